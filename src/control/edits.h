@@ -1,0 +1,41 @@
+// The input edits: six tests in a fixed order; the first that fails decides
+// the return code.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "control/trace.h"
+#include "records/call.h"
+
+namespace kvpay::detail {
+
+struct Edit {
+  const char* code;         // stored on failure
+  const char* description;  // what the edit requires
+  bool (*fails)(const Call&);
+};
+
+extern const std::array<Edit, 6> kEdits;
+
+// ExcludedGroupCodes: 35 three-character codes, ascending.
+extern const std::array<const char*, 35> ExcludedGroupCodes;
+bool is_excluded_group_code(std::string_view group_code);
+
+// Runs the edits in order; returns the code of the first that fails, or
+// nullptr when all pass.
+template <class Trace>
+const char* edit_step(const Call& call, Trace& trace) {
+  for (std::size_t i = 0; i < kEdits.size(); ++i) {
+    const bool failed = kEdits[i].fails(call);
+    if constexpr (Trace::enabled)
+      trace.step("edit", kEdits[i].description,
+                 {number("order", static_cast<long long>(i + 1)),
+                  text_value("code", kEdits[i].code),
+                  text_value("outcome", failed ? "fail" : "pass")});
+    if (failed) return kEdits[i].code;
+  }
+  return nullptr;
+}
+
+}  // namespace kvpay::detail

@@ -1,0 +1,45 @@
+// Reading digit fields.
+#pragma once
+
+#include <cstdint>
+
+#include "decimal/scaled.h"
+
+namespace kvpay::detail {
+
+constexpr bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// True when every byte of the unsigned field is an ASCII digit.
+constexpr bool is_numeric(const char* field, int width) {
+  for (int i = 0; i < width; ++i)
+    if (!is_digit(static_cast<unsigned char>(field[i]))) return false;
+  return true;
+}
+
+// True when the signed field holds digits with the sign in its last byte:
+// '0'-'9' for a value of zero or more, 'p'-'y' for a negative value.
+constexpr bool is_signed_numeric(const char* field, int width) {
+  const auto last = static_cast<unsigned char>(field[width - 1]);
+  return is_numeric(field, width - 1) && (is_digit(last) || (last >= 'p' && last <= 'y'));
+}
+
+// The integer of an unsigned digit field. The caller has checked the field
+// with is_numeric; a non-digit byte gives an unspecified value, never a fault.
+constexpr std::int64_t read(const char* field, int width) {
+  std::uint64_t n = 0;
+  for (int i = 0; i < width; ++i)
+    n = n * 10 + static_cast<std::uint64_t>(static_cast<unsigned char>(field[i]) - '0');
+  return static_cast<std::int64_t>(n);
+}
+
+// The integer of a signed digit field: negative when the last byte carries
+// the sign (0x40 added to its digit).
+constexpr std::int64_t read_signed(const char* field, int width) {
+  const auto last = static_cast<unsigned char>(field[width - 1]);
+  const bool negative = (last & 0x40) != 0;
+  const std::int64_t magnitude =
+      read(field, width - 1) * 10 + static_cast<std::int64_t>((last & 0x0F) % 10);
+  return negative ? -magnitude : magnitude;
+}
+
+}  // namespace kvpay::detail

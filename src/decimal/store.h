@@ -1,0 +1,85 @@
+// Storing exact results into digit fields and work values.
+#pragma once
+
+#include <cstdint>
+
+#include "decimal/align.h"
+#include "decimal/scaled.h"
+
+namespace kvpay::detail {
+
+// A value as a field of W digits and D decimals keeps it: the low W digits
+// of the integer at scale D, and whether high-order digits were dropped.
+struct Stored {
+  std::int64_t units;
+  bool lost;
+};
+
+namespace store_detail {
+constexpr Stored keep_low_digits(wide magnitude, int width) {
+  const wide limit = kPow10[width];
+  if (magnitude < limit) return {static_cast<std::int64_t>(magnitude), false};
+  return {static_cast<std::int64_t>(magnitude % limit), true};
+}
+constexpr wide magnitude_of(wide n) { return n < 0 ? -n : n; }
+}  // namespace store_detail
+
+// Round half up on the magnitude to D decimals, then keep the low W digits.
+constexpr Stored round_to(Scaled v, int width, int decimals) {
+  wide m = store_detail::magnitude_of(v.units);
+  if (v.scale > decimals) {
+    const int drop = v.scale - decimals;
+    m = (m + 5 * kPow10[drop - 1]) / kPow10[drop];
+  } else {
+    m *= kPow10[decimals - v.scale];
+  }
+  return store_detail::keep_low_digits(m, width);
+}
+
+// As round_to, but surplus decimals are dropped (toward zero).
+constexpr Stored truncate_to(Scaled v, int width, int decimals) {
+  wide m = store_detail::magnitude_of(v.units);
+  if (v.scale > decimals)
+    m /= kPow10[v.scale - decimals];
+  else
+    m *= kPow10[decimals - v.scale];
+  return store_detail::keep_low_digits(m, width);
+}
+
+// The division rule: dividend aligned to one decimal more than the target,
+// divided with the remainder discarded, then rounded by adding 5 and
+// dividing by 10. The divisor is not zero (the caller skips the step).
+constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width, int decimals) {
+  const wide aligned = store_detail::magnitude_of(align(dividend, decimals + 1));
+  const wide quotient = aligned / divisor;
+  return store_detail::keep_low_digits((quotient + 5) / 10, width);
+}
+
+// Writes units (below 10^width) as width ASCII digits with leading zeros.
+inline void write_digits(char* field, int width, std::int64_t units) {
+  auto n = static_cast<std::uint64_t>(units);
+  for (int i = width - 1; i >= 0; --i) {
+    field[i] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+}
+
+}  // namespace kvpay::detail
+
+namespace kvpay::detail {
+
+// Store rounded / store truncated into a digit field of width W and D
+// decimals. Returns false when high-order digits were lost (the low W
+// digits are written all the same).
+[[nodiscard]] inline bool store_rounded(char* field, int width, int decimals, Scaled v) {
+  const Stored s = round_to(v, width, decimals);
+  write_digits(field, width, s.units);
+  return !s.lost;
+}
+[[nodiscard]] inline bool store_truncated(char* field, int width, int decimals, Scaled v) {
+  const Stored s = truncate_to(v, width, decimals);
+  write_digits(field, width, s.units);
+  return !s.lost;
+}
+
+}  // namespace kvpay::detail

@@ -1,0 +1,43 @@
+// Claim factors: group, principal code, age and first-day factors, and the
+// per-day scale.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kvpay::detail {
+
+// A factor picked from a table: its 3 digits (2 decimals) and the 1-based
+// entry or row it came from (0: no entry matched).
+struct FactorChoice {
+  const char* factor;
+  int entry;
+};
+
+// GroupFactorTable, searched in table order on the 3-byte group code.
+// entry 0 (and factor nullptr) when the code is not a key.
+FactorChoice group_factor_lookup(const char* group_code);
+
+// PrincipalCodeFactorTable, searched on the first 7 characters of its codes
+// against entry 1 of the code list; "100" with entry 0 when none matches.
+FactorChoice principal_factor_lookup(const char* principal_code);
+
+// AgeFactorScale: the first row whose threshold the 3-digit age is below;
+// entry is the row (1 to 9).
+FactorChoice age_factor_step(const char* age);
+
+// The first-day factor: "131" when the provider's indicator is 'Y', "119"
+// otherwise or when the claim's first-day code is 'D'.
+const char* first_day_factor_step(char first_day_indicator, char first_day_code);
+
+struct AgeRow {
+  const char* below;  // nullptr for the last row
+  const char* factor;
+};
+extern const std::array<AgeRow, 9> AgeFactorScale;
+
+// DayScaleTable in hundredths, indexed 1 to 22. Entry 1 is the claim's
+// first-day factor, set per call by the caller; it holds 0 here.
+extern const std::array<std::uint8_t, 23> DayScaleTable;
+
+}  // namespace kvpay::detail

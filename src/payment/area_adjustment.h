@@ -1,0 +1,51 @@
+// The area adjustment: a standard amount split into a share scaled by the
+// area index and a share scaled by the region factor.
+#pragma once
+
+#include "control/trace.h"
+#include "records/call.h"
+
+namespace kvpay::detail {
+
+// The signed area index of the claim's area, 4 decimals.
+inline Scaled signed_area_index(const Call& c) { return c.value(wage_index::area_index); }
+
+// amount x index_share x area index (with its sign), exact at 11 decimals;
+// the caller stores it rounded to 5 decimals (the magnitude).
+inline Scaled index_portion(const Call& c, Scaled amount) {
+  return amount * c.value(result::index_share) * signed_area_index(c);
+}
+
+// amount x region_share x region_factor, exact at 10 decimals.
+inline Scaled region_portion(const Call& c, Scaled amount) {
+  return amount * c.value(result::region_share) * c.value(result::region_factor);
+}
+
+// ResultRecord.area_index: the bytes of the signed area index with the sign
+// bit (0x40) of the last byte cleared, i.e. its magnitude.
+template <class Trace>
+void area_index_copy(Call& c, Trace& trace) {
+  c.put(result::area_index, c.text(wage_index::area_index));
+  c.result[result::area_index.end() - 1] &= ~0x40;
+  if constexpr (Trace::enabled)
+    trace.step("area_index", "",
+               {number("wage_index_area_index", signed_area_index(c).units, 4),
+                number("area_index", c.units(result::area_index), 4)});
+}
+
+// The base portions and the area-adjusted base per-day rate.
+template <class Trace>
+void area_base(Call& c, Trace& trace) {
+  const Scaled day_rate = c.value(payment::standard_day_rate);
+  c.store_rounded(payment::base_index_portion, index_portion(c, day_rate));
+  c.store_rounded(payment::base_region_portion, region_portion(c, day_rate));
+  c.store_rounded(payment::area_base_rate,
+                  c.value(payment::base_index_portion) + c.value(payment::base_region_portion));
+  if constexpr (Trace::enabled)
+    trace.step("area_base", "",
+               {number("base_index_portion", c.units(payment::base_index_portion), 5),
+                number("base_region_portion", c.units(payment::base_region_portion), 5),
+                number("area_base_rate", c.units(payment::area_base_rate), 2)});
+}
+
+}  // namespace kvpay::detail

@@ -1,0 +1,73 @@
+// The payment totals and the blend with the provider's facility rate.
+#pragma once
+
+#include <array>
+
+#include "control/trace.h"
+#include "records/call.h"
+
+namespace kvpay::detail {
+
+struct BlendStep {
+  char indicator;
+  Scaled share;           // of the calculated amounts
+  Scaled facility_share;  // of the facility rate
+};
+
+// Blend steps 1 to 3 pay the calculated amounts in part and the facility
+// rate for the rest; step 4 pays the calculated amounts in full.
+inline constexpr std::array<BlendStep, 4> kBlendSteps = {{
+    {'1', {25, 2}, {75, 2}},
+    {'2', {5, 1}, {5, 1}},
+    {'3', {75, 2}, {25, 2}},
+    {'4', {1, 0}, {0, 0}},
+}};
+
+template <class Trace>
+void totals_and_blend(Call& c, Trace& trace) {
+  const Scaled stay{c.stay_amount, 2};
+  const Scaled ratio_stay{c.ratio_stay_amount, 2};
+  c.store_truncated(payment::total_payment, stay + c.value(payment::outlier_payment) +
+                                                c.value(payment::treatment_payment) + ratio_stay);
+  if constexpr (Trace::enabled)
+    trace.step("totals", "stay + outlier + treatment + ratio stay",
+               {number("total_payment", c.units(payment::total_payment), 2)});
+
+  c.put(result::blend_indicator, c.text(provider::blend_indicator));
+  // The edits admit only '1' to '4', so exactly one step applies.
+  const char indicator = c.text(provider::blend_indicator)[0];
+  const BlendStep* b = &kBlendSteps.back();
+  for (const BlendStep& step : kBlendSteps)
+    if (step.indicator == indicator) b = &step;
+  if (b->indicator == '4') {
+    // The calculated amounts stand as they are; no facility portion.
+    c.store_truncated(payment::stay_payment, stay);
+    c.store_truncated(payment::ratio_stay_payment, ratio_stay);
+    c.put_digits(payment::facility_portion, 0);
+  } else {
+    c.store_rounded(payment::stay_payment, stay * b->share);
+    c.store_rounded(payment::treatment_payment, c.value(payment::treatment_payment) * b->share);
+    c.store_rounded(payment::ratio_stay_payment, ratio_stay * b->share);
+    c.store_rounded(payment::outlier_payment, c.value(payment::outlier_payment) * b->share);
+    c.store_rounded(payment::facility_portion, c.value(provider::facility_rate) * b->facility_share);
+  }
+
+  c.store_truncated(payment::blended_total_payment,
+                    c.value(payment::stay_payment) + c.value(payment::facility_portion) +
+                        c.value(payment::treatment_payment) + c.value(payment::ratio_stay_payment) +
+                        c.value(payment::outlier_payment));
+  if constexpr (Trace::enabled)
+    trace.step("blend", "",
+               {text_value("blend_indicator", c.text(provider::blend_indicator)),
+                number("share", static_cast<long long>(b->share.units), b->share.scale),
+                number("facility_share", static_cast<long long>(b->facility_share.units),
+                       b->facility_share.scale),
+                number("stay_payment", c.units(payment::stay_payment), 2),
+                number("facility_portion", c.units(payment::facility_portion), 2),
+                number("treatment_payment", c.units(payment::treatment_payment), 2),
+                number("ratio_stay_payment", c.units(payment::ratio_stay_payment), 2),
+                number("outlier_payment", c.units(payment::outlier_payment), 2),
+                number("blended_total_payment", c.units(payment::blended_total_payment), 2)});
+}
+
+}  // namespace kvpay::detail

@@ -1,0 +1,84 @@
+// The outlier payment for stays whose estimated cost reaches the threshold.
+#pragma once
+
+#include "control/trace.h"
+#include "payment/area_adjustment.h"
+#include "records/call.h"
+
+namespace kvpay::detail {
+
+inline constexpr std::int64_t kFirstTierDays = 9;
+inline constexpr Scaled kFirstTierShare = {8, 1};   // 0.8
+inline constexpr Scaled kSecondTierShare = {6, 1};  // 0.6
+
+// The outlier step runs unless the status code is "30" without outlier
+// indicator 'Y'.
+inline bool outlier_step_runs(const Call& c) {
+  return !c.equals(claim::status_code, "30") || c.equals(claim::outlier_indicator, "Y");
+}
+
+// Writes the outlier figures and sets ReturnCode to "02" when an outlier
+// payment above zero is made, "00" otherwise.
+template <class Trace>
+void outlier_step(Call& c, Trace& trace) {
+  const Scaled fixed = c.value(payment::outlier_fixed_amount);
+  c.store_rounded(payment::threshold_index_portion, index_portion(c, fixed));
+  c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
+  c.store_rounded(payment::outlier_threshold,
+                  (c.value(payment::threshold_index_portion) +
+                   c.value(payment::threshold_region_portion)) *
+                          c.value(result::site_factor) * c.value(result::ratio_factor) +
+                      c.value(payment::stay_payment) + c.value(payment::treatment_payment));
+  c.store_rounded(payment::estimated_cost,
+                  c.value(claim::charges) * c.value(provider::cost_ratio));
+  c.put(result::return_code, "02");
+
+  const std::int64_t days = c.units(claim::day_count);
+  std::int64_t first_tier_days = 0;
+  std::int64_t second_tier_days = 0;
+  const bool reaches = c.units(payment::estimated_cost) >= c.units(payment::outlier_threshold);
+  if (!reaches) {
+    c.put(result::return_code, "00");
+    c.put_digits(payment::outlier_payment, 0);
+  } else {
+    c.store_truncated(payment::cost_over_threshold,
+                      c.value(payment::estimated_cost) - c.value(payment::outlier_threshold));
+    if (days != 0) {
+      const Stored per_day = divide_rounded(c.value(payment::cost_over_threshold), days,
+                                            payment::excess_per_day.width,
+                                            payment::excess_per_day.decimals);
+      c.note_fit(!per_day.lost, payment::excess_per_day.name);
+      c.put_digits(payment::excess_per_day, per_day.units);
+    }
+    if (days > kFirstTierDays) {
+      second_tier_days = days - kFirstTierDays;
+      first_tier_days = kFirstTierDays;
+    } else {
+      first_tier_days = days;
+    }
+    const Scaled per_day = c.value(payment::excess_per_day);
+    c.store_rounded(payment::outlier_payment,
+                    Scaled{first_tier_days, 0} * per_day * kFirstTierShare);
+    if (days > kFirstTierDays)
+      c.store_rounded(payment::outlier_payment,
+                      c.value(payment::outlier_payment) +
+                          Scaled{second_tier_days, 0} * per_day * kSecondTierShare);
+    if (c.units(payment::outlier_payment) == 0) c.put(result::return_code, "00");
+  }
+
+  if constexpr (Trace::enabled)
+    trace.step("outlier",
+               reaches ? "estimated cost reaches the threshold"
+                       : "estimated cost below the threshold: no outlier payment",
+               {number("threshold_index_portion", c.units(payment::threshold_index_portion), 5),
+                number("threshold_region_portion", c.units(payment::threshold_region_portion), 5),
+                number("outlier_threshold", c.units(payment::outlier_threshold), 2),
+                number("estimated_cost", c.units(payment::estimated_cost), 2),
+                number("cost_over_threshold", c.units(payment::cost_over_threshold), 2),
+                number("excess_per_day", c.units(payment::excess_per_day), 2),
+                number("first_tier_days", first_tier_days),
+                number("second_tier_days", second_tier_days),
+                number("outlier_payment", c.units(payment::outlier_payment), 2)});
+}
+
+}  // namespace kvpay::detail

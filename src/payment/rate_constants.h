@@ -1,0 +1,57 @@
+// The standard rates and shares of the calculation, and the rate setup that
+// writes them.
+#pragma once
+
+#include <cstring>
+
+#include "control/trace.h"
+#include "records/call.h"
+
+namespace kvpay::detail {
+
+// Constants as stored, digits with the implied decimals of their fields.
+inline constexpr std::string_view kStandardDayRate = "0059509";        // 595.09
+inline constexpr std::string_view kStandardTreatmentRate = "0025620";  // 256.20
+inline constexpr std::string_view kOutlierFixedAmount = "000620000";   // 6200.00
+inline constexpr std::string_view kIndexShare = "075665";              // 0.75665
+inline constexpr std::string_view kRegionShare = "024335";             // 0.24335
+inline constexpr std::string_view kReportedConstant = "082540";        // reported only
+inline constexpr std::string_view kNeutralRegionFactor = "1000";       // 1.000
+
+// True when the provider's region code makes the calculation take its own
+// region factor.
+inline bool uses_provider_region_factor(const Call& c) {
+  return c.equals(provider::region_code, "02") || c.equals(provider::region_code, "12");
+}
+
+// Clears PaymentRecord to '0' digits, writes the constants and the region factor.
+template <class Trace>
+void rate_setup(Call& c, Trace& trace) {
+  std::memset(c.payment, '0', sizeof c.payment);
+  c.put(payment::standard_day_rate, kStandardDayRate);
+  c.put(payment::standard_treatment_rate, kStandardTreatmentRate);
+  c.put(payment::outlier_fixed_amount, kOutlierFixedAmount);
+  c.put(result::index_share, kIndexShare);
+  c.put(result::region_share, kRegionShare);
+  c.put(result::reported_constant, kReportedConstant);
+  if constexpr (Trace::enabled)
+    trace.step("rate_constants", "",
+               {number("standard_day_rate", c.units(payment::standard_day_rate), 2),
+                number("standard_treatment_rate", c.units(payment::standard_treatment_rate), 2),
+                number("outlier_fixed_amount", c.units(payment::outlier_fixed_amount), 2),
+                number("index_share", c.units(result::index_share), 5),
+                number("region_share", c.units(result::region_share), 5)});
+
+  const bool own = uses_provider_region_factor(c);
+  if (own)
+    c.put(result::region_factor, c.text(provider::region_factor));
+  else
+    c.put(result::region_factor, kNeutralRegionFactor);
+  if constexpr (Trace::enabled)
+    trace.step("region_factor",
+               own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
+               {text_value("region_code", c.text(provider::region_code)),
+                number("region_factor", c.units(result::region_factor), 3)});
+}
+
+}  // namespace kvpay::detail

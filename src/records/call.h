@@ -1,0 +1,88 @@
+// One call of the routine: the host's records and the per-call work area.
+//
+// A calculated call computes into `result` and `payment`, copies of the
+// host's ResultRecord and PaymentRecord, and writes them back only when the
+// calculation completes; a rejected call writes nothing but its code and the
+// version. Every work value of the calculation lives here, so calls never
+// share state.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "records/access.h"
+#include "records/layout.h"
+
+namespace kvpay::detail {
+
+struct Call {
+  // The host's records.
+  const char* claim;
+  const char* provider;
+  const char* wage_index;
+  char* host_result;
+  char* host_payment;
+
+  // Work copies of ResultRecord and PaymentRecord.
+  char result[kRecordSize[static_cast<int>(Record::result)]];
+  char payment[kRecordSize[static_cast<int>(Record::payment)]];
+
+  // Entry 1 of the per-day scale, in hundredths: the claim's first-day factor.
+  std::uint32_t first_day_factor = 0;
+  // Work values of the stay pricing, in cents.
+  std::int64_t stay_amount = 0;
+  std::int64_t ratio_stay_amount = 0;
+
+  // The first stored value that lost high-order digits, if any.
+  const char* lost = nullptr;
+
+  // Records that a store of the named value lost digits (the first one counts).
+  void note_fit(bool fitted, const char* name) {
+    if (!fitted && lost == nullptr) lost = name;
+  }
+  // Stores into a field of the work copies and notes a loss of digits.
+  void store_rounded(const Field& f, Scaled v) {
+    note_fit(kvpay::detail::store_rounded(record_of(f), f, v), f.name);
+  }
+  void store_truncated(const Field& f, Scaled v) {
+    note_fit(kvpay::detail::store_truncated(record_of(f), f, v), f.name);
+  }
+  // A work value of W digits and D decimals, stored rounded.
+  std::int64_t keep_rounded(Scaled v, int width, int decimals, const char* name) {
+    const Stored s = round_to(v, width, decimals);
+    note_fit(!s.lost, name);
+    return s.units;
+  }
+  std::int64_t keep_truncated(Scaled v, int width, int decimals, const char* name) {
+    const Stored s = truncate_to(v, width, decimals);
+    note_fit(!s.lost, name);
+    return s.units;
+  }
+
+  // Reads a field from whichever record it belongs to (work copies for the
+  // result and payment records).
+  const char* record_of(const Field& f) const {
+    switch (f.record) {
+      case Record::claim: return claim;
+      case Record::provider: return provider;
+      case Record::wage_index: return wage_index;
+      case Record::result: return result;
+      case Record::payment: return payment;
+    }
+    return nullptr;
+  }
+  char* record_of(const Field& f) { return const_cast<char*>(static_cast<const Call*>(this)->record_of(f)); }
+
+  Scaled value(const Field& f) const { return kvpay::detail::value(record_of(f), f); }
+  std::int64_t units(const Field& f) const { return value(f).units; }
+  std::string_view text(const Field& f) const { return kvpay::detail::text(record_of(f), f); }
+  bool equals(const Field& f, std::string_view literal) const {
+    return kvpay::detail::equals(record_of(f), f, literal);
+  }
+  void put(const Field& f, std::string_view literal) { put_text(record_of(f), f, literal); }
+  void put_digits(const Field& f, std::int64_t units) {
+    write_digits(at(record_of(f), f), f.width, units);
+  }
+};
+
+}  // namespace kvpay::detail
