@@ -1,0 +1,62 @@
+// The exported layout description and return-code table, as other languages
+// and the tool read them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "kvpay/kvpay.h"
+
+namespace {
+
+TEST(LayoutDescription, CoversEveryRecordWithoutOverlap) {
+  const int sizes[] = {KVPAY_CLAIM_RECORD_SIZE, KVPAY_RESULT_RECORD_SIZE,
+                       KVPAY_PAYMENT_RECORD_SIZE, KVPAY_PROVIDER_RECORD_SIZE,
+                       KVPAY_WAGE_INDEX_RECORD_SIZE};
+  std::string used[5];
+  for (int r = 0; r < 5; ++r) used[r].assign(sizes[r], '.');
+  for (size_t i = 0; i < kvpay_field_count(); ++i) {
+    const kvpay_field* f = kvpay_field_at(i);
+    ASSERT_NE(f, nullptr);
+    ASSERT_LE(f->offset + f->width, sizes[f->record_id]) << f->name;
+    for (int b = f->offset; b < f->offset + f->width; ++b) {
+      EXPECT_EQ(used[f->record_id][b], '.') << f->record << '.' << f->name << " overlaps";
+      used[f->record_id][b] = 'x';
+    }
+  }
+  EXPECT_EQ(kvpay_field_at(kvpay_field_count()), nullptr);
+  // The payment record is all fields but its last byte; the result record
+  // has its five unused bytes after the return code.
+  EXPECT_EQ(used[KVPAY_PAYMENT_RECORD], std::string(188, 'x') + ".");
+  EXPECT_EQ(used[KVPAY_RESULT_RECORD], "xx....." + std::string(55, 'x'));
+}
+
+TEST(LayoutDescription, ColumnsAreUniquePerDirection) {
+  std::set<std::string> inputs, outputs;
+  for (size_t i = 0; i < kvpay_field_count(); ++i) {
+    const kvpay_field* f = kvpay_field_at(i);
+    auto& names = f->direction == KVPAY_INPUT ? inputs : outputs;
+    EXPECT_TRUE(names.insert(f->column).second) << "duplicate column " << f->column;
+  }
+  for (const char* c : {"claim_date", "codes", "second_codes", "provider_effective_date",
+                        "wage_index_effective_date", "area_index", "facility_ratio"})
+    EXPECT_EQ(inputs.count(c), 1u) << c;
+  for (const char* c : {"return_code", "secondary_factor", "blended_total_payment", "calc_version"})
+    EXPECT_EQ(outputs.count(c), 1u) << c;
+}
+
+TEST(ReturnCodes, EveryCodeHasAnOutcome) {
+  for (const char* code : {"00", "02", "53", "54", "55", "56", "57", "58", "59", "61"}) {
+    const kvpay_return_code* rc = kvpay_return_code_find(code);
+    ASSERT_NE(rc, nullptr) << code;
+    EXPECT_STREQ(rc->code, code);
+    EXPECT_EQ(rc->calculated, code[0] == '0' ? 1 : 0);
+  }
+  EXPECT_EQ(kvpay_return_code_find("60"), nullptr);
+  EXPECT_EQ(kvpay_return_code_find(""), nullptr);
+  EXPECT_EQ(kvpay_return_code_find(nullptr), nullptr);
+  EXPECT_STREQ(kvpay_calc_version(), "C07.6");
+  EXPECT_STREQ(kvpay_version(), KVPAY_VERSION_STRING);
+}
+
+}  // namespace
