@@ -4,7 +4,7 @@
       * line, each line the claim, provider and area index records;
       * calls the routine once per claim, as any host does; and writes
       * the result and payment records of each claim, one line each, to
-      * standard output.
+      * standard output. A line that is not a claim gets a blank line.
       *
       * Usage: kvpay-cobol-host FILE
       * Exit status 0 when every line was priced (a rejected claim is a
@@ -98,6 +98,9 @@
                    FUNCTION TRIM(WS-INPUT-NAME) ":"
                    FUNCTION TRIM(WS-SHOWN) ": not a claim line"
                    UPON SYSERR
+      * Its output line is blank, so that every line keeps its place.
+               MOVE SPACES TO RESULT-RECORD PAYMENT-RECORD
+               DISPLAY RESULT-RECORD PAYMENT-RECORD
                EXIT PARAGRAPH
            END-IF
            MOVE CLAIM-LINE(1:LENGTH OF CLAIM-RECORD) TO CLAIM-RECORD

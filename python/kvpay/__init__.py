@@ -1,9 +1,10 @@
 """kvpay: price claims with the KVPAY042 routine of the kvpay shared library.
 
-    >>> import kvpay
-    >>> out = kvpay.price({"claim_date": "2024-03-01", "age": 70, "day_count": 12, ...})
-    >>> out["return_code"], out["outcome"], out["blended_total_payment"]
-    ('00', 'calculated', Decimal('...'))
+    import kvpay
+    out = kvpay.price({"claim_date": "2024-03-01", "age": 70, "group_code": "424",
+                       "day_count": 12, "charges": "20000.00", ...})
+    out["return_code"], out["outcome"], out["blended_total_payment"]
+    # ('00', 'calculated', Decimal('17357.00'))
 
 price() takes the named fields of the command-line tool and returns the named
 outputs; call() passes raw record bytes. The field names, offsets and scales
@@ -87,9 +88,13 @@ def decode(result, payment):
 
 def price(fields):
     """Prices one claim given as named fields (a dict with the command-line
-    tool's column names) and returns a dict: id (when given), return_code,
-    outcome, then every output field, amounts and factors as decimal.Decimal
-    at their field's scale. On a rejected claim the amounts are None."""
+    tool's column names) and returns what the tool reports for it, as a dict:
+    id (when given), return_code, outcome, then the output fields, amounts
+    and factors as decimal.Decimal at their field's scale. A calculated claim
+    has every output field; a rejected one only calc_version besides its code.
+
+    Raises ValueError (TypeError for a value of the wrong type), naming the
+    field, for a value that its field cannot hold exactly."""
     out = decode(*call(*encode(fields)))
     if "id" in fields:
         out = {"id": fields["id"], **out}

@@ -1,123 +1,163 @@
-"""Named input fields to record bytes, by the rules of the command-line tool.
+"""Named input fields to record bytes, by the same rules as the command-line
+tool, so that a claim gives the same records whichever way it is priced.
 
-Amounts and factors are decimals (decimal.Decimal, int, or a str such as
-"20000.00", "0.5", "-1.0234"); a value is never rounded or cut: more decimals
-than the field holds, too many digits, or a sign where the field has none is a
-ValueError naming the field. Dates are YYYYMMDD or YYYY-MM-DD (or a
-datetime.date). Codes are a list of texts or one text separated by ';', each
-placed left-justified in its entry. A field left out, None or "" becomes
-blanks, so the routine's own edits decide.
+- Digit fields take a decimal: decimal.Decimal, int, or a str such as
+  "20000.00", "0.5", ".25" or "-1.0234". Nothing is rounded or cut: decimals
+  beyond the field's are accepted only when they are zeros; a value too large
+  for the field, or negative where the field has no sign, is refused. A
+  negative value of the signed area index carries its sign in its last byte
+  ('p' to 'y' for a last digit 0 to 9).
+- Dates are YYYYMMDD or YYYY-MM-DD (a real calendar date), or a datetime.date.
+- Other text fields take printable ASCII no longer than the field, placed as
+  given and padded with blanks.
+- Code lists take a list of codes or one str separated by ';'. Each code is
+  trimmed and placed left-justified in its entry; empty codes after the last
+  one do not count.
+- A field left out, None or "" becomes blanks, so the routine's own edits
+  decide (an empty day_count gives "56").
+
+Every refusal is a ValueError (TypeError for a value of the wrong type) whose
+message starts with the field's name.
 """
 
 import datetime
 import decimal
-import re
 
-_NUMBER = re.compile(r"[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)\Z")
-_DATE = re.compile(r"[0-9]{8}\Z")
-_ISO_DATE = re.compile(r"([0-9]{4})-([0-9]{2})-([0-9]{2})\Z")
 _SIGN_LETTERS = "pqrstuvwxy"  # a negative last digit d is stored as 'p' + d
+_BLANKS = " \t"
 
 
-def _blank(value):
-    return value is None or (isinstance(value, str) and value.strip() == "")
+def _quoted(value):
+    shown = value[:40].encode("ascii", "backslashreplace").decode("ascii")
+    return "'%s'%s" % (shown, "..." if len(value) > 40 else "")
 
 
-def _fail(field, message):
-    raise ValueError("%s: %s" % (field.column, message))
+def _printable(text):
+    return all(" " <= c <= "~" for c in text)
 
 
-def _as_decimal(field, value):
-    """The exact value and the number of decimals it was written with."""
+def _is_date(field):
+    return field.kind == "text" and field.width == 8 and field.name.endswith("date")
+
+
+def _decimal_text(field, value):
+    """The value as decimal text ("" when blank)."""
     if isinstance(value, bool) or not isinstance(value, (int, str, decimal.Decimal)):
-        raise TypeError("%s: expected a decimal, int or str, got %s"
+        raise TypeError("%s: expected a decimal.Decimal, int or str, not %s"
                         % (field.column, type(value).__name__))
-    if isinstance(value, str):
-        text = value.strip()
-        if not _NUMBER.match(text):
-            _fail(field, "%r is not a decimal number" % value)
-        value = decimal.Decimal(text)
-    elif isinstance(value, int):
-        value = decimal.Decimal(value)
-    if not value.is_finite():
-        _fail(field, "%s is not a finite number" % value)
-    return value
+    if isinstance(value, decimal.Decimal):
+        return format(value, "f")
+    return str(value).strip(_BLANKS)
 
 
 def _number(field, value):
-    d = _as_decimal(field, value)
-    sign, digits, exponent = d.as_tuple()
-    if -exponent > field.decimals:
-        _fail(field, "%s has more than %d decimals" % (d, field.decimals))
-    if sign and field.kind == "digits":
-        _fail(field, "%s is negative but the field has no sign" % d)
-    shift = exponent + field.decimals  # >= 0: the value is whole at the field's scale
-    if any(digits) and len(digits) + shift > field.width:
-        _fail(field, "%s is too large for %d digits with %d decimals"
-              % (d, field.width, field.decimals))
-    units = int("".join(map(str, digits))) * 10 ** shift
-    text = "%0*d" % (field.width, units)
-    if sign and units:
-        text = text[:-1] + _SIGN_LETTERS[int(text[-1])]
-    return text
+    text = _decimal_text(field, value)
+    if text == "":
+        return " " * field.width
+    digits = text[1:] if text.startswith("-") else text
+    whole, _, fraction = digits.partition(".")
+    if not (whole or fraction) or not (whole + fraction).isdigit() or not digits.isascii():
+        raise ValueError("%s: %s is not a decimal number" % (field.column, _quoted(text)))
+    negative = text.startswith("-")
+    if negative and field.kind != "signed_digits":
+        raise ValueError("%s: %s is negative; the field is unsigned" % (field.column, _quoted(text)))
+    if fraction[field.decimals:].strip("0"):
+        raise ValueError("%s: %s has more than %d decimals"
+                         % (field.column, _quoted(text), field.decimals))
+    whole = whole.lstrip("0")
+    whole_digits = field.width - field.decimals
+    if len(whole) > whole_digits:
+        raise ValueError("%s: %s is too large (at most %d digits before the point)"
+                         % (field.column, _quoted(text), whole_digits))
+    out = whole.rjust(whole_digits, "0") + fraction[:field.decimals].ljust(field.decimals, "0")
+    if negative and out.strip("0"):
+        out = out[:-1] + _SIGN_LETTERS[int(out[-1])]
+    return out
 
 
-def _text(field, value, width):
-    if not isinstance(value, str):
-        raise TypeError("%s: expected a str, got %s" % (field.column, type(value).__name__))
-    if not value.isascii():
-        _fail(field, "%r is not ASCII text" % value)
-    if len(value) > width:
-        _fail(field, "%r is longer than %d characters" % (value, width))
-    return value.ljust(width)
+def _days_in_month(year, month):
+    if month == 2:
+        leap = (year % 4 == 0 and year % 100 != 0) or year % 400 == 0
+        return 29 if leap else 28
+    return 30 if month in (4, 6, 9, 11) else 31
 
 
 def _date(field, value):
     if isinstance(value, datetime.date):
         return value.strftime("%Y%m%d")
+    text = _str(field, value)
+    ymd = text[:4] + text[5:7] + text[8:] if len(text) == 10 and text[4] + text[7] == "--" else text
+    if len(ymd) == 8 and ymd.isdigit() and ymd.isascii():
+        year, month, day = int(ymd[:4]), int(ymd[4:6]), int(ymd[6:])
+        if 1 <= month <= 12 and 1 <= day <= _days_in_month(year, month):
+            return ymd
+    raise ValueError("%s: %s is not a date (YYYYMMDD or YYYY-MM-DD)"
+                     % (field.column, _quoted(text)))
+
+
+def _str(field, value):
     if not isinstance(value, str):
-        raise TypeError("%s: expected a str or datetime.date, got %s"
-                        % (field.column, type(value).__name__))
-    text = value.strip()
-    if _DATE.match(text):
-        return text
-    m = _ISO_DATE.match(text)
-    if m:
-        return "".join(m.groups())
-    _fail(field, "%r is not a date (YYYYMMDD or YYYY-MM-DD)" % value)
+        raise TypeError("%s: expected a str, not %s" % (field.column, type(value).__name__))
+    return value
+
+
+def _text_problem(text, width):
+    """Why text cannot fill a text field or code entry of width bytes."""
+    if not _printable(text):
+        return "holds a byte that is not printable ASCII"
+    if len(text) > width:
+        return "is longer than %d characters" % width
+    return None
+
+
+def _text(field, value):
+    problem = _text_problem(_str(field, value), field.width)
+    if problem:
+        raise ValueError("%s: %s %s" % (field.column, _quoted(value), problem))
+    return value.ljust(field.width)
 
 
 def _codes(field, value):
     width = field.width // field.entries
     if isinstance(value, str):
-        value = value.split(";")
-    if not isinstance(value, (list, tuple)):
-        raise TypeError("%s: expected a list of codes or a ';'-separated str, got %s"
+        value = value.split(";") if value.strip(_BLANKS) else []
+    elif not isinstance(value, (list, tuple)):
+        raise TypeError("%s: expected a list of codes or a ';'-separated str, not %s"
                         % (field.column, type(value).__name__))
-    if len(value) > field.entries:
-        _fail(field, "%d codes, at most %d fit" % (len(value), field.entries))
-    entries = [_text(field, "" if c is None else str(c).strip(), width) for c in value]
-    return "".join(entries).ljust(field.width)
+    codes = ["" if c is None else _str(field, c).strip(_BLANKS) for c in value]
+    while codes and codes[-1] == "":
+        codes.pop()
+    if len(codes) > field.entries:
+        raise ValueError("%s: %d codes; at most %d" % (field.column, len(codes), field.entries))
+    for code in codes:
+        problem = "holds a ';'" if ";" in code else _text_problem(code, width)
+        if problem:
+            raise ValueError("%s: code %s %s" % (field.column, _quoted(code), problem))
+    return "".join(c.ljust(width) for c in codes).ljust(field.width)
 
 
 def field_text(field, value):
-    """The bytes (as str) that value fills field with."""
-    if field.entries > 1:
-        return " " * field.width if _blank(value) else _codes(field, value)
-    if _blank(value):
+    """The text (as many characters as the field is wide) that value fills
+    field with."""
+    if value is None:
         return " " * field.width
+    if field.entries > 1:
+        return _codes(field, value)
     if field.kind != "text":
         return _number(field, value)
-    if field.name.endswith("date"):
+    if value == "":
+        return " " * field.width
+    if _is_date(field):
         return _date(field, value)
-    return _text(field, value, field.width)
+    return _text(field, value)
 
 
 def encode(fields, inputs, sizes):
-    """The input records ({record: bytes}) for the named fields.
+    """The input records, {record: bytes}, for the named fields.
 
     inputs: the input fields of the layout; sizes: {record: size}. Bytes that
-    no field covers are blanks.
+    no field covers are blanks. A name that is neither an input field nor
+    "id" is refused.
     """
     by_column = {f.column: f for f in inputs}
     for key in fields:

@@ -76,5 +76,7 @@ def load():
             raise LibraryError("kvpay: %s is not the kvpay library (%s)" % (path, e)) from None
         check_version(lib.kvpay_version().decode("ascii"), _build.VERSION)
         return lib
-    raise LibraryError("kvpay: cannot load the shared library (set KVPAY_LIBRARY to its path): "
+    if os.environ.get("KVPAY_LIBRARY"):
+        raise LibraryError("kvpay: cannot load KVPAY_LIBRARY: " + "; ".join(errors))
+    raise LibraryError("kvpay: cannot find the shared library (set KVPAY_LIBRARY to its path): "
                        + "; ".join(errors))
