@@ -68,10 +68,15 @@ class Guarded:
         return bytes(self.buffer)
 
 
+# Guard bytes are never bytes the routine writes (digits, blank, the version
+# text), so an overrun cannot go unseen by writing what was already there.
+GUARD_BYTES = bytes(b for b in range(256) if b not in b"0123456789 C.pqrstuvwxy")
+
+
 def _guards(seed, index, name):
     rng = generate.random.Random(f"guards:{seed}:{index}:{name}")
-    return (bytes(rng.randrange(256) for _ in range(GUARD)),
-            bytes(rng.randrange(256) for _ in range(GUARD)))
+    return (bytes(rng.choice(GUARD_BYTES) for _ in range(GUARD)),
+            bytes(rng.choice(GUARD_BYTES) for _ in range(GUARD)))
 
 
 def call_library(lib, case, seed, index, null_record=None):
