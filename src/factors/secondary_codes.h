@@ -24,6 +24,12 @@ struct SecondaryResult {
   std::array<std::uint32_t, kCategoryCount> combined_after;
 };
 
+// One category's update of the combined factor: the product with F
+// (hundredths) rounded half up to ten-thousandths.
+constexpr std::uint32_t apply_category_factor(std::uint32_t combined, unsigned factor) {
+  return (combined * factor + 50) / 100;
+}
+
 // codes: the 98 bytes of ClaimRecord from the first code list on (8 entries
 // of 7 characters, then 6 entries of 7 characters).
 SecondaryResult secondary_code_step(const char* codes);

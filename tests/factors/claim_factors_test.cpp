@@ -1,0 +1,98 @@
+// The claim factors: age scale, group and principal-code tables, first-day
+// factor.
+#include "factors/claim_factors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kvpay::test {
+namespace {
+
+using detail::FactorChoice;
+
+struct AgeCase {
+  const char* age;
+  const char* factor;
+  int row;
+};
+
+TEST(AgeFactorStep, FirstThresholdTheAgeIsBelow) {
+  // Each threshold and the age just below it; the scale holds "104" below
+  // "060" and "107" below "065".
+  const AgeCase cases[] = {
+      {"000", "100", 1}, {"001", "100", 1}, {"044", "100", 1}, {"045", "101", 2}, {"049", "101", 2},
+      {"050", "102", 3}, {"054", "102", 3}, {"055", "104", 4}, {"059", "104", 4}, {"060", "107", 5},
+      {"064", "107", 5}, {"065", "110", 6}, {"069", "110", 6}, {"070", "113", 7}, {"074", "113", 7},
+      {"075", "115", 8}, {"079", "115", 8}, {"080", "117", 9}, {"081", "117", 9}, {"999", "117", 9},
+  };
+  for (const AgeCase& c : cases) {
+    const FactorChoice got = detail::age_factor_step(c.age);
+    EXPECT_STREQ(std::string(got.factor, 3).c_str(), c.factor) << c.age;
+    EXPECT_EQ(got.entry, c.row) << c.age;
+    // The row reported is the one whose factor was taken.
+    EXPECT_EQ(detail::AgeFactorScale[got.entry - 1].factor, got.factor) << c.age;
+  }
+}
+
+struct LookupCase {
+  std::string key;  // the bytes the lookup reads, and one more
+  const char* factor;
+  int entry;
+};
+
+TEST(GroupFactorLookup, HitsAndMisses) {
+  const LookupCase cases[] = {
+      {"012", "105", 1},   {"023", "107", 2},   {"424", "122", 3},
+      {"430", "100", 9},   {"432", "092", 11},  {"521", "102", 13},
+      {"523", "088", 15},  {"012X", "105", 1},  // only 3 bytes take part
+      {"100", nullptr, 0}, {"   ", nullptr, 0}, {"12 ", nullptr, 0},
+      {" 12", nullptr, 0}, {"524", nullptr, 0}, {"011", nullptr, 0},
+      {"42 ", nullptr, 0},
+  };
+  for (const LookupCase& c : cases) {
+    const FactorChoice got = detail::group_factor_lookup(c.key.c_str());
+    EXPECT_EQ(got.entry, c.entry) << c.key;
+    if (c.factor == nullptr)
+      EXPECT_EQ(got.factor, nullptr) << c.key;
+    else
+      EXPECT_EQ(std::string(got.factor, 3), c.factor) << c.key;
+  }
+}
+
+TEST(PrincipalFactorLookup, SevenCharactersLeftJustified) {
+  const LookupCase cases[] = {
+      {"2900   ", "103", 1},   {"29010  ", "103", 2},  {"2903   ", "103", 8},
+      {"2930   ", "105", 15},  {"2931   ", "105", 16}, {"29389  ", "103", 21},
+      {"2939   ", "105", 22},  {"29411  ", "103", 25}, {"30789  ", "102", 26},
+      {"30789  9", "102", 26},  // the byte after the 7 characters does not count
+      {"   2900", "100", 0},    // right-justified: no entry
+      {"2900  1", "100", 0},   {"290    ", "100", 0},  {"29001  ", "100", 0},
+      {"2939", "100", 0},  // shorter than 7: the terminator differs from a blank
+      {"       ", "100", 0},   {"30790  ", "100", 0},
+  };
+  for (const LookupCase& c : cases) {
+    std::string key = c.key;
+    key.resize(8, '\0');
+    const FactorChoice got = detail::principal_factor_lookup(key.data());
+    EXPECT_EQ(std::string(got.factor, 3), c.factor) << c.key;
+    EXPECT_EQ(got.entry, c.entry) << c.key;
+  }
+}
+
+TEST(FirstDayFactorStep, IndicatorAndCode) {
+  struct Case {
+    char indicator, code;
+    const char* factor;
+  };
+  const Case cases[] = {
+      {'Y', ' ', "131"}, {'Y', 'D', "119"}, {'N', ' ', "119"}, {'N', 'D', "119"},
+      {'y', ' ', "119"}, {'Y', 'd', "131"}, {' ', ' ', "119"}, {'Y', 'X', "131"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(detail::first_day_factor_step(c.indicator, c.code), c.factor)
+        << "'" << c.indicator << "' '" << c.code << "'";
+}
+
+}  // namespace
+}  // namespace kvpay::test
