@@ -33,13 +33,14 @@ constexpr std::int64_t read(const char* field, int width) {
 }
 
 // The integer of a signed digit field: negative when the last byte carries
-// the sign (0x40 added to its digit).
+// the sign (0x40 added to its digit). Computed in unsigned arithmetic, so
+// that arbitrary bytes in a wide field wrap instead of overflowing.
 constexpr std::int64_t read_signed(const char* field, int width) {
   const auto last = static_cast<unsigned char>(field[width - 1]);
   const bool negative = (last & 0x40) != 0;
-  const std::int64_t magnitude =
-      read(field, width - 1) * 10 + static_cast<std::int64_t>((last & 0x0F) % 10);
-  return negative ? -magnitude : magnitude;
+  const std::uint64_t magnitude = static_cast<std::uint64_t>(read(field, width - 1)) * 10 +
+                                  static_cast<std::uint64_t>((last & 0x0F) % 10);
+  return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
 }  // namespace kvpay::detail
