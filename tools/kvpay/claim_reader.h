@@ -1,0 +1,46 @@
+// Input reading and row conversion together: one raw row of an input, in
+// whatever format, becomes the records of one claim or a row error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "csv_input.h"
+#include "formats.h"
+#include "input_row.h"
+#include "jsonl_input.h"
+#include "pricing.h"
+#include "row_framer.h"
+
+namespace kvpay::cli {
+
+// What the rows of one input share; fixed once its header is read.
+struct InputFile {
+  std::string name;  // for messages
+  Format format = Format::csv;
+  CsvColumns columns;  // CSV only
+};
+
+struct ClaimRow {
+  std::uint64_t line = 0;
+  bool has_id = false;
+  std::string id;
+  ClaimRecords records;
+  std::string error;  // why the row could not be turned into records
+};
+
+// Keeps per-thread parsing state; use one reader per thread.
+class ClaimReader {
+ public:
+  // Reads one row. Returns false, with row.error set, when it cannot be
+  // turned into records.
+  bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row);
+
+ private:
+  JsonlReader json_;
+  InputRow input_;
+  std::vector<std::string> fields_;
+};
+
+}  // namespace kvpay::cli

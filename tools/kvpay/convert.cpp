@@ -1,0 +1,149 @@
+#include "convert.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "decimal_text.h"
+#include "layout_view.h"
+
+namespace kvpay::cli {
+
+void InputRow::reset() {
+  has_id = false;
+  id.clear();
+  values.resize(layout().inputs.size());
+  for (InputValue& v : values) v.clear();
+}
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+bool printable(std::string_view s) {
+  for (char c : s)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
+
+bool digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// YYYYMMDD or YYYY-MM-DD, a real calendar date, as the 8 characters YYYYMMDD.
+bool to_date(std::string_view s, char* dest) {
+  char ymd[8];
+  if (s.size() == 8 && digits(s)) {
+    std::memcpy(ymd, s.data(), 8);
+  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) &&
+             digits(s.substr(5, 2)) && digits(s.substr(8, 2))) {
+    std::memcpy(ymd, s.data(), 4);
+    std::memcpy(ymd + 4, s.data() + 5, 2);
+    std::memcpy(ymd + 6, s.data() + 8, 2);
+  } else {
+    return false;
+  }
+  auto number = [&](int from, int n) {
+    int v = 0;
+    for (int i = from; i < from + n; ++i) v = v * 10 + (ymd[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  std::memcpy(dest, ymd, 8);
+  return true;
+}
+
+std::string put_text(const kvpay_field& f, std::string_view s, char* dest) {
+  if (s.empty()) return {};
+  if (is_date(f)) {
+    if (!to_date(s, dest)) return quote_value(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
+    return {};
+  }
+  if (!printable(s)) return quote_value(s) + " holds a byte that is not printable ASCII";
+  if (s.size() > static_cast<std::size_t>(f.width))
+    return quote_value(s) + " is longer than " + std::to_string(f.width) +
+           (f.width == 1 ? " character" : " characters");
+  std::memcpy(dest, s.data(), s.size());
+  return {};
+}
+
+// Places codes left-justified, one per entry, in order; an empty code leaves
+// its entry blank. Empty codes after the last one do not count.
+template <class Codes>
+std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < codes.size(); ++i)
+    if (!trim(codes[i]).empty()) used = i + 1;
+  if (used > static_cast<std::size_t>(f.entries))
+    return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
+  for (std::size_t i = 0; i < used; ++i) {
+    const std::string_view code = trim(codes[i]);
+    if (!printable(code)) return "code " + quote_value(code) + " holds a byte that is not printable ASCII";
+    if (code.find(';') != std::string_view::npos)
+      return "code " + quote_value(code) + " holds a ';'";
+    if (code.size() > width)
+      return "code " + quote_value(code) + " is longer than " + std::to_string(width) + " characters";
+    std::memcpy(dest + i * width, code.data(), code.size());
+  }
+  return {};
+}
+
+std::vector<std::string_view> split_codes(std::string_view s) {
+  std::vector<std::string_view> out;
+  if (trim(s).empty()) return out;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t semi = s.find(';', from);
+    out.push_back(s.substr(from, semi == std::string_view::npos ? semi : semi - from));
+    if (semi == std::string_view::npos) break;
+    from = semi + 1;
+  }
+  return out;
+}
+
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
+  using Kind = InputValue::Kind;
+  if (v.kind == Kind::absent) return {};
+  if (is_code_list(f)) {
+    if (v.kind == Kind::list) return put_codes(f, v.items, dest);
+    if (v.kind == Kind::text) return put_codes(f, split_codes(v.text), dest);
+    return "expected a list of codes, not a number";
+  }
+  if (v.kind == Kind::list) return "expected a single value, not a list";
+  if (is_digits(f)) {
+    const std::string_view s = trim(v.text);
+    if (s.empty()) return {};
+    return put_decimal(s, f, dest);
+  }
+  if (v.kind == Kind::number) return "expected a string, not a number";
+  return put_text(f, v.text, dest);
+}
+
+}  // namespace
+
+std::string to_records(const InputRow& row, ClaimRecords& records) {
+  records.clear();
+  const LayoutView& view = layout();
+  for (std::size_t i = 0; i < view.inputs.size() && i < row.values.size(); ++i) {
+    const kvpay_field& f = *view.inputs[i];
+    std::string problem = put_value(f, row.values[i], records.record(f.record_id) + f.offset);
+    if (!problem.empty()) return std::string(f.column) + ": " + problem;
+  }
+  return {};
+}
+
+}  // namespace kvpay::cli

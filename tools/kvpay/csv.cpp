@@ -1,0 +1,55 @@
+#include "csv.h"
+
+namespace kvpay::cli {
+
+std::string split_csv_row(std::string_view row, std::vector<std::string>& fields) {
+  // Fields are reused from row to row, keeping their storage.
+  std::size_t count = 0;
+  auto next_field = [&] {
+    if (count == fields.size()) fields.emplace_back();
+    fields[count++].clear();
+  };
+  next_field();
+  CsvState state = CsvState::field_start;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    const CsvState before = state;
+    if (csv_step(state, c)) return "line feed outside quotes";  // the row ends before
+    switch (before) {
+      case CsvState::field_start:
+      case CsvState::unquoted:
+        if (c == ',') next_field();
+        else if (c == '"' && before == CsvState::unquoted)
+          return "field " + std::to_string(count) + ": a quote inside an unquoted field";
+        else if (c != '"') fields[count - 1] += c;
+        break;
+      case CsvState::quoted:
+        if (c != '"') fields[count - 1] += c;
+        break;
+      case CsvState::quote_in_quoted:
+        if (c == '"') fields[count - 1] += '"';
+        else if (c == ',') next_field();
+        else return "field " + std::to_string(count) + ": text after a closing quote";
+        break;
+    }
+  }
+  fields.resize(count);
+  if (state == CsvState::quoted)
+    return "field " + std::to_string(count) + ": a quoted field is not closed";
+  return {};
+}
+
+void append_csv_field(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace kvpay::cli

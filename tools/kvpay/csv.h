@@ -1,0 +1,54 @@
+// CSV as RFC 4180 defines it: fields separated by commas, rows ended by LF or
+// CRLF; a field in double quotes may hold commas, line breaks and quotes
+// (written twice). One grammar serves the reader that finds where a row ends
+// and the parser that splits a row into its fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvpay::cli {
+
+enum class CsvState : std::uint8_t {
+  field_start,      // at the first byte of a field
+  unquoted,         // inside a field that did not start with a quote
+  quoted,           // inside a quoted field
+  quote_in_quoted,  // just after a quote inside a quoted field
+};
+
+// Advances state over byte c. Returns true when c ends the row: a line feed
+// outside quotes. The state is then field_start again.
+inline bool csv_step(CsvState& state, char c) {
+  switch (state) {
+    case CsvState::field_start:
+      if (c == '"') state = CsvState::quoted;
+      else if (c == '\n') return true;
+      else if (c != ',') state = CsvState::unquoted;
+      return false;
+    case CsvState::unquoted:
+      if (c == ',') state = CsvState::field_start;
+      else if (c == '\n') { state = CsvState::field_start; return true; }
+      return false;
+    case CsvState::quoted:
+      if (c == '"') state = CsvState::quote_in_quoted;
+      return false;
+    case CsvState::quote_in_quoted:
+      if (c == '"') state = CsvState::quoted;
+      else if (c == ',') state = CsvState::field_start;
+      else if (c == '\n') { state = CsvState::field_start; return true; }
+      else state = CsvState::unquoted;
+      return false;
+  }
+  return false;
+}
+
+// Splits one row, given without its line ending, into fields (quotes
+// removed, doubled quotes made single). Returns "" or what is malformed.
+std::string split_csv_row(std::string_view row, std::vector<std::string>& fields);
+
+// Appends field to out, in quotes when it holds a comma, a quote, CR or LF.
+void append_csv_field(std::string& out, std::string_view field);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,78 @@
+#include "csv_input.h"
+
+#include <simdjson.h>
+
+#include "csv.h"
+#include "decimal_text.h"
+#include "layout_view.h"
+
+namespace kvpay::cli {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+void add_problem(std::string& problems, const std::string& problem) {
+  if (!problems.empty()) problems += "; ";
+  problems += problem;
+}
+
+}  // namespace
+
+std::string CsvColumns::read_header(std::string_view header_row) {
+  std::vector<std::string> names;
+  std::string problem = split_csv_row(header_row, names);
+  if (!problem.empty()) return "header: " + problem;
+
+  slots_.clear();
+  std::string problems;
+  std::vector<std::string_view> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = trim(names[i]);
+    const std::string where = " (column " + std::to_string(i + 1) + ")";
+    for (std::string_view s : seen)
+      if (s == name) add_problem(problems, "repeated column " + quote_value(name) + where);
+    seen.push_back(name);
+    if (name == kIdColumn) {
+      slots_.push_back(kId);
+      continue;
+    }
+    const int index = layout().input_index(name);
+    if (index < 0)
+      add_problem(problems, name.empty() ? "unnamed column" + where
+                                         : "unknown column " + quote_value(name) + where);
+    slots_.push_back(index < 0 ? kUnknown : index);
+  }
+  return problems.empty() ? std::string{} : "header: " + problems;
+}
+
+std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
+                               InputRow& row) const {
+  row.reset();
+  std::string problem = split_csv_row(row_text, fields);
+  if (!problem.empty()) return problem;
+  // The identifier is passed on even when the rest of the row is refused.
+  for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
+    if (slots_[i] != kId) continue;
+    // Identifiers go on into JSON output, which holds only UTF-8.
+    if (!simdjson::validate_utf8(fields[i].data(), fields[i].size()))
+      return "id: " + quote_value(fields[i]) + " is not valid UTF-8";
+    row.has_id = true;
+    row.id = fields[i];
+  }
+  if (fields.size() != slots_.size())
+    return std::to_string(fields.size()) + " fields; the header has " +
+           std::to_string(slots_.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (slots_[i] == kId) continue;
+    InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];
+    v.kind = InputValue::Kind::text;
+    v.text.swap(fields[i]);
+  }
+  return {};
+}
+
+}  // namespace kvpay::cli

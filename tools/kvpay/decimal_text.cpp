@@ -1,0 +1,100 @@
+#include "decimal_text.h"
+
+#include <cstring>
+
+namespace kvpay::cli {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A signed field marks a negative value by adding 0x40 to its last digit.
+constexpr char kNegativeBit = 0x40;
+
+}  // namespace
+
+std::string quote_value(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (std::size_t i = 0; i < value.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 0x20 || c >= 0x7f || c == '\\' || c == '\'') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (value.size() > kShown) out += "...";
+  out += '\'';
+  return out;
+}
+
+std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest) {
+  const std::string_view original = text;
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  const std::size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view fraction =
+      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  bool well_formed = !whole.empty() || !fraction.empty();
+  for (char c : whole) well_formed = well_formed && is_digit(c);
+  for (char c : fraction) well_formed = well_formed && is_digit(c);
+  if (!well_formed) return quote_value(original) + " is not a decimal number";
+  if (negative && f.kind != KVPAY_SIGNED_DIGITS)
+    return quote_value(original) + " is negative; the field is unsigned";
+
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
+  if (fraction.size() > decimals) {
+    if (fraction.substr(decimals).find_first_not_of('0') != std::string_view::npos)
+      return quote_value(original) + " has more than " + std::to_string(decimals) +
+             (decimals == 1 ? " decimal" : " decimals");
+    fraction = fraction.substr(0, decimals);
+  }
+  const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;
+  if (whole.size() > whole_digits)
+    return quote_value(original) + " is too large (at most " + std::to_string(whole_digits) +
+           (whole_digits == 1 ? " digit" : " digits") + " before the point)";
+
+  // Right-align the whole part before the implied point, pad the fraction.
+  std::memset(dest, '0', static_cast<std::size_t>(f.width));
+  std::memcpy(dest + (whole_digits - whole.size()), whole.data(), whole.size());
+  std::memcpy(dest + whole_digits, fraction.data(), fraction.size());
+  bool zero = true;
+  for (int i = 0; i < f.width; ++i) zero = zero && dest[i] == '0';
+  if (negative && !zero) dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
+  return {};
+}
+
+bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
+  const int width = f.width;
+  std::string digits(src, static_cast<std::size_t>(width));
+  bool negative = false;
+  char& last = digits.back();
+  if (f.kind == KVPAY_SIGNED_DIGITS && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit) {
+    negative = true;
+    last = static_cast<char>(last - kNegativeBit);
+  }
+  for (char c : digits)
+    if (!is_digit(c)) return false;
+
+  const int whole_digits = width - f.decimals;
+  int first = 0;  // first significant digit of the whole part, keeping one
+  while (first < whole_digits - 1 && digits[first] == '0') ++first;
+  if (negative) out += '-';
+  if (whole_digits == 0) out += '0';
+  out.append(digits, static_cast<std::size_t>(first), static_cast<std::size_t>(whole_digits - first));
+  if (f.decimals > 0) {
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(whole_digits), static_cast<std::size_t>(f.decimals));
+  }
+  return true;
+}
+
+}  // namespace kvpay::cli

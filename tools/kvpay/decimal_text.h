@@ -1,0 +1,27 @@
+// Decimal texts to and from digit fields: "20000.00" into the 9 digits
+// "002000000" of a field with 2 decimals, and back. Nothing is rounded or
+// cut: a text that the field cannot hold exactly is refused with the reason.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kvpay/kvpay.h"
+
+namespace kvpay::cli {
+
+// Writes the decimal `text` ("12", "0.5", "-1.0234", ".25") into the digit
+// field f at dest (f.width bytes). A minus sign is accepted only for a signed
+// field, whose sign goes into its last byte. Decimals beyond the field's are
+// accepted only when they are zeros. Returns "" on success, else the reason.
+std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest);
+
+// Appends the value of the digit field f at src as a decimal with the
+// field's scale ("2017.36", "0.75665", "82540"). Returns false, appending
+// nothing, when the field holds anything but digits (and a sign byte).
+bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
+
+// A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
+std::string quote_value(std::string_view value);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,29 @@
+// Opening one input for reading claims: its format (given, or by extension,
+// or for standard input by its first byte), its rows, and for CSV its header.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "claim_reader.h"
+#include "formats.h"
+#include "input_source.h"
+#include "row_framer.h"
+
+namespace kvpay::cli {
+
+struct OpenInput {
+  std::unique_ptr<InputSource> source;
+  std::unique_ptr<RowFramer> framer;
+  std::shared_ptr<InputFile> file;
+};
+
+// Opens path and reads the CSV header. Without a format, the format comes
+// from the extension; for standard input ("-") it is JSON Lines when the
+// first byte (after a byte order mark and white space) is '{', else CSV. Returns false and sets error ("NAME:
+// reason", or "NAME:LINE: reason" for a bad header) when it cannot.
+bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
+                std::string& error);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,130 @@
+// kvpay: prices files of claims with the KVPAY042 routine and explains
+// single claims step by step.
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+#include "explain_command.h"
+#include "kvpay/kvpay.h"
+#include "price_command.h"
+
+namespace {
+
+using kvpay::cli::Format;
+
+constexpr int kUsageError = 2;
+
+const char* const kFormatsHelp =
+    "Formats (by --input-format, else by extension: .csv, .jsonl or .ndjson, .dat;\n"
+    "standard input is JSON Lines when it starts with '{', else CSV):\n"
+    "  csv      a header row naming the columns, then one claim per row (RFC 4180)\n"
+    "  jsonl    one JSON object per line\n"
+    "  records  per line the 161 bytes of ClaimRecord, the 142 of ProviderRecord\n"
+    "           and the 21 of WageIndexRecord; as output, the 62 bytes of\n"
+    "           ResultRecord and the 189 of PaymentRecord\n";
+
+const char* const kPriceFooter =
+    "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
+    "could not be read (each has an error in the output and a message on stderr),\n"
+    "2 usage error, unreadable input or unwritable output.\n\n"
+    "Example: kvpay price examples/claims.csv -o priced.csv";
+
+const char* const kExplainFooter =
+    "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
+    "unreadable input or no such row.\n\n"
+    "Example: kvpay explain --id 7 examples/claims.csv";
+
+std::string version_text() {
+  return std::string("kvpay ") + KVPAY_VERSION_STRING + "\nlibrary " + kvpay_version() +
+         ", calculation version " + kvpay_calc_version();
+}
+
+CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
+                        const std::string& help) {
+  return app.add_option(name, target, help)->check(CLI::IsMember({"csv", "jsonl", "records"}));
+}
+
+std::optional<Format> format_option(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return kvpay::cli::format_from_name(value);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that goes away ends the output quietly instead of killing us.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (std::strcmp(kvpay_version(), KVPAY_VERSION_STRING) != 0) {
+    std::cerr << "kvpay: built for library " << KVPAY_VERSION_STRING << " but runs with "
+              << kvpay_version() << "\n";
+    return kUsageError;
+  }
+
+  CLI::App app{"kvpay: price claims with the KVPAY042 routine (calculation version " +
+                   std::string(kvpay_calc_version()) + "), and explain how a claim was priced.",
+               "kvpay"};
+  app.set_version_flag("--version", version_text(), "Print the tool, library and calculation versions");
+  app.require_subcommand(1);
+  app.footer(std::string("\n") + kFormatsHelp + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
+
+  kvpay::cli::PriceOptions price;
+  std::string price_in, price_out;
+  CLI::App* price_cmd = app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
+  price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
+  add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
+  add_format(*price_cmd, "--output-format", price_out,
+             "Output format: csv, jsonl or records (default: the input's)");
+  price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
+      ->option_text("FILE");
+  price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->option_text("N");
+  price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
+  price_cmd->footer(std::string("\n") + kFormatsHelp + kPriceFooter);
+
+  kvpay::cli::ExplainOptions explain;
+  std::string explain_in;
+  std::uint64_t row = 0;
+  std::string id;
+  CLI::App* explain_cmd =
+      app.add_subcommand("explain", "Show how one claim is priced, step by step");
+  explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
+  add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
+  CLI::Option* row_opt = explain_cmd->add_option("--row", row, "Explain the N-th row (from 1; default 1)")
+                             ->check(CLI::PositiveNumber)
+                             ->option_text("N");
+  CLI::Option* id_opt = explain_cmd->add_option("--id", id, "Explain the first row with this id")
+                            ->option_text("ID");
+  row_opt->excludes(id_opt);
+  explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
+  explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
+      ->option_text("FILE");
+  explain_cmd->footer(std::string("\n") + kFormatsHelp + kExplainFooter);
+
+  app.failure_message([&](const CLI::App*, const CLI::Error& e) {
+    std::string where = "kvpay";
+    if (price_cmd->parsed()) where += " price";
+    if (explain_cmd->parsed()) where += " explain";
+    return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
+  });
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e, std::cout, std::cerr);
+    return status == 0 ? 0 : kUsageError;
+  }
+
+  if (price_cmd->parsed()) {
+    price.input_format = format_option(price_in);
+    price.output_format = format_option(price_out);
+    return kvpay::cli::price_command(price);
+  }
+  explain.input_format = format_option(explain_in);
+  if (*row_opt) explain.row = row;
+  if (*id_opt) explain.id = id;
+  return kvpay::cli::explain_command(explain);
+}

@@ -1,0 +1,154 @@
+// Runs jobs on worker threads and hands their results to one consumer in
+// the order the jobs were submitted. At most a fixed number of jobs are in
+// flight (submitted, not yet delivered), so memory stays bounded however many
+// jobs there are. With one thread everything runs on the caller's thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kvpay::cli {
+
+template <class Job, class Result>
+class OrderedPool {
+ public:
+  // work(worker, job, result): worker is 0..threads-1, for per-thread state.
+  using Work = std::function<void(std::size_t, Job&, Result&)>;
+  // deliver(result): returns false to stop (later results are dropped).
+  using Deliver = std::function<bool(Result&)>;
+
+  OrderedPool(std::size_t threads, Work work, Deliver deliver)
+      : threads_(threads < 1 ? 1 : threads),
+        window_(2 * threads_ + 2),
+        work_(std::move(work)),
+        deliver_(std::move(deliver)) {
+    if (threads_ == 1) return;
+    for (std::size_t i = 0; i < threads_; ++i) workers_.emplace_back([this, i] { work_loop(i); });
+    deliverer_ = std::thread([this] { deliver_loop(); });
+  }
+
+  ~OrderedPool() {
+    try {
+      finish();
+    } catch (...) {
+    }
+  }
+
+  OrderedPool(const OrderedPool&) = delete;
+  OrderedPool& operator=(const OrderedPool&) = delete;
+
+  // Queues a job, waiting while the window is full. Returns false once the
+  // consumer has stopped.
+  bool submit(Job job) {
+    if (threads_ == 1) {
+      if (stopped_) return false;
+      Result result;
+      work_(0, job, result);
+      stopped_ = !deliver_(result);
+      return !stopped_;
+    }
+    std::unique_lock lock(mutex_);
+    space_cv_.wait(lock, [&] { return submitted_ - delivered_ < window_ || stopped_; });
+    if (stopped_) return false;
+    jobs_.emplace_back(submitted_++, std::move(job));
+    job_cv_.notify_one();
+    return true;
+  }
+
+  // Waits until every submitted job is delivered (or dropped after a stop),
+  // and rethrows the first exception a job threw.
+  void finish() {
+    if (threads_ > 1 && !finished_) {
+      {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+      }
+      job_cv_.notify_all();
+      result_cv_.notify_all();
+      for (std::thread& t : workers_) t.join();
+      deliverer_.join();
+      finished_ = true;
+    }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  void work_loop(std::size_t worker) {
+    for (;;) {
+      std::pair<std::size_t, Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        job_cv_.wait(lock, [&] { return !jobs_.empty() || closing_; });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      Result result;
+      std::exception_ptr failure;
+      try {
+        work_(worker, job.second, result);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      std::lock_guard lock(mutex_);
+      if (failure && !failure_) {
+        failure_ = failure;
+        stopped_ = true;
+        space_cv_.notify_all();
+      }
+      done_.emplace(job.first, std::move(result));
+      result_cv_.notify_one();
+    }
+  }
+
+  void deliver_loop() {
+    for (;;) {
+      Result result;
+      bool stopped = false;
+      {
+        std::unique_lock lock(mutex_);
+        result_cv_.wait(lock, [&] {
+          return done_.count(delivered_) != 0 || (closing_ && delivered_ == submitted_);
+        });
+        auto it = done_.find(delivered_);
+        if (it == done_.end()) return;  // closing, all delivered
+        result = std::move(it->second);
+        done_.erase(it);
+        stopped = stopped_;
+      }
+      const bool go_on = !stopped && deliver_(result);
+      std::lock_guard lock(mutex_);
+      if (!go_on) stopped_ = true;
+      ++delivered_;
+      space_cv_.notify_all();
+    }
+  }
+
+  const std::size_t threads_;
+  const std::size_t window_;
+  Work work_;
+  Deliver deliver_;
+
+  std::mutex mutex_;
+  std::condition_variable job_cv_, result_cv_, space_cv_;
+  std::deque<std::pair<std::size_t, Job>> jobs_;
+  std::map<std::size_t, Result> done_;
+  std::size_t submitted_ = 0;
+  std::size_t delivered_ = 0;
+  bool closing_ = false;
+  bool stopped_ = false;
+  bool finished_ = false;
+  std::exception_ptr failure_;
+  std::vector<std::thread> workers_;
+  std::thread deliverer_;
+};
+
+}  // namespace kvpay::cli

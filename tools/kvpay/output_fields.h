@@ -1,0 +1,19 @@
+// What the writers share: which output fields a call reported.
+#pragma once
+
+#include "kvpay/kvpay.h"
+#include "pricing.h"
+
+namespace kvpay::cli {
+
+// The bytes of field f in the call's records.
+inline const char* field_bytes(const CallRecords& call, const kvpay_field& f) {
+  return call.record(f.record_id) + f.offset;
+}
+
+// A calculated call reports every output field; any other call only the
+// fields it wrote, which are those no longer blank as the host left them.
+// (calculated: call.calculated(), asked once per row.)
+bool reported(const CallRecords& call, const kvpay_field& f, bool calculated);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,127 @@
+#include "row_framer.h"
+
+#include <cstring>
+
+namespace kvpay::cli {
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+}  // namespace
+
+RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom,
+                     std::size_t max_row_bytes)
+    : source_(source), framing_(framing), skip_bom_(skip_bom), max_row_bytes_(max_row_bytes) {}
+
+bool RowFramer::fill() {
+  if (at_eof_) return false;
+  // Keep the unfinished row (or, when it is being dropped, nothing of it).
+  const std::size_t keep_from = dropping_ ? scan_ : begin_;
+  if (keep_from > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + keep_from, end_ - keep_from);
+    end_ -= keep_from;
+    scan_ -= keep_from;
+    begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
+  }
+  if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
+  const long got = source_.read(buffer_.data() + end_, kReadBlock, error_);
+  if (got <= 0) {
+    at_eof_ = true;
+    return false;
+  }
+  end_ += static_cast<std::size_t>(got);
+  bytes_read_ += static_cast<std::uint64_t>(got);
+  return true;
+}
+
+bool RowFramer::find_row_end(std::size_t& row_end) {
+  const char* data = buffer_.data();
+  while (scan_ < end_) {
+    const char* nl = static_cast<const char*>(std::memchr(data + scan_, '\n', end_ - scan_));
+    const std::size_t stop = nl ? static_cast<std::size_t>(nl - data) : end_;
+    if (framing_ == Framing::lines) {
+      scan_ = stop;
+    } else if (std::memchr(data + scan_, '"', stop - scan_) == nullptr) {
+      // No quote before the line feed: inside quotes the state stays;
+      // outside, each comma starts a field and any other byte is inside one.
+      if (stop > scan_ && state_ != CsvState::quoted)
+        state_ = data[stop - 1] == ',' ? CsvState::field_start : CsvState::unquoted;
+      scan_ = stop;
+    } else {
+      for (; scan_ < stop; ++scan_) csv_step(state_, data[scan_]);
+    }
+    if (nl == nullptr) return false;
+    // At the line feed.
+    if (framing_ == Framing::csv && state_ == CsvState::quoted) {
+      ++row_newlines_;
+      ++scan_;
+      continue;
+    }
+    state_ = CsvState::field_start;
+    row_end = scan_;
+    return true;
+  }
+  return false;
+}
+
+bool RowFramer::append_row(RowBatch& batch) {
+  if (!started_) {
+    started_ = true;
+    while (end_ < kBom.size() && fill()) {
+    }
+    if (skip_bom_ && std::string_view(buffer_.data(), end_).substr(0, kBom.size()) == kBom)
+      begin_ = scan_ = kBom.size();
+  }
+  for (;;) {
+    std::size_t row_end = 0;
+    bool found = find_row_end(row_end);
+    while (!found) {
+      if (!dropping_ && scan_ - begin_ > max_row_bytes_) dropping_ = true;
+      if (!fill()) break;
+      found = find_row_end(row_end);
+    }
+    if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
+
+    RawRow row;
+    row.line = line_;
+    std::size_t stop = found ? row_end : end_;
+    if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;
+    if (dropping_ || stop - begin_ > max_row_bytes_) {
+      row.problem = RawRow::Problem::too_long;
+    } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {
+      row.problem = RawRow::Problem::open_quote;
+    }
+    row.offset = batch.text.size();
+    if (row.problem == RawRow::Problem::none) {
+      row.length = stop - begin_;
+      batch.text.append(buffer_.data() + begin_, row.length);
+    }
+    line_ += 1 + row_newlines_;
+    row_newlines_ = 0;
+    dropping_ = false;
+    state_ = CsvState::field_start;
+    begin_ = scan_ = found ? row_end + 1 : end_;
+    batch.bytes_read = bytes_read_;
+    if (row.problem == RawRow::Problem::none && row.length == 0) {
+      if (!found) return false;
+      continue;  // an empty line is not a row
+    }
+    batch.rows.push_back(row);
+    return true;
+  }
+}
+
+bool RowFramer::next_row(RowBatch& batch) {
+  batch.clear();
+  return append_row(batch);
+}
+
+bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
+  batch.clear();
+  while (batch.rows.size() < max_rows && batch.text.size() < max_bytes && append_row(batch)) {
+  }
+  return !batch.rows.empty();
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,87 @@
+// Cuts an input into rows and hands them out in batches, streaming: only the
+// current batch and one block of read-ahead are held, whatever the size of
+// the input. Rows are lines, or, for CSV, lines joined where a line feed
+// lies inside quotes. A CR before the line feed is dropped, empty lines are
+// skipped (they still count for line numbers), and an initial UTF-8 byte
+// order mark is skipped for text formats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv.h"
+#include "input_source.h"
+
+namespace kvpay::cli {
+
+// No claim row comes near this length; a longer one is refused, not held.
+inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;
+
+struct RawRow {
+  enum class Problem : std::uint8_t {
+    none,
+    too_long,    // longer than the limit; its bytes were dropped
+    open_quote,  // a CSV quote still open at the end of the input
+  };
+  std::size_t offset = 0;  // in RowBatch::text
+  std::size_t length = 0;
+  std::uint64_t line = 0;  // line of the input on which the row begins, from 1
+  Problem problem = Problem::none;
+};
+
+struct RowBatch {
+  std::string text;
+  std::vector<RawRow> rows;
+  std::uint64_t bytes_read = 0;  // of the input, when the batch was cut
+
+  std::string_view row_text(const RawRow& r) const { return {text.data() + r.offset, r.length}; }
+  void clear() {
+    text.clear();
+    rows.clear();
+  }
+};
+
+class RowFramer {
+ public:
+  enum class Framing { lines, csv };
+
+  RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes);
+
+  // The next row on its own (for a header), or false at the end.
+  bool next_row(RowBatch& batch);
+  // Replaces batch with the next rows: up to max_rows, or until the text
+  // holds about max_bytes. False, with batch empty, at the end of the input.
+  bool next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes);
+
+  // A read error that ended the input early, or "".
+  const std::string& error() const { return error_; }
+  std::uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  bool append_row(RowBatch& batch);
+  // Reads more input behind the buffered bytes; false at the end or on error.
+  bool fill();
+  // Scans buffered bytes from scan_ for the end of the current row.
+  bool find_row_end(std::size_t& row_end);
+
+  InputSource& source_;
+  Framing framing_;
+  bool skip_bom_;
+  std::size_t max_row_bytes_;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // first byte of the current row
+  std::size_t scan_ = 0;   // next byte to examine
+  std::size_t end_ = 0;    // end of the buffered bytes
+  bool at_eof_ = false;
+  bool started_ = false;
+  bool dropping_ = false;  // the current row exceeded the limit
+  CsvState state_ = CsvState::field_start;
+  std::uint64_t line_ = 1;          // line of the current row's first byte
+  std::uint64_t row_newlines_ = 0;  // line feeds inside the current row
+  std::uint64_t bytes_read_ = 0;
+  std::string error_;
+};
+
+}  // namespace kvpay::cli
