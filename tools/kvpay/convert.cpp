@@ -69,12 +69,12 @@ bool to_date(std::string_view s, char* dest) {
 std::string put_text(const kvpay_field& f, std::string_view s, char* dest) {
   if (s.empty()) return {};
   if (is_date(f)) {
-    if (!to_date(s, dest)) return quote_value(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
+    if (!to_date(s, dest)) return quoted(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
     return {};
   }
-  if (!printable(s)) return quote_value(s) + " holds a byte that is not printable ASCII";
+  if (!printable(s)) return quoted(s) + " holds a byte that is not printable ASCII";
   if (s.size() > static_cast<std::size_t>(f.width))
-    return quote_value(s) + " is longer than " + std::to_string(f.width) +
+    return quoted(s) + " is longer than " + std::to_string(f.width) +
            (f.width == 1 ? " character" : " characters");
   std::memcpy(dest, s.data(), s.size());
   return {};
@@ -92,11 +92,11 @@ std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
     return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
   for (std::size_t i = 0; i < used; ++i) {
     const std::string_view code = trim(codes[i]);
-    if (!printable(code)) return "code " + quote_value(code) + " holds a byte that is not printable ASCII";
+    if (!printable(code)) return "code " + quoted(code) + " holds a byte that is not printable ASCII";
     if (code.find(';') != std::string_view::npos)
-      return "code " + quote_value(code) + " holds a ';'";
+      return "code " + quoted(code) + " holds a ';'";
     if (code.size() > width)
-      return "code " + quote_value(code) + " is longer than " + std::to_string(width) + " characters";
+      return "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
     std::memcpy(dest + i * width, code.data(), code.size());
   }
   return {};

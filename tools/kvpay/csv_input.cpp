@@ -34,7 +34,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
     const std::string_view name = trim(names[i]);
     const std::string where = " (column " + std::to_string(i + 1) + ")";
     for (std::string_view s : seen)
-      if (s == name) add_problem(problems, "repeated column " + quote_value(name) + where);
+      if (s == name) add_problem(problems, "repeated column " + quoted(name) + where);
     seen.push_back(name);
     if (name == kIdColumn) {
       slots_.push_back(kId);
@@ -43,7 +43,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
     const int index = layout().input_index(name);
     if (index < 0)
       add_problem(problems, name.empty() ? "unnamed column" + where
-                                         : "unknown column " + quote_value(name) + where);
+                                         : "unknown column " + quoted(name) + where);
     slots_.push_back(index < 0 ? kUnknown : index);
   }
   return problems.empty() ? std::string{} : "header: " + problems;
@@ -59,7 +59,7 @@ std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::strin
     if (slots_[i] != kId) continue;
     // Identifiers go on into JSON output, which holds only UTF-8.
     if (!simdjson::validate_utf8(fields[i].data(), fields[i].size()))
-      return "id: " + quote_value(fields[i]) + " is not valid UTF-8";
+      return "id: " + quoted(std::string_view(fields[i])) + " is not valid UTF-8";
     row.has_id = true;
     row.id = fields[i];
   }

@@ -12,7 +12,7 @@ constexpr char kNegativeBit = 0x40;
 
 }  // namespace
 
-std::string quote_value(std::string_view value) {
+std::string quoted(std::string_view value) {
   constexpr std::size_t kShown = 40;
   static const char kHex[] = "0123456789abcdef";
   std::string out = "'";
@@ -45,21 +45,21 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
   bool well_formed = !whole.empty() || !fraction.empty();
   for (char c : whole) well_formed = well_formed && is_digit(c);
   for (char c : fraction) well_formed = well_formed && is_digit(c);
-  if (!well_formed) return quote_value(original) + " is not a decimal number";
+  if (!well_formed) return quoted(original) + " is not a decimal number";
   if (negative && f.kind != KVPAY_SIGNED_DIGITS)
-    return quote_value(original) + " is negative; the field is unsigned";
+    return quoted(original) + " is negative; the field is unsigned";
 
   while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
   const std::size_t decimals = static_cast<std::size_t>(f.decimals);
   if (fraction.size() > decimals) {
     if (fraction.substr(decimals).find_first_not_of('0') != std::string_view::npos)
-      return quote_value(original) + " has more than " + std::to_string(decimals) +
+      return quoted(original) + " has more than " + std::to_string(decimals) +
              (decimals == 1 ? " decimal" : " decimals");
     fraction = fraction.substr(0, decimals);
   }
   const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;
   if (whole.size() > whole_digits)
-    return quote_value(original) + " is too large (at most " + std::to_string(whole_digits) +
+    return quoted(original) + " is too large (at most " + std::to_string(whole_digits) +
            (whole_digits == 1 ? " digit" : " digits") + " before the point)";
 
   // Right-align the whole part before the implied point, pad the fraction.

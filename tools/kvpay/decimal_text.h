@@ -22,6 +22,7 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
 
 // A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
-std::string quote_value(std::string_view value);
+// (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
+std::string quoted(std::string_view value);
 
 }  // namespace kvpay::cli

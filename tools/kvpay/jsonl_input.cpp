@@ -96,10 +96,10 @@ std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
     const int index = is_id ? static_cast<int>(view.inputs.size()) : view.input_index(key);
     if (index < 0) {
       if (!unknown.empty()) unknown += ", ";
-      unknown += quote_value(key);
+      unknown += quoted(key);
       continue;  // the value is skipped; the row is refused below
     }
-    if (seen[static_cast<std::size_t>(index)]) return "key " + quote_value(key) + " appears twice";
+    if (seen[static_cast<std::size_t>(index)]) return "key " + quoted(key) + " appears twice";
     seen[static_cast<std::size_t>(index)] = true;
     if (is_id) {
       InputValue id;
