@@ -1,11 +1,11 @@
 """Runs a host program on a file of claim records and checks that its output
 equals, byte for byte, the expected output: the command-line tool's with
---tool, otherwise one made here through kvpay.call (a second host over the
-same library).
+--tool, the file given with --expected, otherwise one made here through
+kvpay.call (a second host over the same library).
 
-Usage: compare_records.py CLAIMS.dat HOST [--tool KVPAY]
-Prints SKIPPED and succeeds when CLAIMS.dat is not there, or when --tool is
-given empty (the tool is not built).
+Usage: compare_records.py CLAIMS.dat HOST [--tool KVPAY | --expected FILE]
+Prints SKIPPED and succeeds when CLAIMS.dat or the expected file is not
+there, or when --tool is given empty (the tool is not built).
 """
 import argparse
 import os
@@ -66,10 +66,12 @@ def main():
     parser.add_argument("claims")
     parser.add_argument("host")
     parser.add_argument("--tool")
+    parser.add_argument("--expected")
     args = parser.parse_args()
-    if not os.path.exists(args.claims):
-        print("SKIPPED: %s is not there yet" % args.claims)
-        return 0
+    for path in (args.claims, args.expected):
+        if path and not os.path.exists(path):
+            print("SKIPPED: %s is not there yet" % path)
+            return 0
     if args.tool is not None and not args.tool:
         print("SKIPPED: the kvpay tool is not built, so the host is not compared with it")
         return 0
@@ -80,6 +82,10 @@ def main():
                                "--output-format", "records", args.claims],
                               stdout=subprocess.PIPE)
         expected, status, source = tool.stdout, tool.returncode, "kvpay price"
+    elif args.expected:
+        with open(args.expected, "rb") as f:
+            expected = f.read()
+        status, source = priced_here(args.claims)[1], args.expected
     else:
         (expected, status), source = priced_here(args.claims), "kvpay.call"
 

@@ -4,7 +4,11 @@
 #
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DC_COMPILER=...
 #       -DPKG_CONFIG=... -DPYTHON=... -DLIBDIR=... -DPYTHONDIR=... -DVERSION=...
-#       -DTOOL=ON|OFF -P install_test.cmake
+#       -DTOOL=ON|OFF -DC_FLAGS=... -DLINK_FLAGS=... -DPYTHON_ENV=...
+#       -P install_test.cmake
+# C_FLAGS and LINK_FLAGS are the build's own (a sanitized library needs its
+# runtime in the consumer too); PYTHON_ENV is the environment of the
+# module's tests, whose PYTHONPATH is replaced by the prefix's.
 
 cmake_policy(VERSION 3.25)
 
@@ -62,7 +66,8 @@ message(STATUS "find_package: ${VERSION} found, ${next} refused")
 
 # find_package: the C host as its own project, static and shared.
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples/c -B ${WORK_DIR}/find-package
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_BUILD_TYPE=Release
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/find-package)
 foreach(variant IN ITEMS static shared)
   run(${WORK_DIR}/find-package/kvpay-c-host-${variant})
@@ -76,7 +81,7 @@ if(NOT out STREQUAL "${VERSION}\n")
   message(FATAL_ERROR "pkg-config --modversion kvpay: ${out}")
 endif()
 run(${pc_env} ${PKG_CONFIG} --cflags --libs kvpay)
-separate_arguments(flags UNIX_COMMAND "${out}")
+separate_arguments(flags UNIX_COMMAND "${out} ${C_FLAGS} ${LINK_FLAGS}")
 run(${C_COMPILER} -std=c99 -Wall -Wextra -pedantic-errors -Werror
     ${SOURCE_DIR}/examples/c/price_claim.c ${flags} -Wl,-rpath,${prefix}/${LIBDIR}
     -o ${WORK_DIR}/pkg-config-host)
@@ -84,8 +89,9 @@ run(${WORK_DIR}/pkg-config-host)
 expect_calculated("pkg-config")
 
 # The installed Python module finds the installed library by itself.
-run(${CMAKE_COMMAND} -E env --unset=KVPAY_LIBRARY PYTHONPATH=${prefix}/${PYTHONDIR}
-    PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c
+list(FILTER PYTHON_ENV EXCLUDE REGEX "^PYTHONPATH=")
+run(${CMAKE_COMMAND} -E env --unset=KVPAY_LIBRARY ${PYTHON_ENV}
+    PYTHONPATH=${prefix}/${PYTHONDIR} ${PYTHON} -c
     "import csv, kvpay\nclaim = next(csv.DictReader(open('${SOURCE_DIR}/tests/hosts/claims.csv')))\nprint(kvpay._lib._name)\nprint(kvpay.price(claim)['outcome'])")
 string(REPLACE "\n" ";" lines "${out}")
 list(GET lines 0 loaded)

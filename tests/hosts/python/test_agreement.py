@@ -1,5 +1,6 @@
-"""The module agrees with the command-line tool: the same claims give the
-same figures, and the same values are placed or refused."""
+"""The module agrees with the examples' expected figures and with the
+command-line tool: the same claims give the same figures, and the same values
+are placed or refused."""
 import datetime
 import json
 import os
@@ -12,19 +13,21 @@ import kvpay
 import test_encode
 from claims import CLAIMS_CSV, by_id, rows
 
-EXAMPLES_CSV = os.path.join(os.path.dirname(CLAIMS_CSV), os.pardir, os.pardir, "examples",
-                            "claims.csv")
+EXAMPLES = os.path.join(os.path.dirname(CLAIMS_CSV), os.pardir, os.pardir, "examples")
+EXAMPLES_CSV = os.path.join(EXAMPLES, "claims.csv")
+EXAMPLES_EXPECTED = os.path.join(EXAMPLES, "claims.expected.jsonl")
 
 
-def tool_rows(tool, path, input_format):
-    """The tool's JSON Lines output for the claims at path, figures as text."""
+def tool_rows(tool, path, input_format, count):
+    """The tool's JSON Lines output for the count claims at path."""
     p = subprocess.run([tool, "price", "--input-format", input_format, "--output-format",
                         "jsonl", "--quiet", path], stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, text=True)
-    if p.returncode not in (0, 1):
-        raise AssertionError("kvpay price failed (%d): %s" % (p.returncode, p.stderr))
-    return [json.loads(line, parse_float=Decimal, parse_int=Decimal)
-            for line in p.stdout.splitlines()]
+    lines = p.stdout.splitlines()
+    if p.returncode not in (0, 1) or len(lines) != count:
+        raise AssertionError("kvpay price gave %d rows for %d claims, exit status %d: %s"
+                             % (len(lines), count, p.returncode, p.stderr))
+    return [json.loads(line, parse_float=Decimal, parse_int=Decimal) for line in lines]
 
 
 def module_row(fields):
@@ -40,6 +43,25 @@ def module_row(fields):
 
 def as_text(row):
     return {k: None if v is None else str(v) for k, v in row.items()}
+
+
+class ExpectedFigures(unittest.TestCase):
+    def test_example_claims_give_their_expected_figures(self):
+        # Figures worked out independently of the library, in the tool's
+        # JSON Lines form.
+        if not os.path.exists(EXAMPLES_EXPECTED):
+            self.skipTest("%s is not there yet" % EXAMPLES_EXPECTED)
+        claims = rows(EXAMPLES_CSV)
+        with open(EXAMPLES_EXPECTED) as f:
+            expected = [json.loads(line, parse_float=Decimal, parse_int=Decimal) for line in f]
+        self.assertEqual(len(expected), len(claims))
+        for fields, row in zip(claims, expected):
+            with self.subTest(claim=fields.get("id")):
+                mine = module_row(fields)
+                if "error" in row:
+                    self.assertIn("error", mine)
+                else:
+                    self.assertEqual(as_text(mine), as_text(row))
 
 
 class ToolAgreement(unittest.TestCase):
@@ -61,8 +83,7 @@ class ToolAgreement(unittest.TestCase):
             if not os.path.exists(path):
                 continue
             claims = rows(path)
-            theirs = tool_rows(self.tool, path, "csv")
-            self.assertEqual(len(theirs), len(claims), path)
+            theirs = tool_rows(self.tool, path, "csv", len(claims))
             for fields, tool_row in zip(claims, theirs):
                 with self.subTest(path=os.path.basename(path), claim=fields.get("id")):
                     self.assert_same(fields, tool_row)
@@ -83,10 +104,9 @@ class ToolAgreement(unittest.TestCase):
             for fields in claims:
                 f.write(json.dumps(fields) + "\n")
         try:
-            theirs = tool_rows(self.tool, f.name, "jsonl")
+            theirs = tool_rows(self.tool, f.name, "jsonl", len(claims))
         finally:
             os.unlink(f.name)
-        self.assertEqual(len(theirs), len(claims))
         for (column, value), fields, tool_row in zip(cases, claims, theirs):
             with self.subTest(column=column, value=value):
                 self.assert_same(fields, tool_row)
