@@ -1,9 +1,13 @@
 // Writes the seed corpus of the entry-point target: valid example claims
 // and one claim for each kind of outcome, each as the six records laid end
 // to end (fuzz/records.h), built field by field from the layout
-// description. Usage: make_entry_point_seeds FOLDER
+// description; and, given a file of raw claim records (the tool's records
+// format: per line ClaimRecord, ProviderRecord and WageIndexRecord), one
+// seed per line of it.
+// Usage: make_entry_point_seeds FOLDER [RECORDS_FILE]
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -80,13 +84,24 @@ const std::vector<Seed> kSeeds = {
     {"entered_with_58", {{"result", "return_code", "58"}}},
 };
 
-std::array<unsigned char, kInputSize> build(const Seed& seed) {
+using Input = std::array<unsigned char, kInputSize>;
+
+// A host's records before the call: ReturnCode "00", the rest of
+// ResultRecord blank, PaymentRecord and ReservedParameter holding bytes of
+// the host's own that the routine must leave alone unless it calculates.
+Input blank_input() {
   using namespace kvpay::fuzz;
-  std::array<unsigned char, kInputSize> input;
+  Input input;
   input.fill(' ');
-  // Bytes the host owns and the routine must leave alone.
   for (std::size_t b = 0; b < kSlotSize[kReserved]; ++b) input[kSlotStart[kReserved] + b] = 'x';
   for (std::size_t b = 0; b < kSlotSize[kPayment]; ++b) input[kSlotStart[kPayment] + b] = 'p';
+  set_text(field("result", "return_code"), &input[kSlotStart[kResult]], "00");
+  return input;
+}
+
+Input build(const Seed& seed) {
+  using namespace kvpay::fuzz;
+  Input input = blank_input();
   for (const auto* settings : {&kBase, &seed.changes})
     for (const Setting& s : *settings) {
       const kvpay_field& f = field(s.record, s.name);
@@ -95,23 +110,55 @@ std::array<unsigned char, kInputSize> build(const Seed& seed) {
   return input;
 }
 
+bool write(const std::filesystem::path& path, const Input& input) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+  if (!out) std::fprintf(stderr, "make_entry_point_seeds: cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
+// One seed per line of a records file; lines of another length are skipped.
+int from_records(const std::filesystem::path& folder, const char* records_file) {
+  using namespace kvpay::fuzz;
+  std::ifstream in(records_file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "make_entry_point_seeds: cannot read %s\n", records_file);
+    return -1;
+  }
+  const std::size_t line_size = kSlotSize[kClaim] + kSlotSize[kProvider] + kSlotSize[kWageIndex];
+  int count = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() != line_size) continue;
+    Input input = blank_input();
+    std::size_t at = 0;
+    for (Slot s : {kClaim, kProvider, kWageIndex}) {
+      std::memcpy(&input[kSlotStart[s]], line.data() + at, kSlotSize[s]);
+      at += kSlotSize[s];
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "example_%03d", ++count);
+    if (!write(folder / name, input)) return -1;
+  }
+  return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s FOLDER [RECORDS_FILE]\n", argv[0]);
     return 2;
   }
-  std::filesystem::create_directories(argv[1]);
-  for (const Seed& seed : kSeeds) {
-    const auto input = build(seed);
-    std::ofstream out(std::filesystem::path(argv[1]) / seed.file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
-    if (!out) {
-      std::fprintf(stderr, "make_entry_point_seeds: cannot write %s\n", seed.file);
-      return 1;
-    }
-  }
+  const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
+  for (const Seed& seed : kSeeds)
+    if (!write(folder / seed.file, build(seed))) return 1;
   std::printf("%zu seeds written to %s\n", kSeeds.size(), argv[1]);
+  if (argc == 3) {
+    const int examples = from_records(folder, argv[2]);
+    if (examples < 0) return 1;
+    std::printf("%d seeds from %s\n", examples, argv[2]);
+  }
   return 0;
 }
