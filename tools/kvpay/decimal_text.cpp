@@ -74,26 +74,28 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
 
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
   const int width = f.width;
-  std::string digits(src, static_cast<std::size_t>(width));
+  char last = src[width - 1];
   bool negative = false;
-  char& last = digits.back();
   if (f.kind == KVPAY_SIGNED_DIGITS && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit) {
     negative = true;
     last = static_cast<char>(last - kNegativeBit);
   }
-  for (char c : digits)
-    if (!is_digit(c)) return false;
+  if (!is_digit(last)) return false;
+  for (int i = 0; i < width - 1; ++i)
+    if (!is_digit(src[i])) return false;
 
   const int whole_digits = width - f.decimals;
   int first = 0;  // first significant digit of the whole part, keeping one
-  while (first < whole_digits - 1 && digits[first] == '0') ++first;
-  if (negative) out += '-';
-  if (whole_digits == 0) out += '0';
-  out.append(digits, static_cast<std::size_t>(first), static_cast<std::size_t>(whole_digits - first));
-  if (f.decimals > 0) {
-    out += '.';
-    out.append(digits, static_cast<std::size_t>(whole_digits), static_cast<std::size_t>(f.decimals));
+  while (first < whole_digits - 1 && src[first] == '0') ++first;
+  char text[64];  // sign, digits, point: far more than any field needs
+  std::size_t n = 0;
+  if (negative) text[n++] = '-';
+  if (whole_digits == 0) text[n++] = '0';
+  for (int i = first; i < width; ++i) {
+    if (i == whole_digits) text[n++] = '.';
+    text[n++] = i == width - 1 ? last : src[i];
   }
+  out.append(text, n);
   return true;
 }
 

@@ -102,10 +102,13 @@ std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
     if (seen[static_cast<std::size_t>(index)]) return "key " + quoted(key) + " appears twice";
     seen[static_cast<std::size_t>(index)] = true;
     if (is_id) {
+      json_type type;
+      if (auto e = field.value().type().get(type)) return invalid(e);
+      if (type == json_type::array || type == json_type::object || type == json_type::boolean)
+        return "id: expected a string or a number";
       InputValue id;
       std::string p = read_value(field.value(), id);
       if (!p.empty()) return "id: " + p;
-      if (id.kind == InputValue::Kind::list) return "id: expected a string or a number";
       row.has_id = id.kind != InputValue::Kind::absent;
       row.id = id.text;
       continue;

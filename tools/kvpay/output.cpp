@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <array>
+
 #include "kvpay/kvpay.h"
 #include "output_fields.h"
 
@@ -19,8 +21,21 @@ std::unique_ptr<RowWriter> make_writer(Format format) {
 }
 
 std::string_view outcome_of(std::string_view code) {
-  const kvpay_return_code* rc = code.size() == 2 ? kvpay_return_code_find(code.data()) : nullptr;
-  return rc != nullptr ? rc->outcome : "unknown return code";
+  // The library's table, indexed by the two digits of the code.
+  static const std::array<std::string_view, 100> kOutcomes = [] {
+    std::array<std::string_view, 100> table{};
+    for (std::size_t i = 0; i < kvpay_return_code_count(); ++i) {
+      const kvpay_return_code* rc = kvpay_return_code_at(i);
+      table[static_cast<std::size_t>((rc->code[0] - '0') * 10 + (rc->code[1] - '0'))] = rc->outcome;
+    }
+    return table;
+  }();
+  const bool digits = code.size() == 2 && code[0] >= '0' && code[0] <= '9' && code[1] >= '0' &&
+                      code[1] <= '9';
+  const std::string_view found =
+      digits ? kOutcomes[static_cast<std::size_t>((code[0] - '0') * 10 + (code[1] - '0'))]
+             : std::string_view{};
+  return found.empty() ? "unknown return code" : found;
 }
 
 bool reported(const CallRecords& call, const kvpay_field& f, bool calculated) {

@@ -1,6 +1,8 @@
 // JSON Lines output: one object per claim row. Figures are JSON numbers
 // written with their field's scale ("stay_payment":2017.36); id is a string,
 // or null when the row gave none.
+#include <vector>
+
 #include "decimal_text.h"
 #include "layout_view.h"
 #include "output.h"
@@ -11,6 +13,10 @@ namespace {
 
 class JsonlWriter final : public RowWriter {
  public:
+  JsonlWriter() {
+    for (const kvpay_field* f : layout().outputs) keys_.push_back(",\"" + std::string(f->column) + "\":");
+  }
+
   void begin(std::string&) const override {}
 
   void row(std::string& out, const OutputRow& row) const override {
@@ -34,17 +40,20 @@ class JsonlWriter final : public RowWriter {
     append_json_string(out, code);
     out += ",\"outcome\":";
     append_json_string(out, outcome_of(code));
-    for (const kvpay_field* f : layout().outputs) {
+    const auto& outputs = layout().outputs;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const kvpay_field* f = outputs[i];
       if (!reported(call, *f, calculated)) continue;
-      out += ",\"";
-      out += f->column;
-      out += "\":";
+      out += keys_[i];
       const char* bytes = field_bytes(call, *f);
       if (f->kind == KVPAY_TEXT || !append_decimal(out, *f, bytes))
         append_json_string(out, std::string_view(bytes, static_cast<std::size_t>(f->width)));
     }
     out += "}\n";
   }
+
+ private:
+  std::vector<std::string> keys_;  // ,"column": of each output field
 };
 
 }  // namespace

@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the kvpay binary: formats, row errors, exit status,
+parallel runs, explain against price, help and usage errors.
+
+  cli_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
+              --generator tools/kvpay/gen_claims.py
+"""
+
+import argparse
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def kvpay(*args, stdin=None):
+    """Runs the tool; returns (exit status, stdout bytes, stderr text)."""
+    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True)
+    return run.returncode, run.stdout, run.stderr.decode("utf-8", "replace")
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def csv_rows(data):
+    return list(csv.DictReader(io.StringIO(data.decode("utf-8"))))
+
+
+def without_summary(stderr):
+    return [line for line in stderr.splitlines() if " rows in " not in line and " row in " not in line]
+
+
+class TempDir(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def write(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return path
+
+
+def claims_csv():
+    return read(example("claims.csv"))
+
+
+class Formats(TempDir):
+    def test_the_three_formats_give_the_same_figures(self):
+        outputs = {}
+        for name in ("claims.csv", "claims.jsonl", "claims.dat"):
+            status, out, err = kvpay("price", "--quiet", "--output-format", "csv", example(name))
+            self.assertEqual(status, 0, err)
+            outputs[name] = [{k: v for k, v in r.items() if k != "id"} for r in csv_rows(out)]
+        self.assertEqual(outputs["claims.csv"], outputs["claims.jsonl"])
+        self.assertEqual(outputs["claims.csv"], outputs["claims.dat"])
+        self.assertEqual(len(outputs["claims.csv"]), claims_csv().count(b"\n") - 1)
+
+    def test_every_output_format_from_every_input_format(self):
+        expected = {f: read(example("claims.expected." + f)) for f in ("csv", "jsonl", "dat")}
+        for source in ("claims.csv", "claims.jsonl"):
+            for fmt, want in (("csv", expected["csv"]), ("jsonl", expected["jsonl"]),
+                              ("records", expected["dat"])):
+                status, out, err = kvpay("price", "-q", "--output-format", fmt, example(source))
+                self.assertEqual((status, out), (0, want), f"{source} as {fmt}: {err}")
+
+    def test_standard_input_and_dash(self):
+        want = read(example("claims.expected.jsonl"))
+        self.assertEqual(kvpay("price", "-q", stdin=read(example("claims.jsonl")))[1], want)
+        self.assertEqual(kvpay("price", "-q", "-", stdin=read(example("claims.jsonl")))[1], want)
+        want = read(example("claims.expected.csv"))
+        self.assertEqual(kvpay("price", "-q", stdin=claims_csv())[1], want)
+        status, out, _ = kvpay("price", "-q", "--input-format", "records", stdin=read(example("claims.dat")))
+        self.assertEqual((status, out), (0, read(example("claims.expected.dat"))))
+
+    def test_bom_crlf_and_no_final_line_feed_change_nothing(self):
+        text = claims_csv()
+        variant = b"\xef\xbb\xbf" + text.replace(b"\n", b"\r\n").rstrip(b"\r\n")
+        status, out, err = kvpay("price", "-q", self.write("crlf.csv", variant))
+        self.assertEqual((status, out), (0, read(example("claims.expected.csv"))), err)
+
+    def test_columns_in_any_order_and_missing_columns_left_blank(self):
+        rows = list(csv.reader(io.StringIO(claims_csv().decode())))
+        header, body = rows[0], rows[1:]
+        order = list(reversed(range(len(header))))
+        out = io.StringIO()
+        writer = csv.writer(out, lineterminator="\n")
+        writer.writerows([[r[i] for i in order] for r in rows])
+        status, priced, err = kvpay("price", "-q", self.write("reversed.csv", out.getvalue()))
+        self.assertEqual((status, priced), (0, read(example("claims.expected.csv"))), err)
+
+        # Without a day_count column every claim has blank days: "56".
+        keep = [i for i, name in enumerate(header) if name != "day_count"]
+        out = io.StringIO()
+        csv.writer(out, lineterminator="\n").writerows([[r[i] for i in keep] for r in rows])
+        status, priced, err = kvpay("price", "-q", self.write("no-days.csv", out.getvalue()))
+        self.assertEqual(status, 0, err)
+        codes = {r["return_code"] for r in csv_rows(priced)}
+        self.assertTrue(codes <= {"56", "53", "54", "55"}, codes)  # earlier edits keep their place
+
+    def test_output_file_and_refusing_to_overwrite_an_input(self):
+        target = os.path.join(self.dir, "out.csv")
+        status, out, err = kvpay("price", "-q", example("claims.csv"), "-o", target)
+        self.assertEqual((status, out), (0, b""), err)
+        self.assertEqual(read(target), read(example("claims.expected.csv")))
+        source = self.write("in.csv", claims_csv())
+        status, _, err = kvpay("price", source, "-o", source)
+        self.assertEqual(status, 2)
+        self.assertIn("is also an input", err)
+        self.assertEqual(read(source), claims_csv())
+
+    def test_several_inputs_make_one_output(self):
+        status, out, err = kvpay("price", "-q", example("claims.csv"), example("claims.jsonl"))
+        self.assertEqual(status, 0, err)
+        expected = read(example("claims.expected.csv"))
+        body = expected.split(b"\n", 1)[1]
+        self.assertEqual(out, expected + body)
+
+
+BAD_ROWS = [
+    # (line in the file, id, raw row, part of the message)
+    (3, "bad-number", "charges", "12x.50", "charges: '12x.50' is not a decimal number"),
+    (5, "too-precise", "charges", "1.005", "charges: '1.005' has more than 2 decimals"),
+    (6, "negative", "age", "-4", "age: '-4' is negative; the field is unsigned"),
+    (8, "too-large", "day_count", "123456", "day_count: '123456' is too large"),
+    (9, "too-long", "group_code", "1000", "group_code: '1000' is longer than 3 characters"),
+    (10, "bad-date", "claim_date", "2024-02-30", "claim_date: '2024-02-30' is not a date"),
+]
+
+
+class RowErrors(TempDir):
+    def make_file(self):
+        """claims.csv's first rows with bad rows in between, and the expected
+        rows of the good ones."""
+        lines = claims_csv().decode().splitlines()
+        header, good = lines[0], lines[1:6]
+        columns = header.split(",")
+        out, good_at = [header], []
+        bad = {line: (rid, column, value, msg) for line, rid, column, value, msg in BAD_ROWS}
+        g = iter(good)
+        for line in range(2, 12):
+            if line in bad:
+                rid, column, value, _ = bad[line]
+                fields = good[0].split(",")
+                fields[0], fields[columns.index(column)] = rid, value
+                out.append(",".join(fields))
+            elif line == 4:
+                out.append(good[1] + ",one-too-many")
+            elif line == 7:
+                out.append('"open,quote",' + ",".join(good[2].split(",")[1:]) + '"x')
+            else:
+                out.append(next(g))
+                good_at.append(line)
+        return "\n".join(out) + "\n", good_at
+
+    def test_bad_rows_are_reported_and_every_other_row_is_priced_in_order(self):
+        text, good_at = self.make_file()
+        path = self.write("mixed.csv", text)
+        status, out, err = kvpay("price", path)
+        self.assertEqual(status, 1, err)
+        rows = csv_rows(out)
+        self.assertEqual(len(rows), 10)
+
+        # The good rows are priced exactly as on their own.
+        alone = csv_rows(read(example("claims.expected.csv")))
+        good_rows = [rows[line - 2] for line in good_at]
+        self.assertEqual([r["id"] for r in good_rows], [r["id"] for r in alone[:len(good_at)]])
+        self.assertEqual(good_rows, alone[:len(good_at)])
+
+        messages = without_summary(err)
+        for line, rid, _, _, msg in BAD_ROWS:
+            row = rows[line - 2]
+            self.assertEqual(row["id"], rid)
+            self.assertIn(msg, row["error"])
+            self.assertEqual({k for k, v in row.items() if v}, {"id", "error"})
+            self.assertTrue(any(m.startswith(f"kvpay: {path}:{line}: ") and msg in m for m in messages),
+                            (line, messages))
+        self.assertIn(f"kvpay: {path}:4: 25 fields; the header has 24", messages)
+        self.assertTrue(any(m.startswith(f"kvpay: {path}:7: ") for m in messages), messages)
+        self.assertEqual(len(messages), len(BAD_ROWS) + 2)
+        self.assertIn("10 rows", err)
+        self.assertIn("8 row errors", err)
+
+    def test_error_rows_in_json_lines_and_records(self):
+        text, good_at = self.make_file()
+        path = self.write("mixed.csv", text)
+        status, out, _ = kvpay("price", "-q", "--output-format", "jsonl", path)
+        self.assertEqual(status, 1)
+        objects = [json.loads(line) for line in out.decode().splitlines()]
+        self.assertEqual(len(objects), 10)
+        errors = [o for o in objects if "error" in o]
+        self.assertEqual(len(errors), 8)
+        for o in errors:
+            self.assertEqual(set(o), {"id", "error"})
+        status, out, _ = kvpay("price", "-q", "--output-format", "records", path)
+        lines = out.split(b"\n")[:-1]
+        self.assertEqual(len(lines), 10)
+        self.assertTrue(all(len(line) == 62 + 189 for line in lines))
+        for line in range(2, 12):
+            blank = lines[line - 2] == b" " * 251
+            self.assertEqual(blank, line not in good_at, line)
+
+    def test_hostile_rows_of_each_format(self):
+        good = read(example("claims.jsonl")).splitlines()[0]
+        jsonl = b"\n".join([good, b'{"age": 45', b"[1]", good + b" trailing", b'{"nul": "\x00"}',
+                            b'{"site_code": "\xff"}', good]) + b"\n"
+        status, out, err = kvpay("price", "-q", "--output-format", "jsonl", self.write("h.jsonl", jsonl))
+        self.assertEqual(status, 1)
+        objects = [json.loads(line) for line in out.decode().splitlines()]
+        self.assertEqual(["error" in o for o in objects], [False, True, True, True, True, True, False])
+        self.assertEqual(len(err.splitlines()), 5)
+
+        records = read(example("claims.dat")).splitlines()
+        dat = b"\n".join([records[0], records[1][:-1], records[2] + b"x", records[3].replace(b" ", b"\x00", 3)]) + b"\n"
+        status, out, err = kvpay("price", "--output-format", "csv", self.write("h.dat", dat))
+        self.assertEqual(status, 1)
+        rows = csv_rows(out)
+        self.assertEqual([bool(r["error"]) for r in rows], [False, True, True, False])
+        self.assertIn("a records line holds 324 bytes", rows[1]["error"])
+        self.assertIn("h.dat:2:", err)
+        self.assertIn("h.dat:3:", err)
+
+    def test_quiet_keeps_row_messages_but_drops_the_summary(self):
+        text, _ = self.make_file()
+        _, _, err = kvpay("price", "-q", self.write("mixed.csv", text))
+        self.assertEqual(len(err.splitlines()), 8)
+        self.assertNotIn(" rows in ", err)
+
+
+class FileErrors(TempDir):
+    def test_unreadable_inputs_exit_2_and_the_others_are_still_priced(self):
+        missing = os.path.join(self.dir, "missing.csv")
+        status, out, err = kvpay("price", "-q", missing, example("claims.csv"))
+        self.assertEqual(status, 2)
+        self.assertIn(f"kvpay: {missing}: No such file or directory", err)
+        self.assertEqual(out, read(example("claims.expected.csv")))
+        status, _, err = kvpay("price", "-q", self.dir + "/")
+        self.assertEqual(status, 2)
+
+    def test_headers_that_cannot_be_used(self):
+        cases = [
+            (b"", "empty: no CSV header row"),
+            (b"id,day_cont,age,x\n1,2,3,4\n", "unknown column 'day_cont' (column 2); unknown column 'x'"),
+            (b"id,age,age\n", "repeated column 'age' (column 3)"),
+            (b"id,,age\n", "unnamed column (column 2)"),
+        ]
+        for data, message in cases:
+            path = self.write("h.csv", data)
+            status, out, err = kvpay("price", "-q", path)
+            self.assertEqual((status, out), (2, b""), data)
+            self.assertIn(message, err)
+
+    def test_a_header_only_file_prices_nothing(self):
+        header = claims_csv().split(b"\n", 1)[0] + b"\n"
+        status, out, err = kvpay("price", self.write("h.csv", header))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, read(example("claims.expected.csv")).split(b"\n", 1)[0] + b"\n")
+        self.assertIn("0 rows", err)
+
+    def test_empty_json_lines_and_records_price_nothing(self):
+        for name in ("e.jsonl", "e.dat"):
+            self.assertEqual(kvpay("price", "-q", self.write(name, b""))[:2], (0, b""))
+
+
+class Parallel(TempDir):
+    def test_any_number_of_jobs_gives_the_same_bytes(self):
+        for fmt in ("csv", "jsonl"):
+            data = subprocess.run([sys.executable, ARGS.generator, "--rows", "30000", "--seed", "3",
+                                   "--format", fmt, "--bad-rows", "0.01"],
+                                  capture_output=True, check=True).stdout
+            path = self.write("gen." + fmt, data)
+            runs = [kvpay("price", "--jobs", str(j), path) for j in (1, 8, 3)]
+            self.assertEqual(runs[0][0], 1)
+            for status, out, err in runs[1:]:
+                self.assertEqual(status, runs[0][0])
+                self.assertEqual(out, runs[0][1], fmt)
+                self.assertEqual(without_summary(err), without_summary(runs[0][2]), fmt)
+            self.assertEqual(out.count(b"\n"), 30000 + (1 if fmt == "csv" else 0))
+
+    def test_a_reader_that_stops_early_ends_the_run_quietly(self):
+        data = subprocess.run([sys.executable, ARGS.generator, "--rows", "50000"],
+                              capture_output=True, check=True).stdout
+        path = self.write("gen.csv", data)
+        tool = subprocess.Popen([ARGS.kvpay, "price", "-q", path], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        tool.stdout.readline()
+        tool.stdout.close()
+        err = tool.stderr.read().decode()
+        tool.stderr.close()
+        self.assertEqual(tool.wait(timeout=60), 0)
+        self.assertEqual(err, "")
+
+
+def explain_json(*args):
+    status, out, err = kvpay("explain", "--json", *args)
+    assert status == 0, err
+    return json.loads(out)
+
+
+class Explain(unittest.TestCase):
+    # The figures of each step that price reports under the same name.
+    SAME_NAME = {"rate_constants", "region_factor", "group_factor", "secondary_factor",
+                 "age_factor", "ratio_factor", "site_factor", "first_day_factor", "area_base",
+                 "totals", "blend"}
+    # Figures the blend replaces afterwards (price reports the blended ones).
+    BLENDED_LATER = {"outlier_payment"}
+
+    def test_explain_agrees_with_price_on_every_figure(self):
+        priced = [json.loads(line) for line in read(example("claims.expected.jsonl")).splitlines()]
+        for number, row in enumerate(priced, start=1):
+            e = explain_json("--row", str(number), example("claims.csv"))
+            self.assertEqual(e["result"], row)
+            self.assertEqual(e["id"], row["id"])
+            steps = e["steps"]
+            self.assertEqual(steps[-1]["step"], "result")
+            self.assertEqual(steps[-1]["values"]["return_code"], row["return_code"])
+            compared = 0
+            for step in steps:
+                values = step["values"]
+                if step["step"] in self.SAME_NAME or step["step"] == "outlier":
+                    for name, value in values.items():
+                        if name in row and not (step["step"] == "outlier" and name in self.BLENDED_LATER):
+                            self.assertEqual(value, row[name], (row["id"], step["step"], name))
+                            compared += 1
+                if "total_payment" not in row:
+                    continue  # rejected: price reports no figures
+                if step["step"] == "area_index":
+                    self.assertEqual(values["area_index"], row["area_index"])
+                if step["step"] == "day_rates":
+                    rate = values["ratio_day_rate"] or values["unadjusted_day_rate"]
+                    self.assertEqual(rate, row["day_rate"], row["id"])
+            if "total_payment" in row:
+                self.assertGreaterEqual(compared, 20, row["id"])
+                days = [s["values"] for s in steps if s["step"] in ("day", "tail")]
+                totals = {s["values"]["pass"]: s["values"]["amount"] for s in steps if s["step"] == "pass_total"}
+                for p, total in totals.items():
+                    self.assertEqual([d for d in days if d["pass"] == p][-1]["running_sum"], total)
+                stay = next(s["values"] for s in steps if s["step"] == "stay_payment")
+                self.assertEqual(stay["ratio_stay_amount"], totals.get(2, 0))
+                if row["blend_indicator"] == "4":
+                    self.assertEqual(stay["stay_amount"], row["stay_payment"])
+
+    def test_text_shows_the_whole_calculation(self):
+        status, out, err = kvpay("explain", "--id", "factors-25d", example("claims.csv"))
+        self.assertEqual(status, 0, err)
+        text = out.decode()
+        for part in ("Claim factors-25d: ", "Input edits", "Factors", "GroupFactorTable entry 1",
+                     "category C1", "AgeFactorScale", "Stay, day by day", "pass 2 amount",
+                     "22-25", "20248.73", "1012.52", "Outlier", "Blend", 'Result: "00" calculated'):
+            self.assertIn(part, text)
+
+    def test_choosing_the_row(self):
+        self.assertEqual(explain_json(example("claims.csv"))["id"], "neutral-1d")
+        self.assertEqual(explain_json("--row", "5", example("claims.jsonl"))["id"], "outlier-3d")
+        self.assertEqual(explain_json("--id", "blend-2", example("claims.jsonl"))["row"], 13)
+        e = explain_json("--row", "2", example("claims.dat"))
+        self.assertIsNone(e["id"])
+        self.assertEqual(e["result"]["stay_payment"], 2017.36)
+        rejected = explain_json("--id", "reject-53-before-57", example("claims.csv"))
+        edits = [s for s in rejected["steps"] if s["step"] == "edit"]
+        self.assertEqual([s["values"]["outcome"] for s in edits], ["fail"])
+
+    def test_missing_rows_and_bad_rows(self):
+        status, out, err = kvpay("explain", "--row", "1000", example("claims.csv"))
+        self.assertEqual((status, out), (2, b""))
+        self.assertIn("no row 1000 (47 rows)", err)
+        status, _, err = kvpay("explain", "--id", "nobody", example("claims.csv"))
+        self.assertEqual(status, 2)
+        self.assertIn("no row with id 'nobody'", err)
+        status, _, err = kvpay("explain", "--id", "x", example("claims.dat"))
+        self.assertEqual(status, 2)
+        bad = claims_csv().replace(b"neutral-1d,20240315,30,40", b"neutral-1d,20240315,30,4x")
+        status, _, err = kvpay("explain", "--input-format", "csv", stdin=bad)
+        self.assertEqual(status, 1)
+        self.assertIn("kvpay: <stdin>:2: age: '4x' is not a decimal number", err)
+
+
+class Usage(unittest.TestCase):
+    def test_help_goes_to_stdout_and_exits_0(self):
+        for args in ([], ["price"], ["explain"]):
+            status, out, err = kvpay(*args, "--help")
+            self.assertEqual((status, err), (0, ""), args)
+            self.assertIn(b"Usage: kvpay", out)
+        self.assertIn(b"Exit status", kvpay("price", "--help")[1])
+        self.assertIn(b"--row", kvpay("explain", "-h")[1])
+
+    def test_version(self):
+        status, out, err = kvpay("--version")
+        self.assertEqual(status, 0, err)
+        self.assertIn(b"C07.6", out)
+        self.assertRegex(out.decode(), r"kvpay \d+\.\d+\.\d+\nlibrary \d+\.\d+\.\d+")
+
+    def test_usage_errors_go_to_stderr_with_a_hint_and_exit_2(self):
+        cases = [
+            ([], "kvpay --help"),
+            (["frobnicate"], "kvpay --help"),
+            (["price", "--bogus"], "kvpay price --help"),
+            (["price", "--jobs", "0"], "kvpay price --help"),
+            (["price", "--input-format", "xml"], "kvpay price --help"),
+            (["price", "claims.txt"], "kvpay price --help"),
+            (["explain", "--row", "0"], "kvpay explain --help"),
+            (["explain", "--row", "1", "--id", "x"], "kvpay explain --help"),
+            (["explain", "a.csv", "b.csv"], "kvpay explain --help"),
+        ]
+        for args, hint in cases:
+            status, out, err = kvpay(*args)
+            self.assertEqual((status, out), (2, b""), args)
+            self.assertIn(f"Try '{hint}'", err, args)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kvpay", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--generator", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,109 @@
+// From named values to records: where each value goes and why one is refused.
+#include "convert.h"
+
+#include <gtest/gtest.h>
+
+#include "tool_fields.h"
+
+namespace kvpay::cli::test {
+namespace {
+
+using Kind = InputValue::Kind;
+
+InputRow row_with(std::string_view column, Kind kind, std::string text,
+                  std::vector<std::string> items = {}) {
+  InputRow row;
+  row.reset();
+  InputValue& v = row.values[static_cast<std::size_t>(layout().input_index(column))];
+  v.kind = kind;
+  v.text = std::move(text);
+  v.items = std::move(items);
+  return row;
+}
+
+struct Case {
+  const char* column;
+  Kind kind;
+  std::string text;
+  std::vector<std::string> items;
+  std::string field;    // the field's bytes when accepted
+  std::string problem;  // the whole message when refused
+};
+
+TEST(ToRecords, PlacesEachValueAsTheRecordsExpect) {
+  const std::string blank7(7, ' ');
+  const Case cases[] = {
+      {"claim_date", Kind::text, "2024-02-29", {}, "20240229", ""},
+      {"claim_date", Kind::text, "20240315", {}, "20240315", ""},
+      {"claim_date", Kind::text, "", {}, "        ", ""},
+      {"group_code", Kind::text, "12", {}, "12 ", ""},
+      {"site_code", Kind::text, "   ", {}, "   ", ""},
+      {"age", Kind::text, " 45 ", {}, "045", ""},  // blanks around a number
+      {"age", Kind::number, "45", {}, "045", ""},
+      {"day_count", Kind::text, "", {}, "     ", ""},  // left to the edits
+      {"day_count", Kind::absent, "", {}, "     ", ""},
+      {"area_index", Kind::text, "-1.0234", {}, "01023t", ""},
+      {"codes", Kind::text, "317; 2860 ;V440", {}, "317    2860   V440   " + std::string(35, ' '), ""},
+      {"codes", Kind::text, ";317", {}, blank7 + "317    " + std::string(42, ' '), ""},
+      {"codes", Kind::list, "", {"317", "", "1400"}, "317    " + blank7 + "1400   " + std::string(35, ' '), ""},
+      {"second_codes", Kind::text, "9221;", {}, "9221   " + std::string(35, ' '), ""},
+      {"codes", Kind::text, "1;2;3;4;5;6;7;8", {}, "1      2      3      4      5      6      7      8      ", ""},
+  };
+  for (const Case& c : cases) {
+    const InputRow row = row_with(c.column, c.kind, c.text, c.items);
+    ClaimRecords records;
+    EXPECT_EQ(to_records(row, records), "") << c.column << " " << c.text;
+    EXPECT_EQ(field_text(records, c.column), c.field) << c.column << " " << c.text;
+  }
+}
+
+TEST(ToRecords, RefusesWhatTheFieldCannotHold) {
+  const Case cases[] = {
+      {"claim_date", Kind::text, "2023-02-29", {}, "", "claim_date: '2023-02-29' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"claim_date", Kind::text, "20241301", {}, "", "claim_date: '20241301' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"claim_date", Kind::text, "2024/03/15", {}, "", "claim_date: '2024/03/15' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"group_code", Kind::text, "1234", {}, "", "group_code: '1234' is longer than 3 characters"},
+      {"group_code", Kind::number, "12", {}, "", "group_code: expected a string, not a number"},
+      {"status_code", Kind::text, "0\t", {}, "", "status_code: '0\\x09' holds a byte that is not printable ASCII"},
+      {"site_code", Kind::text, "\xc3\xa9", {}, "", "site_code: '\\xc3\\xa9' holds a byte that is not printable ASCII"},
+      {"charges", Kind::text, "12.345", {}, "", "charges: '12.345' has more than 2 decimals"},
+      {"charges", Kind::list, "", {"1"}, "", "charges: expected a single value, not a list"},
+      {"treatment_count", Kind::text, "-1", {}, "", "treatment_count: '-1' is negative; the field is unsigned"},
+      {"codes", Kind::text, "1;2;3;4;5;6;7;8;9", {}, "", "codes: 9 codes; at most 8"},
+      {"codes", Kind::text, "12345678", {}, "", "codes: code '12345678' is longer than 7 characters"},
+      {"codes", Kind::list, "", {"1;2"}, "", "codes: code '1;2' holds a ';'"},
+      {"second_codes", Kind::number, "9221", {}, "", "second_codes: expected a list of codes, not a number"},
+  };
+  for (const Case& c : cases) {
+    const InputRow row = row_with(c.column, c.kind, c.text, c.items);
+    ClaimRecords records;
+    EXPECT_EQ(to_records(row, records), c.problem) << c.column << " " << c.text;
+  }
+}
+
+TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
+  InputRow row;
+  row.reset();
+  for (std::size_t i = 0; i < layout().inputs.size(); ++i) {
+    row.values[i].kind = Kind::text;
+    row.values[i].text = is_digits(*layout().inputs[i]) ? "1" : is_date(*layout().inputs[i]) ? "20240101" : "A";
+  }
+  ClaimRecords records;
+  ASSERT_EQ(to_records(row, records), "");
+  std::array<std::string, 5> covered;
+  for (const kvpay_field* f : layout().inputs) {
+    std::string& mask = covered[static_cast<std::size_t>(f->record_id)];
+    const char* bytes = records.record(f->record_id);
+    const std::size_t size = f->record_id == KVPAY_CLAIM_RECORD      ? records.claim.size()
+                             : f->record_id == KVPAY_PROVIDER_RECORD ? records.provider.size()
+                                                                     : records.wage_index.size();
+    mask.resize(size, ' ');
+    for (int i = 0; i < f->width; ++i) mask[static_cast<std::size_t>(f->offset + i)] = bytes[f->offset + i];
+  }
+  EXPECT_EQ(std::string(records.claim.data(), records.claim.size()), covered[KVPAY_CLAIM_RECORD]);
+  EXPECT_EQ(std::string(records.provider.data(), records.provider.size()), covered[KVPAY_PROVIDER_RECORD]);
+  EXPECT_EQ(std::string(records.wage_index.data(), records.wage_index.size()), covered[KVPAY_WAGE_INDEX_RECORD]);
+}
+
+}  // namespace
+}  // namespace kvpay::cli::test

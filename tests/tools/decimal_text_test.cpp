@@ -1,0 +1,98 @@
+// Decimal texts into digit fields and back: exact or refused, never rounded.
+#include "decimal_text.h"
+
+#include <gtest/gtest.h>
+
+#include "tool_fields.h"
+
+namespace kvpay::cli::test {
+namespace {
+
+struct Case {
+  const char* column;  // charges: 9 digits, 2 decimals; area_index: signed 6, 4
+  const char* text;
+  const char* digits;   // expected field bytes, or null when refused
+  const char* problem;  // part of the reason when refused
+};
+
+TEST(PutDecimal, WritesExactValuesAndRefusesWhatDoesNotFit) {
+  const Case cases[] = {
+      {"charges", "20000.00", "002000000", nullptr},
+      {"charges", "20000", "002000000", nullptr},
+      {"charges", "0.5", "000000050", nullptr},
+      {"charges", ".25", "000000025", nullptr},
+      {"charges", "5.", "000000500", nullptr},
+      {"charges", "0001.50", "000000150", nullptr},
+      {"charges", "1.050", "000000105", nullptr},  // extra zeros change nothing
+      {"charges", "9999999.99", "999999999", nullptr},
+      {"charges", "0", "000000000", nullptr},
+      {"charges", "1.055", nullptr, "more than 2 decimals"},
+      {"charges", "10000000.00", nullptr, "too large (at most 7 digits"},
+      {"charges", "-1.00", nullptr, "negative; the field is unsigned"},
+      {"charges", "-0", nullptr, "negative"},
+      {"charges", "1e5", nullptr, "not a decimal number"},
+      {"charges", "+1", nullptr, "not a decimal number"},
+      {"charges", ".", nullptr, "not a decimal number"},
+      {"charges", "1.2.3", nullptr, "not a decimal number"},
+      {"charges", " 1", nullptr, "not a decimal number"},
+      {"charges", "12,50", nullptr, "not a decimal number"},
+      {"age", "045", "045", nullptr},
+      {"age", "1000", nullptr, "too large (at most 3 digits"},
+      {"age", "4.5", nullptr, "more than 0 decimals"},
+      {"area_index", "1.0234", "010234", nullptr},
+      {"area_index", "-1.0234", "01023t", nullptr},  // 4 + 0x40
+      {"area_index", "-0.0009", "00000y", nullptr},
+      {"area_index", "-0.0000", "000000", nullptr},  // zero carries no sign
+      {"area_index", "-100.0000", nullptr, "too large (at most 2 digits"},
+      {"area_index", "1.00005", nullptr, "more than 4 decimals"},
+  };
+  for (const Case& c : cases) {
+    const kvpay_field& f = input_field(c.column);
+    std::string dest(static_cast<std::size_t>(f.width), ' ');
+    const std::string problem = put_decimal(c.text, f, dest.data());
+    if (c.digits) {
+      EXPECT_EQ(problem, "") << c.column << " " << c.text;
+      EXPECT_EQ(dest, c.digits) << c.column << " " << c.text;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos)
+          << c.column << " " << c.text << ": " << problem;
+      EXPECT_EQ(dest, std::string(static_cast<std::size_t>(f.width), ' '))
+          << "a refused value writes nothing: " << c.text;
+    }
+  }
+}
+
+TEST(AppendDecimal, ShowsTheFieldAtItsScale) {
+  const struct {
+    const char* column;
+    const char* digits;
+    const char* shown;  // null: not digits
+  } cases[] = {
+      {"charges", "002000000", "20000.00"}, {"charges", "000000005", "0.05"},
+      {"charges", "000000000", "0.00"},     {"age", "045", "45"},
+      {"age", "000", "0"},                  {"area_index", "01023t", "-1.0234"},
+      {"area_index", "010234", "1.0234"},   {"charges", "0000 0000", nullptr},
+      {"age", "04t", nullptr},  // the sign byte belongs to signed fields only
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    const bool ok = append_decimal(out, input_field(c.column), c.digits);
+    if (c.shown) {
+      EXPECT_TRUE(ok) << c.digits;
+      EXPECT_EQ(out, std::string("x") + c.shown);
+    } else {
+      EXPECT_FALSE(ok) << c.digits;
+      EXPECT_EQ(out, "x");
+    }
+  }
+}
+
+TEST(Quoted, KeepsMessagesShortAndPrintable) {
+  EXPECT_EQ(quoted("abc"), "'abc'");
+  EXPECT_EQ(quoted(std::string_view("a\0b\n'", 5)), "'a\\x00b\\x0a\\x27'");
+  const std::string long_value(100, 'z');
+  EXPECT_EQ(quoted(std::string_view(long_value)), "'" + std::string(40, 'z') + "...'");
+}
+
+}  // namespace
+}  // namespace kvpay::cli::test

@@ -1,0 +1,87 @@
+// The parallel pipeline hands results over in submission order, however the
+// workers finish, and stops cleanly.
+#include "ordered_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace kvpay::cli {
+namespace {
+
+using Pool = OrderedPool<int, int>;
+
+// Later jobs finish sooner, so out-of-order completion is the rule.
+void slow_square(std::size_t, int& job, int& result) {
+  std::this_thread::sleep_for(std::chrono::microseconds((50 - job % 50) * 20));
+  result = job * job;
+}
+
+TEST(OrderedPool, DeliversInSubmissionOrderForAnyThreadCount) {
+  for (std::size_t threads : {1, 2, 8}) {
+    std::vector<int> delivered;
+    Pool pool(threads, slow_square, [&](int& r) {
+      delivered.push_back(r);
+      return true;
+    });
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(pool.submit(i));
+    pool.finish();
+    ASSERT_EQ(delivered.size(), 300u) << threads;
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(delivered[static_cast<std::size_t>(i)], i * i);
+  }
+}
+
+TEST(OrderedPool, KeepsAtMostAWindowOfJobsInFlight) {
+  std::atomic<int> submitted{0}, delivered{0}, worst{0};
+  Pool pool(
+      4, [&](std::size_t, int& job, int& result) { result = job; },
+      [&](int&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++delivered;
+        return true;
+      });
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(pool.submit(i));
+    ++submitted;
+    worst = std::max(worst.load(), submitted - delivered);
+  }
+  pool.finish();
+  EXPECT_LE(worst.load(), 2 * 4 + 2 + 1);
+}
+
+TEST(OrderedPool, StopsWhenTheConsumerStops) {
+  for (std::size_t threads : {1, 4}) {
+    int delivered = 0;
+    Pool pool(threads, slow_square, [&](int&) { return ++delivered < 10; });
+    int accepted = 0;
+    for (int i = 0; i < 1000 && pool.submit(i); ++i) ++accepted;
+    pool.finish();
+    EXPECT_EQ(delivered, 10) << threads;
+    EXPECT_LT(accepted, 1000) << threads;
+  }
+}
+
+TEST(OrderedPool, PassesOnWhatAJobThrows) {
+  for (std::size_t threads : {1, 4}) {
+    Pool pool(
+        threads,
+        [](std::size_t, int& job, int&) {
+          if (job == 5) throw std::runtime_error("job 5");
+        },
+        [](int&) { return true; });
+    EXPECT_THROW(
+        {
+          for (int i = 0; i < 100 && pool.submit(i); ++i) {
+          }
+          pool.finish();
+        },
+        std::runtime_error)
+        << threads;
+  }
+}
+
+}  // namespace
+}  // namespace kvpay::cli

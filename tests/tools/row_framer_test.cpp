@@ -1,0 +1,132 @@
+// Cutting inputs into rows: line endings, quotes across lines, byte order
+// marks, empty lines, oversized rows, and rows across read blocks.
+#include "row_framer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kvpay::cli {
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char name[] = "/tmp/kvpay-framer-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp");
+    close(fd);
+    path_ = name;
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Row {
+  std::uint64_t line;
+  std::string text;
+  RawRow::Problem problem;
+  bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << "{line " << r.line << ", '" << r.text << "', problem " << static_cast<int>(r.problem)
+            << "}";
+}
+
+std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
+                         bool skip_bom = true, std::size_t max_row = kMaxRowBytes,
+                         std::size_t batch_rows = 3) {
+  TempFile file(content);
+  std::string error;
+  auto source = InputSource::open(file.path(), error);
+  EXPECT_TRUE(source) << error;
+  RowFramer framer(*source, framing, skip_bom, max_row);
+  std::vector<Row> rows;
+  RowBatch batch;
+  while (framer.next_batch(batch, batch_rows, std::size_t{1} << 20)) {
+    EXPECT_LE(batch.rows.size(), batch_rows);
+    for (const RawRow& r : batch.rows) rows.push_back({r.line, std::string(batch.row_text(r)), r.problem});
+  }
+  EXPECT_EQ(framer.error(), "");
+  EXPECT_EQ(framer.bytes_read(), content.size());
+  return rows;
+}
+
+constexpr auto kNone = RawRow::Problem::none;
+constexpr auto kCsv = RowFramer::Framing::csv;
+constexpr auto kLines = RowFramer::Framing::lines;
+
+TEST(RowFramer, LineEndingsEmptyLinesAndTheLastLine) {
+  const std::vector<Row> expected = {{1, "a,b", kNone}, {2, "c,d", kNone}, {4, "e", kNone}};
+  EXPECT_EQ(rows_of("a,b\nc,d\n\ne\n", kCsv), expected);
+  EXPECT_EQ(rows_of("a,b\r\nc,d\r\n\r\ne\r\n", kCsv), expected);
+  EXPECT_EQ(rows_of("a,b\nc,d\n\ne", kCsv), expected);  // no final line feed
+  EXPECT_EQ(rows_of("a,b\nc,d\n\ne", kLines), expected);
+  EXPECT_TRUE(rows_of("", kCsv).empty());
+  EXPECT_TRUE(rows_of("\n\r\n\n", kLines).empty());
+}
+
+TEST(RowFramer, QuotedLineFeedsStayInTheRowAndCountAsLines) {
+  const std::vector<Row> expected = {
+      {1, "id,x", kNone}, {2, "\"two\nlines\",1", kNone}, {4, "\"a \"\"q\"\"\",\"\r\n\"", kNone},
+      {6, "last", kNone}};
+  EXPECT_EQ(rows_of("id,x\n\"two\nlines\",1\n\"a \"\"q\"\"\",\"\r\n\"\nlast\n", kCsv), expected);
+  // A stray quote inside an unquoted field opens nothing.
+  EXPECT_EQ(rows_of("a\"b,c\nd\n", kCsv),
+            (std::vector<Row>{{1, "a\"b,c", kNone}, {2, "d", kNone}}));
+  // Lines framing ignores quotes.
+  EXPECT_EQ(rows_of("\"a\nb\"\n", kLines),
+            (std::vector<Row>{{1, "\"a", kNone}, {2, "b\"", kNone}}));
+}
+
+TEST(RowFramer, ByteOrderMarkIsSkippedOnlyForTextFormats) {
+  const std::string bom = "\xEF\xBB\xBF";
+  EXPECT_EQ(rows_of(bom + "h\nr\n", kCsv), (std::vector<Row>{{1, "h", kNone}, {2, "r", kNone}}));
+  EXPECT_EQ(rows_of(bom + "r\n", kLines, false), (std::vector<Row>{{1, bom + "r", kNone}}));
+  EXPECT_EQ(rows_of("\xEF\xBB", kCsv), (std::vector<Row>{{1, "\xEF\xBB", kNone}}));
+}
+
+TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
+  const std::string big(100, 'x');
+  EXPECT_EQ(rows_of("a\n" + big + "\nb\n", kLines, true, 50),
+            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}, {3, "b", kNone}}));
+  EXPECT_EQ(rows_of("a\n\"open,\nb\nc", kCsv),
+            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::open_quote}}));
+  // An open quote over a long input is refused as too long, within the limit.
+  EXPECT_EQ(rows_of("a\n\"" + big + "\n" + big, kCsv, true, 50),
+            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}}));
+}
+
+TEST(RowFramer, RowsAcrossReadBlocks) {
+  // The reader takes 1 MiB at a time: put a comma as the last byte of the
+  // first block and a quoted field with a line feed right after it, so the
+  // quote state must carry over exactly.
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  std::string content;
+  std::vector<Row> expected;
+  std::uint64_t line = 1;
+  while (content.size() + 1000 < kBlock) {
+    const std::string row = "row" + std::to_string(line) + "," + std::string(90, 'v');
+    content += row + "\n";
+    expected.push_back({line++, row, kNone});
+  }
+  std::string tail = "x" + std::string(kBlock - content.size() - 2, 'y') + ",";
+  tail += "\"q\nr\",z";
+  ASSERT_EQ(content.size() + tail.find('"'), kBlock);
+  content += tail + "\nend\n";
+  expected.push_back({line, tail, kNone});
+  expected.push_back({line + 2, "end", kNone});
+  EXPECT_EQ(rows_of(content, kCsv, true, kMaxRowBytes, 1000), expected);
+}
+
+}  // namespace
+}  // namespace kvpay::cli
