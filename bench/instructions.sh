@@ -1,0 +1,39 @@
+#!/bin/sh
+# Instructions per claim of KVPAY042, counted by callgrind: only the calls of
+# KVPAY042 are collected (inclusive of everything they call), and the total
+# is divided by the number of claims priced. Counts of instructions do not
+# depend on the machine's load, so two runs give the same figures.
+#
+#   bench/instructions.sh [BUILD_DIR] [COUNT]
+#
+# BUILD_DIR defaults to build-bench (the "bench" preset); COUNT, the claims
+# priced per set, to 8000.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build-bench}
+count=${2:-8000}
+pricer=$build/bench/kvpay_price_claims
+
+if [ ! -x "$pricer" ]; then
+  echo "instructions.sh: $pricer not found; build the bench preset first:" >&2
+  echo "  cmake --preset bench && cmake --build --preset bench" >&2
+  exit 2
+fi
+command -v valgrind >/dev/null || { echo "instructions.sh: valgrind not found" >&2; exit 2; }
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+printf '%-10s %8s %14s %18s\n' set claims instructions "instructions/claim"
+for set in typical heavy rejected; do
+  valgrind --tool=callgrind --toggle-collect=KVPAY042 \
+    --callgrind-out-file="$out/$set.out" "$pricer" "$set" "$count" \
+    >"$out/$set.stdout" 2>"$out/$set.log" || {
+    cat "$out/$set.log" >&2
+    exit 1
+  }
+  total=$(sed -n 's/^summary: //p' "$out/$set.out")
+  awk -v s="$set" -v n="$count" -v t="$total" \
+    'BEGIN { printf "%-10s %8d %14d %18.1f\n", s, n, t, t / n }'
+done
