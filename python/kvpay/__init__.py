@@ -13,15 +13,23 @@ come from the library's own description of the records (FIELDS).
 
 import ctypes
 
-from . import _build, _decode, _encode, _layout, _library
+try:
+    from . import _build
+except ImportError:
+    raise ImportError("kvpay: this is the module's source; import the copy the build makes "
+                      "(PYTHONPATH=build/python) or an installed one") from None
+from . import _decode, _encode, _layout, _library
 from ._layout import Field, ReturnCode
 from ._library import LibraryError
 
 __version__ = _build.VERSION
 __all__ = ["price", "call", "encode", "decode", "outcome", "calc_version", "FIELDS",
-           "RETURN_CODES", "RECORD_SIZES", "Field", "ReturnCode", "LibraryError"]
+           "RETURN_CODES", "RECORD_SIZES", "LIBRARY_PATH", "Field", "ReturnCode", "LibraryError"]
 
 _lib = _library.load()
+
+LIBRARY_PATH = _lib._name
+"""The shared library the module loaded."""
 
 FIELDS = _layout.read_fields(_lib)
 """Every field of the five records, in the library's order."""

@@ -92,7 +92,7 @@ expect_calculated("pkg-config")
 list(FILTER PYTHON_ENV EXCLUDE REGEX "^PYTHONPATH=")
 run(${CMAKE_COMMAND} -E env --unset=KVPAY_LIBRARY ${PYTHON_ENV}
     PYTHONPATH=${prefix}/${PYTHONDIR} ${PYTHON} -c
-    "import csv, kvpay\nclaim = next(csv.DictReader(open('${SOURCE_DIR}/tests/hosts/claims.csv')))\nprint(kvpay._lib._name)\nprint(kvpay.price(claim)['outcome'])")
+    "import csv, kvpay\nclaim = next(csv.DictReader(open('${SOURCE_DIR}/tests/hosts/claims.csv')))\nprint(kvpay.LIBRARY_PATH)\nprint(kvpay.price(claim)['outcome'])")
 string(REPLACE "\n" ";" lines "${out}")
 list(GET lines 0 loaded)
 list(GET lines 1 outcome)

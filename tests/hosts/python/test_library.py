@@ -19,7 +19,7 @@ def import_with(library):
 
 class Loading(unittest.TestCase):
     def test_kvpay_library_names_the_library_to_load(self):
-        status, output = import_with(kvpay._lib._name)
+        status, output = import_with(kvpay.LIBRARY_PATH)
         self.assertEqual((status, output.strip()), (0, "C07.6"))
 
     def test_a_missing_kvpay_library_is_an_import_error_naming_the_variable(self):
