@@ -75,6 +75,9 @@ foreach(variant IN ITEMS static shared)
 endforeach()
 
 # pkg-config: the same program, compiled by hand.
+if(NOT PKG_CONFIG)
+  message(FATAL_ERROR "pkg-config not found (Debian package pkg-config)")
+endif()
 set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/${LIBDIR}/pkgconfig)
 run(${pc_env} ${PKG_CONFIG} --modversion kvpay)
 if(NOT out STREQUAL "${VERSION}\n")

@@ -1,4 +1,5 @@
 """price() and call(): what the module reports for a claim."""
+import concurrent.futures
 import unittest
 from decimal import Decimal
 
@@ -51,6 +52,14 @@ class Price(unittest.TestCase):
         row = dict(by_id("twelve-days"))
         del row["id"]
         self.assertNotIn("id", kvpay.price(row))
+
+
+class Threads(unittest.TestCase):
+    def test_claims_priced_on_many_threads_equal_claims_priced_one_by_one(self):
+        claims = rows() * 50
+        serial = [kvpay.price(c) for c in claims]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+            self.assertEqual(list(pool.map(kvpay.price, claims)), serial)
 
 
 class Call(unittest.TestCase):
