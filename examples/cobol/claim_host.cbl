@@ -29,7 +29,7 @@
        01  WS-INPUT-NAME                  PIC X(4096).
        01  WS-INPUT-STATUS                PIC XX.
        01  WS-LINE-LENGTH                 PIC 9(9) COMP.
-       01  WS-CLAIM-LENGTH                PIC 9(9) COMP.
+       01  WS-CLAIM-LINE-LENGTH                PIC 9(9) COMP.
        01  WS-PROVIDER-AT                 PIC 9(9) COMP.
        01  WS-WAGE-INDEX-AT               PIC 9(9) COMP.
        01  WS-CALL-RESULT                 USAGE BINARY-LONG SIGNED.
@@ -55,7 +55,7 @@
            COMPUTE WS-PROVIDER-AT = LENGTH OF CLAIM-RECORD + 1
            COMPUTE WS-WAGE-INDEX-AT =
                WS-PROVIDER-AT + LENGTH OF PROVIDER-RECORD
-           COMPUTE WS-CLAIM-LENGTH =
+           COMPUTE WS-CLAIM-LINE-LENGTH =
                WS-WAGE-INDEX-AT + LENGTH OF WAGE-INDEX-RECORD - 1
            OPEN INPUT CLAIM-FILE
            IF WS-INPUT-STATUS NOT = "00"
@@ -88,7 +88,7 @@
            STOP RUN.
 
        PRICE-ONE-LINE.
-           IF WS-LINE-LENGTH NOT = WS-CLAIM-LENGTH
+           IF WS-LINE-LENGTH NOT = WS-CLAIM-LINE-LENGTH
                ADD 1 TO WS-BAD-LINES
                IF WS-EXIT-STATUS = 0
                    MOVE 1 TO WS-EXIT-STATUS

@@ -27,6 +27,8 @@ def priced_here(path):
     if lines and lines[-1] == b"":
         lines.pop()
     for line in lines:
+        if line.endswith(b"\r"):  # CR LF ends a line as LF does
+            line = line[:-1]
         if len(line) != LINE:
             out.append(b" " * OUT_LINE + b"\n")
             status = 1

@@ -3,7 +3,8 @@ records per line) from a CSV file of named fields, through kvpay.encode.
 
 Usage: make_records.py CLAIMS.csv OUT.dat [--bad-lines]
 --bad-lines puts a line one byte short and one a byte long after the first
-claim, to see that hosts keep every line in its place.
+claim, to see that hosts keep every line in its place, and ends the second
+claim's line with CR LF.
 """
 import argparse
 import csv
@@ -20,6 +21,7 @@ def main():
     with open(args.claims, newline="") as f:
         lines = [b"".join(kvpay.encode(row)) for row in csv.DictReader(f)]
     if args.bad_lines:
+        lines[1] += b"\r"
         lines[1:1] = [lines[0][:-1], lines[0] + b" "]
     with open(args.out, "wb") as out:
         out.write(b"".join(line + b"\n" for line in lines))
