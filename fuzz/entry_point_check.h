@@ -40,9 +40,10 @@ class Records {
     return true;
   }
 
-  int call() {
-    return KVPAY042(at(kClaim), at(kResult), at(kPayment), at(kReserved), at(kProvider),
-                    at(kWageIndex));
+  // ReservedParameter may be null: the routine never looks at it.
+  int call(bool null_reserved = false) {
+    return KVPAY042(at(kClaim), at(kResult), at(kPayment), null_reserved ? nullptr : at(kReserved),
+                    at(kProvider), at(kWageIndex));
   }
 
  private:
@@ -144,6 +145,13 @@ inline std::string calculated_figures(const Records& r, std::string_view code) {
   const long long outlier = amount("outlier_payment");
   const long long ratio_stay = amount("ratio_stay_payment");
 
+  // The area index is reported as its magnitude: the same digits, the sign
+  // taken out of the last byte.
+  std::string area(bytes_of(field("wage_index", "area_index"), r.at(kWageIndex)));
+  if (area.back() >= 'p' && area.back() <= 'y') area.back() = static_cast<char>(area.back() - 0x40);
+  if (bytes_of(field("result", "area_index"), r.at(kResult)) != area)
+    return "result.area_index is not the magnitude of the area index";
+
   const std::string_view blend = bytes_of(field("result", "blend_indicator"), r.at(kResult));
   if (blend != bytes_of(field("provider", "blend_indicator"), r.at(kProvider)))
     return "result.blend_indicator is not the provider's";
@@ -201,9 +209,10 @@ inline std::string check_entry_point(const std::uint8_t* data, std::size_t size)
   std::string problem = check_detail::written(input.data(), guarded);
   if (!problem.empty()) return problem;
 
-  // The same input again, in records of exactly their size, gives the same bytes.
+  // The same input again, in records of exactly their size and without a
+  // ReservedParameter, gives the same bytes.
   Records exact(input.data(), 0);
-  exact.call();
+  exact.call(true);
   if (exact.view(kResult) != guarded.view(kResult) || exact.view(kPayment) != guarded.view(kPayment))
     return "pricing the same input again gave other bytes";
 

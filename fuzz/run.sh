@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a fixed time and fails on any finding.
 #
-#   fuzz/run.sh [SECONDS [WORKERS]]     (defaults: 30 seconds, 1 worker)
+#   fuzz/run.sh [SECONDS [WORKERS [NAME...]]]
 #
+# Defaults: 30 seconds, 1 worker, every target (one after the other).
 # Build first: cmake --preset fuzz && cmake --build --preset fuzz
 # Each target fuzz/corpus/NAME/ has its binary build-fuzz/fuzz/kvpay_fuzz_NAME.
 # New inputs go to fuzz/corpus-work/NAME/ (not kept in git; copy the ones
@@ -12,6 +13,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
 workers=${2:-1}
+shift $(($# < 2 ? $# : 2))
+names=("$@")
 bin=${KVPAY_FUZZ_BIN:-$root/build-fuzz/fuzz}
 findings=$root/build-fuzz/findings
 mkdir -p "$findings"
@@ -21,8 +24,11 @@ copies=$(mktemp -d)
 trap 'rm -rf "$copies"' EXIT
 
 status=0
-for corpus in "$root"/fuzz/corpus/*/; do
-  name=$(basename "$corpus")
+if ((${#names[@]} == 0)); then
+  for corpus in "$root"/fuzz/corpus/*/; do names+=("$(basename "$corpus")"); done
+fi
+for name in "${names[@]}"; do
+  corpus=$root/fuzz/corpus/$name
   exe=$bin/kvpay_fuzz_$name
   if [[ ! -x $exe ]]; then
     echo "fuzz: $exe is missing (build with the fuzz preset)" >&2
