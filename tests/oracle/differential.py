@@ -16,6 +16,7 @@ import argparse
 import ctypes
 import glob
 import os
+import random
 import sys
 from collections import Counter
 
@@ -74,7 +75,7 @@ GUARD_BYTES = bytes(b for b in range(256) if b not in b"0123456789 C.pqrstuvwxy"
 
 
 def _guards(seed, index, name):
-    rng = generate.random.Random(f"guards:{seed}:{index}:{name}")
+    rng = random.Random(f"guards:{seed}:{index}:{name}")
     return (bytes(rng.choice(GUARD_BYTES) for _ in range(GUARD)),
             bytes(rng.choice(GUARD_BYTES) for _ in range(GUARD)))
 
