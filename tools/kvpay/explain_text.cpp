@@ -100,8 +100,8 @@ class TextExplainer {
       section("Factors");
       const std::string source = s.get("source");
       std::string from = source == "default"
-                             ? "default: group code and principal code " + quote(s.get("key")) +
-                                   " found in no table"
+                             ? "default: neither the group code nor the principal code " +
+                                   quote(s.get("key")) + " is in a table"
                              : source + " entry " + s.get("entry") + ", key " + quote(s.get("key"));
       factor_line(out_, "group factor", s.get("group_factor"), from);
     } else if (n == "code_normalised") {

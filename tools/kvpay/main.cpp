@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "explain_command.h"
+#include "layout_view.h"
 #include "kvpay/kvpay.h"
 #include "price_command.h"
 
@@ -36,6 +37,33 @@ const char* const kExplainFooter =
     "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
     "Example: kvpay explain --id 7 examples/claims.csv";
+
+// Breaks a list after commas so that lines stay under 80 columns.
+std::string wrap(const std::string& text) {
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    column = text[i] == '\n' ? 0 : column + 1;
+    if (text[i] == ',' && column > 64) {
+      out += "\n ";
+      column = 1;
+      if (i + 1 < text.size() && text[i + 1] == ' ') ++i, out += ' ', ++column;
+    }
+  }
+  return out;
+}
+
+// The columns, as the layout description names them.
+std::string columns_help() {
+  const kvpay::cli::LayoutView& view = kvpay::cli::layout();
+  std::string in = std::string("\nClaim columns (CSV header names, JSON keys; any order, any may be missing):\n  ") +
+                   std::string(kvpay::cli::kIdColumn);
+  for (const kvpay_field* f : view.inputs) in += std::string(", ") + f->column;
+  std::string out = "\nOutput columns (csv, jsonl):\n  id, return_code, outcome, error";
+  for (const kvpay_field* f : view.outputs) out += std::string(", ") + f->column;
+  return wrap(in) + wrap(out) + "\n";
+}
 
 std::string version_text() {
   return std::string("kvpay ") + KVPAY_VERSION_STRING + "\nlibrary " + kvpay_version() +
@@ -83,7 +111,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
-  price_cmd->footer(std::string("\n") + kFormatsHelp + kPriceFooter);
+  price_cmd->footer(std::string("\n") + kFormatsHelp + columns_help() + kPriceFooter);
 
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;

@@ -43,8 +43,10 @@ void Tally::add(const Tally& other) {
 std::string summary(const Tally& tally, double seconds) {
   char timing[96];
   const double rate = seconds > 0 ? static_cast<double>(tally.rows) / seconds : 0.0;
-  std::snprintf(timing, sizeof timing, " in %.2f s (%.0f rows/s)", seconds, rate);
-  std::string out = plural(tally.rows, "row", "rows") + timing + ": ";
+  std::snprintf(timing, sizeof timing, " in %.2f s (%.0f rows/s): ", seconds, rate);
+  std::string out = plural(tally.rows, "row", "rows") + timing +
+                    std::to_string(tally.rows - tally.errors) + " priced, " +
+                    plural(tally.errors, "row error", "row errors");
 
   // Codes in the order of the library's table; any other code counted apart.
   std::string calculated, rejected;
@@ -64,12 +66,10 @@ std::string summary(const Tally& tally, double seconds) {
     if (!rejected.empty()) rejected += ", ";
     rejected += "other: " + std::to_string(unlisted);
   }
-
-  out += std::to_string(n_calculated) + " calculated";
+  out += "; " + std::to_string(n_calculated) + " calculated";
   if (!calculated.empty()) out += " (" + calculated + ")";
   out += ", " + std::to_string(n_rejected) + " rejected";
   if (!rejected.empty()) out += " (" + rejected + ")";
-  out += ", " + plural(tally.errors, "row error", "row errors");
   return out;
 }
 

@@ -21,8 +21,8 @@ struct Tally {
   void add(const Tally& other);
 };
 
-// "40 rows in 0.01 s (4,000 rows/s): 30 calculated (00: 25, 02: 5),
-// 9 rejected (53: 1, ...), 1 row error"
+// "40 rows in 0.01 s (4000 rows/s): 39 priced, 1 row error; 30 calculated
+// (00: 25, 02: 5), 9 rejected (53: 1, ...)"
 std::string summary(const Tally& tally, double seconds);
 
 }  // namespace kvpay::cli
