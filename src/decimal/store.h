@@ -22,6 +22,15 @@ constexpr Stored keep_low_digits(wide magnitude, int width) {
   return {static_cast<std::int64_t>(magnitude % limit), true};
 }
 constexpr wide magnitude_of(wide n) { return n < 0 ? -n : n; }
+// m / d for m >= 0 and d > 0. Nearly every quotient of the calculation has
+// both operands within 64 bits, where the division is a single instruction
+// (or a multiplication, for a constant divisor) instead of a call to the
+// 128-bit routine; the quotient is the same either way.
+constexpr wide quotient(wide m, wide d) {
+  constexpr wide k64 = ~std::uint64_t{0};
+  if (m <= k64 && d <= k64) return static_cast<std::uint64_t>(m) / static_cast<std::uint64_t>(d);
+  return m / d;
+}
 }  // namespace store_detail
 
 // Round half up on the magnitude to D decimals, then keep the low W digits.
@@ -29,7 +38,7 @@ constexpr Stored round_to(Scaled v, int width, int decimals) {
   wide m = store_detail::magnitude_of(v.units);
   if (v.scale > decimals) {
     const int drop = v.scale - decimals;
-    m = (m + 5 * kPow10[drop - 1]) / kPow10[drop];
+    m = store_detail::quotient(m + 5 * kPow10[drop - 1], kPow10[drop]);
   } else {
     m *= kPow10[decimals - v.scale];
   }
@@ -40,7 +49,7 @@ constexpr Stored round_to(Scaled v, int width, int decimals) {
 constexpr Stored truncate_to(Scaled v, int width, int decimals) {
   wide m = store_detail::magnitude_of(v.units);
   if (v.scale > decimals)
-    m /= kPow10[v.scale - decimals];
+    m = store_detail::quotient(m, kPow10[v.scale - decimals]);
   else
     m *= kPow10[decimals - v.scale];
   return store_detail::keep_low_digits(m, width);
@@ -51,8 +60,8 @@ constexpr Stored truncate_to(Scaled v, int width, int decimals) {
 // dividing by 10. The divisor is not zero (the caller skips the step).
 constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width, int decimals) {
   const wide aligned = store_detail::magnitude_of(align(dividend, decimals + 1));
-  const wide quotient = aligned / divisor;
-  return store_detail::keep_low_digits((quotient + 5) / 10, width);
+  const wide quotient = store_detail::quotient(aligned, divisor);
+  return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), width);
 }
 
 // Writes units (below 10^width) as width ASCII digits with leading zeros.
