@@ -23,40 +23,49 @@ inline Scaled day_factor(const Call& c, int k) {
   return {k == 1 ? c.first_day_factor : DayScaleTable[k], 2};
 }
 
+// The running sum of a stay pass after adding `product`: rounded to the
+// cent and kept as PaymentRecord.stay_payment keeps it (9 digits, 2
+// decimals), a loss of digits noted under that field's name.
+inline std::int64_t add_to_running_sum(Call& c, std::int64_t sum, Scaled product) {
+  const Field& f = payment::stay_payment;
+  return c.keep_rounded(Scaled{sum, f.decimals} + product, f.width, f.decimals, f.name);
+}
+
 // Prices `days` days at `amount` (cents): each of the first 21 days at its
-// factor, rounded to the cent as it is added to the running sum in
-// PaymentRecord.stay_payment; the remaining days in one product.
+// factor, rounded to the cent as it is added to the running sum; the
+// remaining days in one product. The running sum is the value that
+// PaymentRecord.stay_payment would hold; it is kept as a work value, and the
+// field holds 0 before and after the pass.
 template <class Trace>
 std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std::int64_t days) {
   const Scaled a{amount, kAmountDecimals};
   c.put_digits(payment::stay_payment, 0);
+  std::int64_t sum = 0;
   const std::int64_t tail_days = days > kScaledDays ? days - kScaledDays : 0;
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;
   for (int day = 1; day <= scaled_days; ++day) {
     const Scaled product = a * day_factor(c, day);
-    c.store_rounded(payment::stay_payment, c.value(payment::stay_payment) + product);
+    sum = add_to_running_sum(c, sum, product);
     if constexpr (Trace::enabled)
       trace.step("day", "",
                  {number("pass", pass), number("day", day),
                   number("factor", static_cast<long long>(day_factor(c, day).units), 2),
                   number("amount", static_cast<long long>(product.units), product.scale),
-                  number("running_sum", c.units(payment::stay_payment), 2)});
+                  number("running_sum", sum, 2)});
   }
   if (tail_days > 0) {
     const Scaled product = a * day_factor(c, kTailEntry) * Scaled{tail_days, 0};
-    c.store_rounded(payment::stay_payment, c.value(payment::stay_payment) + product);
+    sum = add_to_running_sum(c, sum, product);
     if constexpr (Trace::enabled)
       trace.step("tail", "every day after the 21st at one factor",
                  {number("pass", pass), number("days", tail_days),
                   number("factor", static_cast<long long>(day_factor(c, kTailEntry).units), 2),
                   number("amount", static_cast<long long>(product.units), product.scale),
-                  number("running_sum", c.units(payment::stay_payment), 2)});
+                  number("running_sum", sum, 2)});
   }
-  const std::int64_t total = c.units(payment::stay_payment);
-  c.put_digits(payment::stay_payment, 0);
   if constexpr (Trace::enabled)
-    trace.step("pass_total", "", {number("pass", pass), number("amount", total, 2)});
-  return total;
+    trace.step("pass_total", "", {number("pass", pass), number("amount", sum, 2)});
+  return sum;
 }
 
 template <class Trace>
