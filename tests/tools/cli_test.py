@@ -124,6 +124,16 @@ class Formats(TempDir):
         self.assertEqual(status, 2)
         self.assertIn("is also an input", err)
         self.assertEqual(read(source), claims_csv())
+        with open(source, "rb") as stdin:
+            run = subprocess.run([ARGS.kvpay, "price", "-o", source], stdin=stdin, capture_output=True)
+        self.assertEqual(run.returncode, 2)
+        self.assertEqual(read(source), claims_csv())
+
+    def test_output_that_cannot_be_written(self):
+        for target in ("/dev/full", os.path.join(self.dir, "no", "such", "dir.csv")):
+            status, _, err = kvpay("price", "-q", example("claims.csv"), "-o", target)
+            self.assertEqual(status, 2, target)
+            self.assertIn(f"kvpay: {target}: ", err)
 
     def test_several_inputs_make_one_output(self):
         status, out, err = kvpay("price", "-q", example("claims.csv"), example("claims.jsonl"))

@@ -1,22 +1,11 @@
 #include "explain_command.h"
 
-#include <unistd.h>
-
 #include "batch_pricer.h"
 #include "explain_render.h"
 #include "input_open.h"
 #include "output_sink.h"
 
 namespace kvpay::cli {
-namespace {
-
-void to_stderr(const std::string& text) {
-  if (::write(STDERR_FILENO, text.data(), text.size()) < 0) {
-  }
-}
-
-}  // namespace
-
 int explain_command(const ExplainOptions& options) {
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
     to_stderr("kvpay explain: cannot tell the format of '" + options.file +

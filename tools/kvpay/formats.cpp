@@ -2,15 +2,6 @@
 
 namespace kvpay::cli {
 
-std::string_view format_name(Format f) {
-  switch (f) {
-    case Format::csv: return "csv";
-    case Format::jsonl: return "jsonl";
-    case Format::records: return "records";
-  }
-  return "csv";
-}
-
 std::optional<Format> format_from_name(std::string_view name) {
   if (name == "csv") return Format::csv;
   if (name == "jsonl") return Format::jsonl;

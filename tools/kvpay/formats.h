@@ -9,7 +9,6 @@ namespace kvpay::cli {
 
 enum class Format { csv, jsonl, records };
 
-std::string_view format_name(Format f);
 std::optional<Format> format_from_name(std::string_view name);
 // By extension: .csv, .jsonl or .ndjson, .dat.
 std::optional<Format> format_from_path(std::string_view path);

@@ -47,9 +47,19 @@ bool OutputSink::close() {
   return error_.empty();
 }
 
+void to_stderr(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 bool same_file(const std::string& path, const std::string& other) {
   struct stat a {}, b {};
-  if (::stat(path.c_str(), &a) != 0 || ::stat(other.c_str(), &b) != 0) return false;
+  const int got = other == "-" ? ::fstat(STDIN_FILENO, &b) : ::stat(other.c_str(), &b);
+  if (::stat(path.c_str(), &a) != 0 || got != 0 || !S_ISREG(b.st_mode)) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

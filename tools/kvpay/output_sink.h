@@ -33,7 +33,10 @@ class OutputSink {
   std::string error_;
 };
 
-// True when path names the same file as other (both exist).
+// Writes text to standard error, unbuffered, whole.
+void to_stderr(std::string_view text);
+
+// True when path names the same regular file as other ("-": standard input).
 bool same_file(const std::string& path, const std::string& other);
 
 }  // namespace kvpay::cli

@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t kBatchRows = 1024;
 constexpr std::size_t kBatchBytes = 1 << 20;
 
-void to_stderr(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 std::size_t worker_count(std::size_t asked) {
   if (asked > 0) return asked;
   const unsigned cores = std::thread::hardware_concurrency();
@@ -79,7 +71,7 @@ int price_command(const PriceOptions& options) {
 
   // Until the first input is open nothing else writes to stderr, so its
   // failures go there at once; later ones travel through the pool, in order.
-  bool have_input = open_next(to_stderr);
+  bool have_input = open_next([](const std::string& text) { to_stderr(text); });
   const Format out_format = options.output_format.value_or(
       have_input ? current.file->format : format_from_path(inputs.front()).value_or(Format::csv));
   const std::unique_ptr<RowWriter> writer = make_writer(out_format);

@@ -17,14 +17,21 @@ void Progress::update(std::uint64_t rows, std::uint64_t bytes_done) {
   last_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   if (seconds < 0.5) return;
-  char line[160];
-  int n = std::snprintf(line, sizeof line, "\rkvpay: %llu rows, %.0f rows/s",
-                        static_cast<unsigned long long>(rows), static_cast<double>(rows) / seconds);
+  char line[200];
+  int n = std::snprintf(line, sizeof line, "\rkvpay: ");
   if (total_bytes_ > 0 && bytes_done > 0 && bytes_done <= total_bytes_) {
+    constexpr int kBar = 24;
     const double done = static_cast<double>(bytes_done) / static_cast<double>(total_bytes_);
+    const int filled = static_cast<int>(done * kBar);
+    char bar[kBar + 1];
+    for (int i = 0; i < kBar; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[kBar] = '\0';
     n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
-                       ", %3.0f%%, about %.0f s left", done * 100.0, seconds * (1.0 - done) / done);
+                       "[%s] %3.0f%%, about %.0f s left, ", bar, done * 100.0,
+                       seconds * (1.0 - done) / done);
   }
+  n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%llu rows, %.0f rows/s",
+                     static_cast<unsigned long long>(rows), static_cast<double>(rows) / seconds);
   n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\033[K");
   if (::write(STDERR_FILENO, line, static_cast<std::size_t>(n)) > 0) shown_ = true;
 }
