@@ -1,18 +1,41 @@
 #include "control/edits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace kvpay::detail {
 
-const std::array<const char*, 35> ExcludedGroupCodes = {
+constexpr std::array<std::string_view, 35> ExcludedGroupCodes = {
     "004", "005", "107", "109", "112", "115", "116", "209", "214", "215", "221", "222",
     "231", "400", "434", "435", "436", "437", "438", "456", "457", "458", "459", "460",
     "469", "470", "472", "474", "478", "483", "514", "516", "517", "526", "527"};
 
+namespace {
+
+// A 3-character group code as one integer, first character highest, so that
+// the integers order as the codes do byte by byte.
+constexpr std::uint32_t group_key(std::string_view code) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2]));
+}
+
+// The keys of ExcludedGroupCodes, for a binary search; the list is ascending.
+constexpr auto kExcludedKeys = [] {
+  std::array<std::uint32_t, ExcludedGroupCodes.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = group_key(ExcludedGroupCodes[i]);
+  return keys;
+}();
+static_assert(std::adjacent_find(kExcludedKeys.begin(), kExcludedKeys.end(),
+                                 std::greater_equal<>()) == kExcludedKeys.end(),
+              "ExcludedGroupCodes must be strictly ascending");
+
+}  // namespace
+
 bool is_excluded_group_code(std::string_view group_code) {
-  return std::any_of(ExcludedGroupCodes.begin(), ExcludedGroupCodes.end(),
-                     [&](const char* code) { return group_code == code; });
+  return std::binary_search(kExcludedKeys.begin(), kExcludedKeys.end(), group_key(group_code));
 }
 
 namespace {
@@ -20,8 +43,9 @@ namespace {
 bool provider_excluded(const Call& c) { return c.equals(provider::exclusion_indicator, "Y"); }
 
 bool group_code_invalid(const Call& c) {
-  const std::string_view code = c.text(claim::group_code);
-  return code < "001" || code > "579" || is_excluded_group_code(code);
+  const std::uint32_t key = group_key(c.text(claim::group_code));
+  return key < group_key("001") || key > group_key("579") ||
+         is_excluded_group_code(c.text(claim::group_code));
 }
 
 // Text comparison of the 8-byte dates: equal dates pass.

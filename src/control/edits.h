@@ -19,7 +19,8 @@ struct Edit {
 extern const std::array<Edit, 6> kEdits;
 
 // ExcludedGroupCodes: 35 three-character codes, ascending.
-extern const std::array<const char*, 35> ExcludedGroupCodes;
+extern const std::array<std::string_view, 35> ExcludedGroupCodes;
+// True when the 3 characters of group_code are one of ExcludedGroupCodes.
 bool is_excluded_group_code(std::string_view group_code);
 
 // Runs the edits in order; returns the code of the first that fails, or
