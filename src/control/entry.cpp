@@ -16,9 +16,16 @@ template <class Trace>
 int run(const void* claim, void* result, void* payment, const void* provider,
         const void* wage_index, Trace& trace) {
   if (!claim || !result || !payment || !provider || !wage_index) return -1;
-  detail::Call call{static_cast<const char*>(claim), static_cast<const char*>(provider),
-                    static_cast<const char*>(wage_index), static_cast<char*>(result),
-                    static_cast<char*>(payment), {}, {}};
+  // Default-initialised, so the work copies are not cleared first: the
+  // driver fills them before any read (the result copy from the host's
+  // record, the payment copy in rate_setup), and a rejected call never
+  // reads them.
+  detail::Call call;
+  call.claim = static_cast<const char*>(claim);
+  call.provider = static_cast<const char*>(provider);
+  call.wage_index = static_cast<const char*>(wage_index);
+  call.host_result = static_cast<char*>(result);
+  call.host_payment = static_cast<char*>(payment);
   detail::run_call(call, trace);
   return 0;
 }
