@@ -97,7 +97,7 @@ std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
       return "code " + quoted(code) + " holds a ';'";
     if (code.size() > width)
       return "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
-    std::memcpy(dest + i * width, code.data(), code.size());
+    if (!code.empty()) std::memcpy(dest + i * width, code.data(), code.size());
   }
   return {};
 }

@@ -64,8 +64,8 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
 
   // Right-align the whole part before the implied point, pad the fraction.
   std::memset(dest, '0', static_cast<std::size_t>(f.width));
-  std::memcpy(dest + (whole_digits - whole.size()), whole.data(), whole.size());
-  std::memcpy(dest + whole_digits, fraction.data(), fraction.size());
+  if (!whole.empty()) std::memcpy(dest + (whole_digits - whole.size()), whole.data(), whole.size());
+  if (!fraction.empty()) std::memcpy(dest + whole_digits, fraction.data(), fraction.size());
   bool zero = true;
   for (int i = 0; i < f.width; ++i) zero = zero && dest[i] == '0';
   if (negative && !zero) dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);

@@ -72,7 +72,7 @@ std::string read_value(simdjson::ondemand::value value, InputValue& v) {
 std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
   row.reset();
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
-  std::memcpy(padded_.data(), line.data(), line.size());
+  if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
   std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
 
   simdjson::ondemand::document doc;
