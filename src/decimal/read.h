@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "decimal/eight_digits.h"
 #include "decimal/scaled.h"
 
 namespace kvpay::detail {
@@ -25,10 +27,16 @@ constexpr bool is_signed_numeric(const char* field, int width) {
 
 // The integer of an unsigned digit field. The caller has checked the field
 // with is_numeric; a non-digit byte gives an unspecified value, never a fault.
+// The leading width % 8 digits are read one by one, the rest eight at a
+// time (one by one in a constant expression).
 constexpr std::int64_t read(const char* field, int width) {
   std::uint64_t n = 0;
-  for (int i = 0; i < width; ++i)
+  int lead = width % 8;
+  if (std::is_constant_evaluated()) lead = width;
+  int i = 0;
+  for (; i < lead; ++i)
     n = n * 10 + static_cast<std::uint64_t>(static_cast<unsigned char>(field[i]) - '0');
+  for (; i < width; i += 8) n = n * 100000000 + read_eight_digits(field + i);
   return static_cast<std::int64_t>(n);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "decimal/align.h"
+#include "decimal/eight_digits.h"
 #include "decimal/scaled.h"
 
 namespace kvpay::detail {
@@ -64,10 +65,16 @@ constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width
   return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), width);
 }
 
-// Writes units (below 10^width) as width ASCII digits with leading zeros.
+// Writes units (below 10^width) as width ASCII digits with leading zeros:
+// eight digits at a time from the right, the leading width % 8 one by one.
 inline void write_digits(char* field, int width, std::int64_t units) {
   auto n = static_cast<std::uint64_t>(units);
-  for (int i = width - 1; i >= 0; --i) {
+  int end = width;
+  for (; end >= 8; end -= 8) {
+    write_eight_digits(field + end - 8, static_cast<std::uint32_t>(n % 100000000));
+    n /= 100000000;
+  }
+  for (int i = end - 1; i >= 0; --i) {
     field[i] = static_cast<char>('0' + n % 10);
     n /= 10;
   }

@@ -1,0 +1,64 @@
+// Eight ASCII digits at a time: the conversions between an integer below
+// 10^8 and its eight digits, computed on all digits at once in one 64-bit
+// word instead of one digit after another.
+//
+// The word holds the digits as they lie in memory on a little-endian
+// machine: the first (most significant) digit in the lowest byte. Other
+// machines take the plain loop.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace kvpay::detail {
+
+inline constexpr std::uint64_t kEightZeros = 0x3030303030303030;  // "00000000"
+
+// The integer of the 8 bytes at p, each an ASCII digit. Any other byte gives
+// an unspecified value (the arithmetic wraps), never a fault.
+inline std::uint32_t read_eight_digits(const char* p) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    x -= kEightZeros;  // each byte its digit d0 ... d7
+    // Each even byte becomes 10 * d(2k) + d(2k+1), a number of two digits.
+    x = x * 10 + (x >> 8);
+    // Bytes 0 and 4 hold the first pair of each half, bytes 2 and 6 the
+    // second; one multiplication weighs each of the four pairs by its power
+    // of 100 and sums them into the high half of the word.
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+    x = ((x & kPairs) * (100 + (1000000ULL << 32)) +
+         ((x >> 16) & kPairs) * (1 + (10000ULL << 32))) >> 32;
+    return static_cast<std::uint32_t>(x);
+  } else {
+    std::uint32_t n = 0;
+    for (int i = 0; i < 8; ++i) n = n * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) - '0');
+    return n;
+  }
+}
+
+// Writes n (below 10^8) to p as 8 ASCII digits with leading zeros.
+inline void write_eight_digits(char* p, std::uint32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The number splits into halves, each half into pairs, each pair into
+    // digits, every split done in all lanes of the word at once. Lanes
+    // nearer the start of memory take the more significant part.
+    // Halves, 32-bit lanes: abcd | efgh.
+    std::uint64_t x = (n / 10000) | (static_cast<std::uint64_t>(n % 10000) << 32);
+    // Pairs, 16-bit lanes: ab | cd | ef | gh. v * 10486 >> 20 is v / 100 for
+    // every v below 10^4.
+    const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007F;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    // Digits, bytes: a | b | ... | h. v * 103 >> 10 is v / 10 for every v
+    // below 100.
+    const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000F;
+    x = tens | ((x - tens * 10) << 8);
+    x += kEightZeros;
+    std::memcpy(p, &x, sizeof x);
+  } else {
+    for (int i = 7; i >= 0; --i, n /= 10) p[i] = static_cast<char>('0' + n % 10);
+  }
+}
+
+}  // namespace kvpay::detail

@@ -1,0 +1,68 @@
+// Eight digits at a time, against the digits printed one by one: every value
+// below 10^5, every power of ten and its neighbours, and a spread of values
+// up to 10^8 - 1; and the field reads and writes built on them, at every
+// width of the layout.
+#include "decimal/eight_digits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decimal/read.h"
+#include "decimal/store.h"
+
+namespace kvpay::detail {
+namespace {
+
+std::string printed(std::uint64_t n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llu", width, static_cast<unsigned long long>(n));
+  return buf;
+}
+
+std::vector<std::uint32_t> sample_values() {
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t n = 0; n < 100000; ++n) values.push_back(n);
+  for (std::uint32_t p = 1; p <= 10000000; p *= 10)
+    for (std::uint32_t k = 1; k <= 9; ++k)
+      for (int d = -1; d <= 1; ++d) values.push_back(k * p + d);
+  values.push_back(99999999);
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<std::uint32_t> any(0, 99999999);
+  for (int i = 0; i < 200000; ++i) values.push_back(any(rng));
+  return values;
+}
+
+TEST(EightDigits, WriteAndReadAgreeWithPrintedDigits) {
+  for (std::uint32_t n : sample_values()) {
+    char field[8];
+    write_eight_digits(field, n);
+    ASSERT_EQ(std::string(field, 8), printed(n, 8)) << n;
+    ASSERT_EQ(read_eight_digits(field), n) << n;
+  }
+}
+
+// Fields of every width the layout uses, one digit at a time and eight at a
+// time, with the value surrounded by bytes that must stay untouched.
+TEST(EightDigits, FieldsOfEveryWidth) {
+  std::mt19937_64 rng(7);
+  for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+    std::uint64_t limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    std::vector<std::uint64_t> values = {0, 1, limit - 1, limit / 10, limit / 10 - 1};
+    for (int i = 0; i < 2000; ++i) values.push_back(rng() % limit);
+    for (std::uint64_t n : values) {
+      std::string buffer = "##" + std::string(static_cast<std::size_t>(width), ' ') + "##";
+      write_digits(buffer.data() + 2, width, static_cast<std::int64_t>(n));
+      ASSERT_EQ(buffer, "##" + printed(n, width) + "##") << width << " " << n;
+      ASSERT_EQ(read(buffer.data() + 2, width), static_cast<std::int64_t>(n)) << width << " " << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvpay::detail
