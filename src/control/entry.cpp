@@ -12,8 +12,11 @@ Observer::~Observer() = default;
 
 namespace {
 
+// Flattened: every step and field access is compiled into this one
+// function, so that each access works with its field's constant width and
+// decimals instead of a general loop.
 template <class Trace>
-int run(const void* claim, void* result, void* payment, const void* provider,
+[[gnu::flatten]] int run(const void* claim, void* result, void* payment, const void* provider,
         const void* wage_index, Trace& trace) {
   if (!claim || !result || !payment || !provider || !wage_index) return -1;
   // Default-initialised, so the work copies are not cleared first: the
