@@ -104,6 +104,7 @@ void calculate(Call& c, Trace& trace) {
   group_factor_step(c, trace);
   secondary_factor_step(c, trace);
   area_index_copy(c, trace);
+  set_area_rates(c);
   age_step(c, trace);
   ratio_factor_step(c, trace);
   site_factor_step(c, trace);

@@ -10,15 +10,26 @@ namespace kvpay::detail {
 // The signed area index of the claim's area, 4 decimals.
 inline Scaled signed_area_index(const Call& c) { return c.value(wage_index::area_index); }
 
+// The two rates by which every amount is split, exact products taken once
+// per call when ResultRecord's shares and region factor and the area index
+// are known: index_share x area index (with its sign), and region_share x
+// region_factor. Each keeps the scale of its product.
+inline constexpr int kIndexRateScale = result::index_share.decimals + wage_index::area_index.decimals;
+inline constexpr int kRegionRateScale = result::region_share.decimals + result::region_factor.decimals;
+inline void set_area_rates(Call& c) {
+  c.index_rate = (c.value(result::index_share) * signed_area_index(c)).units;
+  c.region_rate = (c.value(result::region_share) * c.value(result::region_factor)).units;
+}
+
 // amount x index_share x area index (with its sign), exact at 11 decimals;
 // the caller stores it rounded to 5 decimals (the magnitude).
 inline Scaled index_portion(const Call& c, Scaled amount) {
-  return amount * c.value(result::index_share) * signed_area_index(c);
+  return amount * Scaled{c.index_rate, kIndexRateScale};
 }
 
 // amount x region_share x region_factor, exact at 10 decimals.
 inline Scaled region_portion(const Call& c, Scaled amount) {
-  return amount * c.value(result::region_share) * c.value(result::region_factor);
+  return amount * Scaled{c.region_rate, kRegionRateScale};
 }
 
 // ResultRecord.area_index: the bytes of the signed area index with the sign

@@ -29,6 +29,10 @@ struct Call {
 
   // Entry 1 of the per-day scale, in hundredths: the claim's first-day factor.
   std::uint32_t first_day_factor = 0;
+  // The rates of the area adjustment, as integers at their fixed scales
+  // (payment/area_adjustment.h).
+  wide index_rate = 0;
+  wide region_rate = 0;
   // Work values of the stay pricing, in cents.
   std::int64_t stay_amount = 0;
   std::int64_t ratio_stay_amount = 0;
