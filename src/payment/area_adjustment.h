@@ -48,10 +48,9 @@ void area_index_copy(Call& c, Trace& trace) {
 template <class Trace>
 void area_base(Call& c, Trace& trace) {
   const Scaled day_rate = c.value(payment::standard_day_rate);
-  c.store_rounded(payment::base_index_portion, index_portion(c, day_rate));
-  c.store_rounded(payment::base_region_portion, region_portion(c, day_rate));
-  c.store_rounded(payment::area_base_rate,
-                  c.value(payment::base_index_portion) + c.value(payment::base_region_portion));
+  const Scaled index = c.store_rounded(payment::base_index_portion, index_portion(c, day_rate));
+  const Scaled region = c.store_rounded(payment::base_region_portion, region_portion(c, day_rate));
+  c.store_rounded(payment::area_base_rate, index + region);
   if constexpr (Trace::enabled)
     trace.step("area_base", "",
                {number("base_index_portion", c.units(payment::base_index_portion), 5),

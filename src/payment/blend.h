@@ -27,8 +27,9 @@ template <class Trace>
 void totals_and_blend(Call& c, Trace& trace) {
   const Scaled stay{c.stay_amount, 2};
   const Scaled ratio_stay{c.ratio_stay_amount, 2};
-  c.store_truncated(payment::total_payment, stay + c.value(payment::outlier_payment) +
-                                                c.value(payment::treatment_payment) + ratio_stay);
+  const Scaled treatment = c.value(payment::treatment_payment);
+  const Scaled outlier = c.value(payment::outlier_payment);
+  c.store_truncated(payment::total_payment, stay + outlier + treatment + ratio_stay);
   if constexpr (Trace::enabled)
     trace.step("totals", "stay + outlier + treatment + ratio stay",
                {number("total_payment", c.units(payment::total_payment), 2)});
@@ -39,23 +40,27 @@ void totals_and_blend(Call& c, Trace& trace) {
   const BlendStep* b = &kBlendSteps.back();
   for (const BlendStep& step : kBlendSteps)
     if (step.indicator == indicator) b = &step;
+  // The blended amounts, as their fields hold them.
+  Scaled paid_stay, paid_treatment, paid_ratio_stay, paid_outlier, facility;
   if (b->indicator == '4') {
     // The calculated amounts stand as they are; no facility portion.
-    c.store_truncated(payment::stay_payment, stay);
-    c.store_truncated(payment::ratio_stay_payment, ratio_stay);
+    paid_stay = c.store_truncated(payment::stay_payment, stay);
+    paid_ratio_stay = c.store_truncated(payment::ratio_stay_payment, ratio_stay);
+    paid_treatment = treatment;
+    paid_outlier = outlier;
     c.put_digits(payment::facility_portion, 0);
+    facility = {0, payment::facility_portion.decimals};
   } else {
-    c.store_rounded(payment::stay_payment, stay * b->share);
-    c.store_rounded(payment::treatment_payment, c.value(payment::treatment_payment) * b->share);
-    c.store_rounded(payment::ratio_stay_payment, ratio_stay * b->share);
-    c.store_rounded(payment::outlier_payment, c.value(payment::outlier_payment) * b->share);
-    c.store_rounded(payment::facility_portion, c.value(provider::facility_rate) * b->facility_share);
+    paid_stay = c.store_rounded(payment::stay_payment, stay * b->share);
+    paid_treatment = c.store_rounded(payment::treatment_payment, treatment * b->share);
+    paid_ratio_stay = c.store_rounded(payment::ratio_stay_payment, ratio_stay * b->share);
+    paid_outlier = c.store_rounded(payment::outlier_payment, outlier * b->share);
+    facility = c.store_rounded(payment::facility_portion,
+                               c.value(provider::facility_rate) * b->facility_share);
   }
 
   c.store_truncated(payment::blended_total_payment,
-                    c.value(payment::stay_payment) + c.value(payment::facility_portion) +
-                        c.value(payment::treatment_payment) + c.value(payment::ratio_stay_payment) +
-                        c.value(payment::outlier_payment));
+                    paid_stay + facility + paid_treatment + paid_ratio_stay + paid_outlier);
   if constexpr (Trace::enabled)
     trace.step("blend", "",
                {text_value("blend_indicator", c.text(provider::blend_indicator)),

@@ -22,30 +22,27 @@ inline bool outlier_step_runs(const Call& c) {
 template <class Trace>
 void outlier_step(Call& c, Trace& trace) {
   const Scaled fixed = c.value(payment::outlier_fixed_amount);
-  c.store_rounded(payment::threshold_index_portion, index_portion(c, fixed));
-  c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
-  c.store_rounded(payment::outlier_threshold,
-                  (c.value(payment::threshold_index_portion) +
-                   c.value(payment::threshold_region_portion)) *
-                          c.value(result::site_factor) * c.value(result::ratio_factor) +
-                      c.value(payment::stay_payment) + c.value(payment::treatment_payment));
-  c.store_rounded(payment::estimated_cost,
-                  c.value(claim::charges) * c.value(provider::cost_ratio));
+  const Scaled index = c.store_rounded(payment::threshold_index_portion, index_portion(c, fixed));
+  const Scaled region = c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
+  const Scaled threshold = c.store_rounded(
+      payment::outlier_threshold,
+      (index + region) * c.value(result::site_factor) * c.value(result::ratio_factor) +
+          c.value(payment::stay_payment) + c.value(payment::treatment_payment));
+  const Scaled cost =
+      c.store_rounded(payment::estimated_cost, c.value(claim::charges) * c.value(provider::cost_ratio));
   c.put(result::return_code, "02");
 
   const std::int64_t days = c.units(claim::day_count);
   std::int64_t first_tier_days = 0;
   std::int64_t second_tier_days = 0;
-  const bool reaches = c.units(payment::estimated_cost) >= c.units(payment::outlier_threshold);
+  const bool reaches = cost.units >= threshold.units;
   if (!reaches) {
     c.put(result::return_code, "00");
     c.put_digits(payment::outlier_payment, 0);
   } else {
-    c.store_truncated(payment::cost_over_threshold,
-                      c.value(payment::estimated_cost) - c.value(payment::outlier_threshold));
+    const Scaled over = c.store_truncated(payment::cost_over_threshold, cost - threshold);
     if (days != 0) {
-      const Stored per_day = divide_rounded(c.value(payment::cost_over_threshold), days,
-                                            payment::excess_per_day.width,
+      const Stored per_day = divide_rounded(over, days, payment::excess_per_day.width,
                                             payment::excess_per_day.decimals);
       c.note_fit(!per_day.lost, payment::excess_per_day.name);
       c.put_digits(payment::excess_per_day, per_day.units);
@@ -57,13 +54,14 @@ void outlier_step(Call& c, Trace& trace) {
       first_tier_days = days;
     }
     const Scaled per_day = c.value(payment::excess_per_day);
-    c.store_rounded(payment::outlier_payment,
-                    Scaled{first_tier_days, 0} * per_day * kFirstTierShare);
+    // The first tier as the field holds it, then the second tier added.
+    Scaled outlier = c.rounded_as(payment::outlier_payment,
+                                  Scaled{first_tier_days, 0} * per_day * kFirstTierShare);
     if (days > kFirstTierDays)
-      c.store_rounded(payment::outlier_payment,
-                      c.value(payment::outlier_payment) +
-                          Scaled{second_tier_days, 0} * per_day * kSecondTierShare);
-    if (c.units(payment::outlier_payment) == 0) c.put(result::return_code, "00");
+      outlier = c.rounded_as(payment::outlier_payment,
+                             outlier + Scaled{second_tier_days, 0} * per_day * kSecondTierShare);
+    c.put_digits(payment::outlier_payment, static_cast<std::int64_t>(outlier.units));
+    if (outlier.units == 0) c.put(result::return_code, "00");
   }
 
   if constexpr (Trace::enabled)

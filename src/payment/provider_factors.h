@@ -47,8 +47,9 @@ void site_factor_step(Call& c, Trace& trace) {
 template <class Trace>
 void treatment_amount(Call& c, Trace& trace) {
   const Scaled rate = c.value(payment::standard_treatment_rate);
-  c.store_rounded(payment::treatment_payment, index_portion(c, rate) + region_portion(c, rate));
-  const Scaled per_treatment = c.value(payment::treatment_payment);
+  // The per-treatment amount as the field holds it on the way to the product.
+  const Scaled per_treatment =
+      c.rounded_as(payment::treatment_payment, index_portion(c, rate) + region_portion(c, rate));
   c.store_truncated(payment::treatment_payment, per_treatment * c.value(claim::treatment_count));
   if constexpr (Trace::enabled)
     trace.step("treatment_payment", "",

@@ -28,7 +28,7 @@ inline Scaled day_factor(const Call& c, int k) {
 // decimals), a loss of digits noted under that field's name.
 inline std::int64_t add_to_running_sum(Call& c, std::int64_t sum, Scaled product) {
   const Field& f = payment::stay_payment;
-  return c.keep_rounded(Scaled{sum, f.decimals} + product, f.width, f.decimals, f.name);
+  return static_cast<std::int64_t>(c.rounded_as(f, Scaled{sum, f.decimals} + product).units);
 }
 
 // Prices `days` days at `amount` (cents): each of the first 21 days at its
@@ -77,7 +77,8 @@ void payment_step(Call& c, Trace& trace) {
                          c.value(payment::area_base_rate);
   const std::int64_t unadjusted_day_rate =
       c.keep_rounded(factors, kAmountWidth, kAmountDecimals, "unadjusted_day_rate");
-  c.put_digits(payment::day_rate, unadjusted_day_rate);
+  // PaymentRecord.day_rate: the ratio day rate when there is one, else this.
+  std::int64_t day_rate = unadjusted_day_rate;
   const std::int64_t days = c.units(claim::day_count);
   c.stay_amount = stay_pass(c, trace, 1, unadjusted_day_rate, days);
 
@@ -90,7 +91,7 @@ void payment_step(Call& c, Trace& trace) {
     const std::int64_t increment =
         c.keep_truncated(Scaled{ratio_day_rate - unadjusted_day_rate, kAmountDecimals},
                          kAmountWidth, kAmountDecimals, "scaled_amount");
-    c.put_digits(payment::day_rate, ratio_day_rate);
+    day_rate = ratio_day_rate;
     if constexpr (Trace::enabled)
       trace.step("day_rates", "the ratio factor's increment is priced in a second pass",
                  {number("unadjusted_day_rate", unadjusted_day_rate, 2),
@@ -101,6 +102,7 @@ void payment_step(Call& c, Trace& trace) {
                {number("unadjusted_day_rate", unadjusted_day_rate, 2),
                 number("ratio_day_rate", 0, 2), number("increment", 0, 2)});
   }
+  c.put_digits(payment::day_rate, day_rate);
 
   c.store_truncated(payment::stay_payment,
                     Scaled{c.stay_amount, kAmountDecimals} + Scaled{c.ratio_stay_amount, kAmountDecimals});

@@ -44,12 +44,26 @@ struct Call {
   void note_fit(bool fitted, const char* name) {
     if (!fitted && lost == nullptr) lost = name;
   }
-  // Stores into a field of the work copies and notes a loss of digits.
-  void store_rounded(const Field& f, Scaled v) {
-    note_fit(kvpay::detail::store_rounded(record_of(f), f, v), f.name);
+  // Stores into a field of the work copies, notes a loss of digits and
+  // returns the value the field now holds (what reading it back gives).
+  Scaled store_rounded(const Field& f, Scaled v) {
+    const Scaled kept = rounded_as(f, v);
+    put_digits(f, static_cast<std::int64_t>(kept.units));
+    return kept;
   }
-  void store_truncated(const Field& f, Scaled v) {
-    note_fit(kvpay::detail::store_truncated(record_of(f), f, v), f.name);
+  Scaled store_truncated(const Field& f, Scaled v) {
+    const Stored s = truncate_to(v, f.width, f.decimals);
+    note_fit(!s.lost, f.name);
+    put_digits(f, s.units);
+    return {s.units, f.decimals};
+  }
+  // The value field f would hold with v stored rounded into it, a loss of
+  // digits noted under the field's name; the field itself is not written.
+  // For intermediate values that the field holds only on the way.
+  Scaled rounded_as(const Field& f, Scaled v) {
+    const Stored s = round_to(v, f.width, f.decimals);
+    note_fit(!s.lost, f.name);
+    return {s.units, f.decimals};
   }
   // A work value of W digits and D decimals, stored rounded.
   std::int64_t keep_rounded(Scaled v, int width, int decimals, const char* name) {
