@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "decimal/align.h"
 #include "decimal/eight_digits.h"
@@ -65,8 +66,9 @@ constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width
   return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), width);
 }
 
-// Writes units (below 10^width) as width ASCII digits with leading zeros:
-// eight digits at a time from the right, the leading width % 8 one by one.
+// Writes units (below 10^width, width at most 16) as width ASCII digits with
+// leading zeros: eight digits at a time from the right, then the leading
+// width % 8 digits, a single one directly, more as the last of eight.
 inline void write_digits(char* field, int width, std::int64_t units) {
   auto n = static_cast<std::uint64_t>(units);
   int end = width;
@@ -74,9 +76,12 @@ inline void write_digits(char* field, int width, std::int64_t units) {
     write_eight_digits(field + end - 8, static_cast<std::uint32_t>(n % 100000000));
     n /= 100000000;
   }
-  for (int i = end - 1; i >= 0; --i) {
-    field[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
+  if (end == 1) {
+    field[0] = static_cast<char>('0' + n);
+  } else if (end > 1) {
+    char eight[8];
+    write_eight_digits(eight, static_cast<std::uint32_t>(n));
+    std::memcpy(field, eight + 8 - end, static_cast<std::size_t>(end));
   }
 }
 
