@@ -5,23 +5,26 @@
 
 namespace kvpay::cli {
 
+std::string framing_problem(const InputFile& file, const RawRow& raw) {
+  switch (raw.problem) {
+    case RawRow::Problem::too_long:
+      return "row longer than " + std::to_string(kMaxRowBytes) + " bytes" +
+             (file.format == Format::csv ? " (is a quote left open?)" : "");
+    case RawRow::Problem::open_quote:
+      return "a quoted field is still open at the end of the input";
+    case RawRow::Problem::none:
+      break;
+  }
+  return {};
+}
+
 bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRow& raw,
                        ClaimRow& row) {
   row.line = raw.line;
   row.has_id = false;
   row.id.clear();
-  row.error.clear();
-  switch (raw.problem) {
-    case RawRow::Problem::too_long:
-      row.error = "row longer than " + std::to_string(kMaxRowBytes) + " bytes";
-      if (file.format == Format::csv) row.error += " (is a quote left open?)";
-      return false;
-    case RawRow::Problem::open_quote:
-      row.error = "a quoted field is still open at the end of the input";
-      return false;
-    case RawRow::Problem::none:
-      break;
-  }
+  row.error = framing_problem(file, raw);
+  if (!row.error.empty()) return false;
   if (file.format == Format::records) {
     row.error = records_from_line(text, row.records);
     return row.error.empty();

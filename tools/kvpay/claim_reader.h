@@ -30,6 +30,9 @@ struct ClaimRow {
   std::string error;  // why the row could not be turned into records
 };
 
+// Why a row that the framer flagged cannot be read, or "" when it was not.
+std::string framing_problem(const InputFile& file, const RawRow& raw);
+
 // Keeps per-thread parsing state; use one reader per thread.
 class ClaimReader {
  public:

@@ -8,12 +8,7 @@
 
 namespace kvpay::cli {
 
-void InputRow::reset() {
-  has_id = false;
-  id.clear();
-  values.resize(layout().inputs.size());
-  for (InputValue& v : values) v.clear();
-}
+void InputRow::reset() { reset(layout().inputs.size()); }
 
 namespace {
 
@@ -115,6 +110,8 @@ std::vector<std::string_view> split_codes(std::string_view s) {
   return out;
 }
 
+}  // namespace
+
 std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
   using Kind = InputValue::Kind;
   if (v.kind == Kind::absent) return {};
@@ -132,8 +129,6 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
   if (v.kind == Kind::number) return "expected a string, not a number";
   return put_text(f, v.text, dest);
 }
-
-}  // namespace
 
 std::string to_records(const InputRow& row, ClaimRecords& records) {
   records.clear();

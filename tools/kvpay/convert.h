@@ -13,4 +13,9 @@ namespace kvpay::cli {
 // first problem as "column: reason"; a value is never rounded or cut to fit.
 std::string to_records(const InputRow& row, ClaimRecords& records);
 
+// Places one value into the field f at dest (f.width bytes) by the same
+// rules; an empty or absent value leaves the bytes as they are. Returns "" or
+// the reason.
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
+
 }  // namespace kvpay::cli

@@ -40,7 +40,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
       slots_.push_back(kId);
       continue;
     }
-    const int index = layout().input_index(name);
+    const int index = columns_->index(name);
     if (index < 0)
       add_problem(problems, name.empty() ? "unnamed column" + where
                                          : "unknown column " + quoted(name) + where);
@@ -51,7 +51,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
 
 std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
                                InputRow& row) const {
-  row.reset();
+  row.reset(columns_->size());
   std::string problem = split_csv_row(row_text, fields);
   if (!problem.empty()) return problem;
   // The identifier is passed on even when the rest of the row is refused.

@@ -1,5 +1,6 @@
 // Claim rows in CSV: a header row names the columns, in any order; columns
 // may be missing (their fields stay blank) but not unknown or repeated.
+// Rows of other columns are read the same way, given their ColumnSet.
 #pragma once
 
 #include <string>
@@ -7,11 +8,14 @@
 #include <vector>
 
 #include "input_row.h"
+#include "layout_view.h"
 
 namespace kvpay::cli {
 
 class CsvColumns {
  public:
+  explicit CsvColumns(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
+
   // Reads the header row. Returns "" or a message naming every unknown,
   // unnamed or repeated column.
   std::string read_header(std::string_view header_row);
@@ -24,7 +28,8 @@ class CsvColumns {
  private:
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;
-  std::vector<int> slots_;  // per position: index into layout().inputs, or kId
+  const ColumnSet* columns_;
+  std::vector<int> slots_;  // per position: index into the columns, or kId
 };
 
 }  // namespace kvpay::cli

@@ -15,12 +15,13 @@ Format sniff(InputSource& source, std::string& error) {
 }  // namespace
 
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
-                std::string& error) {
+                std::string& error, const ColumnSet& columns) {
   out = OpenInput{};
   out.source = InputSource::open(path, error);
   if (!out.source) return false;
   auto file = std::make_shared<InputFile>();
   file->name = out.source->name();
+  file->columns = CsvColumns(columns);
   if (format)
     file->format = *format;
   else if (path == "-")

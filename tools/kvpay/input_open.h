@@ -22,8 +22,9 @@ struct OpenInput {
 // Opens path and reads the CSV header. Without a format, the format comes
 // from the extension; for standard input ("-") it is JSON Lines when the
 // first byte (after a byte order mark and white space) is '{', else CSV. Returns false and sets error ("NAME:
-// reason", or "NAME:LINE: reason" for a bad header) when it cannot.
+// reason", or "NAME:LINE: reason" for a bad header) when it cannot. The
+// rows hold claims unless other columns are given.
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
-                std::string& error);
+                std::string& error, const ColumnSet& columns = claim_columns());
 
 }  // namespace kvpay::cli

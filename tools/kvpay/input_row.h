@@ -2,6 +2,7 @@
 // they are placed into records.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,18 @@ struct InputValue {
 struct InputRow {
   bool has_id = false;
   std::string id;
-  // One value per input field, in the order of layout().inputs.
+  // One value per column: for a claim row, per input field, in the order of
+  // layout().inputs.
   std::vector<InputValue> values;
 
-  // Empties the row for reuse, keeping its storage.
+  // Empties the row for reuse with one value per column, keeping its storage.
+  void reset(std::size_t columns) {
+    has_id = false;
+    id.clear();
+    values.resize(columns);
+    for (InputValue& v : values) v.clear();
+  }
+  // The same for a claim row.
   void reset();
 };
 

@@ -70,7 +70,7 @@ std::string read_value(simdjson::ondemand::value value, InputValue& v) {
 }  // namespace
 
 std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
-  row.reset();
+  row.reset(columns_->size());
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
   std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
@@ -84,8 +84,8 @@ std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
   if (type != json_type::object) return "expected a JSON object";
   if (auto e = doc.get_object().get(object)) return invalid(e);
 
-  const LayoutView& view = layout();
-  std::vector<bool> seen(view.inputs.size() + 1, false);  // last: the id
+  const std::size_t columns = columns_->size();
+  std::vector<bool> seen(columns + 1, false);  // last: the id
   std::string unknown;
   for (auto member : object) {
     simdjson::ondemand::field field;
@@ -93,7 +93,7 @@ std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
     std::string_view key;
     if (auto e = field.unescaped_key().get(key)) return invalid(e);
     const bool is_id = key == kIdColumn;
-    const int index = is_id ? static_cast<int>(view.inputs.size()) : view.input_index(key);
+    const int index = is_id ? static_cast<int>(columns) : columns_->index(key);
     if (index < 0) {
       if (!unknown.empty()) unknown += ", ";
       unknown += quoted(key);

@@ -33,10 +33,21 @@ LayoutView build() {
 
 }  // namespace
 
-int LayoutView::input_index(std::string_view column) const {
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    if (column == inputs[i]->column) return static_cast<int>(i);
+int LayoutView::input_index(std::string_view column) const { return claim_columns().index(column); }
+
+int ColumnSet::index(std::string_view name) const {
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    if (name == names_[i]) return static_cast<int>(i);
   return -1;
+}
+
+const ColumnSet& claim_columns() {
+  static const ColumnSet columns = [] {
+    std::vector<std::string_view> names;
+    for (const kvpay_field* f : layout().inputs) names.emplace_back(f->column);
+    return ColumnSet(std::move(names));
+  }();
+  return columns;
 }
 
 const LayoutView& layout() {

@@ -4,7 +4,9 @@
 // width or scale of its own.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kvpay/kvpay.h"
@@ -39,5 +41,22 @@ inline bool is_digits(const kvpay_field& f) {
 }
 // Dates are the 8-character text fields named after a date.
 bool is_date(const kvpay_field& f);
+
+// The named columns of a kind of row besides kIdColumn, in order; a row's
+// values are held in this order (InputRow::values).
+class ColumnSet {
+ public:
+  explicit ColumnSet(std::vector<std::string_view> names) : names_(std::move(names)) {}
+  std::size_t size() const { return names_.size(); }
+  // Index of the column with this name, or -1.
+  int index(std::string_view name) const;
+
+ private:
+  std::vector<std::string_view> names_;
+};
+
+// The columns of a claim row: those of the input fields, in the order of
+// layout().inputs.
+const ColumnSet& claim_columns();
 
 }  // namespace kvpay::cli

@@ -17,6 +17,13 @@
 
 namespace kvpay::cli {
 
+// Worker threads for a --jobs value: as asked, or one per core for 0.
+inline std::size_t worker_count(std::size_t asked) {
+  if (asked > 0) return asked;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
+}
+
 template <class Job, class Result>
 class OrderedPool {
  public:

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "batch_pricer.h"
 #include "input_open.h"
@@ -12,18 +11,6 @@
 #include "progress.h"
 
 namespace kvpay::cli {
-namespace {
-
-constexpr std::size_t kBatchRows = 1024;
-constexpr std::size_t kBatchBytes = 1 << 20;
-
-std::size_t worker_count(std::size_t asked) {
-  if (asked > 0) return asked;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? cores : 1;
-}
-
-}  // namespace
 
 int price_command(const PriceOptions& options) {
   const auto start = std::chrono::steady_clock::now();

@@ -29,6 +29,9 @@ struct CallRecords {
 
   // A record of a kvpay_record_id (result or payment).
   const char* record(int record_id) const;
+  char* record(int record_id) {
+    return const_cast<char*>(static_cast<const CallRecords&>(*this).record(record_id));
+  }
   // ReturnCode as the call left it.
   std::string_view return_code() const;
   // True for "00" and "02".

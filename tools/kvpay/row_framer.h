@@ -19,6 +19,11 @@ namespace kvpay::cli {
 // No claim row comes near this length; a longer one is refused, not held.
 inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;
 
+// The batches the commands cut their inputs into: about a thousand rows, or
+// fewer when they hold 1 MiB.
+inline constexpr std::size_t kBatchRows = 1024;
+inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
 struct RawRow {
   enum class Problem : std::uint8_t {
     none,
