@@ -18,12 +18,10 @@ struct Stored {
 };
 
 namespace store_detail {
-constexpr Stored keep_low_digits(wide magnitude, int width) {
-  const wide limit = kPow10[width];
-  if (magnitude < limit) return {static_cast<std::int64_t>(magnitude), false};
-  return {static_cast<std::int64_t>(magnitude % limit), true};
-}
+using u128 = unsigned __int128;
+
 constexpr wide magnitude_of(wide n) { return n < 0 ? -n : n; }
+
 // m / d for m >= 0 and d > 0. Nearly every quotient of the calculation has
 // both operands within 64 bits, where the division is a single instruction
 // (or a multiplication, for a constant divisor) instead of a call to the
@@ -33,28 +31,53 @@ constexpr wide quotient(wide m, wide d) {
   if (m <= k64 && d <= k64) return static_cast<std::uint64_t>(m) / static_cast<std::uint64_t>(d);
   return m / d;
 }
+
+// The low W digits of a magnitude, and whether high-order digits were dropped.
+template <class U>
+constexpr Stored keep_low_digits(U magnitude, int width) {
+  const U limit = static_cast<U>(kPow10[width]);
+  if (magnitude < limit) return {static_cast<std::int64_t>(magnitude), false};
+  return {static_cast<std::int64_t>(magnitude % limit), true};
+}
+
+// The store rules on a magnitude m at scale `scale`, in the unsigned type U
+// that holds it: half a unit added when rounding, surplus decimals dropped,
+// missing ones appended, then the low W digits kept.
+template <class U>
+constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool round) {
+  if (scale > decimals) {
+    const int drop = scale - decimals;
+    if (round) m += static_cast<U>(5 * kPow10[drop - 1]);
+    m /= static_cast<U>(kPow10[drop]);
+  } else {
+    m *= static_cast<U>(kPow10[decimals - scale]);
+  }
+  return keep_low_digits(m, width);
+}
+
+// Applies the store rules in 64 bits when they give the same result there
+// (almost every value of the calculation), else in 128 bits: the magnitude
+// is below 2^62 and at most 18 decimals are dropped, so that adding half a
+// unit cannot overflow, and no decimals are appended.
+constexpr Stored scale_value(Scaled v, int width, int decimals, bool round) {
+  constexpr wide kSmall = wide{1} << 62;
+  if (v.units < kSmall && v.units > -kSmall && v.scale >= decimals && v.scale - decimals <= 18) {
+    const auto n = static_cast<std::int64_t>(v.units);
+    const std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return scale_magnitude(m, v.scale, width, decimals, round);
+  }
+  return scale_magnitude(static_cast<u128>(magnitude_of(v.units)), v.scale, width, decimals, round);
+}
 }  // namespace store_detail
 
 // Round half up on the magnitude to D decimals, then keep the low W digits.
 constexpr Stored round_to(Scaled v, int width, int decimals) {
-  wide m = store_detail::magnitude_of(v.units);
-  if (v.scale > decimals) {
-    const int drop = v.scale - decimals;
-    m = store_detail::quotient(m + 5 * kPow10[drop - 1], kPow10[drop]);
-  } else {
-    m *= kPow10[decimals - v.scale];
-  }
-  return store_detail::keep_low_digits(m, width);
+  return store_detail::scale_value(v, width, decimals, true);
 }
 
 // As round_to, but surplus decimals are dropped (toward zero).
 constexpr Stored truncate_to(Scaled v, int width, int decimals) {
-  wide m = store_detail::magnitude_of(v.units);
-  if (v.scale > decimals)
-    m = store_detail::quotient(m, kPow10[v.scale - decimals]);
-  else
-    m *= kPow10[decimals - v.scale];
-  return store_detail::keep_low_digits(m, width);
+  return store_detail::scale_value(v, width, decimals, false);
 }
 
 // The division rule: dividend aligned to one decimal more than the target,
