@@ -33,7 +33,7 @@ inline std::uint32_t read_eight_digits(const char* p) {
     return static_cast<std::uint32_t>(x);
   } else {
     std::uint32_t n = 0;
-    for (int i = 0; i < 8; ++i) n = n * 10 + static_cast<std::uint32_t>(static_cast<unsigned char>(p[i]) - '0');
+    for (int i = 0; i < 8; ++i) n = n * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) - '0');
     return n;
   }
 }
