@@ -1,7 +1,10 @@
 #include "factors/claim_factors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+
+#include "factors/code_key.h"
 
 namespace kvpay::detail {
 namespace {
@@ -26,6 +29,29 @@ constexpr int kGroupKeyWidth = 3;
 constexpr int kGroupFactorAt = 4;
 constexpr int kPrincipalKeyWidth = 7;
 constexpr int kPrincipalFactorAt = 8;
+static_assert(kPrincipalKeyWidth == kCodeChars);
+
+// The search index over PrincipalCodeFactorTable: the key of each entry's
+// first 7 characters (code_key.h) with its entry number, sorted by key.
+struct PrincipalKey {
+  CodeKey key;
+  int entry;  // 1-based, in table order
+};
+constexpr auto kPrincipalIndex = [] {
+  std::array<PrincipalKey, PrincipalCodeFactorTable.size()> index{};
+  for (std::size_t i = 0; i < index.size(); ++i)
+    index[i] = {code_key(PrincipalCodeFactorTable[i].substr(0, kPrincipalKeyWidth)),
+                static_cast<int>(i + 1)};
+  std::sort(index.begin(), index.end(),
+            [](const PrincipalKey& a, const PrincipalKey& b) { return a.key < b.key; });
+  return index;
+}();
+// With every key listed once, the entry found is the first in table order.
+static_assert(std::adjacent_find(kPrincipalIndex.begin(), kPrincipalIndex.end(),
+                                 [](const PrincipalKey& a, const PrincipalKey& b) {
+                                   return a.key == b.key;
+                                 }) == kPrincipalIndex.end(),
+              "PrincipalCodeFactorTable lists a code twice");
 
 }  // namespace
 
@@ -56,10 +82,12 @@ FactorChoice group_factor_lookup(const char* group_code) {
 }
 
 FactorChoice principal_factor_lookup(const char* principal_code) {
-  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i)
-    if (std::memcmp(PrincipalCodeFactorTable[i].data(), principal_code, kPrincipalKeyWidth) == 0)
-      return {PrincipalCodeFactorTable[i].data() + kPrincipalFactorAt, static_cast<int>(i + 1)};
-  return {"100", 0};
+  const CodeKey key = load_code(principal_code);
+  const auto* found =
+      std::lower_bound(kPrincipalIndex.begin(), kPrincipalIndex.end(), key,
+                       [](const PrincipalKey& k, CodeKey wanted) { return k.key < wanted; });
+  if (found == kPrincipalIndex.end() || found->key != key) return {"100", 0};
+  return {PrincipalCodeFactorTable[found->entry - 1].data() + kPrincipalFactorAt, found->entry};
 }
 
 FactorChoice age_factor_step(const char* age) {

@@ -34,6 +34,13 @@ inline CodeKey load_code(const char* p) {
   }
 }
 
+// The key of a code of exactly 7 characters, in a constant expression.
+constexpr CodeKey code_key(std::string_view code) {
+  CodeKey key = 0;
+  for (int i = 0; i < kCodeChars; ++i) key = key << 8 | static_cast<unsigned char>(code[i]);
+  return key;
+}
+
 // The same, for a code that more bytes follow (p + 7 must be readable):
 // one 8-byte read in place of a 7-byte copy.
 inline CodeKey load_code_followed(const char* p) {
