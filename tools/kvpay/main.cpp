@@ -1,5 +1,6 @@
-// kvpay: prices files of claims with the KVPAY042 routine and explains
-// single claims step by step.
+// kvpay: prices files of claims with the KVPAY042 routine, explains single
+// claims step by step, and compares its results with another
+// implementation's.
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -7,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "compare_command.h"
 #include "explain_command.h"
 #include "layout_view.h"
 #include "kvpay/kvpay.h"
@@ -32,6 +34,20 @@ const char* const kPriceFooter =
     "could not be read (each has an error in the output and a message on stderr),\n"
     "2 usage error, unreadable input or unwritable output.\n\n"
     "Example: kvpay price examples/claims.csv -o priced.csv";
+
+const char* const kCompareFooter =
+    "\nOTHER holds the other implementation's results for the claims of CLAIMS, in\n"
+    "the same order: records (per line the 62 bytes of ResultRecord and the 189\n"
+    "of PaymentRecord) or CSV / JSON Lines with the output columns of 'price'.\n"
+    "Compared are the fields the routine writes: return_code and calc_version,\n"
+    "and every other output field when both sides calculated the claim; the id\n"
+    "too when both rows have one. A claim this routine rejects with \"59\" or\n"
+    "\"61\" that the other priced (\"00\", \"02\") is a known difference, counted\n"
+    "apart.\n\n"
+    "Exit status: 0 nothing differs but known differences, 1 a field differs, a\n"
+    "row could not be read or the row counts differ, 2 usage error, unreadable\n"
+    "input or unwritable output.\n\n"
+    "Example: kvpay compare examples/claims.csv examples/claims.other.csv";
 
 const char* const kExplainFooter =
     "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
@@ -132,10 +148,33 @@ int main(int argc, char** argv) {
       ->option_text("FILE");
   explain_cmd->footer(std::string("\n") + kFormatsHelp + kExplainFooter);
 
+  kvpay::cli::CompareOptions compare;
+  std::string compare_in, compare_other;
+  CLI::App* compare_cmd = app.add_subcommand(
+      "compare", "Price the claims and compare every result with another implementation's");
+  compare_cmd->add_option("CLAIMS", compare.claims, "Claims, in any input format ('-': standard input)")
+      ->required();
+  compare_cmd->add_option("OTHER", compare.other, "The other implementation's results for them")
+      ->required();
+  add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
+  add_format(*compare_cmd, "--other-format", compare_other, "Format of OTHER: csv, jsonl or records");
+  compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("N");
+  compare_cmd->add_flag("--json", compare.json, "The report as JSON");
+  compare_cmd->add_option("-o,--output", compare.output, "Write the report to FILE instead of standard output")
+      ->option_text("FILE");
+  compare_cmd->add_option("-j,--jobs", compare.jobs, "Worker threads (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->option_text("N");
+  compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
+  compare_cmd->footer(std::string("\n") + kFormatsHelp + kCompareFooter);
+
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
     std::string where = "kvpay";
     if (price_cmd->parsed()) where += " price";
     if (explain_cmd->parsed()) where += " explain";
+    if (compare_cmd->parsed()) where += " compare";
     return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
   });
 
@@ -150,6 +189,11 @@ int main(int argc, char** argv) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);
     return kvpay::cli::price_command(price);
+  }
+  if (compare_cmd->parsed()) {
+    compare.claims_format = format_option(compare_in);
+    compare.other_format = format_option(compare_other);
+    return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
   if (*row_opt) explain.row = row;
