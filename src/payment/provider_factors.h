@@ -2,13 +2,12 @@
 #pragma once
 
 #include "control/trace.h"
-#include "decimal/power.h"
+#include "payment/ratio_factor.h"
 #include "payment/area_adjustment.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
 
-inline constexpr Scaled kRatioExponent = {5150, 4};  // 0.5150
 inline constexpr std::string_view kNeutralFactor = "100";
 
 // ResultRecord.ratio_factor: (1 + facility ratio) ^ 0.5150 rounded to 2
@@ -24,7 +23,7 @@ void ratio_factor_step(Call& c, Trace& trace) {
     return;
   }
   const Scaled base = Scaled{10000, 4} + c.value(ratio);
-  c.store_rounded(result::ratio_factor, power(base, kRatioExponent));
+  c.put_digits(result::ratio_factor, ratio_factor_of(c.units(ratio)));
   if constexpr (Trace::enabled)
     trace.step("ratio_factor", "(1 + facility ratio) ^ 0.5150",
                {number("facility_ratio", c.units(ratio), 4), number("base", base.units, 4),
