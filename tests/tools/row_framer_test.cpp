@@ -99,11 +99,25 @@ TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
   const std::string big(100, 'x');
   EXPECT_EQ(rows_of("a\n" + big + "\nb\n", kLines, true, 50),
             (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}, {3, "b", kNone}}));
+  // A quote never closed takes only its own line: the rows after it stay.
   EXPECT_EQ(rows_of("a\n\"open,\nb\nc", kCsv),
-            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::open_quote}}));
-  // An open quote over a long input is refused as too long, within the limit.
+            (std::vector<Row>{{1, "a", kNone},
+                              {2, "", RawRow::Problem::open_quote},
+                              {3, "b", kNone},
+                              {4, "c", kNone}}));
+  EXPECT_EQ(rows_of("a\n\"open,\n" + big + "\nb\n", kCsv, true, 50),
+            (std::vector<Row>{{1, "a", kNone},
+                              {2, "", RawRow::Problem::open_quote},
+                              {3, "", RawRow::Problem::too_long},
+                              {4, "b", kNone}}));
+  // An open quote on a line longer than the limit: that line is too long.
   EXPECT_EQ(rows_of("a\n\"" + big + "\n" + big, kCsv, true, 50),
-            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}}));
+            (std::vector<Row>{{1, "a", kNone},
+                              {2, "", RawRow::Problem::too_long},
+                              {3, "", RawRow::Problem::too_long}}));
+  // A quoted line feed within a closed field is still one row.
+  EXPECT_EQ(rows_of("\"x\ny\",z\nb\n", kCsv),
+            (std::vector<Row>{{1, "\"x\ny\",z", kNone}, {3, "b", kNone}}));
 }
 
 TEST(RowFramer, RowsAcrossReadBlocks) {

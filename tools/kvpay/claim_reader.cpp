@@ -11,7 +11,7 @@ std::string framing_problem(const InputFile& file, const RawRow& raw) {
       return "row longer than " + std::to_string(kMaxRowBytes) + " bytes" +
              (file.format == Format::csv ? " (is a quote left open?)" : "");
     case RawRow::Problem::open_quote:
-      return "a quoted field is still open at the end of the input";
+      return "a quoted field is never closed (the row is read as this line alone)";
     case RawRow::Problem::none:
       break;
   }

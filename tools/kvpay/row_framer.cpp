@@ -23,6 +23,7 @@ bool RowFramer::fill() {
     end_ -= keep_from;
     scan_ -= keep_from;
     begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
+    if (first_break_ != kNone) first_break_ -= keep_from;
   }
   if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
   const long got = source_.read(buffer_.data() + end_, kReadBlock, error_);
@@ -52,8 +53,9 @@ bool RowFramer::find_row_end(std::size_t& row_end) {
       for (; scan_ < stop; ++scan_) csv_step(state_, data[scan_]);
     }
     if (nl == nullptr) return false;
-    // At the line feed.
-    if (framing_ == Framing::csv && state_ == CsvState::quoted) {
+    // At the line feed. A row being dropped ends here whatever its quotes.
+    if (framing_ == Framing::csv && state_ == CsvState::quoted && !dropping_) {
+      if (first_break_ == kNone) first_break_ = scan_;
       ++row_newlines_;
       ++scan_;
       continue;
@@ -76,10 +78,24 @@ bool RowFramer::append_row(RowBatch& batch) {
   for (;;) {
     std::size_t row_end = 0;
     bool found = find_row_end(row_end);
+    // A row that runs past the limit, or to the end of the input, inside
+    // quotes opened on an earlier line ends at its first line feed.
+    bool unclosed = false;
     while (!found) {
-      if (!dropping_ && scan_ - begin_ > max_row_bytes_) dropping_ = true;
-      if (!fill()) break;
+      if (!dropping_ && scan_ - begin_ > max_row_bytes_) {
+        unclosed = first_break_ != kNone;
+        if (unclosed) break;
+        dropping_ = true;
+      }
+      if (!fill()) {
+        unclosed = first_break_ != kNone && !dropping_;
+        break;
+      }
       found = find_row_end(row_end);
+    }
+    if (unclosed) {
+      end_at_first_line(batch);
+      return true;
     }
     if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
 
@@ -99,6 +115,7 @@ bool RowFramer::append_row(RowBatch& batch) {
     }
     line_ += 1 + row_newlines_;
     row_newlines_ = 0;
+    first_break_ = kNone;
     dropping_ = false;
     state_ = CsvState::field_start;
     begin_ = scan_ = found ? row_end + 1 : end_;
@@ -110,6 +127,21 @@ bool RowFramer::append_row(RowBatch& batch) {
     batch.rows.push_back(row);
     return true;
   }
+}
+
+void RowFramer::end_at_first_line(RowBatch& batch) {
+  RawRow row;
+  row.line = line_;
+  row.problem = first_break_ - begin_ > max_row_bytes_ ? RawRow::Problem::too_long
+                                                      : RawRow::Problem::open_quote;
+  row.offset = batch.text.size();
+  batch.rows.push_back(row);
+  batch.bytes_read = bytes_read_;
+  line_ += 1;
+  begin_ = scan_ = first_break_ + 1;
+  first_break_ = kNone;
+  row_newlines_ = 0;
+  state_ = CsvState::field_start;
 }
 
 bool RowFramer::next_row(RowBatch& batch) {

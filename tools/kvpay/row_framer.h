@@ -4,6 +4,11 @@
 // lies inside quotes. A CR before the line feed is dropped, empty lines are
 // skipped (they still count for line numbers), and an initial UTF-8 byte
 // order mark is skipped for text formats.
+//
+// A CSV quote that is never closed (none before the end of the input, or
+// none within the row length limit) would otherwise swallow every later
+// row: such a row is reported as its first line alone, and framing starts
+// again on the next line, so no later row is lost.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +33,7 @@ struct RawRow {
   enum class Problem : std::uint8_t {
     none,
     too_long,    // longer than the limit; its bytes were dropped
-    open_quote,  // a CSV quote still open at the end of the input
+    open_quote,  // a CSV quote never closed; the row is its first line
   };
   std::size_t offset = 0;  // in RowBatch::text
   std::size_t length = 0;
@@ -70,6 +75,9 @@ class RowFramer {
   bool fill();
   // Scans buffered bytes from scan_ for the end of the current row.
   bool find_row_end(std::size_t& row_end);
+  // Ends the current row at its first line feed, as a row whose quote is
+  // never closed; framing goes on from the next line.
+  void end_at_first_line(RowBatch& batch);
 
   InputSource& source_;
   Framing framing_;
@@ -85,6 +93,8 @@ class RowFramer {
   CsvState state_ = CsvState::field_start;
   std::uint64_t line_ = 1;          // line of the current row's first byte
   std::uint64_t row_newlines_ = 0;  // line feeds inside the current row
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t first_break_ = kNone;  // buffer offset of the row's first quoted line feed
   std::uint64_t bytes_read_ = 0;
   std::string error_;
 };
