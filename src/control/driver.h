@@ -89,12 +89,14 @@ void first_day_step(Call& c, Trace& trace) {
   const char* factor = first_day_factor_step(c.text(provider::first_day_indicator)[0],
                                              c.text(claim::first_day_code)[0]);
   c.put(result::first_day_factor, factor);
-  c.first_day_factor = static_cast<std::uint32_t>(c.units(result::first_day_factor));
+  static_assert(sizeof c.day_scale == sizeof DayScaleTable);
+  std::memcpy(c.day_scale, DayScaleTable.data(), sizeof c.day_scale);
+  c.day_scale[1] = static_cast<std::uint8_t>(c.units(result::first_day_factor));
   if constexpr (Trace::enabled)
     trace.step("first_day_factor", "",
                {text_value("first_day_indicator", c.text(provider::first_day_indicator)),
                 text_value("first_day_code", c.text(claim::first_day_code)),
-                number("first_day_factor", c.first_day_factor, 2)});
+                number("first_day_factor", c.day_scale[1], 2)});
 }
 
 // The calculation of a claim that passed the edits, on the work copies.

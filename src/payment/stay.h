@@ -19,9 +19,7 @@ inline constexpr int kAmountWidth = 9;
 inline constexpr int kAmountDecimals = 2;
 
 // The per-day scale factor of entry k, in hundredths.
-inline Scaled day_factor(const Call& c, int k) {
-  return {k == 1 ? c.first_day_factor : DayScaleTable[k], 2};
-}
+inline Scaled day_factor(const Call& c, int k) { return {c.day_scale[k], 2}; }
 
 // The running sum of a stay pass after adding `product`: rounded to the
 // cent and kept as PaymentRecord.stay_payment keeps it (9 digits, 2

@@ -27,8 +27,9 @@ struct Call {
   char result[kRecordSize[static_cast<int>(Record::result)]];
   char payment[kRecordSize[static_cast<int>(Record::payment)]];
 
-  // Entry 1 of the per-day scale, in hundredths: the claim's first-day factor.
-  std::uint32_t first_day_factor = 0;
+  // The claim's per-day scale in hundredths, indexed 1 to 22: DayScaleTable
+  // with entry 1 set to the claim's first-day factor (by the first-day step).
+  std::uint8_t day_scale[23] = {};
   // The rates of the area adjustment, as integers at their fixed scales
   // (payment/area_adjustment.h).
   wide index_rate = 0;
