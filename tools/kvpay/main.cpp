@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
   add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
   add_format(*compare_cmd, "--other-format", compare_other, "Format of OTHER: csv, jsonl or records");
   compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, 1000000))
       ->option_text("N");
   compare_cmd->add_flag("--json", compare.json, "The report as JSON");
   compare_cmd->add_option("-o,--output", compare.output, "Write the report to FILE instead of standard output")
