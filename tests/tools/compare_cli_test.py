@@ -3,8 +3,8 @@
 reported exactly (field, row, both values), a missing row, the known
 differences, the three formats of the other results, bad rows, --jobs, usage.
 
-  compare_cli_test.py --kvpay build/tools/kvpay/kvpay --library build/libkvpay.so \
-                      --examples examples --generator tools/kvpay/gen_claims.py
+  compare_cli_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
+                      --generator tools/kvpay/gen_claims.py
 """
 
 import argparse
@@ -16,8 +16,6 @@ import subprocess
 import sys
 import tempfile
 import unittest
-
-from readme_check import description
 
 ARGS = None
 
@@ -50,19 +48,6 @@ def generated(rows, bad_rows=0.0, fmt="csv", seed=5):
     return subprocess.run([sys.executable, ARGS.generator, "--rows", str(rows), "--seed", str(seed),
                            "--format", fmt, "--bad-rows", str(bad_rows)],
                           capture_output=True, check=True).stdout
-
-
-def output_fields():
-    """Offset and width of each output field by column, from the library."""
-    fields, _ = description(ARGS.library)
-    result_size = max(f.offset + f.width for f in fields if f.record == b"result")
-    out = {}
-    for f in fields:
-        if f.record == b"result":
-            out[f.column.decode()] = (f.offset, f.width)
-        elif f.record == b"payment":
-            out[f.column.decode()] = (result_size + f.offset, f.width)
-    return out
 
 
 class TempDir(unittest.TestCase):
@@ -187,22 +172,22 @@ class Altered(TempDir):
 
 
 class OtherFormats(TempDir):
-    def test_records_altered_at_the_offsets_of_the_description(self):
-        fields = output_fields()
+    def test_records_altered_in_place(self):
         lines = read(example("claims.expected.dat")).split(b"\n")
 
-        def put(row, column, text):
-            start, width = fields[column]
-            assert len(text) == width
-            line = bytearray(lines[row - 1])
-            line[start:start + width] = text.encode()
-            lines[row - 1] = bytes(line)
+        def alter(row, old, new):
+            """Replaces the first occurrence of old in the row's line; each line
+            begins with ReturnCode."""
+            line = lines[row - 1]
+            self.assertIn(old, line)
+            lines[row - 1] = line.replace(old, new, 1)
 
-        put(11, "stay_payment", "002024874")
-        put(7, "return_code", "02")
+        alter(11, b"002024873", b"002024874")  # stay_payment 20248.73
+        alter(7, b"00", b"02")
         # A rejected call's record keeps what its host left: not compared.
-        put(36, "stay_payment", "777777777")
-        put(45, "return_code", "00")  # this routine's "59"
+        self.assertTrue(lines[35].startswith(b"53 "))
+        lines[35] = lines[35].replace(b" ", b"7")
+        alter(45, b"59", b"00")  # this routine's "59"
         other = self.write("other.dat", b"\n".join(lines))
         status, report, err = compare_json(example("claims.csv"), other)
         self.assertEqual((status, err), (1, ""))
@@ -325,7 +310,6 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kvpay", required=True)
-    parser.add_argument("--library", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--generator", required=True)
     ARGS, rest = parser.parse_known_args()
