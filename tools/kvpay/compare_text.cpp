@@ -29,7 +29,7 @@ std::string shown(const ComparedColumn& column, const std::string& bytes) {
 
 std::string place_line(const RowPlace& p, const CompareOutcome& o) {
   std::string line = "  row " + std::to_string(p.row);
-  if (p.has_id) line += ", id " + p.id;
+  if (p.has_id) line += ", id " + shown_value(compared_columns().front(), p.id).text;
   return line + " (" + o.claims_name + ":" + std::to_string(p.claims_line) + ", " + o.other_name +
          ":" + std::to_string(p.other_line) + ")\n";
 }

@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
   }
 
   CLI::App app{"kvpay: price claims with the KVPAY042 routine (calculation version " +
-                   std::string(kvpay_calc_version()) + "), and explain how a claim was priced.",
+                   std::string(kvpay_calc_version()) +
+                   "), explain how a claim was priced, and compare the results with another "
+                   "implementation's.",
                "kvpay"};
   app.set_version_flag("--version", version_text(), "Print the tool, library and calculation versions");
   app.require_subcommand(1);
