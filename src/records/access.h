@@ -26,13 +26,14 @@ inline void put_text(char* record, const Field& f, std::string_view literal) {
   std::memcpy(record + f.offset, literal.data(), f.width);
 }
 
-inline bool is_numeric(const char* record, const Field& f) {
+[[gnu::always_inline]] inline bool is_numeric(const char* record, const Field& f) {
   return f.kind == Kind::signed_digits ? is_signed_numeric(record + f.offset, f.width)
                                        : is_numeric(record + f.offset, f.width);
 }
 
-// The value of a digit field at its own scale.
-inline Scaled value(const char* record, const Field& f) {
+// The value of a digit field at its own scale. Always inlined, as the
+// accessors of records/call.h.
+[[gnu::always_inline]] inline Scaled value(const char* record, const Field& f) {
   const std::int64_t n = f.kind == Kind::signed_digits ? read_signed(record + f.offset, f.width)
                                                        : read(record + f.offset, f.width);
   return {n, f.decimals};

@@ -15,6 +15,10 @@
 
 namespace kvpay::detail {
 
+// The field accessors below are always inlined, whatever the compiler's
+// judgement of their size: at each call site the field is a constant, so
+// its width and decimals are too, and reads, stores and rounding compile to
+// straight-line code for that field.
 struct Call {
   // The host's records.
   const char* claim;
@@ -47,12 +51,12 @@ struct Call {
   }
   // Stores into a field of the work copies, notes a loss of digits and
   // returns the value the field now holds (what reading it back gives).
-  Scaled store_rounded(const Field& f, Scaled v) {
+  [[gnu::always_inline]] Scaled store_rounded(const Field& f, Scaled v) {
     const Scaled kept = rounded_as(f, v);
     put_digits(f, static_cast<std::int64_t>(kept.units));
     return kept;
   }
-  Scaled store_truncated(const Field& f, Scaled v) {
+  [[gnu::always_inline]] Scaled store_truncated(const Field& f, Scaled v) {
     const Stored s = truncate_to(v, f.width, f.decimals);
     note_fit(!s.lost, f.name);
     put_digits(f, s.units);
@@ -61,18 +65,18 @@ struct Call {
   // The value field f would hold with v stored rounded into it, a loss of
   // digits noted under the field's name; the field itself is not written.
   // For intermediate values that the field holds only on the way.
-  Scaled rounded_as(const Field& f, Scaled v) {
+  [[gnu::always_inline]] Scaled rounded_as(const Field& f, Scaled v) {
     const Stored s = round_to(v, f.width, f.decimals);
     note_fit(!s.lost, f.name);
     return {s.units, f.decimals};
   }
   // A work value of W digits and D decimals, stored rounded.
-  std::int64_t keep_rounded(Scaled v, int width, int decimals, const char* name) {
+  [[gnu::always_inline]] std::int64_t keep_rounded(Scaled v, int width, int decimals, const char* name) {
     const Stored s = round_to(v, width, decimals);
     note_fit(!s.lost, name);
     return s.units;
   }
-  std::int64_t keep_truncated(Scaled v, int width, int decimals, const char* name) {
+  [[gnu::always_inline]] std::int64_t keep_truncated(Scaled v, int width, int decimals, const char* name) {
     const Stored s = truncate_to(v, width, decimals);
     note_fit(!s.lost, name);
     return s.units;
@@ -92,14 +96,14 @@ struct Call {
   }
   char* record_of(const Field& f) { return const_cast<char*>(static_cast<const Call*>(this)->record_of(f)); }
 
-  Scaled value(const Field& f) const { return kvpay::detail::value(record_of(f), f); }
-  std::int64_t units(const Field& f) const { return value(f).units; }
+  [[gnu::always_inline]] Scaled value(const Field& f) const { return kvpay::detail::value(record_of(f), f); }
+  [[gnu::always_inline]] std::int64_t units(const Field& f) const { return value(f).units; }
   std::string_view text(const Field& f) const { return kvpay::detail::text(record_of(f), f); }
   bool equals(const Field& f, std::string_view literal) const {
     return kvpay::detail::equals(record_of(f), f, literal);
   }
   void put(const Field& f, std::string_view literal) { put_text(record_of(f), f, literal); }
-  void put_digits(const Field& f, std::int64_t units) {
+  [[gnu::always_inline]] void put_digits(const Field& f, std::int64_t units) {
     write_digits(at(record_of(f), f), f.width, units);
   }
 };
