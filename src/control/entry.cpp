@@ -17,7 +17,7 @@ namespace {
 // decimals instead of a general loop.
 template <class Trace>
 [[gnu::flatten]] int run(const void* claim, void* result, void* payment, const void* provider,
-        const void* wage_index, Trace& trace) {
+                         const void* wage_index, Trace& trace) {
   if (!claim || !result || !payment || !provider || !wage_index) return -1;
   // Default-initialised, so the work copies are not cleared first: the
   // driver fills them before any read (the result copy from the host's

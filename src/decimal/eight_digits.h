@@ -28,12 +28,13 @@ inline std::uint32_t read_eight_digits(const char* p) {
     // second; one multiplication weighs each of the four pairs by its power
     // of 100 and sums them into the high half of the word.
     constexpr std::uint64_t kPairs = 0x000000FF000000FF;
-    x = ((x & kPairs) * (100 + (1000000ULL << 32)) +
-         ((x >> 16) & kPairs) * (1 + (10000ULL << 32))) >> 32;
-    return static_cast<std::uint32_t>(x);
+    const std::uint64_t first_pairs = (x & kPairs) * (100 + (1000000ULL << 32));
+    const std::uint64_t second_pairs = ((x >> 16) & kPairs) * (1 + (10000ULL << 32));
+    return static_cast<std::uint32_t>((first_pairs + second_pairs) >> 32);
   } else {
     std::uint32_t n = 0;
-    for (int i = 0; i < 8; ++i) n = n * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) - '0');
+    for (int i = 0; i < 8; ++i)
+      n = n * 10 + (static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) - '0');
     return n;
   }
 }

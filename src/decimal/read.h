@@ -34,7 +34,8 @@ constexpr std::int64_t read(const char* field, int width) {
   int lead = width % 8;
   if (std::is_constant_evaluated()) lead = width;
   int i = 0;
-  for (; i < lead; ++i) n = n * 10 + (static_cast<std::uint64_t>(static_cast<unsigned char>(field[i])) - '0');
+  for (; i < lead; ++i)
+    n = n * 10 + (static_cast<std::uint64_t>(static_cast<unsigned char>(field[i])) - '0');
   for (; i < width; i += 8) n = n * 100000000 + read_eight_digits(field + i);
   return static_cast<std::int64_t>(n);
 }

@@ -63,7 +63,8 @@ constexpr Stored scale_value(Scaled v, int width, int decimals, bool round) {
   constexpr wide kSmall = wide{1} << 62;
   if (v.units < kSmall && v.units > -kSmall && v.scale >= decimals && v.scale - decimals <= 18) {
     const auto n = static_cast<std::int64_t>(v.units);
-    const std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    const std::uint64_t m =
+        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
     return scale_magnitude(m, v.scale, width, decimals, round);
   }
   return scale_magnitude(static_cast<u128>(magnitude_of(v.units)), v.scale, width, decimals, round);

@@ -14,8 +14,10 @@ inline Scaled signed_area_index(const Call& c) { return c.value(wage_index::area
 // per call when ResultRecord's shares and region factor and the area index
 // are known: index_share x area index (with its sign), and region_share x
 // region_factor. Each keeps the scale of its product.
-inline constexpr int kIndexRateScale = result::index_share.decimals + wage_index::area_index.decimals;
-inline constexpr int kRegionRateScale = result::region_share.decimals + result::region_factor.decimals;
+inline constexpr int kIndexRateScale =
+    result::index_share.decimals + wage_index::area_index.decimals;
+inline constexpr int kRegionRateScale =
+    result::region_share.decimals + result::region_factor.decimals;
 inline void set_area_rates(Call& c) {
   c.index_rate = (c.value(result::index_share) * signed_area_index(c)).units;
   c.region_rate = (c.value(result::region_share) * c.value(result::region_factor)).units;

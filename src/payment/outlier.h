@@ -23,13 +23,14 @@ template <class Trace>
 void outlier_step(Call& c, Trace& trace) {
   const Scaled fixed = c.value(payment::outlier_fixed_amount);
   const Scaled index = c.store_rounded(payment::threshold_index_portion, index_portion(c, fixed));
-  const Scaled region = c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
+  const Scaled region =
+      c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
   const Scaled threshold = c.store_rounded(
       payment::outlier_threshold,
       (index + region) * c.value(result::site_factor) * c.value(result::ratio_factor) +
           c.value(payment::stay_payment) + c.value(payment::treatment_payment));
-  const Scaled cost =
-      c.store_rounded(payment::estimated_cost, c.value(claim::charges) * c.value(provider::cost_ratio));
+  const Scaled cost = c.store_rounded(payment::estimated_cost,
+                                      c.value(claim::charges) * c.value(provider::cost_ratio));
   c.put(result::return_code, "02");
 
   const std::int64_t days = c.units(claim::day_count);

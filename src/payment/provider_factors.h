@@ -2,8 +2,8 @@
 #pragma once
 
 #include "control/trace.h"
-#include "payment/ratio_factor.h"
 #include "payment/area_adjustment.h"
+#include "payment/ratio_factor.h"
 #include "records/call.h"
 
 namespace kvpay::detail {

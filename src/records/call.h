@@ -71,12 +71,14 @@ struct Call {
     return {s.units, f.decimals};
   }
   // A work value of W digits and D decimals, stored rounded.
-  [[gnu::always_inline]] std::int64_t keep_rounded(Scaled v, int width, int decimals, const char* name) {
+  [[gnu::always_inline]] std::int64_t keep_rounded(Scaled v, int width, int decimals,
+                                                   const char* name) {
     const Stored s = round_to(v, width, decimals);
     note_fit(!s.lost, name);
     return s.units;
   }
-  [[gnu::always_inline]] std::int64_t keep_truncated(Scaled v, int width, int decimals, const char* name) {
+  [[gnu::always_inline]] std::int64_t keep_truncated(Scaled v, int width, int decimals,
+                                                     const char* name) {
     const Stored s = truncate_to(v, width, decimals);
     note_fit(!s.lost, name);
     return s.units;
@@ -96,7 +98,9 @@ struct Call {
   }
   char* record_of(const Field& f) { return const_cast<char*>(static_cast<const Call*>(this)->record_of(f)); }
 
-  [[gnu::always_inline]] Scaled value(const Field& f) const { return kvpay::detail::value(record_of(f), f); }
+  [[gnu::always_inline]] Scaled value(const Field& f) const {
+    return kvpay::detail::value(record_of(f), f);
+  }
   [[gnu::always_inline]] std::int64_t units(const Field& f) const { return value(f).units; }
   std::string_view text(const Field& f) const { return kvpay::detail::text(record_of(f), f); }
   bool equals(const Field& f, std::string_view literal) const {

@@ -46,7 +46,8 @@ TEST(StoreRules, SameResultEitherSideOfTheSixtyFourBitForm) {
           for (int width : {3, 9, 12}) {
             const Scaled v{units, scale};
             for (bool round : {true, false}) {
-              const Stored got = round ? round_to(v, width, decimals) : truncate_to(v, width, decimals);
+              const Stored got =
+                  round ? round_to(v, width, decimals) : truncate_to(v, width, decimals);
               const Stored want = plain_rule(v, width, decimals, round);
               ASSERT_EQ(got.units, want.units) << static_cast<double>(units) << " scale " << scale
                                                << " into " << width << "," << decimals;
