@@ -93,8 +93,7 @@ ClaimRecords heavy_claim() {
       .set_number("claim", "day_count", 60)
       .set_number("claim", "treatment_count", 3)
       .set_number("claim", "charges", 25000000)  // 250000.00
-      .set_codes("code_list",
-                 {"22381", "317", "2860", "51900", "63630", "40301", "25002", "260"})
+      .set_codes("code_list", {"22381", "317", "2860", "51900", "63630", "40301", "25002", "260"})
       .set_codes("second_code_list", {"9221"});
   c.set("provider", "first_day_indicator", "Y")
       .set("provider", "blend_indicator", "1")

@@ -35,11 +35,16 @@ ClaimRecords::ClaimRecords() {
 
 char* ClaimRecords::record(int record_id) {
   switch (record_id) {
-    case KVPAY_CLAIM_RECORD: return claim_.data();
-    case KVPAY_RESULT_RECORD: return result_.data();
-    case KVPAY_PAYMENT_RECORD: return payment_.data();
-    case KVPAY_PROVIDER_RECORD: return provider_.data();
-    case KVPAY_WAGE_INDEX_RECORD: return wage_index_.data();
+    case KVPAY_CLAIM_RECORD:
+      return claim_.data();
+    case KVPAY_RESULT_RECORD:
+      return result_.data();
+    case KVPAY_PAYMENT_RECORD:
+      return payment_.data();
+    case KVPAY_PROVIDER_RECORD:
+      return provider_.data();
+    case KVPAY_WAGE_INDEX_RECORD:
+      return wage_index_.data();
   }
   std::abort();
 }
@@ -58,9 +63,11 @@ ClaimRecords& ClaimRecords::set_number(std::string_view record_name, std::string
                                        std::int64_t units) {
   const kvpay_field& f = field(record_name, name);
   // A signed field holds a value of zero or more as plain digits too.
-  if (f.kind == KVPAY_TEXT || units < 0) fail("not a digit value of zero or more for", record_name, name);
+  if (f.kind == KVPAY_TEXT || units < 0)
+    fail("not a digit value of zero or more for", record_name, name);
   std::string text = std::to_string(units);
-  if (text.size() > static_cast<std::size_t>(f.width)) fail("too many digits for", record_name, name);
+  if (text.size() > static_cast<std::size_t>(f.width))
+    fail("too many digits for", record_name, name);
   text.insert(0, f.width - text.size(), '0');
   std::memcpy(record(f.record_id) + f.offset, text.data(), text.size());
   return *this;
@@ -74,7 +81,8 @@ ClaimRecords& ClaimRecords::set_codes(std::string_view name,
   char* p = record(f.record_id) + f.offset;
   std::memset(p, ' ', f.width);
   for (std::string_view code : codes) {
-    if (code.size() > static_cast<std::size_t>(entry_width)) fail("code too long for", "claim", name);
+    if (code.size() > static_cast<std::size_t>(entry_width))
+      fail("code too long for", "claim", name);
     std::memcpy(p, code.data(), code.size());
     p += entry_width;
   }
