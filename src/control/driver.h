@@ -41,9 +41,13 @@ void group_factor_step(Call& c, Trace& trace) {
 
 template <class Trace>
 void secondary_factor_step(Call& c, Trace& trace) {
-  const SecondaryResult r = secondary_code_step(c.text(claim::code_list).data());
-  c.put_digits(result::secondary_factor, static_cast<std::int64_t>(r.combined_factor) * 10);
-  if constexpr (Trace::enabled) {
+  const char* codes = c.text(claim::code_list).data();
+  if constexpr (!Trace::enabled) {
+    c.put_digits(result::secondary_factor,
+                 static_cast<std::int64_t>(combined_secondary_factor(codes)) * 10);
+  } else {
+    const SecondaryResult r = secondary_code_step(codes);
+    c.put_digits(result::secondary_factor, static_cast<std::int64_t>(r.combined_factor) * 10);
     static constexpr const char* kLabels[kCategoryCount] = {
         "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9",
         "C10", "C11", "C12", "C13", "C14", "C15", "C16", "C17"};

@@ -31,11 +31,12 @@ bool paired_second_code_present(const char* second_list) {
   return false;
 }
 
-}  // namespace
-
-SecondaryResult secondary_code_step(const char* codes) {
-  SecondaryResult r;
-  std::memcpy(r.normalised.data(), codes, r.normalised.size());
+// The adjustment, written once. With Details it also records what only an
+// observer of the calculation reads: the normalised codes and the combined
+// factor after each category; without, that work is left out.
+template <bool Details>
+std::uint32_t adjust(const char* codes, SecondaryResult& r) {
+  if constexpr (Details) std::memcpy(r.normalised.data(), codes, r.normalised.size());
   r.selecting_entry.fill(0);
 
   // Entries from last to first, so that the first entry selecting a
@@ -46,7 +47,8 @@ SecondaryResult secondary_code_step(const char* codes) {
     const CodeKey supplied = load_code_followed(codes + e * kCodeWidth);
     if (supplied == kAllBlanks) continue;
     const CodeKey key = normalised_code(supplied);
-    if (key != supplied) store_code(key, r.normalised.data() + e * kCodeWidth);
+    if constexpr (Details)
+      if (key != supplied) store_code(key, r.normalised.data() + e * kCodeWidth);
     const int category = selected_category(key);
     if (category >= 0) r.selecting_entry[category] = static_cast<std::uint8_t>(e + 1);
   }
@@ -57,10 +59,22 @@ SecondaryResult secondary_code_step(const char* codes) {
   for (int c = 0; c < kCategoryCount; ++c) {
     if (r.selecting_entry[c] != 0)
       combined = apply_category_factor(combined, SecondaryCategories[c].factor);
-    r.combined_after[c] = combined;
+    if constexpr (Details) r.combined_after[c] = combined;
   }
-  r.combined_factor = combined;
+  return combined;
+}
+
+}  // namespace
+
+SecondaryResult secondary_code_step(const char* codes) {
+  SecondaryResult r;
+  r.combined_factor = adjust<true>(codes, r);
   return r;
+}
+
+std::uint32_t combined_secondary_factor(const char* codes) {
+  SecondaryResult r;
+  return adjust<false>(codes, r);
 }
 
 unsigned category_factor(int c) {

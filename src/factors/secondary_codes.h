@@ -34,6 +34,10 @@ constexpr std::uint32_t apply_category_factor(std::uint32_t combined, unsigned f
 // of 7 characters, then 6 entries of 7 characters).
 SecondaryResult secondary_code_step(const char* codes);
 
+// The same adjustment's combined factor alone (SecondaryResult's
+// combined_factor), without the details recorded for an observer.
+std::uint32_t combined_secondary_factor(const char* codes);
+
 // The factor of category index c (0 for C1 ... 16 for C17), in hundredths.
 unsigned category_factor(int c);
 
