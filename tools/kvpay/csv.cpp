@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include <cstring>
+
 namespace kvpay::cli {
 
 std::string split_csv_row(std::string_view row, std::vector<std::string>& fields) {
@@ -9,6 +11,14 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
     if (count == fields.size()) fields.emplace_back();
     fields[count++].clear();
   };
+  const std::size_t plain = for_each_plain_field(row, [&](std::size_t, std::string_view text) {
+    next_field();
+    fields[count - 1].assign(text);
+  });
+  if (plain > 0) {
+    fields.resize(count);
+    return {};
+  }
   next_field();
   CsvState state = CsvState::field_start;
   for (std::size_t i = 0; i < row.size(); ++i) {
@@ -39,19 +49,26 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
   return {};
 }
 
-void append_csv_field(std::string& out, std::string_view field) {
+char* write_csv_field(char* dest, std::string_view field) {
   bool plain = true;
   for (char c : field) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
   if (plain) {
-    out += field;
-    return;
+    std::memcpy(dest, field.data(), field.size());
+    return dest + field.size();
   }
-  out += '"';
+  *dest++ = '"';
   for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *dest++ = '"';
+    *dest++ = c;
   }
-  out += '"';
+  *dest++ = '"';
+  return dest;
+}
+
+void append_csv_field(std::string& out, std::string_view field) {
+  const std::size_t start = out.size();
+  out.resize(start + csv_field_room(field.size()));
+  out.resize(static_cast<std::size_t>(write_csv_field(out.data() + start, field) - out.data()));
 }
 
 }  // namespace kvpay::cli

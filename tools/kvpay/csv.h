@@ -44,11 +44,37 @@ inline bool csv_step(CsvState& state, char c) {
   return false;
 }
 
+// For a row without quotes or line feeds, the common case, calls
+// field(index, text) for each field, the row's text cut at each comma, and
+// returns the number of fields. Returns 0, calling nothing, for any other
+// row, which split_csv_row reads.
+template <class Field>
+std::size_t for_each_plain_field(std::string_view row, Field&& field) {
+  if (row.find('"') != std::string_view::npos || row.find('\n') != std::string_view::npos) return 0;
+  std::size_t count = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) {  // fields are too short for memchr to pay
+    if (row[i] != ',') continue;
+    field(count++, row.substr(from, i - from));
+    from = i + 1;
+  }
+  field(count++, row.substr(from));
+  return count;
+}
+
 // Splits one row, given without its line ending, into fields (quotes
 // removed, doubled quotes made single). Returns "" or what is malformed.
 std::string split_csv_row(std::string_view row, std::vector<std::string>& fields);
 
 // Appends field to out, in quotes when it holds a comma, a quote, CR or LF.
 void append_csv_field(std::string& out, std::string_view field);
+
+// The most bytes a field of this many bytes takes written out: every byte a
+// quote, doubled, within quotes.
+constexpr std::size_t csv_field_room(std::size_t bytes) { return 2 * bytes + 2; }
+
+// The same written at dest, which has room for csv_field_room(field.size())
+// bytes. Returns the end of what was written.
+char* write_csv_field(char* dest, std::string_view field);
 
 }  // namespace kvpay::cli

@@ -20,6 +20,20 @@ void add_problem(std::string& problems, const std::string& problem) {
   problems += problem;
 }
 
+// Sets the row's identifier, which goes on into JSON output and so must be
+// UTF-8. Returns "" or the problem.
+std::string take_id(std::string_view text, InputRow& row) {
+  if (!simdjson::validate_utf8(text.data(), text.size()))
+    return "id: " + quoted(text) + " is not valid UTF-8";
+  row.has_id = true;
+  row.id.assign(text);
+  return {};
+}
+
+std::string field_count_problem(std::size_t fields, std::size_t columns) {
+  return std::to_string(fields) + " fields; the header has " + std::to_string(columns);
+}
+
 }  // namespace
 
 std::string CsvColumns::read_header(std::string_view header_row) {
@@ -52,20 +66,35 @@ std::string CsvColumns::read_header(std::string_view header_row) {
 std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
                                InputRow& row) const {
   row.reset(columns_->size());
-  std::string problem = split_csv_row(row_text, fields);
+  // A row without quotes goes straight into the values; its checks are
+  // those below, in the same order.
+  std::string problem;
+  const std::size_t plain =
+      for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
+        if (i >= slots_.size() || !problem.empty()) return;
+        if (slots_[i] == kId) {
+          problem = take_id(text, row);
+          return;
+        }
+        InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];
+        v.kind = InputValue::Kind::text;
+        v.text.assign(text);
+      });
+  if (plain > 0) {
+    if (!problem.empty()) return problem;
+    if (plain != slots_.size()) return field_count_problem(plain, slots_.size());
+    return {};
+  }
+
+  problem = split_csv_row(row_text, fields);
   if (!problem.empty()) return problem;
   // The identifier is passed on even when the rest of the row is refused.
   for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
     if (slots_[i] != kId) continue;
-    // Identifiers go on into JSON output, which holds only UTF-8.
-    if (!simdjson::validate_utf8(fields[i].data(), fields[i].size()))
-      return "id: " + quoted(std::string_view(fields[i])) + " is not valid UTF-8";
-    row.has_id = true;
-    row.id = fields[i];
+    problem = take_id(fields[i], row);
+    if (!problem.empty()) return problem;
   }
-  if (fields.size() != slots_.size())
-    return std::to_string(fields.size()) + " fields; the header has " +
-           std::to_string(slots_.size());
+  if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (slots_[i] == kId) continue;
     InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];

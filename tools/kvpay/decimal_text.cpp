@@ -38,7 +38,9 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
     negative = true;
     text.remove_prefix(1);
   }
-  const std::size_t point = text.find('.');
+  std::size_t point = 0;  // a loop: numbers are too short for memchr to pay
+  while (point < text.size() && text[point] != '.') ++point;
+  if (point == text.size()) point = std::string_view::npos;
   std::string_view whole = text.substr(0, point);
   std::string_view fraction =
       point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
@@ -72,7 +74,7 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
   return {};
 }
 
-bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
+char* write_decimal(char* dest, const kvpay_field& f, const char* src) {
   const int width = f.width;
   char last = src[width - 1];
   bool negative = false;
@@ -80,22 +82,30 @@ bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
     negative = true;
     last = static_cast<char>(last - kNegativeBit);
   }
-  if (!is_digit(last)) return false;
-  for (int i = 0; i < width - 1; ++i)
-    if (!is_digit(src[i])) return false;
+  bool all_digits = is_digit(last);
+  for (int i = 0; i < width - 1; ++i) all_digits &= is_digit(src[i]);
+  if (!all_digits) return nullptr;
 
   const int whole_digits = width - f.decimals;
   int first = 0;  // first significant digit of the whole part, keeping one
   while (first < whole_digits - 1 && src[first] == '0') ++first;
-  char text[64];  // sign, digits, point: far more than any field needs
-  std::size_t n = 0;
-  if (negative) text[n++] = '-';
-  if (whole_digits == 0) text[n++] = '0';
-  for (int i = first; i < width; ++i) {
-    if (i == whole_digits) text[n++] = '.';
-    text[n++] = i == width - 1 ? last : src[i];
+  char* p = dest;
+  if (negative) *p++ = '-';
+  if (whole_digits == 0) *p++ = '0';
+  for (int i = first; i < whole_digits; ++i) *p++ = src[i];
+  if (f.decimals > 0) {
+    *p++ = '.';
+    for (int i = whole_digits; i < width; ++i) *p++ = src[i];
   }
-  out.append(text, n);
+  p[-1] = last;  // the sign byte read as its digit
+  return p;
+}
+
+bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
+  char text[64];  // sign, digits, point: far more than any field needs
+  const char* end = write_decimal(text, f, src);
+  if (end == nullptr) return false;
+  out.append(text, static_cast<std::size_t>(end - text));
   return true;
 }
 

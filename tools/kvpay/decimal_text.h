@@ -21,6 +21,11 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
 // nothing, when the field holds anything but digits (and a sign byte).
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
 
+// The same written at dest, which has room for f.width + 3 bytes. Returns the
+// end of what was written, or nullptr, writing nothing, when the field holds
+// anything but digits (and a sign byte).
+char* write_decimal(char* dest, const kvpay_field& f, const char* src);
+
 // A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
 // (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
 std::string quoted(std::string_view value);

@@ -32,21 +32,40 @@ class CsvWriter final : public RowWriter {
     }
     const CallRecords& call = *row.call;
     const std::string_view code = call.return_code();
+    const std::string_view outcome = outcome_of(code);
     const bool calculated = call.calculated();
-    out += ',';
-    append_csv_field(out, code);
-    out += ',';
-    append_csv_field(out, outcome_of(code));
-    out += ',';
+    // Written in place into room for the longest such row, then cut to size.
+    const std::size_t start = out.size();
+    out.resize(start + fields_room_ + csv_field_room(code.size()) + csv_field_room(outcome.size()));
+    char* p = out.data() + start;
+    *p++ = ',';
+    p = write_csv_field(p, code);
+    *p++ = ',';
+    p = write_csv_field(p, outcome);
+    *p++ = ',';
     for (const kvpay_field* f : outputs) {
-      out += ',';
+      *p++ = ',';
       if (!reported(call, *f, calculated)) continue;
       const char* bytes = field_bytes(call, *f);
-      if (f->kind == KVPAY_TEXT || !append_decimal(out, *f, bytes))
-        append_csv_field(out, std::string_view(bytes, static_cast<std::size_t>(f->width)));
+      char* end = f->kind == KVPAY_TEXT ? nullptr : write_decimal(p, *f, bytes);
+      p = end != nullptr ? end
+                         : write_csv_field(p, std::string_view(bytes, static_cast<std::size_t>(f->width)));
     }
-    out += '\n';
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
   }
+
+ private:
+  // Room for the output fields of a row, their commas, the three commas
+  // around code and outcome and the line feed; a field takes at most
+  // csv_field_room of its width (a decimal takes at most its width + 3).
+  static std::size_t room_for_fields() {
+    std::size_t room = 4;
+    for (const kvpay_field* f : layout().outputs)
+      room += 1 + csv_field_room(static_cast<std::size_t>(f->width) + 1);
+    return room;
+  }
+  const std::size_t fields_room_ = room_for_fields();
 };
 
 }  // namespace
