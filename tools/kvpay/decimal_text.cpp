@@ -1,11 +1,54 @@
 #include "decimal_text.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kvpay::cli {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Output fields are read eight bytes at a time where they are that long:
+// this runs for some thirty fields of every priced row.
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// True when each of the 8 bytes is a digit: its high nibble is 3 and its low
+// nibble is at most 9, so that adding 6 does not carry into the high nibble.
+bool eight_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
+  return (w & kHigh) == kThree && ((w + 0x06 * kEachByte) & kHigh) == kThree;
+}
+
+bool all_digits(const char* p, int n) {
+  if (n >= 8) return eight_digits(load8(p)) && eight_digits(load8(p + n - 8)) &&
+                     (n <= 16 || all_digits(p + 8, n - 8));
+  bool ok = true;
+  for (int i = 0; i < n; ++i) ok &= is_digit(p[i]);
+  return ok;
+}
+
+// The number of '0' bytes at p, up to most.
+int leading_zeros(const char* p, int most) {
+  int n = 0;
+  while (n + 8 <= most) {
+    const std::uint64_t other = load8(p + n) ^ ('0' * kEachByte);  // 0 for each '0'
+    if (other != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                   : std::countl_zero(other);
+      return n + bits / 8;
+    }
+    n += 8;
+  }
+  while (n < most && p[n] == '0') ++n;
+  return n;
+}
 
 // A signed field marks a negative value by adding 0x40 to its last digit.
 constexpr char kNegativeBit = 0x40;
@@ -82,13 +125,11 @@ char* write_decimal(char* dest, const kvpay_field& f, const char* src) {
     negative = true;
     last = static_cast<char>(last - kNegativeBit);
   }
-  bool all_digits = is_digit(last);
-  for (int i = 0; i < width - 1; ++i) all_digits &= is_digit(src[i]);
-  if (!all_digits) return nullptr;
+  if (!is_digit(last) || !all_digits(src, width - 1)) return nullptr;
 
   const int whole_digits = width - f.decimals;
-  int first = 0;  // first significant digit of the whole part, keeping one
-  while (first < whole_digits - 1 && src[first] == '0') ++first;
+  // First significant digit of the whole part, keeping one.
+  const int first = whole_digits > 1 ? leading_zeros(src, whole_digits - 1) : 0;
   char* p = dest;
   if (negative) *p++ = '-';
   if (whole_digits == 0) *p++ = '0';
