@@ -6,7 +6,6 @@ parallel runs, explain against price, help and usage errors.
               --generator tools/kvpay/gen_claims.py
 """
 
-import argparse
 import csv
 import io
 import json
@@ -16,22 +15,7 @@ import sys
 import tempfile
 import unittest
 
-ARGS = None
-
-
-def kvpay(*args, stdin=None):
-    """Runs the tool; returns (exit status, stdout bytes, stderr text)."""
-    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True)
-    return run.returncode, run.stdout, run.stderr.decode("utf-8", "replace")
-
-
-def example(name):
-    return os.path.join(ARGS.examples, name)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
+from cli_support import ARGS, example, kvpay, main, read
 
 
 def csv_rows(data):
@@ -434,15 +418,6 @@ class Usage(unittest.TestCase):
             self.assertIn(f"Try '{hint}'", err, args)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--kvpay", required=True)
-    parser.add_argument("--examples", required=True)
-    parser.add_argument("--generator", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
-
 
 if __name__ == "__main__":
-    main()
+    main(__doc__.splitlines()[0])

@@ -7,7 +7,6 @@ differences, the three formats of the other results, bad rows, --jobs, usage.
                       --generator tools/kvpay/gen_claims.py
 """
 
-import argparse
 import csv
 import io
 import json
@@ -17,27 +16,12 @@ import sys
 import tempfile
 import unittest
 
-ARGS = None
-
-
-def kvpay(*args, stdin=None):
-    """Runs the tool; returns (exit status, stdout bytes, stderr text)."""
-    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True)
-    return run.returncode, run.stdout, run.stderr.decode("utf-8", "replace")
+from cli_support import ARGS, example, kvpay, main, read
 
 
 def compare_json(*args, stdin=None):
     status, out, err = kvpay("compare", "--json", *args, stdin=stdin)
     return status, json.loads(out) if out else None, err
-
-
-def example(name):
-    return os.path.join(ARGS.examples, name)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def lines_of(path):
@@ -306,15 +290,6 @@ class Usage(TempDir):
             self.assertEqual(report["differing"], 2)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--kvpay", required=True)
-    parser.add_argument("--examples", required=True)
-    parser.add_argument("--generator", required=True)
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=1)
-
 
 if __name__ == "__main__":
-    main()
+    main(__doc__.splitlines()[0], verbosity=1)

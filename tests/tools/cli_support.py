@@ -1,0 +1,43 @@
+"""What the end-to-end tests of the kvpay binary share: their command line
+(--kvpay, --examples, --generator), running the tool, the example files."""
+
+import argparse
+import os
+import subprocess
+import sys
+import unittest
+
+
+class _Paths:
+    kvpay = None
+    examples = None
+    generator = None
+
+
+# Filled by main() before any test runs.
+ARGS = _Paths()
+
+
+def kvpay(*args, stdin=None):
+    """Runs the tool; returns (exit status, stdout bytes, stderr text)."""
+    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True)
+    return run.returncode, run.stdout, run.stderr.decode("utf-8", "replace")
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main(description, verbosity=2):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--kvpay", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--generator", required=True)
+    parsed, rest = parser.parse_known_args()
+    ARGS.kvpay, ARGS.examples, ARGS.generator = parsed.kvpay, parsed.examples, parsed.generator
+    unittest.main(module="__main__", argv=[sys.argv[0], *rest], verbosity=verbosity)
