@@ -99,8 +99,11 @@ std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
   return {};
 }
 
-std::vector<std::string_view> split_codes(std::string_view s) {
-  std::vector<std::string_view> out;
+// The codes of s, in a vector kept per thread: two lists per row are split,
+// and the vector keeps its storage from row to row.
+const std::vector<std::string_view>& split_codes(std::string_view s) {
+  thread_local std::vector<std::string_view> out;
+  out.clear();
   if (trim(s).empty()) return out;
   std::size_t from = 0;
   for (;;) {

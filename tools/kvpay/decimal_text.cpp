@@ -27,11 +27,14 @@ bool eight_digits(std::uint64_t w) {
 }
 
 bool all_digits(const char* p, int n) {
-  if (n >= 8) return eight_digits(load8(p)) && eight_digits(load8(p + n - 8)) &&
-                     (n <= 16 || all_digits(p + 8, n - 8));
-  bool ok = true;
-  for (int i = 0; i < n; ++i) ok &= is_digit(p[i]);
-  return ok;
+  if (n < 8) {
+    bool ok = true;
+    for (int i = 0; i < n; ++i) ok &= is_digit(p[i]);
+    return ok;
+  }
+  for (int i = 0; i + 8 < n; i += 8)
+    if (!eight_digits(load8(p + i))) return false;
+  return eight_digits(load8(p + n - 8));  // the last eight, overlapping
 }
 
 // The number of '0' bytes at p, up to most.
@@ -52,6 +55,12 @@ int leading_zeros(const char* p, int most) {
 
 // A signed field marks a negative value by adding 0x40 to its last digit.
 constexpr char kNegativeBit = 0x40;
+
+bool all_zeros(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] != '0') return false;
+  return true;
+}
 
 }  // namespace
 
@@ -111,9 +120,8 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
   std::memset(dest, '0', static_cast<std::size_t>(f.width));
   if (!whole.empty()) std::memcpy(dest + (whole_digits - whole.size()), whole.data(), whole.size());
   if (!fraction.empty()) std::memcpy(dest + whole_digits, fraction.data(), fraction.size());
-  bool zero = true;
-  for (int i = 0; i < f.width; ++i) zero = zero && dest[i] == '0';
-  if (negative && !zero) dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
+  if (negative && !all_zeros(dest, f.width))
+    dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
   return {};
 }
 

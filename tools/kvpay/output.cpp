@@ -38,14 +38,6 @@ std::string_view outcome_of(std::string_view code) {
   return found.empty() ? "unknown return code" : found;
 }
 
-bool reported(const CallRecords& call, const kvpay_field& f, bool calculated) {
-  if (calculated) return true;
-  const char* bytes = field_bytes(call, f);
-  for (int i = 0; i < f.width; ++i)
-    if (bytes[i] != ' ') return true;
-  return false;
-}
-
 void append_json_string(std::string& out, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';

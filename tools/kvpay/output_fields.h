@@ -14,6 +14,12 @@ inline const char* field_bytes(const CallRecords& call, const kvpay_field& f) {
 // A calculated call reports every output field; any other call only the
 // fields it wrote, which are those no longer blank as the host left them.
 // (calculated: call.calculated(), asked once per row.)
-bool reported(const CallRecords& call, const kvpay_field& f, bool calculated);
+inline bool reported(const CallRecords& call, const kvpay_field& f, bool calculated) {
+  if (calculated) return true;
+  const char* bytes = field_bytes(call, f);
+  for (int i = 0; i < f.width; ++i)
+    if (bytes[i] != ' ') return true;
+  return false;
+}
 
 }  // namespace kvpay::cli

@@ -12,23 +12,6 @@ void ClaimRecords::clear() {
   wage_index.fill(' ');
 }
 
-char* ClaimRecords::record(int record_id) {
-  switch (record_id) {
-    case KVPAY_CLAIM_RECORD: return claim.data();
-    case KVPAY_PROVIDER_RECORD: return provider.data();
-    case KVPAY_WAGE_INDEX_RECORD: return wage_index.data();
-    default: return nullptr;
-  }
-}
-
-const char* CallRecords::record(int record_id) const {
-  switch (record_id) {
-    case KVPAY_RESULT_RECORD: return result.data();
-    case KVPAY_PAYMENT_RECORD: return payment.data();
-    default: return nullptr;
-  }
-}
-
 std::string_view CallRecords::return_code() const {
   const kvpay_field& f = *layout().return_code;
   return {result.data() + f.offset, static_cast<std::size_t>(f.width)};

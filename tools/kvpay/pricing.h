@@ -19,7 +19,14 @@ struct ClaimRecords {
   ClaimRecords() { clear(); }
   void clear();
   // The record of a kvpay_record_id (claim, provider or wage index).
-  char* record(int record_id);
+  char* record(int record_id) {
+    switch (record_id) {
+      case KVPAY_CLAIM_RECORD: return claim.data();
+      case KVPAY_PROVIDER_RECORD: return provider.data();
+      case KVPAY_WAGE_INDEX_RECORD: return wage_index.data();
+      default: return nullptr;
+    }
+  }
 };
 
 // The two records a call reports into.
@@ -28,7 +35,13 @@ struct CallRecords {
   std::array<char, KVPAY_PAYMENT_RECORD_SIZE> payment;
 
   // A record of a kvpay_record_id (result or payment).
-  const char* record(int record_id) const;
+  const char* record(int record_id) const {
+    switch (record_id) {
+      case KVPAY_RESULT_RECORD: return result.data();
+      case KVPAY_PAYMENT_RECORD: return payment.data();
+      default: return nullptr;
+    }
+  }
   char* record(int record_id) {
     return const_cast<char*>(static_cast<const CallRecords&>(*this).record(record_id));
   }
