@@ -51,14 +51,16 @@ inline bool csv_step(CsvState& state, char c) {
 template <class Field>
 std::size_t for_each_plain_field(std::string_view row, Field&& field) {
   if (row.find('"') != std::string_view::npos || row.find('\n') != std::string_view::npos) return 0;
+  // Fields are too short for memchr to pay; plain pointers stay in registers.
   std::size_t count = 0;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < row.size(); ++i) {  // fields are too short for memchr to pay
-    if (row[i] != ',') continue;
-    field(count++, row.substr(from, i - from));
-    from = i + 1;
+  const char* from = row.data();
+  const char* const end = from + row.size();
+  for (const char* p = from; p != end; ++p) {
+    if (*p != ',') continue;
+    field(count++, std::string_view(from, static_cast<std::size_t>(p - from)));
+    from = p + 1;
   }
-  field(count++, row.substr(from));
+  field(count++, std::string_view(from, static_cast<std::size_t>(end - from)));
   return count;
 }
 
