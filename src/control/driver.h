@@ -10,6 +10,7 @@
 #include "control/trace.h"
 #include "factors/claim_factors.h"
 #include "factors/secondary_codes.h"
+#include "kvpay/kvpay.h"
 #include "payment/area_adjustment.h"
 #include "payment/provider_factors.h"
 #include "payment/rate_constants.h"
@@ -18,7 +19,7 @@
 
 namespace kvpay::detail {
 
-inline constexpr std::string_view kCalcVersion = "C07.6";
+inline constexpr std::string_view kCalcVersion = KVPAY_CALC_VERSION;
 
 // Group factor from GroupFactorTable; on a miss ("60", turned back into "00"
 // at once) from PrincipalCodeFactorTable, or 1.00.
