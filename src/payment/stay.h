@@ -33,11 +33,11 @@ inline std::int64_t add_to_running_sum(Call& c, std::int64_t sum, Scaled product
 // factor, rounded to the cent as it is added to the running sum; the
 // remaining days in one product. The running sum is the value that
 // PaymentRecord.stay_payment would hold; it is kept as a work value, and the
-// field holds 0 before and after the pass.
+// field keeps the zero of the rate setup until the payment step stores the
+// stay total after both passes.
 template <class Trace>
 std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std::int64_t days) {
   const Scaled a{amount, kAmountDecimals};
-  c.put_digits(payment::stay_payment, 0);
   std::int64_t sum = 0;
   const std::int64_t tail_days = days > kScaledDays ? days - kScaledDays : 0;
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;

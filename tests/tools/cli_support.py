@@ -5,6 +5,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 
@@ -31,6 +32,23 @@ def example(name):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+class TempDir(unittest.TestCase):
+    """A test case with a temporary directory to write input files into."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def write(self, name, data):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return path
 
 
 def main(description, verbosity=2):

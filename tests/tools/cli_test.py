@@ -12,10 +12,9 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from cli_support import ARGS, example, kvpay, main, read
+from cli_support import ARGS, TempDir, example, kvpay, main, read
 
 
 def csv_rows(data):
@@ -24,21 +23,6 @@ def csv_rows(data):
 
 def without_summary(stderr):
     return [line for line in stderr.splitlines() if " rows in " not in line and " row in " not in line]
-
-
-class TempDir(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def write(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        return path
 
 
 def claims_csv():

@@ -13,10 +13,9 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
-from cli_support import ARGS, example, kvpay, main, read
+from cli_support import ARGS, TempDir, example, kvpay, main, read
 
 
 def compare_json(*args, stdin=None):
@@ -32,21 +31,6 @@ def generated(rows, bad_rows=0.0, fmt="csv", seed=5):
     return subprocess.run([sys.executable, ARGS.generator, "--rows", str(rows), "--seed", str(seed),
                            "--format", fmt, "--bad-rows", str(bad_rows)],
                           capture_output=True, check=True).stdout
-
-
-class TempDir(unittest.TestCase):
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-
-    def tearDown(self):
-        self._dir.cleanup()
-
-    def write(self, name, data):
-        path = os.path.join(self.dir, name)
-        with open(path, "wb") as f:
-            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
-        return path
 
 
 # The alterations in examples/claims.other.csv, as the report must give them.
