@@ -33,22 +33,22 @@ void group_factor_step(Call& c, Trace& trace) {
     source = choice.entry == 0 ? "default" : "PrincipalCodeFactorTable";
     key = c.text(claim::code_list).substr(0, claim::code_list.entry_width());
   }
-  c.put(result::group_factor, choice.factor);
+  c.set<result::group_factor>(read(choice.factor, result::group_factor.width));
   if constexpr (Trace::enabled)
     trace.step("group_factor", source,
                {text_value("source", source), number("entry", choice.entry),
-                text_value("key", key), number("group_factor", c.units(result::group_factor), 2)});
+                text_value("key", key),
+                number("group_factor", c.figure<result::group_factor>().units, 2)});
 }
 
 template <class Trace>
 void secondary_factor_step(Call& c, Trace& trace) {
   const char* codes = c.text(claim::code_list).data();
   if constexpr (!Trace::enabled) {
-    c.put_digits(result::secondary_factor,
-                 static_cast<std::int64_t>(combined_secondary_factor(codes)) * 10);
+    c.set<result::secondary_factor>(static_cast<std::int64_t>(combined_secondary_factor(codes)) * 10);
   } else {
     const SecondaryResult r = secondary_code_step(codes);
-    c.put_digits(result::secondary_factor, static_cast<std::int64_t>(r.combined_factor) * 10);
+    c.set<result::secondary_factor>(static_cast<std::int64_t>(r.combined_factor) * 10);
     static constexpr const char* kLabels[kCategoryCount] = {
         "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9",
         "C10", "C11", "C12", "C13", "C14", "C15", "C16", "C17"};
@@ -72,20 +72,20 @@ void secondary_factor_step(Call& c, Trace& trace) {
                   number("combined_factor", r.combined_after[k], 4)});
     }
     trace.step("secondary_factor", "",
-               {number("secondary_factor", c.units(result::secondary_factor), 5)});
+               {number("secondary_factor", c.figure<result::secondary_factor>().units, 5)});
   }
 }
 
 template <class Trace>
 void age_step(Call& c, Trace& trace) {
   const FactorChoice choice = age_factor_step(c.text(claim::age).data());
-  c.put(result::age_factor, choice.factor);
+  c.set<result::age_factor>(read(choice.factor, result::age_factor.width));
   if constexpr (Trace::enabled) {
     const char* below = AgeFactorScale[choice.entry - 1].below;
     trace.step("age_factor", "AgeFactorScale",
                {number("age", c.units(claim::age)), number("row", choice.entry),
                 text_value("below", below ? below : ""),
-                number("age_factor", c.units(result::age_factor), 2)});
+                number("age_factor", c.figure<result::age_factor>().units, 2)});
   }
 }
 
@@ -93,10 +93,11 @@ template <class Trace>
 void first_day_step(Call& c, Trace& trace) {
   const char* factor = first_day_factor_step(c.text(provider::first_day_indicator)[0],
                                              c.text(claim::first_day_code)[0]);
-  c.put(result::first_day_factor, factor);
+  const std::int64_t units = read(factor, result::first_day_factor.width);
+  c.set<result::first_day_factor>(units);
   static_assert(sizeof c.day_scale == sizeof DayScaleTable);
   std::memcpy(c.day_scale, DayScaleTable.data(), sizeof c.day_scale);
-  c.day_scale[1] = static_cast<std::uint8_t>(c.units(result::first_day_factor));
+  c.day_scale[1] = static_cast<std::uint8_t>(units);
   if constexpr (Trace::enabled)
     trace.step("first_day_factor", "",
                {text_value("first_day_indicator", c.text(provider::first_day_indicator)),
@@ -120,8 +121,8 @@ void calculate(Call& c, Trace& trace) {
   payment_step(c, trace);
 }
 
-// One call. The host's ResultRecord and PaymentRecord receive the work
-// copies only when the calculation completes; any other outcome writes only
+// One call. The host's ResultRecord and PaymentRecord receive the figures
+// and the work copy only when the calculation completes; any other outcome writes only
 // ReturnCode (unless the call was entered with a code other than "00") and
 // CalcVersion.
 template <class Trace>
@@ -150,9 +151,9 @@ void run_call(Call& c, Trace& trace) {
           trace.step("amount_too_large", "a computed amount does not fit its field",
                      {text_value("field", c.lost)});
       } else {
+        c.write_figures();
         std::memcpy(c.host_result + result::kCalculatedBegin, c.result + result::kCalculatedBegin,
                     result::kCalculatedEnd - result::kCalculatedBegin);
-        std::memcpy(c.host_payment, c.payment, sizeof c.payment);
         std::memcpy(host_rc, at(c.result, rc), rc.width);
       }
     }

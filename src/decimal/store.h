@@ -76,6 +76,15 @@ constexpr Stored round_to(Scaled v, int width, int decimals) {
   return store_detail::scale_value(v, width, decimals, true);
 }
 
+// The same for a value computed in 64 bits, whose caller knows that its
+// magnitude stays below 2^62 and that its scale is at least D: the rule in
+// 64-bit arithmetic alone, with no test of the value's size.
+constexpr Stored round_to(std::int64_t units, int scale, int width, int decimals) {
+  const std::uint64_t m =
+      units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  return store_detail::scale_magnitude(m, scale, width, decimals, true);
+}
+
 // As round_to, but surplus decimals are dropped (toward zero).
 constexpr Stored truncate_to(Scaled v, int width, int decimals) {
   return store_detail::scale_value(v, width, decimals, false);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control/trace.h"
+#include "payment/rate_constants.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
@@ -11,16 +12,18 @@ namespace kvpay::detail {
 inline Scaled signed_area_index(const Call& c) { return c.value(wage_index::area_index); }
 
 // The two rates by which every amount is split, exact products taken once
-// per call when ResultRecord's shares and region factor and the area index
-// are known: index_share x area index (with its sign), and region_share x
-// region_factor. Each keeps the scale of its product.
+// per call when the region factor and the area index are known: index_share
+// x area index (with its sign), and region_share x region_factor. Each
+// keeps the scale of its product.
 inline constexpr int kIndexRateScale =
     result::index_share.decimals + wage_index::area_index.decimals;
 inline constexpr int kRegionRateScale =
     result::region_share.decimals + result::region_factor.decimals;
 inline void set_area_rates(Call& c) {
-  c.index_rate = (c.value(result::index_share) * signed_area_index(c)).units;
-  c.region_rate = (c.value(result::region_share) * c.value(result::region_factor)).units;
+  constexpr Scaled index_share{units_of(kIndexShare), result::index_share.decimals};
+  constexpr Scaled region_share{units_of(kRegionShare), result::region_share.decimals};
+  c.index_rate = (index_share * signed_area_index(c)).units;
+  c.region_rate = (region_share * region_factor(c)).units;
 }
 
 // amount x index_share x area index (with its sign), exact at 11 decimals;
@@ -49,15 +52,15 @@ void area_index_copy(Call& c, Trace& trace) {
 // The base portions and the area-adjusted base per-day rate.
 template <class Trace>
 void area_base(Call& c, Trace& trace) {
-  const Scaled day_rate = c.value(payment::standard_day_rate);
-  const Scaled index = c.store_rounded(payment::base_index_portion, index_portion(c, day_rate));
-  const Scaled region = c.store_rounded(payment::base_region_portion, region_portion(c, day_rate));
-  c.store_rounded(payment::area_base_rate, index + region);
+  const Scaled day_rate = c.figure<payment::standard_day_rate>();
+  const Scaled index = c.store_rounded<payment::base_index_portion>(index_portion(c, day_rate));
+  const Scaled region = c.store_rounded<payment::base_region_portion>(region_portion(c, day_rate));
+  const Scaled base = c.store_rounded<payment::area_base_rate>(index + region);
   if constexpr (Trace::enabled)
     trace.step("area_base", "",
-               {number("base_index_portion", c.units(payment::base_index_portion), 5),
-                number("base_region_portion", c.units(payment::base_region_portion), 5),
-                number("area_base_rate", c.units(payment::area_base_rate), 2)});
+               {number("base_index_portion", static_cast<long long>(index.units), 5),
+                number("base_region_portion", static_cast<long long>(region.units), 5),
+                number("area_base_rate", static_cast<long long>(base.units), 2)});
 }
 
 }  // namespace kvpay::detail

@@ -27,12 +27,12 @@ template <class Trace>
 void totals_and_blend(Call& c, Trace& trace) {
   const Scaled stay{c.stay_amount, 2};
   const Scaled ratio_stay{c.ratio_stay_amount, 2};
-  const Scaled treatment = c.value(payment::treatment_payment);
-  const Scaled outlier = c.value(payment::outlier_payment);
-  c.store_truncated(payment::total_payment, stay + outlier + treatment + ratio_stay);
+  const Scaled treatment = c.figure<payment::treatment_payment>();
+  const Scaled outlier = c.figure<payment::outlier_payment>();
+  c.store_truncated<payment::total_payment>(stay + outlier + treatment + ratio_stay);
   if constexpr (Trace::enabled)
     trace.step("totals", "stay + outlier + treatment + ratio stay",
-               {number("total_payment", c.units(payment::total_payment), 2)});
+               {number("total_payment", c.figure<payment::total_payment>().units, 2)});
 
   c.put(result::blend_indicator, c.text(provider::blend_indicator));
   // The edits admit only '1' to '4', so exactly one step applies.
@@ -44,35 +44,35 @@ void totals_and_blend(Call& c, Trace& trace) {
   Scaled paid_stay, paid_treatment, paid_ratio_stay, paid_outlier, facility;
   if (b->indicator == '4') {
     // The calculated amounts stand as they are; no facility portion.
-    paid_stay = c.store_truncated(payment::stay_payment, stay);
-    paid_ratio_stay = c.store_truncated(payment::ratio_stay_payment, ratio_stay);
+    paid_stay = c.store_truncated<payment::stay_payment>(stay);
+    paid_ratio_stay = c.store_truncated<payment::ratio_stay_payment>(ratio_stay);
     paid_treatment = treatment;
     paid_outlier = outlier;
-    c.put_digits(payment::facility_portion, 0);
+    c.set<payment::facility_portion>(0);
     facility = {0, payment::facility_portion.decimals};
   } else {
-    paid_stay = c.store_rounded(payment::stay_payment, stay * b->share);
-    paid_treatment = c.store_rounded(payment::treatment_payment, treatment * b->share);
-    paid_ratio_stay = c.store_rounded(payment::ratio_stay_payment, ratio_stay * b->share);
-    paid_outlier = c.store_rounded(payment::outlier_payment, outlier * b->share);
-    facility = c.store_rounded(payment::facility_portion,
-                               c.value(provider::facility_rate) * b->facility_share);
+    paid_stay = c.store_rounded<payment::stay_payment>(stay * b->share);
+    paid_treatment = c.store_rounded<payment::treatment_payment>(treatment * b->share);
+    paid_ratio_stay = c.store_rounded<payment::ratio_stay_payment>(ratio_stay * b->share);
+    paid_outlier = c.store_rounded<payment::outlier_payment>(outlier * b->share);
+    facility = c.store_rounded<payment::facility_portion>(c.value(provider::facility_rate) *
+                                                          b->facility_share);
   }
 
-  c.store_truncated(payment::blended_total_payment,
-                    paid_stay + facility + paid_treatment + paid_ratio_stay + paid_outlier);
+  c.store_truncated<payment::blended_total_payment>(
+      paid_stay + facility + paid_treatment + paid_ratio_stay + paid_outlier);
   if constexpr (Trace::enabled)
     trace.step("blend", "",
                {text_value("blend_indicator", c.text(provider::blend_indicator)),
                 number("share", static_cast<long long>(b->share.units), b->share.scale),
                 number("facility_share", static_cast<long long>(b->facility_share.units),
                        b->facility_share.scale),
-                number("stay_payment", c.units(payment::stay_payment), 2),
-                number("facility_portion", c.units(payment::facility_portion), 2),
-                number("treatment_payment", c.units(payment::treatment_payment), 2),
-                number("ratio_stay_payment", c.units(payment::ratio_stay_payment), 2),
-                number("outlier_payment", c.units(payment::outlier_payment), 2),
-                number("blended_total_payment", c.units(payment::blended_total_payment), 2)});
+                number("stay_payment", c.figure<payment::stay_payment>().units, 2),
+                number("facility_portion", c.figure<payment::facility_portion>().units, 2),
+                number("treatment_payment", c.figure<payment::treatment_payment>().units, 2),
+                number("ratio_stay_payment", c.figure<payment::ratio_stay_payment>().units, 2),
+                number("outlier_payment", c.figure<payment::outlier_payment>().units, 2),
+                number("blended_total_payment", c.figure<payment::blended_total_payment>().units, 2)});
 }
 
 }  // namespace kvpay::detail

@@ -21,16 +21,14 @@ inline bool outlier_step_runs(const Call& c) {
 // payment above zero is made, "00" otherwise.
 template <class Trace>
 void outlier_step(Call& c, Trace& trace) {
-  const Scaled fixed = c.value(payment::outlier_fixed_amount);
-  const Scaled index = c.store_rounded(payment::threshold_index_portion, index_portion(c, fixed));
-  const Scaled region =
-      c.store_rounded(payment::threshold_region_portion, region_portion(c, fixed));
-  const Scaled threshold = c.store_rounded(
-      payment::outlier_threshold,
-      (index + region) * c.value(result::site_factor) * c.value(result::ratio_factor) +
-          c.value(payment::stay_payment) + c.value(payment::treatment_payment));
-  const Scaled cost = c.store_rounded(payment::estimated_cost,
-                                      c.value(claim::charges) * c.value(provider::cost_ratio));
+  const Scaled fixed = c.figure<payment::outlier_fixed_amount>();
+  const Scaled index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
+  const Scaled region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));
+  const Scaled threshold = c.store_rounded<payment::outlier_threshold>(
+      (index + region) * c.figure<result::site_factor>() * c.figure<result::ratio_factor>() +
+      c.figure<payment::stay_payment>() + c.figure<payment::treatment_payment>());
+  const Scaled cost = c.store_rounded<payment::estimated_cost>(c.value(claim::charges) *
+                                                               c.value(provider::cost_ratio));
   c.put(result::return_code, "02");
 
   const std::int64_t days = c.units(claim::day_count);
@@ -39,14 +37,14 @@ void outlier_step(Call& c, Trace& trace) {
   const bool reaches = cost.units >= threshold.units;
   if (!reaches) {
     c.put(result::return_code, "00");
-    c.put_digits(payment::outlier_payment, 0);
+    c.set<payment::outlier_payment>(0);
   } else {
-    const Scaled over = c.store_truncated(payment::cost_over_threshold, cost - threshold);
+    const Scaled over = c.store_truncated<payment::cost_over_threshold>(cost - threshold);
     if (days != 0) {
       const Stored per_day = divide_rounded(over, days, payment::excess_per_day.width,
                                             payment::excess_per_day.decimals);
       c.note_fit(!per_day.lost, payment::excess_per_day.name);
-      c.put_digits(payment::excess_per_day, per_day.units);
+      c.set<payment::excess_per_day>(per_day.units);
     }
     if (days > kFirstTierDays) {
       second_tier_days = days - kFirstTierDays;
@@ -54,14 +52,14 @@ void outlier_step(Call& c, Trace& trace) {
     } else {
       first_tier_days = days;
     }
-    const Scaled per_day = c.value(payment::excess_per_day);
+    const Scaled per_day = c.figure<payment::excess_per_day>();
     // The first tier as the field holds it, then the second tier added.
     Scaled outlier = c.rounded_as(payment::outlier_payment,
                                   Scaled{first_tier_days, 0} * per_day * kFirstTierShare);
     if (days > kFirstTierDays)
       outlier = c.rounded_as(payment::outlier_payment,
                              outlier + Scaled{second_tier_days, 0} * per_day * kSecondTierShare);
-    c.put_digits(payment::outlier_payment, static_cast<std::int64_t>(outlier.units));
+    c.set<payment::outlier_payment>(static_cast<std::int64_t>(outlier.units));
     if (outlier.units == 0) c.put(result::return_code, "00");
   }
 
@@ -69,15 +67,15 @@ void outlier_step(Call& c, Trace& trace) {
     trace.step("outlier",
                reaches ? "estimated cost reaches the threshold"
                        : "estimated cost below the threshold: no outlier payment",
-               {number("threshold_index_portion", c.units(payment::threshold_index_portion), 5),
-                number("threshold_region_portion", c.units(payment::threshold_region_portion), 5),
-                number("outlier_threshold", c.units(payment::outlier_threshold), 2),
-                number("estimated_cost", c.units(payment::estimated_cost), 2),
-                number("cost_over_threshold", c.units(payment::cost_over_threshold), 2),
-                number("excess_per_day", c.units(payment::excess_per_day), 2),
+               {number("threshold_index_portion", c.figure<payment::threshold_index_portion>().units, 5),
+                number("threshold_region_portion", c.figure<payment::threshold_region_portion>().units, 5),
+                number("outlier_threshold", c.figure<payment::outlier_threshold>().units, 2),
+                number("estimated_cost", c.figure<payment::estimated_cost>().units, 2),
+                number("cost_over_threshold", c.figure<payment::cost_over_threshold>().units, 2),
+                number("excess_per_day", c.figure<payment::excess_per_day>().units, 2),
                 number("first_tier_days", first_tier_days),
                 number("second_tier_days", second_tier_days),
-                number("outlier_payment", c.units(payment::outlier_payment), 2)});
+                number("outlier_payment", c.figure<payment::outlier_payment>().units, 2)});
 }
 
 }  // namespace kvpay::detail

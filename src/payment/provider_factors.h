@@ -8,7 +8,9 @@
 
 namespace kvpay::detail {
 
-inline constexpr std::string_view kNeutralFactor = "100";
+// Factors of 2 decimals, in hundredths.
+inline constexpr std::int64_t kNeutralFactor = 100;    // 1.00
+inline constexpr std::int64_t kBlankSiteFactor = 117;  // 1.17
 
 // ResultRecord.ratio_factor: (1 + facility ratio) ^ 0.5150 rounded to 2
 // decimals when the facility ratio is all digits, else 1.00.
@@ -16,45 +18,46 @@ template <class Trace>
 void ratio_factor_step(Call& c, Trace& trace) {
   const Field& ratio = provider::facility_ratio;
   if (!kvpay::detail::is_numeric(c.record_of(ratio), ratio)) {
-    c.put(result::ratio_factor, kNeutralFactor);
+    c.set<result::ratio_factor>(kNeutralFactor);
     if constexpr (Trace::enabled)
       trace.step("ratio_factor", "facility ratio not numeric: neutral factor",
-                 {text_value("facility_ratio", c.text(ratio)), number("ratio_factor", 100, 2)});
+                 {text_value("facility_ratio", c.text(ratio)), number("ratio_factor", kNeutralFactor, 2)});
     return;
   }
   const Scaled base = Scaled{10000, 4} + c.value(ratio);
-  c.put_digits(result::ratio_factor, ratio_factor_of(c.units(ratio)));
+  c.set<result::ratio_factor>(ratio_factor_of(c.units(ratio)));
   if constexpr (Trace::enabled)
     trace.step("ratio_factor", "(1 + facility ratio) ^ 0.5150",
                {number("facility_ratio", c.units(ratio), 4), number("base", base.units, 4),
-                number("ratio_factor", c.units(result::ratio_factor), 2)});
+                number("ratio_factor", c.figure<result::ratio_factor>().units, 2)});
 }
 
 // ResultRecord.site_factor: 1.17 for a site code of three blanks, else 1.00.
 template <class Trace>
 void site_factor_step(Call& c, Trace& trace) {
   const bool blank = c.equals(provider::site_code, "   ");
-  c.put(result::site_factor, blank ? "117" : "100");
+  c.set<result::site_factor>(blank ? kBlankSiteFactor : kNeutralFactor);
   if constexpr (Trace::enabled)
     trace.step("site_factor", blank ? "site code blank" : "site code given",
                {text_value("site_code", c.text(provider::site_code)),
-                number("site_factor", c.units(result::site_factor), 2)});
+                number("site_factor", c.figure<result::site_factor>().units, 2)});
 }
 
 // PaymentRecord.treatment_payment: the area-adjusted treatment rate, rounded
 // once from the exact signed sum of both shares, times the treatment count.
 template <class Trace>
 void treatment_amount(Call& c, Trace& trace) {
-  const Scaled rate = c.value(payment::standard_treatment_rate);
+  const Scaled rate = c.figure<payment::standard_treatment_rate>();
   // The per-treatment amount as the field holds it on the way to the product.
   const Scaled per_treatment =
       c.rounded_as(payment::treatment_payment, index_portion(c, rate) + region_portion(c, rate));
-  c.store_truncated(payment::treatment_payment, per_treatment * c.value(claim::treatment_count));
+  const Scaled amount =
+      c.store_truncated<payment::treatment_payment>(per_treatment * c.value(claim::treatment_count));
   if constexpr (Trace::enabled)
     trace.step("treatment_payment", "",
                {number("per_treatment", per_treatment.units, 2),
                 number("treatment_count", c.units(claim::treatment_count)),
-                number("treatment_payment", c.units(payment::treatment_payment), 2)});
+                number("treatment_payment", static_cast<long long>(amount.units), 2)});
 }
 
 }  // namespace kvpay::detail

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/trace.h"
+#include "decimal/read.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
@@ -18,29 +19,40 @@ inline constexpr std::string_view kRegionShare = "024335";             // 0.2433
 inline constexpr std::string_view kReportedConstant = "082540";        // reported only
 inline constexpr std::string_view kNeutralRegionFactor = "1000";       // 1.000
 
+// A constant's value in units of its field's last decimal.
+constexpr std::int64_t units_of(std::string_view constant) {
+  return read(constant.data(), static_cast<int>(constant.size()));
+}
+
 // True when the provider's region code makes the calculation take its own
 // region factor.
 inline bool uses_provider_region_factor(const Call& c) {
   return c.equals(provider::region_code, "02") || c.equals(provider::region_code, "12");
 }
 
-// Clears PaymentRecord to '0' digits, writes the constants and the region factor.
+// The region factor the calculation uses, 3 decimals: the provider's, or 1.000.
+inline Scaled region_factor(const Call& c) {
+  return uses_provider_region_factor(c) ? c.value(provider::region_factor)
+                                        : Scaled{units_of(kNeutralRegionFactor), 3};
+}
+
+// Sets every figure to zero, then the constants and the region factor.
 template <class Trace>
 void rate_setup(Call& c, Trace& trace) {
-  std::memset(c.payment, '0', sizeof c.payment);
-  c.put(payment::standard_day_rate, kStandardDayRate);
-  c.put(payment::standard_treatment_rate, kStandardTreatmentRate);
-  c.put(payment::outlier_fixed_amount, kOutlierFixedAmount);
+  c.figures.fill(0);
+  c.set<payment::standard_day_rate>(units_of(kStandardDayRate));
+  c.set<payment::standard_treatment_rate>(units_of(kStandardTreatmentRate));
+  c.set<payment::outlier_fixed_amount>(units_of(kOutlierFixedAmount));
   c.put(result::index_share, kIndexShare);
   c.put(result::region_share, kRegionShare);
   c.put(result::reported_constant, kReportedConstant);
   if constexpr (Trace::enabled)
     trace.step("rate_constants", "",
-               {number("standard_day_rate", c.units(payment::standard_day_rate), 2),
-                number("standard_treatment_rate", c.units(payment::standard_treatment_rate), 2),
-                number("outlier_fixed_amount", c.units(payment::outlier_fixed_amount), 2),
-                number("index_share", c.units(result::index_share), 5),
-                number("region_share", c.units(result::region_share), 5)});
+               {number("standard_day_rate", units_of(kStandardDayRate), 2),
+                number("standard_treatment_rate", units_of(kStandardTreatmentRate), 2),
+                number("outlier_fixed_amount", units_of(kOutlierFixedAmount), 2),
+                number("index_share", units_of(kIndexShare), 5),
+                number("region_share", units_of(kRegionShare), 5)});
 
   const bool own = uses_provider_region_factor(c);
   if (own)
@@ -51,7 +63,7 @@ void rate_setup(Call& c, Trace& trace) {
     trace.step("region_factor",
                own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
                {text_value("region_code", c.text(provider::region_code)),
-                number("region_factor", c.units(result::region_factor), 3)});
+                number("region_factor", static_cast<long long>(region_factor(c).units), 3)});
 }
 
 }  // namespace kvpay::detail

@@ -7,6 +7,7 @@
 #include "payment/area_adjustment.h"
 #include "payment/blend.h"
 #include "payment/outlier.h"
+#include "payment/provider_factors.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
@@ -18,16 +19,43 @@ inline constexpr int kTailEntry = 22;            // DayScaleTable entry of every
 inline constexpr int kAmountWidth = 9;
 inline constexpr int kAmountDecimals = 2;
 
-// The per-day scale factor of entry k, in hundredths.
-inline Scaled day_factor(const Call& c, int k) { return {c.day_scale[k], 2}; }
+// A pass works in 64 bits: an amount below 10^9 cents (a work value of 9
+// digits) times a factor below 256 hundredths and any day count, plus a
+// running sum below 10^9 cents, stays far below 2^62.
+static_assert(kPow10[kAmountWidth] * 255 * kPow10[claim::day_count.width] +
+                  kPow10[kAmountWidth + 2] <
+              wide{1} << 62);
 
-// The running sum of a stay pass after adding `product`: rounded to the
-// cent and kept as PaymentRecord.stay_payment keeps it (9 digits, 2
-// decimals), a loss of digits noted under that field's name.
-inline std::int64_t add_to_running_sum(Call& c, std::int64_t sum, Scaled product) {
-  const Field& f = payment::stay_payment;
-  return static_cast<std::int64_t>(c.rounded_as(f, Scaled{sum, f.decimals} + product).units);
-}
+// A day's amount: cents times hundredths, at 4 decimals.
+inline constexpr int kProductDecimals = kAmountDecimals + 2;
+
+// A stay pass's running sum in cents, kept as PaymentRecord.stay_payment
+// keeps it (9 digits, 2 decimals). Each day's product (4 decimals) is added
+// rounded to the cent: the sum holds whole cents, so rounding the sum of
+// both is the same as rounding the product alone and adding it. A loss of
+// digits is noted once per pass, under the field's name.
+class RunningSum {
+ public:
+  std::int64_t add(std::int64_t product) {
+    sum_ += round_to(product, kProductDecimals, kProductWidth, kAmountDecimals).units;
+    if (sum_ >= kLimit) {
+      fits_ = false;
+      sum_ %= kLimit;
+    }
+    return sum_;
+  }
+  std::int64_t finish(Call& c) const {
+    c.note_fit(fits_, payment::stay_payment.name);
+    return sum_;
+  }
+
+ private:
+  static constexpr std::int64_t kLimit = kPow10[payment::stay_payment.width];
+  // Wide enough that a rounded product is never cut.
+  static constexpr int kProductWidth = 18;
+  std::int64_t sum_ = 0;
+  bool fits_ = true;
+};
 
 // Prices `days` days at `amount` (cents): each of the first 21 days at its
 // factor, rounded to the cent as it is added to the running sum; the
@@ -37,42 +65,40 @@ inline std::int64_t add_to_running_sum(Call& c, std::int64_t sum, Scaled product
 // stay total after both passes.
 template <class Trace>
 std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std::int64_t days) {
-  const Scaled a{amount, kAmountDecimals};
-  std::int64_t sum = 0;
+  RunningSum sum;
   const std::int64_t tail_days = days > kScaledDays ? days - kScaledDays : 0;
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;
   for (int day = 1; day <= scaled_days; ++day) {
-    const Scaled product = a * day_factor(c, day);
-    sum = add_to_running_sum(c, sum, product);
+    const std::int64_t product = amount * c.day_scale[day];
+    const std::int64_t running = sum.add(product);
     if constexpr (Trace::enabled)
       trace.step("day", "",
-                 {number("pass", pass), number("day", day),
-                  number("factor", static_cast<long long>(day_factor(c, day).units), 2),
-                  number("amount", static_cast<long long>(product.units), product.scale),
-                  number("running_sum", sum, 2)});
+                 {number("pass", pass), number("day", day), number("factor", c.day_scale[day], 2),
+                  number("amount", product, kProductDecimals), number("running_sum", running, 2)});
   }
   if (tail_days > 0) {
-    const Scaled product = a * day_factor(c, kTailEntry) * Scaled{tail_days, 0};
-    sum = add_to_running_sum(c, sum, product);
+    const std::int64_t product = amount * c.day_scale[kTailEntry] * tail_days;
+    const std::int64_t running = sum.add(product);
     if constexpr (Trace::enabled)
       trace.step("tail", "every day after the 21st at one factor",
                  {number("pass", pass), number("days", tail_days),
-                  number("factor", static_cast<long long>(day_factor(c, kTailEntry).units), 2),
-                  number("amount", static_cast<long long>(product.units), product.scale),
-                  number("running_sum", sum, 2)});
+                  number("factor", c.day_scale[kTailEntry], 2),
+                  number("amount", product, kProductDecimals), number("running_sum", running, 2)});
   }
+  const std::int64_t total = sum.finish(c);
   if constexpr (Trace::enabled)
-    trace.step("pass_total", "", {number("pass", pass), number("amount", sum, 2)});
-  return sum;
+    trace.step("pass_total", "", {number("pass", pass), number("amount", total, 2)});
+  return total;
 }
 
 template <class Trace>
 void payment_step(Call& c, Trace& trace) {
   area_base(c, trace);
 
-  const Scaled factors = c.value(result::secondary_factor) * c.value(result::age_factor) *
-                         c.value(result::group_factor) * c.value(result::site_factor) *
-                         c.value(payment::area_base_rate);
+  const Scaled factors =
+      c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
+      c.figure<result::group_factor>() * c.figure<result::site_factor>() *
+      c.figure<payment::area_base_rate>();
   const std::int64_t unadjusted_day_rate =
       c.keep_rounded(factors, kAmountWidth, kAmountDecimals, "unadjusted_day_rate");
   // PaymentRecord.day_rate: the ratio day rate when there is one, else this.
@@ -82,9 +108,10 @@ void payment_step(Call& c, Trace& trace) {
 
   std::int64_t ratio_day_rate = 0;
   c.ratio_stay_amount = 0;
-  const bool ratio_applies = !c.equals(result::ratio_factor, "100");
+  const Scaled ratio_factor = c.figure<result::ratio_factor>();
+  const bool ratio_applies = ratio_factor.units != kNeutralFactor;
   if (ratio_applies) {
-    ratio_day_rate = c.keep_rounded(factors * c.value(result::ratio_factor), kAmountWidth,
+    ratio_day_rate = c.keep_rounded(factors * ratio_factor, kAmountWidth,
                                     kAmountDecimals, "ratio_day_rate");
     const std::int64_t increment =
         c.keep_truncated(Scaled{ratio_day_rate - unadjusted_day_rate, kAmountDecimals},
@@ -100,15 +127,15 @@ void payment_step(Call& c, Trace& trace) {
                {number("unadjusted_day_rate", unadjusted_day_rate, 2),
                 number("ratio_day_rate", 0, 2), number("increment", 0, 2)});
   }
-  c.put_digits(payment::day_rate, day_rate);
+  c.set<payment::day_rate>(day_rate);
 
-  c.store_truncated(payment::stay_payment,
-                    Scaled{c.stay_amount, kAmountDecimals} + Scaled{c.ratio_stay_amount, kAmountDecimals});
+  const Scaled stay_payment = c.store_truncated<payment::stay_payment>(
+      Scaled{c.stay_amount, kAmountDecimals} + Scaled{c.ratio_stay_amount, kAmountDecimals});
   if constexpr (Trace::enabled)
     trace.step("stay_payment", "",
                {number("stay_amount", c.stay_amount, 2),
                 number("ratio_stay_amount", c.ratio_stay_amount, 2),
-                number("stay_payment", c.units(payment::stay_payment), 2)});
+                number("stay_payment", static_cast<long long>(stay_payment.units), 2)});
 
   if (outlier_step_runs(c)) {
     outlier_step(c, trace);

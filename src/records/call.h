@@ -1,24 +1,64 @@
 // One call of the routine: the host's records and the per-call work area.
 //
-// A calculated call computes into `result` and `payment`, copies of the
-// host's ResultRecord and PaymentRecord, and writes them back only when the
-// calculation completes; a rejected call writes nothing but its code and the
-// version. Every work value of the calculation lives here, so calls never
-// share state.
+// A calculated call keeps every figure it computes (the digit fields of
+// ResultRecord and PaymentRecord) as an integer at its field's scale, and
+// converts them into digits once, when the calculation completes: the
+// figures that later steps use are never read back from digits, and a
+// figure replaced by a later step (the blend replaces the stay, treatment
+// and outlier amounts) is converted only in its final form. The text fields
+// of ResultRecord are set in `result`, a copy of the host's record. A
+// rejected call writes nothing but its code and the version. Every work
+// value of the calculation lives here, so calls never share state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "records/access.h"
 #include "records/layout.h"
 
 namespace kvpay::detail {
 
-// The field accessors below are always inlined, whatever the compiler's
-// judgement of their size: at each call site the field is a constant, so
-// its width and decimals are too, and reads, stores and rounding compile to
-// straight-line code for that field.
+// The digit fields a calculated call writes from its figures: the factors
+// of ResultRecord and every digit field of PaymentRecord.
+inline constexpr std::array kFigureFields = {
+    &result::secondary_factor, &result::age_factor, &result::group_factor,
+    &result::site_factor, &result::first_day_factor, &result::ratio_factor,
+    &payment::total_payment, &payment::blended_total_payment, &payment::stay_payment,
+    &payment::facility_portion, &payment::treatment_payment, &payment::outlier_payment,
+    &payment::estimated_cost, &payment::cost_over_threshold, &payment::excess_per_day,
+    &payment::outlier_fixed_amount, &payment::outlier_threshold, &payment::day_rate,
+    &payment::area_base_rate, &payment::base_index_portion, &payment::base_region_portion,
+    &payment::threshold_index_portion, &payment::threshold_region_portion,
+    &payment::standard_day_rate, &payment::standard_treatment_rate, &payment::ratio_stay_payment,
+};
+inline constexpr int kFigureCount = static_cast<int>(kFigureFields.size());
+
+// The position of field F among the figures.
+template <const Field& F>
+consteval int figure_index() {
+  for (int i = 0; i < kFigureCount; ++i)
+    if (kFigureFields[i] == &F) return i;
+  throw "the field is not a figure of the calculation";
+}
+
+// Every digit field of PaymentRecord is a figure, so the figures and the
+// '0' bytes between fields make up the whole record.
+consteval bool figures_cover_the_payment_record() {
+  int digits = 0, figures = 0;
+  for (const Field& f : kFields)
+    if (f.record == Record::payment) digits += f.kind == Kind::digits;
+  for (const Field* f : kFigureFields) figures += f->record == Record::payment;
+  return digits == figures;
+}
+static_assert(figures_cover_the_payment_record());
+
+// The accessors below are always inlined, whatever the compiler's judgement
+// of their size: at each call site the field is a constant, so its width and
+// decimals are too, and reads, stores and rounding compile to straight-line
+// code for that field.
 struct Call {
   // The host's records.
   const char* claim;
@@ -27,9 +67,10 @@ struct Call {
   char* host_result;
   char* host_payment;
 
-  // Work copies of ResultRecord and PaymentRecord.
+  // Work copy of ResultRecord, for its text fields.
   char result[kRecordSize[static_cast<int>(Record::result)]];
-  char payment[kRecordSize[static_cast<int>(Record::payment)]];
+  // The figures, in units of their fields' last decimal; zero until set.
+  std::array<std::int64_t, kFigureCount> figures;
 
   // The claim's per-day scale in hundredths, indexed 1 to 22: DayScaleTable
   // with entry 1 set to the claim's first-day factor (by the first-day step).
@@ -49,18 +90,30 @@ struct Call {
   void note_fit(bool fitted, const char* name) {
     if (!fitted && lost == nullptr) lost = name;
   }
-  // Stores into a field of the work copies, notes a loss of digits and
-  // returns the value the field now holds (what reading it back gives).
-  [[gnu::always_inline]] Scaled store_rounded(const Field& f, Scaled v) {
-    const Scaled kept = rounded_as(f, v);
-    put_digits(f, static_cast<std::int64_t>(kept.units));
+
+  // The figure of field F, at the field's scale.
+  template <const Field& F>
+  [[gnu::always_inline]] Scaled figure() const {
+    return {figures[figure_index<F>()], F.decimals};
+  }
+  template <const Field& F>
+  [[gnu::always_inline]] void set(std::int64_t units) {
+    figures[figure_index<F>()] = units;
+  }
+  // Stores v into the figure of field F as the field keeps it, notes a loss
+  // of digits and returns the value the field now holds.
+  template <const Field& F>
+  [[gnu::always_inline]] Scaled store_rounded(Scaled v) {
+    const Scaled kept = rounded_as(F, v);
+    set<F>(static_cast<std::int64_t>(kept.units));
     return kept;
   }
-  [[gnu::always_inline]] Scaled store_truncated(const Field& f, Scaled v) {
-    const Stored s = truncate_to(v, f.width, f.decimals);
-    note_fit(!s.lost, f.name);
-    put_digits(f, s.units);
-    return {s.units, f.decimals};
+  template <const Field& F>
+  [[gnu::always_inline]] Scaled store_truncated(Scaled v) {
+    const Stored s = truncate_to(v, F.width, F.decimals);
+    note_fit(!s.lost, F.name);
+    set<F>(s.units);
+    return {s.units, F.decimals};
   }
   // The value field f would hold with v stored rounded into it, a loss of
   // digits noted under the field's name; the field itself is not written.
@@ -84,20 +137,20 @@ struct Call {
     return s.units;
   }
 
-  // Reads a field from whichever record it belongs to (work copies for the
-  // result and payment records).
+  // The record a field of the host's input records, or a text field of
+  // ResultRecord, is read from.
   const char* record_of(const Field& f) const {
     switch (f.record) {
       case Record::claim: return claim;
       case Record::provider: return provider;
       case Record::wage_index: return wage_index;
       case Record::result: return result;
-      case Record::payment: return payment;
+      case Record::payment: break;  // figures only
     }
     return nullptr;
   }
-  char* record_of(const Field& f) { return const_cast<char*>(static_cast<const Call*>(this)->record_of(f)); }
 
+  // Fields of the input records.
   [[gnu::always_inline]] Scaled value(const Field& f) const {
     return kvpay::detail::value(record_of(f), f);
   }
@@ -106,9 +159,28 @@ struct Call {
   bool equals(const Field& f, std::string_view literal) const {
     return kvpay::detail::equals(record_of(f), f, literal);
   }
-  void put(const Field& f, std::string_view literal) { put_text(record_of(f), f, literal); }
-  [[gnu::always_inline]] void put_digits(const Field& f, std::int64_t units) {
-    write_digits(at(record_of(f), f), f.width, units);
+  // Text fields of ResultRecord.
+  void put(const Field& f, std::string_view literal) { put_text(result, f, literal); }
+
+  // Converts the figures into their fields: the factors into the work copy
+  // of ResultRecord, PaymentRecord straight into the host's record, whose
+  // bytes between fields are '0'. Zero figures are already in place there.
+  void write_figures() {
+    std::memset(host_payment, '0', kRecordSize[static_cast<int>(Record::payment)]);
+    [this]<std::size_t... I>(std::index_sequence<I...>) {
+      (write_figure<*kFigureFields[I]>(), ...);
+    }(std::make_index_sequence<kFigureCount>());
+  }
+
+ private:
+  template <const Field& F>
+  [[gnu::always_inline]] void write_figure() {
+    const std::int64_t units = figures[figure_index<F>()];
+    if constexpr (F.record == Record::payment) {
+      if (units != 0) write_digits(at(host_payment, F), F.width, units);
+    } else {
+      write_digits(at(result, F), F.width, units);
+    }
   }
 };
 

@@ -1,8 +1,6 @@
 // The totals and the four blend steps, on a work area set up directly.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "control/trace.h"
 #include "payment/blend.h"
 #include "support/claim_fixture.h"
@@ -33,21 +31,22 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   f.set(provider::facility_rate, "0500000");
   detail::Call call{f.claim.data(), f.provider.data(), f.wage.data(), f.result.data(),
                     f.payment.data(), {}, {}};
-  std::memset(call.payment, '0', sizeof call.payment);
+  call.figures.fill(0);
   call.stay_amount = 201736;
   call.ratio_stay_amount = 13790;
-  call.put_digits(payment::treatment_payment, 51240);
-  call.put_digits(payment::outlier_payment, 142610);
+  call.set<payment::treatment_payment>(51240);
+  call.set<payment::outlier_payment>(142610);
   detail::NoTrace trace;
   detail::totals_and_blend(call, trace);
+  call.write_figures();
 
   EXPECT_EQ(call.lost, nullptr);
-  EXPECT_EQ(call.units(payment::total_payment), 409376);
+  EXPECT_EQ(f.get(payment::total_payment), "000409376");
   EXPECT_EQ(call.text(result::blend_indicator), c.indicator);
   const Field* fields[6] = {&payment::stay_payment,       &payment::facility_portion,
                             &payment::treatment_payment,  &payment::ratio_stay_payment,
                             &payment::outlier_payment,    &payment::blended_total_payment};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(call.text(*fields[i]), c.expected[i]) << fields[i]->name;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f.get(*fields[i]), c.expected[i]) << fields[i]->name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
