@@ -132,9 +132,11 @@ void run_call(Call& c, Trace& trace) {
   if constexpr (Trace::enabled)
     trace.step("entry", "", {text_value("return_code", std::string_view(host_rc, rc.width))});
 
-  if (std::memcmp(host_rc, "00", 2) == 0) {
+  // Most claims pass every edit and are calculated; the hints keep the
+  // compiler from treating the calculation as the rare path.
+  if (std::memcmp(host_rc, "00", 2) == 0) [[likely]] {
     const char* code = edit_step(c, trace);
-    if (code == nullptr) {
+    if (code == nullptr) [[likely]] {
       if (const Field* f = unreadable_field(c)) {
         code = "59";
         if constexpr (Trace::enabled)
@@ -142,18 +144,18 @@ void run_call(Call& c, Trace& trace) {
                      {text_value("field", f->column)});
       }
     }
-    if (code == nullptr) {
-      std::memcpy(c.result, c.host_result, sizeof c.result);
+    if (code == nullptr) [[likely]] {
+      c.put(rc, "00");
       calculate(c, trace);
-      if (c.lost != nullptr) {
+      if (c.lost != nullptr) [[unlikely]] {
         code = "61";
         if constexpr (Trace::enabled)
           trace.step("amount_too_large", "a computed amount does not fit its field",
                      {text_value("field", c.lost)});
       } else {
         c.write_figures();
-        std::memcpy(c.host_result + result::kCalculatedBegin, c.result + result::kCalculatedBegin,
-                    result::kCalculatedEnd - result::kCalculatedBegin);
+        copy_bytes<result::kCalculatedEnd - result::kCalculatedBegin>(
+            c.host_result + result::kCalculatedBegin, c.result + result::kCalculatedBegin);
         std::memcpy(host_rc, at(c.result, rc), rc.width);
       }
     }

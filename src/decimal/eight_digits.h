@@ -62,4 +62,25 @@ inline void write_eight_digits(char* p, std::uint32_t n) {
   }
 }
 
+// Writes n (below 10^width, width 1 to 4) to p as width ASCII digits with
+// leading zeros: the four digits of n made in one 32-bit word as
+// write_eight_digits makes eight, the last `width` of them stored.
+inline void write_short_digits(char* p, int width, std::uint32_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Pairs, 16-bit lanes: ab | cd. v * 5243 >> 19 is v / 100 for every v
+    // below 10^4.
+    const std::uint32_t hundreds = (n * 5243) >> 19;
+    std::uint32_t x = hundreds | ((n - hundreds * 100) << 16);
+    // Digits, bytes: a | b | c | d.
+    const std::uint32_t tens = ((x * 103) >> 10) & 0x000F000F;
+    x = tens | ((x - tens * 10) << 8);
+    x += static_cast<std::uint32_t>(kEightZeros);
+    char four[4];
+    std::memcpy(four, &x, sizeof four);
+    std::memcpy(p, four + 4 - width, static_cast<std::size_t>(width));
+  } else {
+    for (int i = width - 1; i >= 0; --i, n /= 10) p[i] = static_cast<char>('0' + n % 10);
+  }
+}
+
 }  // namespace kvpay::detail

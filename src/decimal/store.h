@@ -101,7 +101,8 @@ constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width
 
 // Writes units (below 10^width, width at most 16) as width ASCII digits with
 // leading zeros: eight digits at a time from the right, then the leading
-// width % 8 digits, a single one directly, more as the last of eight.
+// width % 8 digits: a single one directly, up to four in one word, more as
+// the last of eight.
 inline void write_digits(char* field, int width, std::int64_t units) {
   auto n = static_cast<std::uint64_t>(units);
   int end = width;
@@ -111,7 +112,9 @@ inline void write_digits(char* field, int width, std::int64_t units) {
   }
   if (end == 1) {
     field[0] = static_cast<char>('0' + n);
-  } else if (end > 1) {
+  } else if (end > 1 && end <= 4) {
+    write_short_digits(field, end, static_cast<std::uint32_t>(n));
+  } else if (end > 4) {
     char eight[8];
     write_eight_digits(eight, static_cast<std::uint32_t>(n));
     std::memcpy(field, eight + 8 - end, static_cast<std::size_t>(end));

@@ -39,7 +39,7 @@ inline Scaled region_factor(const Call& c) {
 // Sets every figure to zero, then the constants and the region factor.
 template <class Trace>
 void rate_setup(Call& c, Trace& trace) {
-  c.figures.fill(0);
+  c.clear_figures();
   c.set<payment::standard_day_rate>(units_of(kStandardDayRate));
   c.set<payment::standard_treatment_rate>(units_of(kStandardTreatmentRate));
   c.set<payment::outlier_fixed_amount>(units_of(kOutlierFixedAmount));

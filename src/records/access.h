@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "decimal/read.h"
 #include "decimal/scaled.h"
@@ -24,6 +25,26 @@ inline bool equals(const char* record, const Field& f, std::string_view literal)
 }
 inline void put_text(char* record, const Field& f, std::string_view literal) {
   std::memcpy(record + f.offset, literal.data(), f.width);
+}
+
+// Copies and fills of a fixed number of bytes as straight-line moves of 16
+// bytes and less, each a single load and store, whatever the compiler would
+// otherwise choose for a block of that size (a string instruction).
+template <std::size_t N>
+[[gnu::always_inline]] inline void copy_bytes(char* to, const char* from) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (std::memcpy(to + 16 * I, from + 16 * I, 16), ...);
+  }(std::make_index_sequence<N / 16>());
+  if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, from + N / 16 * 16, N % 16);
+}
+template <std::size_t N>
+[[gnu::always_inline]] inline void fill_bytes(char* to, char byte) {
+  char sixteen[16];
+  std::memset(sixteen, byte, sizeof sixteen);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (std::memcpy(to + 16 * I, sixteen, 16), ...);
+  }(std::make_index_sequence<N / 16>());
+  if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, sixteen, N % 16);
 }
 
 [[gnu::always_inline]] inline bool is_numeric(const char* record, const Field& f) {

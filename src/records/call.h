@@ -67,7 +67,8 @@ struct Call {
   char* host_result;
   char* host_payment;
 
-  // Work copy of ResultRecord, for its text fields.
+  // Work copy of ResultRecord, for its return code and text fields; the
+  // calculation sets every byte of the span it writes back.
   char result[kRecordSize[static_cast<int>(Record::result)]];
   // The figures, in units of their fields' last decimal; zero until set.
   std::array<std::int64_t, kFigureCount> figures;
@@ -163,21 +164,26 @@ struct Call {
   void put(const Field& f, std::string_view literal) { put_text(result, f, literal); }
 
   // Converts the figures into their fields: the factors into the work copy
-  // of ResultRecord, PaymentRecord straight into the host's record, whose
-  // bytes between fields are '0'. Zero figures are already in place there.
+  // of ResultRecord, PaymentRecord straight into the host's record, first
+  // filled with '0' bytes (where zero figures are then already in place).
   void write_figures() {
-    std::memset(host_payment, '0', kRecordSize[static_cast<int>(Record::payment)]);
+    fill_bytes<kRecordSize[static_cast<int>(Record::payment)]>(host_payment, '0');
     [this]<std::size_t... I>(std::index_sequence<I...>) {
-      (write_figure<*kFigureFields[I]>(), ...);
+      (write_figure<*kFigureFields[I]>(host_payment), ...);
+    }(std::make_index_sequence<kFigureCount>());
+  }
+  void clear_figures() {
+    [this]<std::size_t... I>(std::index_sequence<I...>) {
+      ((figures[I] = 0), ...);
     }(std::make_index_sequence<kFigureCount>());
   }
 
  private:
   template <const Field& F>
-  [[gnu::always_inline]] void write_figure() {
+  [[gnu::always_inline]] void write_figure(char* payment) {
     const std::int64_t units = figures[figure_index<F>()];
     if constexpr (F.record == Record::payment) {
-      if (units != 0) write_digits(at(host_payment, F), F.width, units);
+      if (units != 0) write_digits(at(payment, F), F.width, units);
     } else {
       write_digits(at(result, F), F.width, units);
     }
