@@ -29,6 +29,10 @@ bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRo
     row.error = records_from_line(text, row.records);
     return row.error.empty();
   }
+  if (file.format == Format::csv && file.columns.reads_claims()) {
+    row.error = file.columns.to_records(text, fields_, row.records, row.has_id, row.id);
+    return row.error.empty();
+  }
   row.error = file.format == Format::csv ? file.columns.to_row(text, fields_, input_)
                                          : json_.to_row(text, input_);
   row.has_id = input_.has_id;

@@ -63,9 +63,10 @@ bool to_date(std::string_view s, char* dest) {
   return true;
 }
 
-std::string put_text(const kvpay_field& f, std::string_view s, char* dest) {
+// date: is_date(f), asked once per field.
+std::string put_text(const kvpay_field& f, bool date, std::string_view s, char* dest) {
   if (s.empty()) return {};
-  if (is_date(f)) {
+  if (date) {
     if (!to_date(s, dest)) return quoted(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
     return {};
   }
@@ -99,20 +100,34 @@ std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
   return {};
 }
 
-// The codes of s, in a vector kept per thread: two lists per row are split,
-// and the vector keeps its storage from row to row.
-const std::vector<std::string_view>& split_codes(std::string_view s) {
-  thread_local std::vector<std::string_view> out;
-  out.clear();
-  if (trim(s).empty()) return out;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t semi = s.find(';', from);
-    out.push_back(s.substr(from, semi == std::string_view::npos ? semi : semi - from));
-    if (semi == std::string_view::npos) break;
-    from = semi + 1;
+// put_codes for the codes of s, one string with ';' between codes, without
+// splitting it into a list first.
+std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+  // The codes that count: up to the last one that is not blank.
+  std::size_t used = 0, index = 0;
+  for (char c : s) {
+    if (c == ';')
+      ++index;
+    else if (!is_blank(c))
+      used = index + 1;
   }
-  return out;
+  if (used == 0) return {};
+  if (used > static_cast<std::size_t>(f.entries))
+    return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const char* from = s.data();
+  const char* const end = from + s.size();
+  for (std::size_t i = 0; i < used; ++i) {
+    const char* stop = from;
+    while (stop != end && *stop != ';') ++stop;
+    const std::string_view code = trim(std::string_view(from, static_cast<std::size_t>(stop - from)));
+    from = stop + 1;
+    if (!printable(code)) return "code " + quoted(code) + " holds a byte that is not printable ASCII";
+    if (code.size() > width)
+      return "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
+    for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+  }
+  return {};
 }
 
 }  // namespace
@@ -122,7 +137,7 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
   if (v.kind == Kind::absent) return {};
   if (is_code_list(f)) {
     if (v.kind == Kind::list) return put_codes(f, v.items, dest);
-    if (v.kind == Kind::text) return put_codes(f, split_codes(v.text), dest);
+    if (v.kind == Kind::text) return put_code_text(f, v.text, dest);
     return "expected a list of codes, not a number";
   }
   if (v.kind == Kind::list) return "expected a single value, not a list";
@@ -132,7 +147,37 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
     return put_decimal(s, f, dest);
   }
   if (v.kind == Kind::number) return "expected a string, not a number";
-  return put_text(f, v.text, dest);
+  return put_text(f, is_date(f), v.text, dest);
+}
+
+FieldPlacer::FieldPlacer(const kvpay_field& f)
+    : field_(&f),
+      rule_(is_code_list(f) ? Rule::codes
+            : is_digits(f)  ? Rule::digits
+            : is_date(f)    ? Rule::date
+                            : Rule::text) {}
+
+std::string FieldPlacer::put(std::string_view text, char* dest) const {
+  switch (rule_) {
+    case Rule::codes: return put_code_text(*field_, text, dest);
+    case Rule::digits: {
+      const std::string_view s = trim(text);
+      if (s.empty()) return {};
+      return put_decimal(s, *field_, dest);
+    }
+    case Rule::date:
+    case Rule::text: break;
+  }
+  return put_text(*field_, rule_ == Rule::date, text, dest);
+}
+
+const std::vector<FieldPlacer>& input_placers() {
+  static const std::vector<FieldPlacer> placers = [] {
+    std::vector<FieldPlacer> out;
+    for (const kvpay_field* f : layout().inputs) out.emplace_back(*f);
+    return out;
+  }();
+  return placers;
 }
 
 std::string to_records(const InputRow& row, ClaimRecords& records) {

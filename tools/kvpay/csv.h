@@ -4,7 +4,9 @@
 // and the parser that splits a row into its fields.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,26 @@ inline bool csv_step(CsvState& state, char c) {
   return false;
 }
 
+// The first comma in [p, end), or end. Fields are short: eight bytes are
+// looked at together, and no library call is made.
+inline const char* next_comma(const char* p, const char* const end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t x = w ^ (',' * kEachByte);  // a zero byte for each comma
+      // The lowest byte that is zero sets its top bit here; bytes above it
+      // may be set wrongly, those below never.
+      const std::uint64_t zero = (x - kEachByte) & ~x & (0x80 * kEachByte);
+      if (zero != 0) return p + std::countr_zero(zero) / 8;
+      p += 8;
+    }
+  }
+  while (p != end && *p != ',') ++p;
+  return p;
+}
+
 // For a row without quotes or line feeds, the common case, calls
 // field(index, text) for each field, the row's text cut at each comma, and
 // returns the number of fields. Returns 0, calling nothing, for any other
@@ -51,17 +73,15 @@ inline bool csv_step(CsvState& state, char c) {
 template <class Field>
 std::size_t for_each_plain_field(std::string_view row, Field&& field) {
   if (row.find('"') != std::string_view::npos || row.find('\n') != std::string_view::npos) return 0;
-  // Fields are too short for memchr to pay; plain pointers stay in registers.
   std::size_t count = 0;
   const char* from = row.data();
   const char* const end = from + row.size();
-  for (const char* p = from; p != end; ++p) {
-    if (*p != ',') continue;
-    field(count++, std::string_view(from, static_cast<std::size_t>(p - from)));
-    from = p + 1;
+  for (;;) {
+    const char* const comma = next_comma(from, end);
+    field(count++, std::string_view(from, static_cast<std::size_t>(comma - from)));
+    if (comma == end) return count;
+    from = comma + 1;
   }
-  field(count++, std::string_view(from, static_cast<std::size_t>(end - from)));
-  return count;
 }
 
 // Splits one row, given without its line ending, into fields (quotes

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include "convert.h"
 #include "csv.h"
 #include "decimal_text.h"
 #include "layout_view.h"
@@ -22,13 +23,39 @@ void add_problem(std::string& problems, const std::string& problem) {
 
 // Sets the row's identifier, which goes on into JSON output and so must be
 // UTF-8. Returns "" or the problem.
-std::string take_id(std::string_view text, InputRow& row) {
-  if (!simdjson::validate_utf8(text.data(), text.size()))
+std::string take_id(std::string_view text, bool& has_id, std::string& id) {
+  bool ascii = true;  // as most identifiers are, which is valid UTF-8
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii && !simdjson::validate_utf8(text.data(), text.size()))
     return "id: " + quoted(text) + " is not valid UTF-8";
-  row.has_id = true;
-  row.id.assign(text);
+  has_id = true;
+  id.assign(text);
   return {};
 }
+
+std::string take_id(std::string_view text, InputRow& row) { return take_id(text, row.has_id, row.id); }
+
+// The problem that to_records reports among those of a row's values: the
+// first in the order of the input fields, whatever the order of the columns.
+class FirstProblem {
+ public:
+  // Whether a problem of input field i could still be the one reported.
+  bool open(std::size_t i) const { return i < index_; }
+  void offer(std::size_t i, std::string problem) {
+    if (problem.empty() || i >= index_) return;
+    index_ = i;
+    text_ = std::move(problem);
+  }
+  std::string message() const {
+    if (index_ == kNone) return {};
+    return std::string(layout().inputs[index_]->column) + ": " + text_;
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t index_ = kNone;
+  std::string text_;
+};
 
 std::string field_count_problem(std::size_t fields, std::size_t columns) {
   return std::to_string(fields) + " fields; the header has " + std::to_string(columns);
@@ -102,6 +129,49 @@ std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::strin
     v.text.swap(fields[i]);
   }
   return {};
+}
+
+std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::string>& fields,
+                                   ClaimRecords& records, bool& has_id, std::string& id) const {
+  has_id = false;
+  id.clear();
+  records.clear();
+  const std::vector<FieldPlacer>& placers = input_placers();
+  FirstProblem problem;
+  auto place = [&](int slot, std::string_view text) {
+    if (slot < 0) return;
+    const std::size_t input = static_cast<std::size_t>(slot);
+    if (problem.open(input)) problem.offer(input, placers[input].put(text, records));
+  };
+
+  // A row without quotes goes straight into the records.
+  std::string id_problem;
+  const std::size_t plain =
+      for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
+        if (i >= slots_.size() || !id_problem.empty()) return;
+        if (slots_[i] == kId)
+          id_problem = take_id(text, has_id, id);
+        else
+          place(slots_[i], text);
+      });
+  if (plain > 0) {
+    if (!id_problem.empty()) return id_problem;
+    if (plain != slots_.size()) return field_count_problem(plain, slots_.size());
+    return problem.message();
+  }
+
+  std::string split_problem = split_csv_row(row_text, fields);
+  if (!split_problem.empty()) return split_problem;
+  // The identifier is passed on even when the rest of the row is refused.
+  for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
+    if (slots_[i] != kId) continue;
+    id_problem = take_id(fields[i], has_id, id);
+    if (!id_problem.empty()) return id_problem;
+  }
+  if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (slots_[i] != kId) place(slots_[i], fields[i]);
+  return problem.message();
 }
 
 }  // namespace kvpay::cli

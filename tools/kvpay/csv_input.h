@@ -9,6 +9,7 @@
 
 #include "input_row.h"
 #include "layout_view.h"
+#include "pricing.h"
 
 namespace kvpay::cli {
 
@@ -24,6 +25,17 @@ class CsvColumns {
   // caller between rows. Returns "" or the problem.
   std::string to_row(std::string_view row_text, std::vector<std::string>& fields,
                      InputRow& row) const;
+
+  // True when the columns are those of a claim row, which to_records reads.
+  bool reads_claims() const { return columns_ == &claim_columns(); }
+
+  // For claim columns: one data row straight into records, with has_id and
+  // id set as to_row sets them. The checks, their order and the messages are
+  // those of to_row followed by to_records (convert.h), without a string per
+  // value. fields is scratch storage kept by the caller between rows.
+  // Returns "" or the problem.
+  std::string to_records(std::string_view row_text, std::vector<std::string>& fields,
+                         ClaimRecords& records, bool& has_id, std::string& id) const;
 
  private:
   static constexpr int kId = -1;

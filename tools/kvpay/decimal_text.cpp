@@ -150,6 +150,73 @@ char* write_decimal(char* dest, const kvpay_field& f, const char* src) {
   return p;
 }
 
+namespace {
+
+// A word's first n bytes, 0 <= n <= 8, as a mask (in the machine's order).
+std::uint64_t first_bytes(int n) {
+  if (n <= 0) return 0;
+  if (n >= 8) return ~std::uint64_t{0};
+  return std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * n)) - 1
+                                                    : ~(~std::uint64_t{0} >> (8 * n));
+}
+
+// Bytes that are not digits, as non-zero bytes of the word: a byte fails
+// when its high nibble is not 3 or adding 6 carries out of its low nibble
+// (see eight_digits). A carry out of a byte goes only into the bytes after
+// it, and only from a byte that fails anyway.
+std::uint64_t non_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
+  return ((w & kHigh) ^ kThree) | (((w + 0x06 * kEachByte) & kHigh) ^ kThree);
+}
+
+}  // namespace
+
+DecimalWriter::DecimalWriter(const kvpay_field& f)
+    : field_(&f),
+      width_(f.width),
+      decimals_(f.decimals),
+      whole_(f.width - f.decimals),
+      signed_(f.kind == KVPAY_SIGNED_DIGITS),
+      // The digits are checked as two words of eight and the leading zeros
+      // counted in the first; each part is copied as 16 bytes.
+      blocks_(f.width >= 1 && f.width <= 16 && f.decimals >= 0 && f.decimals <= 16 &&
+              f.width - f.decimals >= 0 && f.width - f.decimals <= 9) {
+  if (!blocks_) return;
+  digits_lo_ = first_bytes(width_ - 1);
+  digits_hi_ = first_bytes(width_ - 1 - 8);
+  past_zeros_ = ~first_bytes(whole_ - 1);
+}
+
+char* DecimalWriter::write(char* dest, const char* src) const {
+  if (!blocks_) return write_decimal(dest, *field_, src);
+  char last = src[width_ - 1];
+  const bool negative = signed_ && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit;
+  if (negative) last = static_cast<char>(last - kNegativeBit);
+  const std::uint64_t lo = load8(src);
+  if (!is_digit(last) || (non_digits(lo) & digits_lo_) != 0 ||
+      (non_digits(load8(src + 8)) & digits_hi_) != 0)
+    return nullptr;
+
+  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
+  // bytes, all in the first word.
+  const std::uint64_t other = (lo ^ ('0' * kEachByte)) | past_zeros_;
+  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                : std::countl_zero(other)) / 8;
+  char* p = dest;
+  *p = '-';
+  p += negative ? 1 : 0;
+  if (whole_ == 0) *p++ = '0';
+  std::memcpy(p, src + first, 16);
+  p += whole_ - first;
+  if (decimals_ > 0) {
+    *p++ = '.';
+    std::memcpy(p, src + whole_, 16);
+    p += decimals_;
+  }
+  p[-1] = last;  // the sign byte read as its digit
+  return p;
+}
+
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
   char text[64];  // sign, digits, point: far more than any field needs
   const char* end = write_decimal(text, f, src);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "kvpay/kvpay.h"
+#include "layout_view.h"
 #include "output_fields.h"
 
 namespace kvpay::cli {
@@ -36,6 +37,35 @@ std::string_view outcome_of(std::string_view code) {
       digits ? kOutcomes[static_cast<std::size_t>((code[0] - '0') * 10 + (code[1] - '0'))]
              : std::string_view{};
   return found.empty() ? "unknown return code" : found;
+}
+
+const CodeFacts* code_facts(std::string_view code) {
+  static const std::array<CodeFacts, 100> kFacts = [] {
+    std::array<CodeFacts, 100> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const char text[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), '\0'};
+      const kvpay_return_code* rc = kvpay_return_code_find(text);
+      table[i].outcome = outcome_of(std::string_view(text, 2));
+      table[i].calculated = rc != nullptr && rc->calculated != 0;
+    }
+    return table;
+  }();
+  const bool digits = code.size() == 2 && code[0] >= '0' && code[0] <= '9' && code[1] >= '0' &&
+                      code[1] <= '9';
+  return digits ? &kFacts[static_cast<std::size_t>((code[0] - '0') * 10 + (code[1] - '0'))] : nullptr;
+}
+
+const std::vector<OutputField>& output_fields() {
+  static const std::vector<OutputField> fields = [] {
+    std::vector<OutputField> out;
+    for (const kvpay_field* f : layout().outputs) {
+      const std::size_t base = f->record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
+      out.push_back({f, base + static_cast<std::size_t>(f->offset), f->kind == KVPAY_TEXT,
+                     DecimalWriter(*f)});
+    }
+    return out;
+  }();
+  return fields;
 }
 
 void append_json_string(std::string& out, std::string_view s) {

@@ -38,6 +38,14 @@ std::unique_ptr<RowWriter> make_writer(Format format);
 // The outcome text of a return code (kvpay_return_code_find).
 std::string_view outcome_of(std::string_view code);
 
+// What outcome_of and CallRecords::calculated() give for a code, looked up
+// in tables built once; null for a code that is not two digits.
+struct CodeFacts {
+  std::string_view outcome;
+  bool calculated = false;
+};
+const CodeFacts* code_facts(std::string_view code);
+
 // Appends s as a JSON string.
 void append_json_string(std::string& out, std::string_view s);
 

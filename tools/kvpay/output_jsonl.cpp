@@ -33,21 +33,25 @@ class JsonlWriter final : public RowWriter {
       out += "}\n";
       return;
     }
-    const CallRecords& call = *row.call;
-    const std::string_view code = call.return_code();
-    const bool calculated = call.calculated();
+    const std::string_view code = row.call->return_code();
+    const CodeFacts* facts = code_facts(code);
+    const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
     out += ",\"return_code\":";
     append_json_string(out, code);
     out += ",\"outcome\":";
-    append_json_string(out, outcome_of(code));
-    const auto& outputs = layout().outputs;
+    append_json_string(out, facts != nullptr ? facts->outcome : outcome_of(code));
+    const PaddedCall call(*row.call);
+    const std::vector<OutputField>& outputs = output_fields();
+    char text[64 + DecimalWriter::kSlack];  // a decimal, with its slack
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const kvpay_field* f = outputs[i];
-      if (!reported(call, *f, calculated)) continue;
+      const OutputField& f = outputs[i];
+      if (!calculated && !f.written_in(call)) continue;
       out += keys_[i];
-      const char* bytes = field_bytes(call, *f);
-      if (f->kind == KVPAY_TEXT || !append_decimal(out, *f, bytes))
-        append_json_string(out, std::string_view(bytes, static_cast<std::size_t>(f->width)));
+      const char* end = f.text || f.field->width > 60 ? nullptr : f.decimal.write(text, call.bytes + f.at);
+      if (end != nullptr)
+        out.append(text, static_cast<std::size_t>(end - text));
+      else
+        append_json_string(out, f.bytes_in(call));
     }
     out += "}\n";
   }
