@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 
@@ -75,6 +76,32 @@ static_assert(std::adjacent_find(kStarts.begin(), kStarts.end(), std::greater_eq
               kStarts.end());
 static_assert(kHighestFactor < kPow10[result::ratio_factor.width], "every factor fits its field");
 
+// Where the starts lie, by buckets of kBucketWidth ratios: the number of
+// starts below each bucket's first ratio. Starts lie further apart than a
+// bucket is wide, so a bucket holds at most one, and the starts at or below
+// a ratio are those below its bucket plus, at most, the one within it.
+constexpr std::int64_t smallest_gap() {
+  std::int64_t gap = kHighestRatio;
+  for (std::size_t i = 1; i < kStarts.size(); ++i)
+    gap = std::min<std::int64_t>(gap, kStarts[i] - kStarts[i - 1]);
+  return gap;
+}
+inline constexpr int kBucketBits = std::bit_width(static_cast<std::uint64_t>(smallest_gap())) - 1;
+inline constexpr std::int64_t kBucketWidth = std::int64_t{1} << kBucketBits;
+static_assert(kBucketWidth <= smallest_gap(), "a bucket holds at most one start");
+
+inline constexpr auto kStartsBelowBucket = [] {
+  std::array<std::uint8_t, (kHighestRatio >> kBucketBits) + 1> below{};
+  std::size_t count = 0;
+  for (std::size_t b = 0; b < below.size(); ++b) {
+    while (count < kStarts.size() && kStarts[count] < static_cast<std::int64_t>(b) * kBucketWidth)
+      ++count;
+    below[b] = static_cast<std::uint8_t>(count);
+  }
+  return below;
+}();
+static_assert(kStarts.size() <= 255, "a count of starts fits a byte");
+
 }  // namespace ratio_factor_detail
 
 // The ratio factor in hundredths for the units of a facility ratio (0 to
@@ -82,8 +109,9 @@ static_assert(kHighestFactor < kPow10[result::ratio_factor.width], "every factor
 // at or below the ratio.
 constexpr std::int64_t ratio_factor_of(std::int64_t facility_ratio) {
   using namespace ratio_factor_detail;
-  const auto* end = std::upper_bound(kStarts.begin(), kStarts.end(), facility_ratio);
-  return kLowestFactor + (end - kStarts.begin());
+  const std::size_t below = kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
+  const bool one_more = below < kStarts.size() && kStarts[below] <= facility_ratio;
+  return kLowestFactor + static_cast<std::int64_t>(below) + (one_more ? 1 : 0);
 }
 
 }  // namespace kvpay::detail
