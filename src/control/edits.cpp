@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#include <utility>
+
+#include "factors/code_key.h"
+#include "factors/three_char_codes.h"
 
 namespace kvpay::detail {
 
@@ -14,28 +17,36 @@ constexpr std::array<std::string_view, 35> ExcludedGroupCodes = {
 
 namespace {
 
-// A 3-character group code as one integer, first character highest, so that
-// the integers order as the codes do byte by byte.
-constexpr std::uint32_t group_key(std::string_view code) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(code[2]));
-}
-
-// The keys of ExcludedGroupCodes, for a binary search; the list is ascending.
+// The keys of ExcludedGroupCodes (three_char_codes.h), for a binary search;
+// the list is ascending.
 constexpr auto kExcludedKeys = [] {
   std::array<std::uint32_t, ExcludedGroupCodes.size()> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = group_key(ExcludedGroupCodes[i]);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = three_char_key(ExcludedGroupCodes[i].data());
   return keys;
 }();
 static_assert(std::adjacent_find(kExcludedKeys.begin(), kExcludedKeys.end(),
                                  std::greater_equal<>()) == kExcludedKeys.end(),
               "ExcludedGroupCodes must be strictly ascending");
 
+// The definitions of the group-code tests, on the 3 bytes at p.
+constexpr bool listed_as_excluded(const char* p) {
+  return std::binary_search(kExcludedKeys.begin(), kExcludedKeys.end(), three_char_key(p));
+}
+constexpr bool outside_group_range_or_excluded(const char* p) {
+  const std::uint32_t key = three_char_key(p);
+  return key < three_char_key("001") || key > three_char_key("579") || listed_as_excluded(p);
+}
+
+// The same answers for the thousand three-digit codes, one bit each.
+constexpr auto kExcludedDigits = ThreeDigitSet::of(listed_as_excluded);
+constexpr auto kInvalidDigits = ThreeDigitSet::of(outside_group_range_or_excluded);
+
 }  // namespace
 
 bool is_excluded_group_code(std::string_view group_code) {
-  return std::binary_search(kExcludedKeys.begin(), kExcludedKeys.end(), group_key(group_code));
+  const unsigned n = three_digit_number(group_code.data());
+  return n != kNotThreeDigits ? kExcludedDigits.contains(n) : listed_as_excluded(group_code.data());
 }
 
 namespace {
@@ -43,21 +54,27 @@ namespace {
 bool provider_excluded(const Call& c) { return c.equals(provider::exclusion_indicator, "Y"); }
 
 bool group_code_invalid(const Call& c) {
-  const std::uint32_t key = group_key(c.text(claim::group_code));
-  return key < group_key("001") || key > group_key("579") ||
-         is_excluded_group_code(c.text(claim::group_code));
+  const char* code = c.text(claim::group_code).data();
+  const unsigned n = three_digit_number(code);
+  return n != kNotThreeDigits ? kInvalidDigits.contains(n) : outside_group_range_or_excluded(code);
 }
 
-// Text comparison of the 8-byte dates: equal dates pass.
+// Text comparison of the 8-byte dates (as integers that order as the bytes
+// do): equal dates pass.
+static_assert(claim::claim_date.width == 8 && provider::effective_date.width == 8 &&
+              wage_index::effective_date.width == 8);
 bool dates_out_of_order(const Call& c) {
-  const std::string_view claim_date = c.text(claim::claim_date);
-  return claim_date < c.text(provider::effective_date) ||
-         c.text(wage_index::effective_date) > claim_date;
+  const std::uint64_t claim_date = load_ordered_eight(c.text(claim::claim_date).data());
+  return claim_date < load_ordered_eight(c.text(provider::effective_date).data()) ||
+         load_ordered_eight(c.text(wage_index::effective_date).data()) > claim_date;
 }
 
+// A digit field is zero when every byte is '0'.
+constexpr std::string_view kZeros = "000000000000000000";
 bool numeric_and_nonzero(const Call& c, const Field& f) {
-  return kvpay::detail::is_numeric(c.record_of(f), f) && c.units(f) != 0;
+  return kvpay::detail::is_numeric(c.record_of(f), f) && !c.equals(f, kZeros);
 }
+static_assert(claim::day_count.width <= kZeros.size() && claim::age.width <= kZeros.size());
 bool day_count_invalid(const Call& c) { return !numeric_and_nonzero(c, claim::day_count); }
 bool age_invalid(const Call& c) { return !numeric_and_nonzero(c, claim::age); }
 
@@ -68,7 +85,7 @@ bool blend_indicator_invalid(const Call& c) {
 
 }  // namespace
 
-const std::array<Edit, 6> kEdits = {{
+constexpr std::array<Edit, 6> kEdits = {{
     {"53", "provider exclusion indicator is not 'Y'", provider_excluded},
     {"54", "group code between 001 and 579 and not excluded", group_code_invalid},
     {"55", "provider date <= claim date, area index date <= claim date", dates_out_of_order},
@@ -76,5 +93,16 @@ const std::array<Edit, 6> kEdits = {{
     {"57", "age numeric and not zero", age_invalid},
     {"58", "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},
 }};
+
+// The edits of kEdits in its order, each called directly (the table is a
+// constant), so that the compiler can inline them.
+const char* first_failed_edit(const Call& call) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    const char* code = nullptr;
+    (void)((kEdits[I].fails(call) ? (code = kEdits[I].code, true) : false) || ...);
+    return code;
+  }
+  (std::make_index_sequence<kEdits.size()>());
+}
 
 }  // namespace kvpay::detail

@@ -23,17 +23,21 @@ extern const std::array<std::string_view, 35> ExcludedGroupCodes;
 // True when the 3 characters of group_code are one of ExcludedGroupCodes.
 bool is_excluded_group_code(std::string_view group_code);
 
+// The code of the first edit of kEdits that fails, or nullptr when all pass.
+const char* first_failed_edit(const Call& call);
+
 // Runs the edits in order; returns the code of the first that fails, or
-// nullptr when all pass.
+// nullptr when all pass. Without an observer, one call runs them all.
 template <class Trace>
 const char* edit_step(const Call& call, Trace& trace) {
+  if constexpr (!Trace::enabled) return first_failed_edit(call);
   for (std::size_t i = 0; i < kEdits.size(); ++i) {
     const bool failed = kEdits[i].fails(call);
     if constexpr (Trace::enabled)
-      trace.step("edit", kEdits[i].description,
-                 {number("order", static_cast<long long>(i + 1)),
-                  text_value("code", kEdits[i].code),
-                  text_value("outcome", failed ? "fail" : "pass")});
+      trace.step(
+          "edit", kEdits[i].description,
+          {number("order", static_cast<long long>(i + 1)), text_value("code", kEdits[i].code),
+           text_value("outcome", failed ? "fail" : "pass")});
     if (failed) return kEdits[i].code;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kvpay::detail {
 
@@ -20,6 +21,7 @@ FactorChoice group_factor_lookup(const char* group_code);
 
 // PrincipalCodeFactorTable, searched on the first 7 characters of its codes
 // against entry 1 of the code list; "100" with entry 0 when none matches.
+// The byte after the 7 characters must be readable (it takes no part).
 FactorChoice principal_factor_lookup(const char* principal_code);
 
 // AgeFactorScale: the first row whose threshold the 3-digit age is below;
@@ -35,6 +37,11 @@ struct AgeRow {
   const char* factor;
 };
 extern const std::array<AgeRow, 9> AgeFactorScale;
+
+// The tables as listed, for the lookups above and for tests that check the
+// lookups against them.
+extern const std::array<std::string_view, 15> GroupFactorTable;
+extern const std::array<std::string_view, 26> PrincipalCodeFactorTable;
 
 // DayScaleTable in hundredths, indexed 1 to 22. Entry 1 is the claim's
 // first-day factor, set per call by the caller; it holds 0 here.

@@ -41,17 +41,18 @@ constexpr CodeKey code_key(std::string_view code) {
   return key;
 }
 
-// The same, for a code that more bytes follow (p + 7 must be readable):
-// one 8-byte read in place of a 7-byte copy.
-inline CodeKey load_code_followed(const char* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    CodeKey raw;
-    std::memcpy(&raw, p, sizeof raw);
-    return __builtin_bswap64(raw) >> 8;
-  } else {
-    return load_code(p);
-  }
+// The 8 bytes at p as one integer, first byte highest, so that the integers
+// order as the 8-byte strings do byte by byte.
+inline std::uint64_t load_ordered_eight(const char* p) {
+  std::uint64_t raw;
+  std::memcpy(&raw, p, sizeof raw);
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(raw);
+  return raw;
 }
+
+// The key of the code at p when more bytes follow it (p + 7 must be
+// readable): one 8-byte read in place of a 7-byte copy.
+inline CodeKey load_code_followed(const char* p) { return load_ordered_eight(p) >> 8; }
 
 // Writes the 7 characters of key to p.
 inline void store_code(CodeKey key, char* p) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace kvpay::test {
@@ -77,6 +80,89 @@ TEST(PrincipalFactorLookup, SevenCharactersLeftJustified) {
     const FactorChoice got = detail::principal_factor_lookup(key.data());
     EXPECT_EQ(std::string(got.factor, 3), c.factor) << c.key;
     EXPECT_EQ(got.entry, c.entry) << c.key;
+  }
+}
+
+// Every 3-byte value (digits or not, any byte 0x00 to 0xFF), as a table
+// lookup reads it.
+template <class Check>
+void for_every_three_bytes(Check check) {
+  char bytes[4] = {};
+  for (std::uint32_t v = 0; v < (1u << 24); ++v) {
+    bytes[0] = static_cast<char>(v >> 16);
+    bytes[1] = static_cast<char>(v >> 8);
+    bytes[2] = static_cast<char>(v);
+    if (!check(bytes)) {
+      ADD_FAILURE() << "bytes " << std::hex << v;
+      return;
+    }
+  }
+}
+
+// The searches as the tables define them, by a byte comparison of the
+// listed text.
+FactorChoice group_by_scan(const char* code) {
+  for (std::size_t i = 0; i < detail::GroupFactorTable.size(); ++i)
+    if (std::memcmp(detail::GroupFactorTable[i].data(), code, 3) == 0)
+      return {detail::GroupFactorTable[i].data() + 4, static_cast<int>(i + 1)};
+  return {nullptr, 0};
+}
+FactorChoice age_by_scan(const char* age) {
+  for (std::size_t i = 0; i + 1 < detail::AgeFactorScale.size(); ++i)
+    if (std::memcmp(age, detail::AgeFactorScale[i].below, 3) < 0)
+      return {detail::AgeFactorScale[i].factor, static_cast<int>(i + 1)};
+  return {detail::AgeFactorScale.back().factor, 9};
+}
+FactorChoice principal_by_scan(const char* code) {
+  for (std::size_t i = 0; i < detail::PrincipalCodeFactorTable.size(); ++i)
+    if (std::memcmp(detail::PrincipalCodeFactorTable[i].data(), code, 7) == 0)
+      return {detail::PrincipalCodeFactorTable[i].data() + 8, static_cast<int>(i + 1)};
+  return {"100", 0};
+}
+bool same(FactorChoice a, FactorChoice b) {
+  if (a.entry != b.entry) return false;
+  if (a.factor == nullptr || b.factor == nullptr) return a.factor == b.factor;
+  return std::memcmp(a.factor, b.factor, 3) == 0;
+}
+
+TEST(GroupFactorLookup, EveryThreeByteCodeAsTheTableScan) {
+  for_every_three_bytes([](const char* code) {
+    return same(detail::group_factor_lookup(code), group_by_scan(code));
+  });
+}
+
+TEST(AgeFactorStep, EveryThreeByteAgeAsTheScaleScan) {
+  for_every_three_bytes(
+      [](const char* age) { return same(detail::age_factor_step(age), age_by_scan(age)); });
+}
+
+TEST(PrincipalFactorLookup, EveryCodeAndItsNeighboursAsTheTableScan) {
+  // Each listed code with each of its 7 bytes replaced by every byte value
+  // (the listed code itself among them), then random codes; the 8th byte
+  // varies and takes no part.
+  std::mt19937_64 random(42);
+  auto check = [&](std::string code) {
+    code.resize(8);
+    code[7] = static_cast<char>(random());
+    const FactorChoice got = detail::principal_factor_lookup(code.data());
+    const FactorChoice want = principal_by_scan(code.data());
+    EXPECT_TRUE(same(got, want)) << code.substr(0, 7) << ": entry " << got.entry << ", want "
+                                 << want.entry;
+    return want.entry;
+  };
+  int hits = 0;
+  for (std::string_view entry : detail::PrincipalCodeFactorTable)
+    for (int at = 0; at < 7; ++at)
+      for (int b = 0; b < 256; ++b) {
+        std::string code(entry.substr(0, 7));
+        code[at] = static_cast<char>(b);
+        hits += check(code) != 0;
+      }
+  EXPECT_GE(hits, 26 * 7);  // each listed code at least once per position
+  for (int i = 0; i < 200000; ++i) {
+    std::string code(7, ' ');
+    for (char& ch : code) ch = static_cast<char>(random());
+    check(code);
   }
 }
 
