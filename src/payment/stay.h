@@ -20,11 +20,9 @@ inline constexpr int kAmountWidth = 9;
 inline constexpr int kAmountDecimals = 2;
 
 // A pass works in 64 bits: an amount below 10^9 cents (a work value of 9
-// digits) times a factor below 256 hundredths and any day count, plus a
-// running sum below 10^9 cents, stays far below 2^62.
-static_assert(kPow10[kAmountWidth] * 255 * kPow10[claim::day_count.width] +
-                  kPow10[kAmountWidth + 2] <
-              wide{1} << 62);
+// digits) times a factor below 256 hundredths for every day of any day
+// count, a day's product and the sum of all of them, stays far below 2^62.
+static_assert(kPow10[kAmountWidth] * 255 * kPow10[claim::day_count.width] < wide{1} << 62);
 
 // A day's amount: cents times hundredths, at 4 decimals.
 inline constexpr int kProductDecimals = kAmountDecimals + 2;
@@ -32,21 +30,20 @@ inline constexpr int kProductDecimals = kAmountDecimals + 2;
 // A stay pass's running sum in cents, kept as PaymentRecord.stay_payment
 // keeps it (9 digits, 2 decimals). Each day's product (4 decimals) is added
 // rounded to the cent: the sum holds whole cents, so rounding the sum of
-// both is the same as rounding the product alone and adding it. A loss of
-// digits is noted once per pass, under the field's name.
+// both is the same as rounding the product alone and adding it. The sum
+// grows with every day, and keeping the low digits after each addition
+// keeps the same digits as keeping them once at the end, so the fit is
+// tested once per pass (a loss noted under the field's name).
 class RunningSum {
  public:
-  std::int64_t add(std::int64_t product) {
+  void add(std::int64_t product) {
     sum_ += round_to(product, kProductDecimals, kProductWidth, kAmountDecimals).units;
-    if (sum_ >= kLimit) {
-      fits_ = false;
-      sum_ %= kLimit;
-    }
-    return sum_;
   }
+  // The sum as the field would hold it now.
+  std::int64_t kept() const { return sum_ % kLimit; }
   std::int64_t finish(Call& c) const {
-    c.note_fit(fits_, payment::stay_payment.name);
-    return sum_;
+    c.note_fit(sum_ < kLimit, payment::stay_payment.name);
+    return kept();
   }
 
  private:
@@ -54,7 +51,6 @@ class RunningSum {
   // Wide enough that a rounded product is never cut.
   static constexpr int kProductWidth = 18;
   std::int64_t sum_ = 0;
-  bool fits_ = true;
 };
 
 // Prices `days` days at `amount` (cents): each of the first 21 days at its
@@ -70,20 +66,22 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;
   for (int day = 1; day <= scaled_days; ++day) {
     const std::int64_t product = amount * c.day_scale[day];
-    const std::int64_t running = sum.add(product);
+    sum.add(product);
     if constexpr (Trace::enabled)
       trace.step("day", "",
                  {number("pass", pass), number("day", day), number("factor", c.day_scale[day], 2),
-                  number("amount", product, kProductDecimals), number("running_sum", running, 2)});
+                  number("amount", product, kProductDecimals),
+                  number("running_sum", sum.kept(), 2)});
   }
   if (tail_days > 0) {
     const std::int64_t product = amount * c.day_scale[kTailEntry] * tail_days;
-    const std::int64_t running = sum.add(product);
+    sum.add(product);
     if constexpr (Trace::enabled)
       trace.step("tail", "every day after the 21st at one factor",
                  {number("pass", pass), number("days", tail_days),
                   number("factor", c.day_scale[kTailEntry], 2),
-                  number("amount", product, kProductDecimals), number("running_sum", running, 2)});
+                  number("amount", product, kProductDecimals),
+                  number("running_sum", sum.kept(), 2)});
   }
   const std::int64_t total = sum.finish(c);
   if constexpr (Trace::enabled)
