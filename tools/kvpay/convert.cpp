@@ -74,7 +74,7 @@ std::string put_text(const kvpay_field& f, bool date, std::string_view s, char* 
   if (s.size() > static_cast<std::size_t>(f.width))
     return quoted(s) + " is longer than " + std::to_string(f.width) +
            (f.width == 1 ? " character" : " characters");
-  std::memcpy(dest, s.data(), s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) dest[i] = s[i];  // a few bytes
   return {};
 }
 
@@ -100,34 +100,37 @@ std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
   return {};
 }
 
-// put_codes for the codes of s, one string with ';' between codes, without
-// splitting it into a list first.
+// put_codes for the codes of s, one string with ';' between codes, in one
+// pass and without a list: each code is checked and placed as it is met,
+// and its problem kept, since a count above the entries goes first.
 std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
-  // The codes that count: up to the last one that is not blank.
-  std::size_t used = 0, index = 0;
-  for (char c : s) {
-    if (c == ';')
-      ++index;
-    else if (!is_blank(c))
-      used = index + 1;
-  }
-  if (used == 0) return {};
-  if (used > static_cast<std::size_t>(f.entries))
-    return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
   const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  std::size_t used = 0;  // up to the last code that is not blank
+  std::string problem;
   const char* from = s.data();
   const char* const end = from + s.size();
-  for (std::size_t i = 0; i < used; ++i) {
+  for (std::size_t i = 0;; ++i) {
     const char* stop = from;
     while (stop != end && *stop != ';') ++stop;
     const std::string_view code = trim(std::string_view(from, static_cast<std::size_t>(stop - from)));
+    if (!code.empty()) {
+      used = i + 1;
+      if (!problem.empty() || used > entries) {
+        // Only the count can still be reported.
+      } else if (!printable(code)) {
+        problem = "code " + quoted(code) + " holds a byte that is not printable ASCII";
+      } else if (code.size() > width) {
+        problem = "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
+      } else {
+        for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+      }
+    }
+    if (stop == end) break;
     from = stop + 1;
-    if (!printable(code)) return "code " + quoted(code) + " holds a byte that is not printable ASCII";
-    if (code.size() > width)
-      return "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
-    for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
   }
-  return {};
+  if (used > entries) return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
+  return problem;
 }
 
 }  // namespace

@@ -56,11 +56,6 @@ int leading_zeros(const char* p, int most) {
 // A signed field marks a negative value by adding 0x40 to its last digit.
 constexpr char kNegativeBit = 0x40;
 
-bool all_zeros(const char* p, int n) {
-  for (int i = 0; i < n; ++i)
-    if (p[i] != '0') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -84,44 +79,56 @@ std::string quoted(std::string_view value) {
 }
 
 std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest) {
-  const std::string_view original = text;
-  bool negative = false;
-  if (!text.empty() && text.front() == '-') {
-    negative = true;
-    text.remove_prefix(1);
+  // One pass over the text: [-]digits[.digits], with digits on at least one
+  // side of the point. Plain loops and pointers: numbers are a few bytes.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* whole = p;
+  while (p != end && is_digit(*p)) ++p;
+  const char* const whole_end = p;
+  const char* fraction = p;
+  const char* fraction_end = p;
+  if (p != end && *p == '.') {
+    fraction = ++p;
+    while (p != end && is_digit(*p)) ++p;
+    fraction_end = p;
   }
-  std::size_t point = 0;  // a loop: numbers are too short for memchr to pay
-  while (point < text.size() && text[point] != '.') ++point;
-  if (point == text.size()) point = std::string_view::npos;
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction =
-      point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  bool well_formed = !whole.empty() || !fraction.empty();
-  for (char c : whole) well_formed = well_formed && is_digit(c);
-  for (char c : fraction) well_formed = well_formed && is_digit(c);
-  if (!well_formed) return quoted(original) + " is not a decimal number";
+  if (p != end || (whole == whole_end && fraction == fraction_end))
+    return quoted(text) + " is not a decimal number";
   if (negative && f.kind != KVPAY_SIGNED_DIGITS)
-    return quoted(original) + " is negative; the field is unsigned";
+    return quoted(text) + " is negative; the field is unsigned";
 
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  while (whole != whole_end && *whole == '0') ++whole;
   const std::size_t decimals = static_cast<std::size_t>(f.decimals);
-  if (fraction.size() > decimals) {
-    if (fraction.substr(decimals).find_first_not_of('0') != std::string_view::npos)
-      return quoted(original) + " has more than " + std::to_string(decimals) +
-             (decimals == 1 ? " decimal" : " decimals");
-    fraction = fraction.substr(0, decimals);
+  if (static_cast<std::size_t>(fraction_end - fraction) > decimals) {
+    for (const char* q = fraction + decimals; q != fraction_end; ++q)
+      if (*q != '0')
+        return quoted(text) + " has more than " + std::to_string(decimals) +
+               (decimals == 1 ? " decimal" : " decimals");
+    fraction_end = fraction + decimals;
   }
   const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;
-  if (whole.size() > whole_digits)
-    return quoted(original) + " is too large (at most " + std::to_string(whole_digits) +
+  const std::size_t whole_size = static_cast<std::size_t>(whole_end - whole);
+  if (whole_size > whole_digits)
+    return quoted(text) + " is too large (at most " + std::to_string(whole_digits) +
            (whole_digits == 1 ? " digit" : " digits") + " before the point)";
 
   // Right-align the whole part before the implied point, pad the fraction.
-  std::memset(dest, '0', static_cast<std::size_t>(f.width));
-  if (!whole.empty()) std::memcpy(dest + (whole_digits - whole.size()), whole.data(), whole.size());
-  if (!fraction.empty()) std::memcpy(dest + whole_digits, fraction.data(), fraction.size());
-  if (negative && !all_zeros(dest, f.width))
-    dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
+  char* const whole_dest = dest + (whole_digits - whole_size);
+  for (char* q = dest; q != whole_dest; ++q) *q = '0';
+  char* q = whole_dest;
+  bool zero = true;
+  for (const char* c = whole; c != whole_end; ++c) *q++ = *c;
+  zero = zero && whole_size == 0;
+  for (const char* c = fraction; c != fraction_end; ++c) {
+    zero = zero && *c == '0';
+    *q++ = *c;
+  }
+  for (char* const stop = dest + f.width; q != stop; ++q) *q = '0';
+  // The whole part holds no leading zero: it is zero only when empty.
+  if (negative && !zero) dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
   return {};
 }
 
@@ -160,14 +167,6 @@ std::uint64_t first_bytes(int n) {
                                                     : ~(~std::uint64_t{0} >> (8 * n));
 }
 
-// Bytes that are not digits, as non-zero bytes of the word: a byte fails
-// when its high nibble is not 3 or adding 6 carries out of its low nibble
-// (see eight_digits). A carry out of a byte goes only into the bytes after
-// it, and only from a byte that fails anyway.
-std::uint64_t non_digits(std::uint64_t w) {
-  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
-  return ((w & kHigh) ^ kThree) | (((w + 0x06 * kEachByte) & kHigh) ^ kThree);
-}
 
 }  // namespace
 
@@ -185,36 +184,6 @@ DecimalWriter::DecimalWriter(const kvpay_field& f)
   digits_lo_ = first_bytes(width_ - 1);
   digits_hi_ = first_bytes(width_ - 1 - 8);
   past_zeros_ = ~first_bytes(whole_ - 1);
-}
-
-char* DecimalWriter::write(char* dest, const char* src) const {
-  if (!blocks_) return write_decimal(dest, *field_, src);
-  char last = src[width_ - 1];
-  const bool negative = signed_ && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit;
-  if (negative) last = static_cast<char>(last - kNegativeBit);
-  const std::uint64_t lo = load8(src);
-  if (!is_digit(last) || (non_digits(lo) & digits_lo_) != 0 ||
-      (non_digits(load8(src + 8)) & digits_hi_) != 0)
-    return nullptr;
-
-  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
-  // bytes, all in the first word.
-  const std::uint64_t other = (lo ^ ('0' * kEachByte)) | past_zeros_;
-  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                                : std::countl_zero(other)) / 8;
-  char* p = dest;
-  *p = '-';
-  p += negative ? 1 : 0;
-  if (whole_ == 0) *p++ = '0';
-  std::memcpy(p, src + first, 16);
-  p += whole_ - first;
-  if (decimals_ > 0) {
-    *p++ = '.';
-    std::memcpy(p, src + whole_, 16);
-    p += decimals_;
-  }
-  p[-1] = last;  // the sign byte read as its digit
-  return p;
 }
 
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {

@@ -3,7 +3,9 @@
 // cut: a text that the field cannot hold exactly is refused with the reason.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,6 +44,16 @@ class DecimalWriter {
   char* write(char* dest, const char* src) const;
 
  private:
+  static constexpr std::uint64_t kEach_ = 0x0101010101010101;
+  static constexpr char kNegative_ = 0x40;  // added to a signed field's last digit
+  static std::uint64_t load8_(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static bool is_digit_(char c) { return c >= '0' && c <= '9'; }
+  static std::uint64_t non_digits(std::uint64_t w);
+
   const kvpay_field* field_;
   int width_;
   int decimals_;
@@ -52,6 +64,45 @@ class DecimalWriter {
   // bytes after the whole part's first whole_ - 1.
   std::uint64_t digits_lo_ = 0, digits_hi_ = 0, past_zeros_ = 0;
 };
+
+// Bytes that are not digits, as non-zero bytes of the word: a byte fails
+// when its high nibble is not 3 or adding 6 carries out of its low nibble
+// (as eight_digits in decimal_text.cpp does). A carry out of a byte goes only into the bytes after
+// it, and only from a byte that fails anyway.
+inline std::uint64_t DecimalWriter::non_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEach_, kThree = 0x30 * kEach_;
+  return ((w & kHigh) ^ kThree) | (((w + 0x06 * kEach_) & kHigh) ^ kThree);
+}
+
+inline char* DecimalWriter::write(char* dest, const char* src) const {
+  if (!blocks_) return write_decimal(dest, *field_, src);
+  char last = src[width_ - 1];
+  const bool negative = signed_ && last >= '0' + kNegative_ && last <= '9' + kNegative_;
+  if (negative) last = static_cast<char>(last - kNegative_);
+  const std::uint64_t lo = load8_(src);
+  if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
+      (non_digits(load8_(src + 8)) & digits_hi_) != 0)
+    return nullptr;
+
+  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
+  // bytes, all in the first word.
+  const std::uint64_t other = (lo ^ ('0' * kEach_)) | past_zeros_;
+  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                : std::countl_zero(other)) / 8;
+  char* p = dest;
+  *p = '-';
+  p += negative ? 1 : 0;
+  if (whole_ == 0) *p++ = '0';
+  std::memcpy(p, src + first, 16);
+  p += whole_ - first;
+  if (decimals_ > 0) {
+    *p++ = '.';
+    std::memcpy(p, src + whole_, 16);
+    p += decimals_;
+  }
+  p[-1] = last;  // the sign byte read as its digit
+  return p;
+}
 
 // A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
 // (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
