@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "decimal/align.h"
+#include "decimal/decimal.h"
 #include "decimal/eight_digits.h"
 #include "decimal/scaled.h"
 
@@ -85,6 +86,32 @@ constexpr Stored round_to(std::int64_t units, int scale, int width, int decimals
   return store_detail::scale_magnitude(m, scale, width, decimals, true);
 }
 
+namespace store_detail {
+// The store rules on a Decimal: in 64 bits when its bound shows that they
+// stay there (a magnitude below 10^18 plus half a unit, or with appended
+// decimals still below 10^19); a wider Decimal is tested for its actual
+// size as a Scaled is.
+template <int D, int S>
+constexpr Stored scale_decimal(Decimal<D, S> v, int width, int decimals, bool round) {
+  if (D <= 18 && (S >= decimals ? S - decimals <= 19 : D + (decimals - S) <= 19)) {
+    const auto n = static_cast<std::int64_t>(v.units);
+    const std::uint64_t m =
+        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return scale_magnitude(m, S, width, decimals, round);
+  }
+  return scale_value(Scaled{v.units, S}, width, decimals, round);
+}
+}  // namespace store_detail
+
+template <int D, int S>
+constexpr Stored round_to(Decimal<D, S> v, int width, int decimals) {
+  return store_detail::scale_decimal(v, width, decimals, true);
+}
+template <int D, int S>
+constexpr Stored truncate_to(Decimal<D, S> v, int width, int decimals) {
+  return store_detail::scale_decimal(v, width, decimals, false);
+}
+
 // As round_to, but surplus decimals are dropped (toward zero).
 constexpr Stored truncate_to(Scaled v, int width, int decimals) {
   return store_detail::scale_value(v, width, decimals, false);
@@ -97,6 +124,11 @@ constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width
   const wide aligned = store_detail::magnitude_of(align(dividend, decimals + 1));
   const wide quotient = store_detail::quotient(aligned, divisor);
   return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), width);
+}
+template <int D, int S>
+constexpr Stored divide_rounded(Decimal<D, S> dividend, std::int64_t divisor, int width,
+                                int decimals) {
+  return divide_rounded(Scaled{dividend.units, S}, divisor, width, decimals);
 }
 
 // Writes units (below 10^width, width at most 16) as width ASCII digits with

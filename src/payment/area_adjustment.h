@@ -8,33 +8,25 @@
 
 namespace kvpay::detail {
 
-// The signed area index of the claim's area, 4 decimals.
-inline Scaled signed_area_index(const Call& c) { return c.value(wage_index::area_index); }
-
 // The two rates by which every amount is split, exact products taken once
 // per call when the region factor and the area index are known: index_share
-// x area index (with its sign), and region_share x region_factor. Each
-// keeps the scale of its product.
-inline constexpr int kIndexRateScale =
-    result::index_share.decimals + wage_index::area_index.decimals;
-inline constexpr int kRegionRateScale =
-    result::region_share.decimals + result::region_factor.decimals;
+// x area index (with its sign), and region_share x region_factor.
 inline void set_area_rates(Call& c) {
-  constexpr Scaled index_share{units_of(kIndexShare), result::index_share.decimals};
-  constexpr Scaled region_share{units_of(kRegionShare), result::region_share.decimals};
-  c.index_rate = (index_share * signed_area_index(c)).units;
-  c.region_rate = (region_share * region_factor(c)).units;
+  c.area_rates.index = kIndexShareValue * c.value<wage_index::area_index>();
+  c.area_rates.region = kRegionShareValue * region_factor(c);
 }
 
-// amount x index_share x area index (with its sign), exact at 11 decimals;
-// the caller stores it rounded to 5 decimals (the magnitude).
-inline Scaled index_portion(const Call& c, Scaled amount) {
-  return amount * Scaled{c.index_rate, kIndexRateScale};
+// amount x index_share x area index (with its sign), exact; the caller
+// stores it rounded to 5 decimals (the magnitude).
+template <int D, int S>
+auto index_portion(const Call& c, Decimal<D, S> amount) {
+  return amount * c.area_rates.index;
 }
 
-// amount x region_share x region_factor, exact at 10 decimals.
-inline Scaled region_portion(const Call& c, Scaled amount) {
-  return amount * Scaled{c.region_rate, kRegionRateScale};
+// amount x region_share x region_factor, exact.
+template <int D, int S>
+auto region_portion(const Call& c, Decimal<D, S> amount) {
+  return amount * c.area_rates.region;
 }
 
 // ResultRecord.area_index: the bytes of the signed area index with the sign
@@ -45,22 +37,23 @@ void area_index_copy(Call& c, Trace& trace) {
   c.result[result::area_index.end() - 1] &= ~0x40;
   if constexpr (Trace::enabled)
     trace.step("area_index", "",
-               {number("wage_index_area_index", signed_area_index(c).units, 4),
+               {number("wage_index_area_index", c.value<wage_index::area_index>().units, 4),
                 number("area_index", c.units(result::area_index), 4)});
 }
 
 // The base portions and the area-adjusted base per-day rate.
 template <class Trace>
 void area_base(Call& c, Trace& trace) {
-  const Scaled day_rate = c.figure<payment::standard_day_rate>();
-  const Scaled index = c.store_rounded<payment::base_index_portion>(index_portion(c, day_rate));
-  const Scaled region = c.store_rounded<payment::base_region_portion>(region_portion(c, day_rate));
-  const Scaled base = c.store_rounded<payment::area_base_rate>(index + region);
+  const auto index =
+      c.store_rounded<payment::base_index_portion>(index_portion(c, kStandardDayRateValue));
+  const auto region =
+      c.store_rounded<payment::base_region_portion>(region_portion(c, kStandardDayRateValue));
+  const auto base = c.store_rounded<payment::area_base_rate>(index + region);
   if constexpr (Trace::enabled)
     trace.step("area_base", "",
-               {number("base_index_portion", static_cast<long long>(index.units), 5),
-                number("base_region_portion", static_cast<long long>(region.units), 5),
-                number("area_base_rate", static_cast<long long>(base.units), 2)});
+               {number("base_index_portion", index.units, 5),
+                number("base_region_portion", region.units, 5),
+                number("area_base_rate", base.units, 2)});
 }
 
 }  // namespace kvpay::detail

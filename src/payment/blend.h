@@ -4,6 +4,7 @@
 #include <array>
 
 #include "control/trace.h"
+#include "decimal/align.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
@@ -23,12 +24,26 @@ inline constexpr std::array<BlendStep, 4> kBlendSteps = {{
     {'4', {1, 0}, {0, 0}},
 }};
 
+// The shares of each step in hundredths, for the calculation: a share of
+// scale 1 or 0 is the same number at scale 2, so its products round alike.
+struct BlendShares {
+  Decimal<3, 2> share;
+  Decimal<3, 2> facility_share;
+};
+inline constexpr auto kBlendShares = [] {
+  std::array<BlendShares, kBlendSteps.size()> shares{};
+  for (std::size_t i = 0; i < shares.size(); ++i)
+    shares[i] = {{static_cast<std::int64_t>(align(kBlendSteps[i].share, 2))},
+                 {static_cast<std::int64_t>(align(kBlendSteps[i].facility_share, 2))}};
+  return shares;
+}();
+
 template <class Trace>
 void totals_and_blend(Call& c, Trace& trace) {
-  const Scaled stay{c.stay_amount, 2};
-  const Scaled ratio_stay{c.ratio_stay_amount, 2};
-  const Scaled treatment = c.figure<payment::treatment_payment>();
-  const Scaled outlier = c.figure<payment::outlier_payment>();
+  const FieldValue<payment::stay_payment> stay{c.stay_amount};
+  const FieldValue<payment::ratio_stay_payment> ratio_stay{c.ratio_stay_amount};
+  const auto treatment = c.figure<payment::treatment_payment>();
+  const auto outlier = c.figure<payment::outlier_payment>();
   c.store_truncated<payment::total_payment>(stay + outlier + treatment + ratio_stay);
   if constexpr (Trace::enabled)
     trace.step("totals", "stay + outlier + treatment + ratio stay",
@@ -37,11 +52,17 @@ void totals_and_blend(Call& c, Trace& trace) {
   c.put(result::blend_indicator, c.text(provider::blend_indicator));
   // The edits admit only '1' to '4', so exactly one step applies.
   const char indicator = c.text(provider::blend_indicator)[0];
-  const BlendStep* b = &kBlendSteps.back();
-  for (const BlendStep& step : kBlendSteps)
-    if (step.indicator == indicator) b = &step;
+  std::size_t applied = kBlendSteps.size() - 1;
+  for (std::size_t i = 0; i < kBlendSteps.size(); ++i)
+    if (kBlendSteps[i].indicator == indicator) applied = i;
+  const BlendStep* b = &kBlendSteps[applied];
+  const BlendShares& shares = kBlendShares[applied];
   // The blended amounts, as their fields hold them.
-  Scaled paid_stay, paid_treatment, paid_ratio_stay, paid_outlier, facility;
+  FieldValue<payment::stay_payment> paid_stay;
+  FieldValue<payment::treatment_payment> paid_treatment;
+  FieldValue<payment::ratio_stay_payment> paid_ratio_stay;
+  FieldValue<payment::outlier_payment> paid_outlier;
+  FieldValue<payment::facility_portion> facility;
   if (b->indicator == '4') {
     // The calculated amounts stand as they are; no facility portion.
     paid_stay = c.store_truncated<payment::stay_payment>(stay);
@@ -49,14 +70,14 @@ void totals_and_blend(Call& c, Trace& trace) {
     paid_treatment = treatment;
     paid_outlier = outlier;
     c.set<payment::facility_portion>(0);
-    facility = {0, payment::facility_portion.decimals};
+    facility = {0};
   } else {
-    paid_stay = c.store_rounded<payment::stay_payment>(stay * b->share);
-    paid_treatment = c.store_rounded<payment::treatment_payment>(treatment * b->share);
-    paid_ratio_stay = c.store_rounded<payment::ratio_stay_payment>(ratio_stay * b->share);
-    paid_outlier = c.store_rounded<payment::outlier_payment>(outlier * b->share);
-    facility = c.store_rounded<payment::facility_portion>(c.value(provider::facility_rate) *
-                                                          b->facility_share);
+    paid_stay = c.store_rounded<payment::stay_payment>(stay * shares.share);
+    paid_treatment = c.store_rounded<payment::treatment_payment>(treatment * shares.share);
+    paid_ratio_stay = c.store_rounded<payment::ratio_stay_payment>(ratio_stay * shares.share);
+    paid_outlier = c.store_rounded<payment::outlier_payment>(outlier * shares.share);
+    facility = c.store_rounded<payment::facility_portion>(c.value<provider::facility_rate>() *
+                                                          shares.facility_share);
   }
 
   c.store_truncated<payment::blended_total_payment>(

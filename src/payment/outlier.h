@@ -8,8 +8,8 @@
 namespace kvpay::detail {
 
 inline constexpr std::int64_t kFirstTierDays = 9;
-inline constexpr Scaled kFirstTierShare = {8, 1};   // 0.8
-inline constexpr Scaled kSecondTierShare = {6, 1};  // 0.6
+inline constexpr Decimal<1, 1> kFirstTierShare{8};   // 0.8
+inline constexpr Decimal<1, 1> kSecondTierShare{6};  // 0.6
 
 // The outlier step runs unless the status code is "30" without outlier
 // indicator 'Y'.
@@ -21,14 +21,14 @@ inline bool outlier_step_runs(const Call& c) {
 // payment above zero is made, "00" otherwise.
 template <class Trace>
 void outlier_step(Call& c, Trace& trace) {
-  const Scaled fixed = c.figure<payment::outlier_fixed_amount>();
-  const Scaled index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
-  const Scaled region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));
-  const Scaled threshold = c.store_rounded<payment::outlier_threshold>(
+  constexpr auto fixed = kOutlierFixedAmountValue;
+  const auto index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
+  const auto region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));
+  const auto threshold = c.store_rounded<payment::outlier_threshold>(
       (index + region) * c.figure<result::site_factor>() * c.figure<result::ratio_factor>() +
       c.figure<payment::stay_payment>() + c.figure<payment::treatment_payment>());
-  const Scaled cost = c.store_rounded<payment::estimated_cost>(c.value(claim::charges) *
-                                                               c.value(provider::cost_ratio));
+  const auto cost = c.store_rounded<payment::estimated_cost>(c.value<claim::charges>() *
+                                                             c.value<provider::cost_ratio>());
   c.put(result::return_code, "02");
 
   const std::int64_t days = c.units(claim::day_count);
@@ -39,7 +39,7 @@ void outlier_step(Call& c, Trace& trace) {
     c.put(result::return_code, "00");
     c.set<payment::outlier_payment>(0);
   } else {
-    const Scaled over = c.store_truncated<payment::cost_over_threshold>(cost - threshold);
+    const auto over = c.store_truncated<payment::cost_over_threshold>(cost - threshold);
     if (days != 0) {
       const Stored per_day = divide_rounded(over, days, payment::excess_per_day.width,
                                             payment::excess_per_day.decimals);
@@ -52,14 +52,14 @@ void outlier_step(Call& c, Trace& trace) {
     } else {
       first_tier_days = days;
     }
-    const Scaled per_day = c.figure<payment::excess_per_day>();
+    const auto per_day = c.figure<payment::excess_per_day>();
     // The first tier as the field holds it, then the second tier added.
-    Scaled outlier = c.rounded_as(payment::outlier_payment,
-                                  Scaled{first_tier_days, 0} * per_day * kFirstTierShare);
+    auto outlier = c.rounded_as<payment::outlier_payment>(
+        Decimal<digits_of(kFirstTierDays), 0>{first_tier_days} * per_day * kFirstTierShare);
     if (days > kFirstTierDays)
-      outlier = c.rounded_as(payment::outlier_payment,
-                             outlier + Scaled{second_tier_days, 0} * per_day * kSecondTierShare);
-    c.set<payment::outlier_payment>(static_cast<std::int64_t>(outlier.units));
+      outlier = c.rounded_as<payment::outlier_payment>(
+          outlier + FieldValue<claim::day_count>{second_tier_days} * per_day * kSecondTierShare);
+    c.set<payment::outlier_payment>(outlier.units);
     if (outlier.units == 0) c.put(result::return_code, "00");
   }
 

@@ -24,11 +24,12 @@ void ratio_factor_step(Call& c, Trace& trace) {
                  {text_value("facility_ratio", c.text(ratio)), number("ratio_factor", kNeutralFactor, 2)});
     return;
   }
-  const Scaled base = Scaled{10000, 4} + c.value(ratio);
-  c.set<result::ratio_factor>(ratio_factor_of(c.units(ratio)));
+  const std::int64_t facility_ratio = c.units(ratio);
+  c.set<result::ratio_factor>(ratio_factor_of(facility_ratio));
   if constexpr (Trace::enabled)
     trace.step("ratio_factor", "(1 + facility ratio) ^ 0.5150",
-               {number("facility_ratio", c.units(ratio), 4), number("base", base.units, 4),
+               {number("facility_ratio", facility_ratio, 4),
+                number("base", 10000 + facility_ratio, 4),
                 number("ratio_factor", c.figure<result::ratio_factor>().units, 2)});
 }
 
@@ -47,17 +48,17 @@ void site_factor_step(Call& c, Trace& trace) {
 // once from the exact signed sum of both shares, times the treatment count.
 template <class Trace>
 void treatment_amount(Call& c, Trace& trace) {
-  const Scaled rate = c.figure<payment::standard_treatment_rate>();
+  constexpr auto rate = kStandardTreatmentRateValue;
   // The per-treatment amount as the field holds it on the way to the product.
-  const Scaled per_treatment =
-      c.rounded_as(payment::treatment_payment, index_portion(c, rate) + region_portion(c, rate));
-  const Scaled amount =
-      c.store_truncated<payment::treatment_payment>(per_treatment * c.value(claim::treatment_count));
+  const auto per_treatment = c.rounded_as<payment::treatment_payment>(index_portion(c, rate) +
+                                                                      region_portion(c, rate));
+  const auto amount = c.store_truncated<payment::treatment_payment>(
+      per_treatment * c.value<claim::treatment_count>());
   if constexpr (Trace::enabled)
     trace.step("treatment_payment", "",
                {number("per_treatment", per_treatment.units, 2),
                 number("treatment_count", c.units(claim::treatment_count)),
-                number("treatment_payment", static_cast<long long>(amount.units), 2)});
+                number("treatment_payment", amount.units, 2)});
 }
 
 }  // namespace kvpay::detail

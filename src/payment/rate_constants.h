@@ -24,35 +24,47 @@ constexpr std::int64_t units_of(std::string_view constant) {
   return read(constant.data(), static_cast<int>(constant.size()));
 }
 
+// The constants the calculation computes with, each bounded by its digits.
+inline constexpr auto kStandardDayRateValue =
+    kConstant<units_of(kStandardDayRate), payment::standard_day_rate.decimals>;
+inline constexpr auto kStandardTreatmentRateValue =
+    kConstant<units_of(kStandardTreatmentRate), payment::standard_treatment_rate.decimals>;
+inline constexpr auto kOutlierFixedAmountValue =
+    kConstant<units_of(kOutlierFixedAmount), payment::outlier_fixed_amount.decimals>;
+inline constexpr auto kIndexShareValue = kConstant<units_of(kIndexShare), result::index_share.decimals>;
+inline constexpr auto kRegionShareValue =
+    kConstant<units_of(kRegionShare), result::region_share.decimals>;
+
 // True when the provider's region code makes the calculation take its own
 // region factor.
 inline bool uses_provider_region_factor(const Call& c) {
   return c.equals(provider::region_code, "02") || c.equals(provider::region_code, "12");
 }
 
-// The region factor the calculation uses, 3 decimals: the provider's, or 1.000.
-inline Scaled region_factor(const Call& c) {
-  return uses_provider_region_factor(c) ? c.value(provider::region_factor)
-                                        : Scaled{units_of(kNeutralRegionFactor), 3};
+// The region factor the calculation uses: the provider's, or 1.000.
+inline FieldValue<provider::region_factor> region_factor(const Call& c) {
+  return uses_provider_region_factor(c) ? c.value<provider::region_factor>()
+                                        : FieldValue<provider::region_factor>{
+                                              units_of(kNeutralRegionFactor)};
 }
 
 // Sets every figure to zero, then the constants and the region factor.
 template <class Trace>
 void rate_setup(Call& c, Trace& trace) {
   c.clear_figures();
-  c.set<payment::standard_day_rate>(units_of(kStandardDayRate));
-  c.set<payment::standard_treatment_rate>(units_of(kStandardTreatmentRate));
-  c.set<payment::outlier_fixed_amount>(units_of(kOutlierFixedAmount));
+  c.set<payment::standard_day_rate>(kStandardDayRateValue.units);
+  c.set<payment::standard_treatment_rate>(kStandardTreatmentRateValue.units);
+  c.set<payment::outlier_fixed_amount>(kOutlierFixedAmountValue.units);
   c.put(result::index_share, kIndexShare);
   c.put(result::region_share, kRegionShare);
   c.put(result::reported_constant, kReportedConstant);
   if constexpr (Trace::enabled)
     trace.step("rate_constants", "",
-               {number("standard_day_rate", units_of(kStandardDayRate), 2),
-                number("standard_treatment_rate", units_of(kStandardTreatmentRate), 2),
-                number("outlier_fixed_amount", units_of(kOutlierFixedAmount), 2),
-                number("index_share", units_of(kIndexShare), 5),
-                number("region_share", units_of(kRegionShare), 5)});
+               {number("standard_day_rate", kStandardDayRateValue.units, 2),
+                number("standard_treatment_rate", kStandardTreatmentRateValue.units, 2),
+                number("outlier_fixed_amount", kOutlierFixedAmountValue.units, 2),
+                number("index_share", kIndexShareValue.units, 5),
+                number("region_share", kRegionShareValue.units, 5)});
 
   const bool own = uses_provider_region_factor(c);
   if (own)
@@ -63,7 +75,7 @@ void rate_setup(Call& c, Trace& trace) {
     trace.step("region_factor",
                own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
                {text_value("region_code", c.text(provider::region_code)),
-                number("region_factor", static_cast<long long>(region_factor(c).units), 3)});
+                number("region_factor", region_factor(c).units, 3)});
 }
 
 }  // namespace kvpay::detail

@@ -18,6 +18,7 @@ inline constexpr int kTailEntry = 22;            // DayScaleTable entry of every
 // Width and decimals of the stay work values (9 digits, 2 decimals).
 inline constexpr int kAmountWidth = 9;
 inline constexpr int kAmountDecimals = 2;
+using Amount = Decimal<kAmountWidth, kAmountDecimals>;
 
 // A pass works in 64 bits: an amount below 10^9 cents (a work value of 9
 // digits) times a factor below 256 hundredths for every day of any day
@@ -93,12 +94,11 @@ template <class Trace>
 void payment_step(Call& c, Trace& trace) {
   area_base(c, trace);
 
-  const Scaled factors =
-      c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
-      c.figure<result::group_factor>() * c.figure<result::site_factor>() *
-      c.figure<payment::area_base_rate>();
+  const auto factors = c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
+                       c.figure<result::group_factor>() * c.figure<result::site_factor>() *
+                       c.figure<payment::area_base_rate>();
   const std::int64_t unadjusted_day_rate =
-      c.keep_rounded(factors, kAmountWidth, kAmountDecimals, "unadjusted_day_rate");
+      c.keep_rounded<Amount::digits, Amount::scale>(factors, "unadjusted_day_rate").units;
   // PaymentRecord.day_rate: the ratio day rate when there is one, else this.
   std::int64_t day_rate = unadjusted_day_rate;
   const std::int64_t days = c.units(claim::day_count);
@@ -106,14 +106,16 @@ void payment_step(Call& c, Trace& trace) {
 
   std::int64_t ratio_day_rate = 0;
   c.ratio_stay_amount = 0;
-  const Scaled ratio_factor = c.figure<result::ratio_factor>();
+  const auto ratio_factor = c.figure<result::ratio_factor>();
   const bool ratio_applies = ratio_factor.units != kNeutralFactor;
   if (ratio_applies) {
-    ratio_day_rate = c.keep_rounded(factors * ratio_factor, kAmountWidth,
-                                    kAmountDecimals, "ratio_day_rate");
+    ratio_day_rate = c.keep_rounded<Amount::digits, Amount::scale>(factors * ratio_factor,
+                                                                   "ratio_day_rate")
+                         .units;
     const std::int64_t increment =
-        c.keep_truncated(Scaled{ratio_day_rate - unadjusted_day_rate, kAmountDecimals},
-                         kAmountWidth, kAmountDecimals, "scaled_amount");
+        c.keep_truncated<Amount::digits, Amount::scale>(
+             Amount{ratio_day_rate} - Amount{unadjusted_day_rate}, "scaled_amount")
+            .units;
     day_rate = ratio_day_rate;
     if constexpr (Trace::enabled)
       trace.step("day_rates", "the ratio factor's increment is priced in a second pass",
@@ -127,13 +129,13 @@ void payment_step(Call& c, Trace& trace) {
   }
   c.set<payment::day_rate>(day_rate);
 
-  const Scaled stay_payment = c.store_truncated<payment::stay_payment>(
-      Scaled{c.stay_amount, kAmountDecimals} + Scaled{c.ratio_stay_amount, kAmountDecimals});
+  const auto stay_payment = c.store_truncated<payment::stay_payment>(
+      Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
   if constexpr (Trace::enabled)
     trace.step("stay_payment", "",
                {number("stay_amount", c.stay_amount, 2),
                 number("ratio_stay_amount", c.ratio_stay_amount, 2),
-                number("stay_payment", static_cast<long long>(stay_payment.units), 2)});
+                number("stay_payment", stay_payment.units, 2)});
 
   if (outlier_step_runs(c)) {
     outlier_step(c, trace);

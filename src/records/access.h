@@ -52,12 +52,14 @@ template <std::size_t N>
                                        : is_numeric(record + f.offset, f.width);
 }
 
-// The value of a digit field at its own scale. Always inlined, as the
-// accessors of records/call.h.
+// The integer of a digit field, and its value at its own scale. Always
+// inlined, as the accessors of records/call.h.
+[[gnu::always_inline]] inline std::int64_t read_units(const char* record, const Field& f) {
+  return f.kind == Kind::signed_digits ? read_signed(record + f.offset, f.width)
+                                       : read(record + f.offset, f.width);
+}
 [[gnu::always_inline]] inline Scaled value(const char* record, const Field& f) {
-  const std::int64_t n = f.kind == Kind::signed_digits ? read_signed(record + f.offset, f.width)
-                                                       : read(record + f.offset, f.width);
-  return {n, f.decimals};
+  return {read_units(record, f), f.decimals};
 }
 
 [[nodiscard]] inline bool store_rounded(char* record, const Field& f, Scaled v) {

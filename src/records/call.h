@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "decimal/decimal.h"
 #include "records/access.h"
 #include "records/layout.h"
 
@@ -59,6 +60,18 @@ static_assert(figures_cover_the_payment_record());
 // of their size: at each call site the field is a constant, so its width and
 // decimals are too, and reads, stores and rounding compile to straight-line
 // code for that field.
+// The value of a digit field, bounded by the field's width.
+template <const Field& F>
+using FieldValue = Decimal<F.width, F.decimals>;
+
+// The two rates by which every amount of the area adjustment is split
+// (payment/area_adjustment.h): index_share x area index (with its sign),
+// and region_share x region factor, exact.
+struct AreaRates {
+  Decimal<11, 9> index;
+  Decimal<9, 8> region;
+};
+
 struct Call {
   // The host's records.
   const char* claim;
@@ -76,10 +89,8 @@ struct Call {
   // The claim's per-day scale in hundredths, indexed 1 to 22: DayScaleTable
   // with entry 1 set to the claim's first-day factor (by the first-day step).
   std::uint8_t day_scale[23] = {};
-  // The rates of the area adjustment, as integers at their fixed scales
-  // (payment/area_adjustment.h).
-  wide index_rate = 0;
-  wide region_rate = 0;
+  // The rates of the area adjustment (payment/area_adjustment.h).
+  AreaRates area_rates{};
   // Work values of the stay pricing, in cents.
   std::int64_t stay_amount = 0;
   std::int64_t ratio_stay_amount = 0;
@@ -92,10 +103,10 @@ struct Call {
     if (!fitted && lost == nullptr) lost = name;
   }
 
-  // The figure of field F, at the field's scale.
+  // The figure of field F.
   template <const Field& F>
-  [[gnu::always_inline]] Scaled figure() const {
-    return {figures[figure_index<F>()], F.decimals};
+  [[gnu::always_inline]] FieldValue<F> figure() const {
+    return {figures[figure_index<F>()]};
   }
   template <const Field& F>
   [[gnu::always_inline]] void set(std::int64_t units) {
@@ -103,39 +114,40 @@ struct Call {
   }
   // Stores v into the figure of field F as the field keeps it, notes a loss
   // of digits and returns the value the field now holds.
-  template <const Field& F>
-  [[gnu::always_inline]] Scaled store_rounded(Scaled v) {
-    const Scaled kept = rounded_as(F, v);
-    set<F>(static_cast<std::int64_t>(kept.units));
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> store_rounded(Decimal<D, S> v) {
+    const FieldValue<F> kept = rounded_as<F>(v);
+    set<F>(kept.units);
     return kept;
   }
-  template <const Field& F>
-  [[gnu::always_inline]] Scaled store_truncated(Scaled v) {
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> store_truncated(Decimal<D, S> v) {
     const Stored s = truncate_to(v, F.width, F.decimals);
     note_fit(!s.lost, F.name);
     set<F>(s.units);
-    return {s.units, F.decimals};
+    return {s.units};
   }
-  // The value field f would hold with v stored rounded into it, a loss of
+  // The value field F would hold with v stored rounded into it, a loss of
   // digits noted under the field's name; the field itself is not written.
   // For intermediate values that the field holds only on the way.
-  [[gnu::always_inline]] Scaled rounded_as(const Field& f, Scaled v) {
-    const Stored s = round_to(v, f.width, f.decimals);
-    note_fit(!s.lost, f.name);
-    return {s.units, f.decimals};
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> rounded_as(Decimal<D, S> v) {
+    const Stored s = round_to(v, F.width, F.decimals);
+    note_fit(!s.lost, F.name);
+    return {s.units};
   }
-  // A work value of W digits and D decimals, stored rounded.
-  [[gnu::always_inline]] std::int64_t keep_rounded(Scaled v, int width, int decimals,
-                                                   const char* name) {
-    const Stored s = round_to(v, width, decimals);
+  // A work value of W digits and Dec decimals, stored rounded or truncated.
+  template <int W, int Dec, int D, int S>
+  [[gnu::always_inline]] Decimal<W, Dec> keep_rounded(Decimal<D, S> v, const char* name) {
+    const Stored s = round_to(v, W, Dec);
     note_fit(!s.lost, name);
-    return s.units;
+    return {s.units};
   }
-  [[gnu::always_inline]] std::int64_t keep_truncated(Scaled v, int width, int decimals,
-                                                     const char* name) {
-    const Stored s = truncate_to(v, width, decimals);
+  template <int W, int Dec, int D, int S>
+  [[gnu::always_inline]] Decimal<W, Dec> keep_truncated(Decimal<D, S> v, const char* name) {
+    const Stored s = truncate_to(v, W, Dec);
     note_fit(!s.lost, name);
-    return s.units;
+    return {s.units};
   }
 
   // The record a field of the host's input records, or a text field of
@@ -151,11 +163,14 @@ struct Call {
     return nullptr;
   }
 
-  // Fields of the input records.
-  [[gnu::always_inline]] Scaled value(const Field& f) const {
-    return kvpay::detail::value(record_of(f), f);
+  // Digit fields of the input records.
+  template <const Field& F>
+  [[gnu::always_inline]] FieldValue<F> value() const {
+    return {read_units(record_of(F), F)};
   }
-  [[gnu::always_inline]] std::int64_t units(const Field& f) const { return value(f).units; }
+  [[gnu::always_inline]] std::int64_t units(const Field& f) const {
+    return read_units(record_of(f), f);
+  }
   std::string_view text(const Field& f) const { return kvpay::detail::text(record_of(f), f); }
   bool equals(const Field& f, std::string_view literal) const {
     return kvpay::detail::equals(record_of(f), f, literal);

@@ -1,0 +1,82 @@
+// Decimals with compile-time bounds: the integer width each operation picks,
+// and stores in 64 bits that agree with the same store rules applied in 128
+// bits, on the largest values each bound admits.
+#include "decimal/decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <type_traits>
+
+#include "decimal/store.h"
+
+namespace kvpay::detail {
+namespace {
+
+static_assert(std::is_same_v<Decimal<18, 2>::Int, std::int64_t>);
+static_assert(std::is_same_v<Decimal<19, 2>::Int, wide>);
+static_assert(std::is_same_v<decltype(Decimal<9, 2>{} * Decimal<9, 2>{}), Decimal<18, 4>>);
+static_assert(std::is_same_v<decltype(Decimal<9, 2>{} * Decimal<10, 3>{}), Decimal<19, 5>>);
+// Aligned to the larger scale, one digit more for the carry.
+static_assert(std::is_same_v<decltype(Decimal<12, 5>{} + Decimal<9, 2>{}), Decimal<13, 5>>);
+static_assert(std::is_same_v<decltype(Decimal<9, 2>{} - Decimal<12, 9>{}), Decimal<17, 9>>);
+static_assert(digits_of(0) == 1 && digits_of(9) == 1 && digits_of(10) == 2 &&
+              digits_of(620000) == 6 && digits_of(-99999) == 5);
+
+constexpr std::int64_t kLargest[19] = {0,           9,           99,          999,
+                                       9999,        99999,       999999,      9999999,
+                                       99999999,    999999999,   9999999999,  99999999999,
+                                       999999999999, 9999999999999, 99999999999999,
+                                       999999999999999, 9999999999999999, 99999999999999999,
+                                       999999999999999999};
+
+template <int D, int S>
+void expect_stores_agree(std::int64_t units, int width, int decimals) {
+  const Decimal<D, S> d{units};
+  for (bool round : {true, false}) {
+    const Stored a = round ? round_to(d, width, decimals) : truncate_to(d, width, decimals);
+    const Stored b = store_detail::scale_magnitude(
+        static_cast<unsigned __int128>(units < 0 ? -wide{units} : wide{units}), S, width, decimals,
+        round);
+    ASSERT_EQ(a.units, b.units) << units << " at scale " << S << " into " << width << "," << decimals;
+    ASSERT_EQ(a.lost, b.lost) << units;
+  }
+}
+
+// Values at the top of their bounds, their neighbours, zero and random
+// values, both signs; stored with decimals dropped, kept and appended, into
+// fields that hold them and fields too narrow.
+TEST(Decimal, StoresIn64BitsAgreeWith128Bits) {
+  std::mt19937_64 rng(11);
+  std::vector<std::int64_t> values = {0, 1, 5, 49, 50, 51, kLargest[18], kLargest[18] - 1,
+                                      kLargest[17], 500000000000000000, 499999999999999999};
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<std::int64_t>(rng() % kLargest[18]));
+  for (std::int64_t v : values) {
+    for (std::int64_t units : {v, -v}) {
+      expect_stores_agree<18, 4>(units, 9, 2);
+      expect_stores_agree<18, 4>(units, 18, 4);
+      expect_stores_agree<18, 11>(units, 12, 5);
+      expect_stores_agree<18, 0>(units % 10000000000, 12, 2);  // decimals appended
+      expect_stores_agree<18, 19>(units, 9, 0);                // all 19 decimals dropped
+    }
+  }
+}
+
+// Products and sums of the largest values of their bounds are exact.
+TEST(Decimal, ArithmeticAtTheBounds) {
+  const Decimal<9, 2> a{kLargest[9]};
+  const Decimal<9, 2> b{-kLargest[9]};
+  EXPECT_EQ((a * a).units, kLargest[9] * kLargest[9]);
+  EXPECT_EQ((a * b).units, -kLargest[9] * kLargest[9]);
+  const auto wide_product = a * Decimal<10, 3>{kLargest[10]};
+  EXPECT_TRUE(wide_product.units == wide{kLargest[9]} * kLargest[10]);
+  const auto sum = Decimal<18, 0>{kLargest[18]} + Decimal<18, 0>{kLargest[18]};
+  static_assert(std::is_same_v<decltype(sum)::Int, wide>);
+  EXPECT_TRUE(sum.units == wide{kLargest[18]} * 2);
+  EXPECT_EQ((Decimal<9, 2>{12345} + Decimal<4, 3>{6789}).units, 123450 + 6789);
+  EXPECT_EQ((Decimal<9, 2>{12345} - Decimal<4, 3>{6789}).units, 123450 - 6789);
+}
+
+}  // namespace
+}  // namespace kvpay::detail
