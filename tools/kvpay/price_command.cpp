@@ -9,6 +9,7 @@
 #include "ordered_pool.h"
 #include "output_sink.h"
 #include "progress.h"
+#include "recycler.h"
 
 namespace kvpay::cli {
 
@@ -74,16 +75,28 @@ int price_command(const PriceOptions& options) {
 
   Tally tally;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
+  // Batches and output buffers in flight are at most those of the pool's
+  // window; each goes back for reuse once done with.
+  const std::size_t in_flight = 2 * threads + 2 + threads + 1;
+  Recycler<RowBatch> batches(in_flight);
+  Recycler<std::string> outputs(in_flight);
   OrderedPool<PriceJob, PriceResult> pool(
       threads,
-      [&](std::size_t worker, PriceJob& job, PriceResult& result) { pricers[worker]->run(job, result); },
+      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+        result.output = outputs.take();
+        result.output.clear();
+        pricers[worker]->run(job, result);
+        if (job.file) batches.give(std::move(job.batch));
+      },
       [&](PriceResult& result) {
         if (!result.messages.empty()) {
           progress.clear();
           to_stderr(result.messages);
         }
         tally.add(result.tally);
-        if (!result.output.empty() && !sink->write(result.output)) return false;
+        const bool written = result.output.empty() || sink->write(result.output);
+        outputs.give(std::move(result.output));
+        if (!written) return false;
         progress.update(tally.rows, result.bytes_done);
         return true;
       });
@@ -96,13 +109,13 @@ int price_command(const PriceOptions& options) {
   std::uint64_t bytes_before = 0;  // of the inputs already read
   bool stopped = false;
   while (have_input && !stopped) {
-    RowBatch batch;
+    RowBatch batch = batches.take();
     while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
       PriceJob job;
       job.file = current.file;
       job.bytes_done = bytes_before + current.framer->bytes_read();
       job.batch = std::move(batch);
-      batch = RowBatch{};
+      batch = batches.take();
       if (!pool.submit(std::move(job))) {
         stopped = true;
         break;
