@@ -153,7 +153,7 @@ void run_call(Call& c, Trace& trace) {
           trace.step("amount_too_large", "a computed amount does not fit its field",
                      {text_value("field", c.lost)});
       } else {
-        c.write_figures();
+        c.write_figures(kBlankPayment.data());
         copy_bytes<result::kCalculatedEnd - result::kCalculatedBegin>(
             c.host_result + result::kCalculatedBegin, c.result + result::kCalculatedBegin);
         std::memcpy(host_rc, at(c.result, rc), rc.width);

@@ -2,6 +2,7 @@
 // writes them.
 #pragma once
 
+#include <array>
 #include <cstring>
 
 #include "control/trace.h"
@@ -48,13 +49,43 @@ inline FieldValue<provider::region_factor> region_factor(const Call& c) {
                                               units_of(kNeutralRegionFactor)};
 }
 
-// Sets every figure to zero, then the constants and the region factor.
+// PaymentRecord as a calculated call begins to write it: the constants in
+// their fields, '0' digits everywhere else.
+struct PaymentConstant {
+  const Field* field;
+  std::string_view digits;
+};
+inline constexpr std::array<PaymentConstant, 3> kPaymentConstants = {{
+    {&payment::standard_day_rate, kStandardDayRate},
+    {&payment::standard_treatment_rate, kStandardTreatmentRate},
+    {&payment::outlier_fixed_amount, kOutlierFixedAmount},
+}};
+inline constexpr auto kBlankPayment = [] {
+  std::array<char, kRecordSize[static_cast<int>(Record::payment)]> record{};
+  for (char& b : record) b = '0';
+  for (const PaymentConstant& k : kPaymentConstants)
+    for (int i = 0; i < k.field->width; ++i) record[k.field->offset + i] = k.digits[i];
+  return record;
+}();
+
+// Every digit field of PaymentRecord is a constant or a figure, so the
+// blank record and the figures make up the whole record.
+consteval bool constants_and_figures_cover_the_payment_record() {
+  int digits = 0, covered = static_cast<int>(kPaymentConstants.size());
+  for (const Field& f : kFields)
+    if (f.record == Record::payment) digits += f.kind == Kind::digits;
+  for (const Field* f : kFigureFields) covered += f->record == Record::payment;
+  for (const PaymentConstant& k : kPaymentConstants)
+    if (static_cast<int>(k.digits.size()) != k.field->width) return false;
+  return digits == covered;
+}
+static_assert(constants_and_figures_cover_the_payment_record());
+
+// Sets every figure to zero, and the shares, the reported constant and the
+// region factor into ResultRecord.
 template <class Trace>
 void rate_setup(Call& c, Trace& trace) {
   c.clear_figures();
-  c.set<payment::standard_day_rate>(kStandardDayRateValue.units);
-  c.set<payment::standard_treatment_rate>(kStandardTreatmentRateValue.units);
-  c.set<payment::outlier_fixed_amount>(kOutlierFixedAmountValue.units);
   c.put(result::index_share, kIndexShare);
   c.put(result::region_share, kRegionShare);
   c.put(result::reported_constant, kReportedConstant);

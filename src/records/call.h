@@ -23,17 +23,18 @@
 namespace kvpay::detail {
 
 // The digit fields a calculated call writes from its figures: the factors
-// of ResultRecord and every digit field of PaymentRecord.
+// of ResultRecord and every digit field of PaymentRecord but the constants
+// (payment/rate_constants.h).
 inline constexpr std::array kFigureFields = {
     &result::secondary_factor, &result::age_factor, &result::group_factor,
     &result::site_factor, &result::first_day_factor, &result::ratio_factor,
     &payment::total_payment, &payment::blended_total_payment, &payment::stay_payment,
     &payment::facility_portion, &payment::treatment_payment, &payment::outlier_payment,
     &payment::estimated_cost, &payment::cost_over_threshold, &payment::excess_per_day,
-    &payment::outlier_fixed_amount, &payment::outlier_threshold, &payment::day_rate,
+    &payment::outlier_threshold, &payment::day_rate,
     &payment::area_base_rate, &payment::base_index_portion, &payment::base_region_portion,
     &payment::threshold_index_portion, &payment::threshold_region_portion,
-    &payment::standard_day_rate, &payment::standard_treatment_rate, &payment::ratio_stay_payment,
+    &payment::ratio_stay_payment,
 };
 inline constexpr int kFigureCount = static_cast<int>(kFigureFields.size());
 
@@ -45,16 +46,6 @@ consteval int figure_index() {
   throw "the field is not a figure of the calculation";
 }
 
-// Every digit field of PaymentRecord is a figure, so the figures and the
-// '0' bytes between fields make up the whole record.
-consteval bool figures_cover_the_payment_record() {
-  int digits = 0, figures = 0;
-  for (const Field& f : kFields)
-    if (f.record == Record::payment) digits += f.kind == Kind::digits;
-  for (const Field* f : kFigureFields) figures += f->record == Record::payment;
-  return digits == figures;
-}
-static_assert(figures_cover_the_payment_record());
 
 // The accessors below are always inlined, whatever the compiler's judgement
 // of their size: at each call site the field is a constant, so its width and
@@ -180,9 +171,10 @@ struct Call {
 
   // Converts the figures into their fields: the factors into the work copy
   // of ResultRecord, PaymentRecord straight into the host's record, first
-  // filled with '0' bytes (where zero figures are then already in place).
-  void write_figures() {
-    fill_bytes<kRecordSize[static_cast<int>(Record::payment)]>(host_payment, '0');
+  // set to `blank_payment` (the constants in their fields, '0' everywhere
+  // else, where zero figures are then already in place).
+  void write_figures(const char* blank_payment) {
+    copy_bytes<kRecordSize[static_cast<int>(Record::payment)]>(host_payment, blank_payment);
     [this]<std::size_t... I>(std::index_sequence<I...>) {
       (write_figure<*kFigureFields[I]>(host_payment), ...);
     }(std::make_index_sequence<kFigureCount>());

@@ -3,6 +3,7 @@
 
 #include "control/trace.h"
 #include "payment/blend.h"
+#include "payment/rate_constants.h"
 #include "support/claim_fixture.h"
 
 namespace kvpay::test {
@@ -38,7 +39,7 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   call.set<payment::outlier_payment>(142610);
   detail::NoTrace trace;
   detail::totals_and_blend(call, trace);
-  call.write_figures();
+  call.write_figures(detail::kBlankPayment.data());
 
   EXPECT_EQ(call.lost, nullptr);
   EXPECT_EQ(f.get(payment::total_payment), "000409376");
