@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "factors/code_key.h"
+#include "factors/code_slots.h"
 #include "factors/three_char_codes.h"
 
 namespace kvpay::detail {
@@ -73,65 +74,20 @@ constexpr int age_row_by_scan(const char* age) {
 constexpr auto kGroupEntryByNumber = three_digit_table<std::uint8_t>(group_entry_by_scan);
 constexpr auto kAgeRowByNumber = three_digit_table<std::uint8_t>(age_row_by_scan);
 
-// The index over PrincipalCodeFactorTable: a hash table of 64 slots, each
-// entry's key (code_key.h, its first 7 characters) in the slot that the top
-// bits of key * multiplier pick, with its entry number. The multiplier is
-// found at compile time as the first of a fixed sequence that gives every
-// key a slot of its own, so a code is an entry exactly when its slot holds
-// its key. An empty slot holds a key no 7 characters have.
-constexpr int kPrincipalSlotBits = 6;
-constexpr std::size_t kPrincipalSlots = std::size_t{1} << kPrincipalSlotBits;
-constexpr CodeKey kNoCode = ~CodeKey{0};
-static_assert(kNoCode > kKeyMask);
-
-constexpr unsigned principal_slot(CodeKey key, std::uint64_t multiplier) {
-  return static_cast<unsigned>((key * multiplier) >> (64 - kPrincipalSlotBits));
-}
-constexpr CodeKey principal_key(std::size_t i) {
-  return code_key(PrincipalCodeFactorTable[i].substr(0, kPrincipalKeyWidth));
-}
-
-constexpr bool principal_codes_distinct() {
-  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i)
-    for (std::size_t j = i + 1; j < PrincipalCodeFactorTable.size(); ++j)
-      if (principal_key(i) == principal_key(j)) return false;
-  return true;
-}
-static_assert(principal_codes_distinct(), "PrincipalCodeFactorTable lists a code twice");
-
-constexpr bool slots_apart(std::uint64_t multiplier) {
-  std::uint64_t taken = 0;
-  static_assert(kPrincipalSlots <= 64);
-  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << principal_slot(principal_key(i), multiplier);
-    if (taken & bit) return false;
-    taken |= bit;
-  }
-  return true;
-}
-
-constexpr std::uint64_t kPrincipalMultiplier = [] {
-  std::uint64_t m = 0x9E3779B97F4A7C15;
-  for (int tries = 0; tries < 1000000; ++tries, m = m * 6364136223846793005 + 1442695040888963407)
-    if (slots_apart(m | 1)) return m | 1;
-  return std::uint64_t{0};
+// The index over PrincipalCodeFactorTable: the key of each entry's first 7
+// characters (code_key.h), in a table of 64 slots (code_slots.h).
+constexpr auto kPrincipalKeys = [] {
+  std::array<CodeKey, PrincipalCodeFactorTable.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    keys[i] = code_key(PrincipalCodeFactorTable[i].substr(0, kPrincipalKeyWidth));
+  return keys;
 }();
-static_assert(kPrincipalMultiplier != 0, "no multiplier keeps the principal codes apart");
-
-struct PrincipalSlots {
-  std::array<CodeKey, kPrincipalSlots> key;
-  std::array<std::uint8_t, kPrincipalSlots> entry;  // 1-based, in table order
-};
-constexpr PrincipalSlots kPrincipalIndex = [] {
-  PrincipalSlots t{};
-  t.key.fill(kNoCode);
-  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i) {
-    const unsigned s = principal_slot(principal_key(i), kPrincipalMultiplier);
-    t.key[s] = principal_key(i);
-    t.entry[s] = static_cast<std::uint8_t>(i + 1);
-  }
-  return t;
-}();
+constexpr CodeSlots<kPrincipalKeys.size(), 6> kPrincipalIndex(kPrincipalKeys);
+// Built only when every code is listed once; then the entry found is the
+// first in table order.
+static_assert(
+    kPrincipalIndex.built(),
+    "PrincipalCodeFactorTable lists a code twice, or no multiplier keeps its codes apart");
 
 }  // namespace
 
@@ -143,10 +99,8 @@ FactorChoice group_factor_lookup(const char* group_code) {
 }
 
 FactorChoice principal_factor_lookup(const char* principal_code) {
-  const CodeKey key = load_code_followed(principal_code);
-  const unsigned s = principal_slot(key, kPrincipalMultiplier);
-  if (kPrincipalIndex.key[s] != key) return {"100", 0};
-  const int entry = kPrincipalIndex.entry[s];
+  const int entry = kPrincipalIndex.find(load_code_followed(principal_code));
+  if (entry == 0) return {"100", 0};
   return {PrincipalCodeFactorTable[entry - 1].data() + kPrincipalFactorAt, entry};
 }
 

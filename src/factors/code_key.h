@@ -54,6 +54,19 @@ inline std::uint64_t load_ordered_eight(const char* p) {
 // readable): one 8-byte read in place of a 7-byte copy.
 inline CodeKey load_code_followed(const char* p) { return load_ordered_eight(p) >> 8; }
 
+// True when the code at p is seven blanks, p + 7 readable as for
+// load_code_followed; tested on the bytes as read, before their reordering.
+inline bool blank_code_followed(const char* p) {
+  std::uint64_t raw;
+  std::memcpy(&raw, p, sizeof raw);
+  if constexpr (std::endian::native == std::endian::little) return (raw & kKeyMask) == kAllBlanks;
+  return (raw >> 8) == kAllBlanks;
+}
+
+// The key of the code at p when a byte precedes it (p - 1 must be
+// readable): one 8-byte read ending with the code.
+inline CodeKey load_code_preceded(const char* p) { return load_ordered_eight(p - 1) & kKeyMask; }
+
 // Writes the 7 characters of key to p.
 inline void store_code(CodeKey key, char* p) {
   if constexpr (std::endian::native == std::endian::little) {

@@ -8,6 +8,7 @@
 // product rounded half up to ten-thousandths after each.
 #include "factors/secondary_codes.h"
 
+#include <bit>
 #include <cstring>
 
 #include "factors/code_key.h"
@@ -25,41 +26,69 @@ constexpr std::uint32_t kOne = 10000;  // 1.0000 in ten-thousandths
 constexpr int kSecondListAt = kCodeEntries * kCodeWidth;
 
 // True when some second-list entry, as supplied, is one of C6's second codes.
+// The first list precedes the second, so each 8-byte read ending with an
+// entry stays within the 98 bytes.
 bool paired_second_code_present(const char* second_list) {
+  bool present = false;
   for (int j = 0; j < kSecondCodeEntries; ++j)
-    if (is_paired_second_code(load_code(second_list + j * kCodeWidth))) return true;
-  return false;
+    present |= is_paired_second_code(load_code_preceded(second_list + j * kCodeWidth));
+  return present;
 }
 
+// The categories selected, one bit each (bit c for category index c).
+using CategorySet = std::uint32_t;
+static_assert(kCategoryCount < 32);
+
 // The adjustment, written once. With Details it also records what only an
-// observer of the calculation reads: the normalised codes and the combined
-// factor after each category; without, that work is left out.
+// observer of the calculation reads: the normalised codes, the entry that
+// selected each category and the combined factor after each category;
+// without, that work is left out.
 template <bool Details>
 std::uint32_t adjust(const char* codes, SecondaryResult& r) {
-  if constexpr (Details) std::memcpy(r.normalised.data(), codes, r.normalised.size());
-  r.selecting_entry.fill(0);
-
-  // Entries from last to first, so that the first entry selecting a
-  // category is the one kept. Seven blanks, the commonest entry, stay as
-  // they are and select nothing. The second list follows the first, so the
-  // 8-byte read of an entry stays within the 98 bytes.
-  for (int e = kCodeEntries - 1; e >= 0; --e) {
-    const CodeKey supplied = load_code_followed(codes + e * kCodeWidth);
-    if (supplied == kAllBlanks) continue;
-    const CodeKey key = normalised_code(supplied);
-    if constexpr (Details)
-      if (key != supplied) store_code(key, r.normalised.data() + e * kCodeWidth);
-    const int category = selected_category(key);
-    if (category >= 0) r.selecting_entry[category] = static_cast<std::uint8_t>(e + 1);
+  if constexpr (Details) {
+    std::memcpy(r.normalised.data(), codes, r.normalised.size());
+    r.selecting_entry.fill(0);
   }
-  if (r.selecting_entry[kPairedCategory] != 0 && !paired_second_code_present(codes + kSecondListAt))
-    r.selecting_entry[kPairedCategory] = 0;
 
+  // Each entry is looked up once. Seven blanks, the commonest entry, stay as
+  // they are and select nothing. A category's bit is set at index
+  // category + 1, so that "no category" (-1) lands on bit 0, which is
+  // dropped. Entries from last to first, so that the first entry selecting a
+  // category is the one recorded. The second list follows the first, so the
+  // 8-byte read of an entry stays within the 98 bytes.
+  CategorySet found = 0;
+#pragma GCC unroll 8
+  for (int e = kCodeEntries - 1; e >= 0; --e) {
+    if (blank_code_followed(codes + e * kCodeWidth)) continue;
+    const CodeKey supplied = load_code_followed(codes + e * kCodeWidth);
+    const CodeKey key = normalised_code(supplied);
+    const int category = selected_category(key);
+    found |= CategorySet{1} << (category + 1);
+    if constexpr (Details) {
+      if (key != supplied) store_code(key, r.normalised.data() + e * kCodeWidth);
+      if (category >= 0) r.selecting_entry[category] = static_cast<std::uint8_t>(e + 1);
+    }
+  }
+  CategorySet selected = found >> 1;
+  constexpr CategorySet kPaired = CategorySet{1} << kPairedCategory;
+  if ((selected & kPaired) != 0 && !paired_second_code_present(codes + kSecondListAt)) {
+    selected &= ~kPaired;
+    if constexpr (Details) r.selecting_entry[kPairedCategory] = 0;
+  }
+
+  // The factors of the selected categories, in category order (lowest bit
+  // first).
   std::uint32_t combined = kOne;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    if (r.selecting_entry[c] != 0)
-      combined = apply_category_factor(combined, SecondaryCategories[c].factor);
-    if constexpr (Details) r.combined_after[c] = combined;
+  if constexpr (Details) {
+    for (int c = 0; c < kCategoryCount; ++c) {
+      if ((selected >> c) & 1)
+        combined = apply_category_factor(combined, SecondaryCategories[c].factor);
+      r.combined_after[c] = combined;
+    }
+  } else {
+    for (; selected != 0; selected &= selected - 1)
+      combined =
+          apply_category_factor(combined, SecondaryCategories[std::countr_zero(selected)].factor);
   }
   return combined;
 }

@@ -4,9 +4,10 @@
 // Every listed code becomes the one-value interval [key, key] and every range
 // (L, U) the interval [L + 1, U - 1] of the keys strictly between its bounds
 // (code_key.h). Because the lists are disjoint, the intervals are too, so a
-// value selects at most one category: the one of the last interval starting
-// at or below it, when the value does not lie past that interval's end. The
-// intervals are sorted and padded to a power of two for a fixed-step search.
+// value selects at most one category. The codes are held in a hash table
+// without collisions (code_slots.h); the ranges are sorted and padded to a
+// power of two for a fixed-step search: a value lies in the last range
+// starting at or below it when it does not lie past that range's end.
 //
 // The build checks what the search relies on and stops compilation when the
 // lists break it: every listed text well formed, every range non-empty with
@@ -22,6 +23,7 @@
 #include <cstdint>
 
 #include "factors/code_key.h"
+#include "factors/code_slots.h"
 #include "factors/secondary_categories.h"
 
 namespace kvpay::detail {
@@ -156,6 +158,29 @@ constexpr bool disjoint() {
 }
 static_assert(disjoint(), "the category intervals overlap");
 
+// The listed codes (code_slots.h), each with its category + 1.
+inline constexpr std::size_t kCodeCount = [] {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kIntervalCount; ++i) n += kIntervals[i].is_code;
+  return n;
+}();
+inline constexpr std::size_t kRangeCount = kIntervalCount - kCodeCount;
+
+constexpr DisplacedCodeSlots<kCodeCount, 8, 6> code_slots() {
+  std::array<CodeKey, kCodeCount> keys{};
+  std::array<std::uint8_t, kCodeCount> values{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kIntervalCount; ++i)
+    if (kIntervals[i].is_code) {
+      keys[n] = kIntervals[i].first;
+      values[n++] = static_cast<std::uint8_t>(kIntervals[i].category + 1);
+    }
+  return {keys, values};
+}
+
+// The ranges, sorted and padded to a power of two for a fixed-step search.
+inline constexpr std::size_t kPaddedRangeCount = std::bit_ceil(kRangeCount);
+
 template <std::size_t N>
 struct SearchTable {
   std::array<CodeKey, N> first;
@@ -163,36 +188,85 @@ struct SearchTable {
   std::array<std::int8_t, N> category;
 };
 
-constexpr SearchTable<kPaddedCount> search_table() {
-  SearchTable<kPaddedCount> t{};
-  for (std::size_t i = 0; i < kIntervals.size(); ++i) {
-    t.first[i] = kIntervals[i].first;
-    t.last[i] = kIntervals[i].last;
-    t.category[i] = static_cast<std::int8_t>(kIntervals[i].category);
-  }
+constexpr SearchTable<kPaddedRangeCount> range_table() {
+  SearchTable<kPaddedRangeCount> t{};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kIntervalCount; ++i)
+    if (!kIntervals[i].is_code) {
+      t.first[n] = kIntervals[i].first;
+      t.last[n] = kIntervals[i].last;
+      t.category[n++] = static_cast<std::int8_t>(kIntervals[i].category);
+    }
+  // Padding past every key: never the last range starting at or below one.
+  for (; n < t.first.size(); ++n) t.first[n] = ~CodeKey{0}, t.last[n] = 0, t.category[n] = -1;
   return t;
 }
 
+// The lead of a key: how many blanks it begins with (k, 0 to 6; seven
+// blanks count as six) and the byte after them. Every key of a range has
+// the lead of the range's first and last keys when these two begin with
+// the same k blanks and no byte between their bytes at k is a blank: a
+// key between them begins with their k blanks (a byte other than a blank
+// there would put it below the first or above the last), and its byte at
+// k lies between theirs. So a key whose lead no range has lies in no
+// range, and the search is left out for it.
+constexpr unsigned blank_lead(CodeKey key) {
+  // (| 1: seven blanks, or six and a 0x21, give k = 6 without a test.)
+  const int k = (std::countl_zero((key ^ kAllBlanks) | 1) - 8) >> 3;
+  return static_cast<unsigned>(k) << 8 | static_cast<unsigned>((key >> (48 - 8 * k)) & 0xFF);
+}
+inline constexpr unsigned kLeads = 7 << 8;
+
+struct LeadSet {
+  std::array<std::uint64_t, kLeads / 64> words{};
+  bool sound = true;  // every range has one lead for all its keys
+  constexpr bool contains(unsigned lead) const { return (words[lead / 64] >> (lead % 64)) & 1; }
+};
+
+constexpr LeadSet range_leads() {
+  LeadSet s;
+  for (std::size_t i = 0; i < kIntervalCount; ++i) {
+    const Interval& r = kIntervals[i];
+    if (r.is_code) continue;
+    const unsigned first = blank_lead(r.first), last = blank_lead(r.last);
+    if ((first >> 8) != (last >> 8) || (first & 0xFF) == ' ' || (last & 0xFF) == ' ' ||
+        ((first & 0xFF) < ' ' && (last & 0xFF) > ' '))
+      s.sound = false;
+    for (unsigned lead = first; lead <= last; ++lead)
+      s.words[lead / 64] |= std::uint64_t{1} << (lead % 64);
+  }
+  return s;
+}
+
 constexpr std::array<CodeKey, SecondaryCategories[kPairedCategory].second_codes.size()>
-sorted_second_codes() {
+paired_second_keys() {
   std::array<CodeKey, SecondaryCategories[kPairedCategory].second_codes.size()> out{};
   for (std::size_t i = 0; i < out.size(); ++i)
     out[i] = second_list_key(SecondaryCategories[kPairedCategory].second_codes[i]);
-  std::sort(out.begin(), out.end());
   return out;
 }
 
 }  // namespace secondary_index_build
 
-inline constexpr auto kCategorySearch = secondary_index_build::search_table();
-inline constexpr auto kPairedSecondCodes = secondary_index_build::sorted_second_codes();
+inline constexpr auto kCodeSlots = secondary_index_build::code_slots();
+static_assert(kCodeSlots.built(), "no multiplier spreads the listed codes");
+inline constexpr auto kRangeSearch = secondary_index_build::range_table();
+inline constexpr auto kRangeLeads = secondary_index_build::range_leads();
+static_assert(kRangeLeads.sound, "a range holds keys of more than one lead");
+// C6's second codes in a table of 32 slots (code_slots.h).
+inline constexpr CodeSlots<SecondaryCategories[kPairedCategory].second_codes.size(), 5>
+    kPairedSecondCodes(secondary_index_build::paired_second_keys());
+static_assert(kPairedSecondCodes.built(), "no multiplier keeps the second codes apart");
 
 // The category (0 for C1 ... 16 for C17) that a normalised first-list entry
 // selects by code or range, or -1. For C6 this is only its first-list
-// condition.
+// condition. A listed code is found by its slot; any other key is searched
+// among the ranges when its lead is one that a range has.
 constexpr int selected_category(CodeKey entry) {
-  const auto& t = kCategorySearch;
-  if (entry < t.first[0]) return -1;  // below every code, seven blanks among them
+  if (const int code = kCodeSlots.find(entry); code != 0) return code - 1;
+  if (!kRangeLeads.contains(secondary_index_build::blank_lead(entry))) return -1;
+  const auto& t = kRangeSearch;
+  if (entry < t.first[0]) return -1;
   std::size_t at = 0;
   for (std::size_t step = t.first.size() / 2; step > 0; step /= 2)
     if (t.first[at + step] <= entry) at += step;
@@ -200,9 +274,6 @@ constexpr int selected_category(CodeKey entry) {
 }
 
 // True when a second-list entry, as supplied, equals one of C6's second codes.
-constexpr bool is_paired_second_code(CodeKey entry) {
-  if (entry < kPairedSecondCodes.front() || entry > kPairedSecondCodes.back()) return false;
-  return std::binary_search(kPairedSecondCodes.begin(), kPairedSecondCodes.end(), entry);
-}
+constexpr bool is_paired_second_code(CodeKey entry) { return kPairedSecondCodes.contains(entry); }
 
 }  // namespace kvpay::detail

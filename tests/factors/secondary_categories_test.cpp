@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "factors/code_key.h"
 #include "factors/code_lists.h"
+#include "factors/code_slots.h"
 #include "factors/literal_scan.h"
 #include "factors/secondary_index.h"
 
@@ -140,6 +144,83 @@ TEST(CategoryIndex, EveryListedCodeAndRangeEdgeFindsItsCategory) {
   EXPECT_EQ(detail::selected_category(detail::kAllBlanks), -1);
   EXPECT_EQ(detail::selected_category(0), -1);
   EXPECT_EQ(detail::selected_category(detail::kKeyMask), -1);
+}
+
+// The category the lists give a 7-character value, scanning every code and
+// range as text: -1 when none (they are disjoint, so at most one).
+int category_by_scan(const std::string& seven) {
+  const literal::Text t = literal::text_of(seven);
+  for (std::size_t k = 0; k < literal::categories().size(); ++k)
+    if (literal::selects(t, literal::categories()[k])) return static_cast<int>(k);
+  return -1;
+}
+
+TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndLead) {
+  // Values the hash of listed codes, the lead filter and the range search
+  // each decide: every listed code and range bound with each byte replaced
+  // by every byte value, and for every lead (k blanks, then one byte) values
+  // with random tails.
+  const auto entry_form = [](std::string_view text) {
+    const literal::Text t = literal::first_list_form(text);
+    return std::string(t.data(), t.size());
+  };
+  std::vector<std::string> listed;
+  for (const detail::SecondaryCategory& c : detail::SecondaryCategories) {
+    for (std::string_view code : c.codes) listed.push_back(entry_form(code));
+    for (const detail::CodeRange& r : c.ranges) {
+      listed.push_back(entry_form(r.low));
+      listed.push_back(entry_form(r.high));
+    }
+  }
+  auto check = [](const std::string& seven) {
+    const int got = detail::selected_category(detail::load_code(seven.data()));
+    const int want = category_by_scan(seven);
+    EXPECT_EQ(got, want) << shown(seven);
+    return want;
+  };
+  int selecting = 0;
+  for (const std::string& form : listed)
+    for (int at = 0; at < 7; ++at)
+      for (int b = 0; b < 256; ++b) {
+        std::string v = form;
+        v[at] = static_cast<char>(b);
+        selecting += check(v) >= 0;
+      }
+  EXPECT_GT(selecting, static_cast<int>(listed.size()));
+  std::mt19937_64 random(11);
+  for (int k = 0; k <= 6; ++k)
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 40; ++i) {
+        std::string v(7, ' ');
+        v[k] = static_cast<char>(b);
+        for (int j = k + 1; j < 7; ++j)
+          v[j] = i % 2 == 0 ? static_cast<char>(random()) : static_cast<char>('0' + random() % 10);
+        check(v);
+      }
+}
+
+TEST(CodeSlots, FindListedKeysOnly) {
+  // A list whose keys differ in one bit, and keys next to them.
+  constexpr std::array<CodeKey, 12> keys = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048};
+  constexpr std::array<std::uint8_t, 12> values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  constexpr detail::CodeSlots<12, 5> small(keys);
+  constexpr detail::DisplacedCodeSlots<12, 5, 2> displaced(keys, values);
+  static_assert(small.built() && displaced.built());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(small.find(keys[i]), static_cast<int>(i + 1));
+    EXPECT_EQ(displaced.find(keys[i]), values[i]);
+    for (CodeKey near : {keys[i] + 1, keys[i] - 1, keys[i] | (CodeKey{1} << 55)}) {
+      const bool listed = std::find(keys.begin(), keys.end(), near) != keys.end();
+      EXPECT_EQ(small.contains(near), listed) << near;
+      EXPECT_EQ(displaced.find(near) != 0, listed) << near;
+    }
+  }
+  EXPECT_FALSE(small.contains(0));
+  EXPECT_EQ(displaced.find(detail::kKeyMask), 0);
+  // A key listed twice builds no table.
+  constexpr std::array<CodeKey, 2> twice = {7, 7};
+  static_assert(!detail::CodeSlots<2, 3>(twice).built());
+  static_assert(!detail::DisplacedCodeSlots<2, 3, 1>(twice, {1, 2}).built());
 }
 
 TEST(CategoryIndex, PairedSecondCodesAreLeftAligned) {
