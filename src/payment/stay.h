@@ -43,8 +43,9 @@ class RunningSum {
   // The sum as the field would hold it now.
   std::int64_t kept() const { return sum_ % kLimit; }
   std::int64_t finish(Call& c) const {
-    c.note_fit(sum_ < kLimit, payment::stay_payment.name);
-    return kept();
+    const bool fits = sum_ < kLimit;
+    c.note_fit(fits, payment::stay_payment.name);
+    return fits ? sum_ : kept();
   }
 
  private:
