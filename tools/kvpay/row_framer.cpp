@@ -18,6 +18,7 @@ bool RowFramer::fill() {
   if (at_eof_) return false;
   // Keep the unfinished row (or, when it is being dropped, nothing of it).
   const std::size_t keep_from = dropping_ ? scan_ : begin_;
+  quote_at_ = kNone;  // offsets change, and more bytes come
   if (keep_from > 0) {
     std::memmove(buffer_.data(), buffer_.data() + keep_from, end_ - keep_from);
     end_ -= keep_from;
@@ -36,6 +37,15 @@ bool RowFramer::fill() {
   return true;
 }
 
+std::size_t RowFramer::next_quote() {
+  // One search serves every line up to the next quote.
+  if (quote_at_ == kNone || quote_at_ < scan_) {
+    const void* q = std::memchr(buffer_.data() + scan_, '"', end_ - scan_);
+    quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.data()) : end_;
+  }
+  return quote_at_;
+}
+
 bool RowFramer::find_row_end(std::size_t& row_end) {
   const char* data = buffer_.data();
   while (scan_ < end_) {
@@ -43,7 +53,7 @@ bool RowFramer::find_row_end(std::size_t& row_end) {
     const std::size_t stop = nl ? static_cast<std::size_t>(nl - data) : end_;
     if (framing_ == Framing::lines) {
       scan_ = stop;
-    } else if (std::memchr(data + scan_, '"', stop - scan_) == nullptr) {
+    } else if (next_quote() >= stop) {
       // No quote before the line feed: inside quotes the state stays;
       // outside, each comma starts a field and any other byte is inside one.
       if (stop > scan_ && state_ != CsvState::quoted)
@@ -87,6 +97,7 @@ bool RowFramer::append_row(RowBatch& batch) {
         if (unclosed) break;
         dropping_ = true;
       }
+      flush(batch);  // the buffer is about to move
       if (!fill()) {
         unclosed = first_break_ != kNone && !dropping_;
         break;
@@ -108,10 +119,15 @@ bool RowFramer::append_row(RowBatch& batch) {
     } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {
       row.problem = RawRow::Problem::open_quote;
     }
-    row.offset = batch.text.size();
+    row.offset = batch_size(batch);
     if (row.problem == RawRow::Problem::none) {
+      if (!pending_) {
+        pending_ = true;
+        pending_from_ = pending_to_ = begin_;
+      }
+      row.offset = batch.text.size() + (begin_ - pending_from_);
       row.length = stop - begin_;
-      batch.text.append(buffer_.data() + begin_, row.length);
+      pending_to_ = stop;
     }
     line_ += 1 + row_newlines_;
     row_newlines_ = 0;
@@ -134,7 +150,7 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
   row.line = line_;
   row.problem = first_break_ - begin_ > max_row_bytes_ ? RawRow::Problem::too_long
                                                       : RawRow::Problem::open_quote;
-  row.offset = batch.text.size();
+  row.offset = batch_size(batch);
   batch.rows.push_back(row);
   batch.bytes_read = bytes_read_;
   line_ += 1;
@@ -144,15 +160,24 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
   state_ = CsvState::field_start;
 }
 
+void RowFramer::flush(RowBatch& batch) {
+  if (pending_) batch.text.append(buffer_.data() + pending_from_, pending_to_ - pending_from_);
+  pending_ = false;
+  pending_from_ = pending_to_ = 0;
+}
+
 bool RowFramer::next_row(RowBatch& batch) {
   batch.clear();
-  return append_row(batch);
+  const bool got = append_row(batch);
+  flush(batch);
+  return got;
 }
 
 bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
   batch.clear();
-  while (batch.rows.size() < max_rows && batch.text.size() < max_bytes && append_row(batch)) {
+  while (batch.rows.size() < max_rows && batch_size(batch) < max_bytes && append_row(batch)) {
   }
+  flush(batch);
   return !batch.rows.empty();
 }
 

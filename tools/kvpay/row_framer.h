@@ -71,8 +71,17 @@ class RowFramer {
 
  private:
   bool append_row(RowBatch& batch);
+  // Rows are copied into the batch as one run of the buffer, bytes between
+  // them included: the run is copied before the buffer moves and when a
+  // call ends.
+  void flush(RowBatch& batch);
+  std::size_t batch_size(const RowBatch& batch) const {
+    return batch.text.size() + (pending_to_ - pending_from_);
+  }
   // Reads more input behind the buffered bytes; false at the end or on error.
   bool fill();
+  // The offset of the first quote at or after scan_, or end_.
+  std::size_t next_quote();
   // Scans buffered bytes from scan_ for the end of the current row.
   bool find_row_end(std::size_t& row_end);
   // Ends the current row at its first line feed, as a row whose quote is
@@ -97,6 +106,12 @@ class RowFramer {
   std::size_t first_break_ = kNone;  // buffer offset of the row's first quoted line feed
   std::uint64_t bytes_read_ = 0;
   std::string error_;
+  // The run of buffered rows not yet copied into the batch: [from, to).
+  bool pending_ = false;
+  std::size_t pending_from_ = 0, pending_to_ = 0;
+  // The first quote at or after the scan, or end_ when none is buffered;
+  // kNone when not known.
+  std::size_t quote_at_ = kNone;
 };
 
 }  // namespace kvpay::cli
