@@ -127,6 +127,7 @@ bool RowFramer::append_row(RowBatch& batch) {
       }
       row.offset = batch.text.size() + (begin_ - pending_from_);
       row.length = stop - begin_;
+      row_bytes_ += row.length;
       pending_to_ = stop;
     }
     line_ += 1 + row_newlines_;
@@ -175,7 +176,8 @@ bool RowFramer::next_row(RowBatch& batch) {
 
 bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
   batch.clear();
-  while (batch.rows.size() < max_rows && batch_size(batch) < max_bytes && append_row(batch)) {
+  row_bytes_ = 0;
+  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes && append_row(batch)) {
   }
   flush(batch);
   return !batch.rows.empty();

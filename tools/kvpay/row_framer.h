@@ -78,6 +78,9 @@ class RowFramer {
   std::size_t batch_size(const RowBatch& batch) const {
     return batch.text.size() + (pending_to_ - pending_from_);
   }
+  // The bytes of the rows of the current batch, which bound its size (not
+  // the bytes between them, so that batches end where they always did).
+  std::size_t row_bytes_ = 0;
   // Reads more input behind the buffered bytes; false at the end or on error.
   bool fill();
   // The offset of the first quote at or after scan_, or end_.
