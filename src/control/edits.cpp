@@ -49,11 +49,15 @@ bool is_excluded_group_code(std::string_view group_code) {
   return n != kNotThreeDigits ? kExcludedDigits.contains(n) : listed_as_excluded(group_code.data());
 }
 
+// The edits, inlined where they run together (first_failed_edit); kEdits
+// also holds their addresses for a traced run.
 namespace {
 
-bool provider_excluded(const Call& c) { return c.equals(provider::exclusion_indicator, "Y"); }
+[[gnu::always_inline]] inline bool provider_excluded(const Call& c) {
+  return c.equals(provider::exclusion_indicator, "Y");
+}
 
-bool group_code_invalid(const Call& c) {
+[[gnu::always_inline]] inline bool group_code_invalid(const Call& c) {
   const char* code = c.text(claim::group_code).data();
   const unsigned n = three_digit_number(code);
   return n != kNotThreeDigits ? kInvalidDigits.contains(n) : outside_group_range_or_excluded(code);
@@ -63,7 +67,7 @@ bool group_code_invalid(const Call& c) {
 // do): equal dates pass.
 static_assert(claim::claim_date.width == 8 && provider::effective_date.width == 8 &&
               wage_index::effective_date.width == 8);
-bool dates_out_of_order(const Call& c) {
+[[gnu::always_inline]] inline bool dates_out_of_order(const Call& c) {
   const std::uint64_t claim_date = load_ordered_eight(c.text(claim::claim_date).data());
   return claim_date < load_ordered_eight(c.text(provider::effective_date).data()) ||
          load_ordered_eight(c.text(wage_index::effective_date).data()) > claim_date;
@@ -71,14 +75,18 @@ bool dates_out_of_order(const Call& c) {
 
 // A digit field is zero when every byte is '0'.
 constexpr std::string_view kZeros = "000000000000000000";
-bool numeric_and_nonzero(const Call& c, const Field& f) {
+[[gnu::always_inline]] inline bool numeric_and_nonzero(const Call& c, const Field& f) {
   return kvpay::detail::is_numeric(c.record_of(f), f) && !c.equals(f, kZeros);
 }
 static_assert(claim::day_count.width <= kZeros.size() && claim::age.width <= kZeros.size());
-bool day_count_invalid(const Call& c) { return !numeric_and_nonzero(c, claim::day_count); }
-bool age_invalid(const Call& c) { return !numeric_and_nonzero(c, claim::age); }
+[[gnu::always_inline]] inline bool day_count_invalid(const Call& c) {
+  return !numeric_and_nonzero(c, claim::day_count);
+}
+[[gnu::always_inline]] inline bool age_invalid(const Call& c) {
+  return !numeric_and_nonzero(c, claim::age);
+}
 
-bool blend_indicator_invalid(const Call& c) {
+[[gnu::always_inline]] inline bool blend_indicator_invalid(const Call& c) {
   const char b = c.text(provider::blend_indicator)[0];
   return b < '1' || b > '4';
 }

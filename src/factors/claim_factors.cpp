@@ -70,6 +70,48 @@ constexpr int age_row_by_scan(const char* age) {
   return static_cast<int>(AgeFactorScale.size());
 }
 
+// The value in hundredths of a listed 3-digit factor.
+constexpr int factor_units(const char* digits) {
+  return (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+}
+constexpr bool all_digits(const char* p, int n) {
+  for (int i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+// The factor value of each entry or row (index 0 unused), read from the
+// tables once, at compile time.
+constexpr auto kGroupUnits = [] {
+  std::array<int, GroupFactorTable.size() + 1> u{};
+  for (std::size_t i = 0; i < GroupFactorTable.size(); ++i)
+    u[i + 1] = factor_units(GroupFactorTable[i].data() + kGroupFactorAt);
+  return u;
+}();
+constexpr auto kPrincipalUnits = [] {
+  std::array<int, PrincipalCodeFactorTable.size() + 1> u{};
+  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i)
+    u[i + 1] = factor_units(PrincipalCodeFactorTable[i].data() + kPrincipalFactorAt);
+  return u;
+}();
+constexpr auto kAgeUnits = [] {
+  std::array<int, AgeFactorScale.size() + 1> u{};
+  for (std::size_t i = 0; i < AgeFactorScale.size(); ++i)
+    u[i + 1] = factor_units(AgeFactorScale[i].factor);
+  return u;
+}();
+constexpr const char* kNoPrincipalFactor = "100";
+constexpr bool factors_are_digits() {
+  for (std::string_view e : GroupFactorTable)
+    if (!all_digits(e.data() + kGroupFactorAt, 3)) return false;
+  for (std::string_view e : PrincipalCodeFactorTable)
+    if (!all_digits(e.data() + kPrincipalFactorAt, 3)) return false;
+  for (const AgeRow& r : AgeFactorScale)
+    if (!all_digits(r.factor, 3)) return false;
+  return all_digits(kNoPrincipalFactor, 3);
+}
+static_assert(factors_are_digits(), "a listed factor is not 3 digits");
+
 // The entry and row for each three-digit value.
 constexpr auto kGroupEntryByNumber = three_digit_table<std::uint8_t>(group_entry_by_scan);
 constexpr auto kAgeRowByNumber = three_digit_table<std::uint8_t>(age_row_by_scan);
@@ -94,20 +136,21 @@ static_assert(
 FactorChoice group_factor_lookup(const char* group_code) {
   const unsigned n = three_digit_number(group_code);
   const int entry = n != kNotThreeDigits ? kGroupEntryByNumber[n] : group_entry_by_scan(group_code);
-  if (entry == 0) return {nullptr, 0};
-  return {GroupFactorTable[entry - 1].data() + kGroupFactorAt, entry};
+  if (entry == 0) return {nullptr, 0, 0};
+  return {GroupFactorTable[entry - 1].data() + kGroupFactorAt, entry, kGroupUnits[entry]};
 }
 
 FactorChoice principal_factor_lookup(const char* principal_code) {
   const int entry = kPrincipalIndex.find(load_code_followed(principal_code));
-  if (entry == 0) return {"100", 0};
-  return {PrincipalCodeFactorTable[entry - 1].data() + kPrincipalFactorAt, entry};
+  if (entry == 0) return {kNoPrincipalFactor, 0, factor_units(kNoPrincipalFactor)};
+  return {PrincipalCodeFactorTable[entry - 1].data() + kPrincipalFactorAt, entry,
+          kPrincipalUnits[entry]};
 }
 
 FactorChoice age_factor_step(const char* age) {
   const unsigned n = three_digit_number(age);
   const int row = n != kNotThreeDigits ? kAgeRowByNumber[n] : age_row_by_scan(age);
-  return {AgeFactorScale[row - 1].factor, row};
+  return {AgeFactorScale[row - 1].factor, row, kAgeUnits[row]};
 }
 
 const char* first_day_factor_step(char first_day_indicator, char first_day_code) {

@@ -8,11 +8,14 @@
 
 namespace kvpay::detail {
 
-// A factor picked from a table: its 3 digits (2 decimals) and the 1-based
-// entry or row it came from (0: no entry matched).
+// A factor picked from a table: its 3 digits (2 decimals), the 1-based
+// entry or row it came from (0: no entry matched), and the value of the 3
+// digits in hundredths (0 when factor is nullptr), so that a caller need not
+// read them.
 struct FactorChoice {
   const char* factor;
   int entry;
+  int units = 0;
 };
 
 // GroupFactorTable, searched in table order on the 3-byte group code.

@@ -119,10 +119,15 @@ FactorChoice principal_by_scan(const char* code) {
       return {detail::PrincipalCodeFactorTable[i].data() + 8, static_cast<int>(i + 1)};
   return {"100", 0};
 }
-bool same(FactorChoice a, FactorChoice b) {
-  if (a.entry != b.entry) return false;
-  if (a.factor == nullptr || b.factor == nullptr) return a.factor == b.factor;
-  return std::memcmp(a.factor, b.factor, 3) == 0;
+// The same factor from the same entry; the value given is the factor's
+// digits (0 without a factor).
+bool same(FactorChoice got, FactorChoice want) {
+  if (got.entry != want.entry) return false;
+  if (got.factor == nullptr || want.factor == nullptr)
+    return got.factor == want.factor && got.units == 0;
+  return std::memcmp(got.factor, want.factor, 3) == 0 &&
+         got.units ==
+             (got.factor[0] - '0') * 100 + (got.factor[1] - '0') * 10 + (got.factor[2] - '0');
 }
 
 TEST(GroupFactorLookup, EveryThreeByteCodeAsTheTableScan) {
