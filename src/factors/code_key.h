@@ -54,13 +54,14 @@ inline std::uint64_t load_ordered_eight(const char* p) {
 // readable): one 8-byte read in place of a 7-byte copy.
 inline CodeKey load_code_followed(const char* p) { return load_ordered_eight(p) >> 8; }
 
-// True when the code at p is seven blanks, p + 7 readable as for
-// load_code_followed; tested on the bytes as read, before their reordering.
-inline bool blank_code_followed(const char* p) {
-  std::uint64_t raw;
-  std::memcpy(&raw, p, sizeof raw);
-  if constexpr (std::endian::native == std::endian::little) return (raw & kKeyMask) == kAllBlanks;
-  return (raw >> 8) == kAllBlanks;
+// True when the 7 characters at p are blanks: characters 1 to 4 and 4 to 7,
+// each tested as one 4-byte word against a constant.
+inline bool blank_code(const char* p) {
+  constexpr std::uint32_t kFourBlanks = 0x20202020;
+  std::uint32_t head, tail;
+  std::memcpy(&head, p, sizeof head);
+  std::memcpy(&tail, p + 3, sizeof tail);
+  return head == kFourBlanks && tail == kFourBlanks;
 }
 
 // The key of the code at p when a byte precedes it (p - 1 must be
@@ -85,17 +86,16 @@ inline void store_code(CodeKey key, char* p) {
 constexpr CodeKey normalised_code(CodeKey entry) {
   if ((entry >> 48) == 'V') return entry;
   // Bit 7 of each of characters 2 to 7 set when that character is above the
-  // blank: (c & 0x7F) + 0x5F reaches 0x80 exactly when c & 0x7F exceeds 0x20
-  // (without carrying into the next character), and c itself has bit 7 set
-  // when c is 0x80 or above.
-  constexpr CodeKey kLow7 = 0x7F7F7F7F7F7F;
+  // blank: with bit 7 of each character set, subtracting 0x21 leaves it set
+  // exactly when c & 0x7F is 0x21 or more (and never borrows from the next
+  // character), and c itself has bit 7 set when c is 0x80 or above.
   constexpr CodeKey kHigh = 0x808080808080;
-  const CodeKey above_blank = (((entry & kLow7) + 0x5F5F5F5F5F5F) | entry) & kHigh;
+  const CodeKey above_blank = (((entry | kHigh) - 0x212121212121) | entry) & kHigh;
   if (above_blank == 0) return kAllBlanks;
   // The last such character is the lowest flagged one; the characters after
   // it drop out at the right, and as many blanks come in at the left.
   const int shift = std::countr_zero(above_blank) & ~7;
-  return (entry >> shift) | (kAllBlanks & ~(kKeyMask >> shift));
+  return (entry >> shift) | (kAllBlanks ^ (kAllBlanks >> shift));
 }
 
 // The key of a code written as listed (1 to 7 characters, no blanks), in

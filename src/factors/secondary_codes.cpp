@@ -59,7 +59,7 @@ std::uint32_t adjust(const char* codes, SecondaryResult& r) {
   CategorySet found = 0;
 #pragma GCC unroll 8
   for (int e = kCodeEntries - 1; e >= 0; --e) {
-    if (blank_code_followed(codes + e * kCodeWidth)) continue;
+    if (blank_code(codes + e * kCodeWidth)) continue;
     const CodeKey supplied = load_code_followed(codes + e * kCodeWidth);
     const CodeKey key = normalised_code(supplied);
     const int category = selected_category(key);
