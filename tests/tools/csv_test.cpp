@@ -34,6 +34,22 @@ TEST(SplitCsvRow, FollowsTheQuotingRules) {
   }
 }
 
+TEST(NextComma, FindsTheFirstCommaAtAnyPosition) {
+  // Commas before, at and after each eight-byte step, and none.
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string text(size, 'x');
+      if (at < size) text[at] = ',';
+      if (at + 3 < size) text[at + 3] = ',';  // a later comma does not count
+      const char* end = text.data() + text.size();
+      EXPECT_EQ(next_comma(text.data(), end) - text.data(), static_cast<std::ptrdiff_t>(at))
+          << size << " " << at;
+    }
+  }
+  const std::string high = "\xac\xff\x2c\x80,";  // bytes near ',' (0x2c) and above 0x7f
+  EXPECT_EQ(next_comma(high.data(), high.data() + high.size()) - high.data(), 2);
+}
+
 TEST(SplitCsvRow, NamesWhatIsMalformed) {
   const struct {
     const char* row;

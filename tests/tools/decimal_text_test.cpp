@@ -1,8 +1,10 @@
 // Decimal texts into digit fields and back: exact or refused, never rounded.
 #include "decimal_text.h"
 
+
 #include <gtest/gtest.h>
 
+#include "layout_view.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -83,6 +85,49 @@ TEST(AppendDecimal, ShowsTheFieldAtItsScale) {
     } else {
       EXPECT_FALSE(ok) << c.digits;
       EXPECT_EQ(out, "x");
+    }
+  }
+}
+
+TEST(DecimalWriter, WritesWhatWriteDecimalWrites) {
+  // Every output field and input digit field, with digits, leading zeros,
+  // sign bytes and a byte that is not a digit at each position.
+  std::vector<const kvpay_field*> fields = layout().outputs;
+  for (const kvpay_field* f : layout().inputs)
+    if (is_digits(*f)) fields.push_back(f);
+  for (const kvpay_field* f : fields) {
+    if (f->kind == KVPAY_TEXT) continue;
+    const std::size_t width = static_cast<std::size_t>(f->width);
+    std::vector<std::string> values = {std::string(width, '0'), std::string(width, '9'),
+                                       std::string(width, ' ')};
+    for (std::size_t i = 0; i < width; ++i) {
+      std::string v(width, '0');
+      v[i] = '7';
+      values.push_back(v);
+      v.back() = 'p';  // a negative sign on the last digit
+      values.push_back(v);
+      v.back() = 'y';
+      values.push_back(v);
+      v[i] = '/';  // next to the digits: not one
+      values.push_back(v);
+      v[i] = ':';
+      values.push_back(v);
+      v[i] = static_cast<char>(0xf6);
+      values.push_back(v);
+    }
+    const DecimalWriter writer(*f);
+    for (const std::string& v : values) {
+      std::string src = v + std::string(DecimalWriter::kSlack, '5');
+      char want[64] = {}, got[64 + DecimalWriter::kSlack] = {};
+      const char* want_end = write_decimal(want, *f, src.data());
+      const char* got_end = writer.write(got, src.data());
+      const char* got_begin = got;
+      const char* want_begin = want;
+      ASSERT_EQ(got_end == nullptr, want_end == nullptr) << f->column << " '" << v << "'";
+      if (want_end != nullptr) {
+        EXPECT_EQ(std::string(got_begin, got_end), std::string(want_begin, want_end))
+            << f->column << " '" << v << "'";
+      }
     }
   }
 }

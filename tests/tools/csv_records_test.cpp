@@ -1,0 +1,129 @@
+// CSV claim rows read straight into records: the same records, identifier
+// and message as reading the row into values (to_row) and then placing the
+// values (to_records), for plain and quoted rows, blanks, CRLF remains,
+// missing and extra fields, and problems in columns of any order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.h"
+#include "csv_input.h"
+
+namespace kvpay::cli {
+namespace {
+
+struct Read {
+  std::string problem;
+  bool has_id = false;
+  std::string id;
+  std::string records;  // the three records end to end, when read
+  bool operator==(const Read&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Read& r) {
+  return os << "{'" << r.problem << "', id " << r.has_id << " '" << r.id << "'}";
+}
+
+std::string bytes_of(const ClaimRecords& r) {
+  return std::string(r.claim.data(), r.claim.size()) +
+         std::string(r.provider.data(), r.provider.size()) +
+         std::string(r.wage_index.data(), r.wage_index.size());
+}
+
+// Through values, then records: the reference.
+Read by_values(const CsvColumns& columns, const std::string& row_text) {
+  std::vector<std::string> fields;
+  InputRow row;
+  Read out;
+  out.problem = columns.to_row(row_text, fields, row);
+  out.has_id = row.has_id;
+  out.id = row.id;
+  if (!out.problem.empty()) return out;
+  ClaimRecords records;
+  out.problem = to_records(row, records);
+  if (out.problem.empty()) out.records = bytes_of(records);
+  return out;
+}
+
+Read straight(const CsvColumns& columns, const std::string& row_text) {
+  std::vector<std::string> fields{"left", "over"};
+  ClaimRecords records;
+  records.claim.fill('x');  // whatever an earlier row left
+  Read out;
+  out.has_id = true;
+  out.id = "stale";
+  out.problem = columns.to_records(row_text, fields, records, out.has_id, out.id);
+  if (out.problem.empty()) out.records = bytes_of(records);
+  return out;
+}
+
+TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
+  const struct {
+    std::string header;
+    std::vector<std::string> rows;
+  } files[] = {
+      {"id,claim_date,age,charges,codes,second_codes,area_index,site_code,group_code",
+       {
+           "c1,20240315,45,20000.00,317;2860,9221,1.0000,001,100",
+           "c2,2024-02-29, 45 ,.5,317; 2860 ;V440,,-1.0234,,12",
+           "c3,,,,,,,,",                                // every field empty
+           "c4,20240315,45,20000.00,317,9221,1.0000,001,100\r",  // a CR left in the row
+           "\"c,5\",\"20240315\",\"4\"\"5\",1,\"317;2860\",,1,1,1",  // quoted fields
+           "\"c6\",20240315,45,\"\",\"\",,,\"\",\"1,2\"",
+           "c7,20240315,45,1.001,317,9221,1.0000,001,100",      // too many decimals
+           "c8,20240315,45,1.000,317,9221,1.00000,001,100",     // zeros beyond the scale
+           "c9,20240230,-4,12x,1;2;3;4;5;6;7;8;9,,1.0,0001,1",  // several problems
+           "c10,20240315,45,20000.00,317",                      // fields missing
+           "c11,20240315,45,20000.00,317,9221,1.0000,001,100,extra",
+           "\xff\xfe,20240315,45,1,,,,,",                       // id not UTF-8
+           "caf\xc3\xa9,20240315,45,1,,,,,",                    // id in UTF-8
+           "c12,20240315,45,1,\"317\"x,,,,",                    // text after a quote
+           "c13,\"open,1",                                      // quote not closed
+           "c14,20240315,4\"5,1,,,,,",                          // quote inside a field
+           ",,,,,,,,",
+           "c15,20240315,45,99999999999.00,317;;;;;;;;;,,,,",  // too large; blank codes
+           "c16,20240315,45,1,31 7;\t,9221,\t1\t,  ,1",        // blanks and tabs
+           "c17,20240315,45,-0,,,-0.0000,,",                   // minus zero
+           "c18,20240315,45,1,12345678;1,,,,",                 // code too long
+           "c19,20240315,45,1,a\x01;b,,,,",                    // code not printable
+       }},
+      // The same columns in another order: the problem reported is still
+      // the first in the order of the fields, not of the columns.
+      {"group_code,site_code,area_index,second_codes,codes,charges,age,claim_date,id",
+       {
+           "1,0001,1.0,,1;2;3;4;5;6;7;8;9,12x,-4,20240230,c9",
+           "100,001,1.0000,9221,317;2860,20000.00,45,20240315,c1",
+           "100,001,1.0000,9221,317;2860,20000.00,45",
+       }},
+      {"age,charges", {"45,1", "4 5,1", ""}},  // no id column
+  };
+  for (const auto& file : files) {
+    CsvColumns columns;
+    ASSERT_EQ(columns.read_header(file.header), "") << file.header;
+    ASSERT_TRUE(columns.reads_claims());
+    for (const std::string& row : file.rows) {
+      const Read want = by_values(columns, row);
+      EXPECT_EQ(straight(columns, row), want) << file.header << "\n" << row;
+    }
+  }
+}
+
+TEST(CsvToRecords, NamesTheFirstFieldWithAProblem) {
+  CsvColumns columns;
+  ASSERT_EQ(columns.read_header("charges,age,id"), "");
+  std::vector<std::string> fields;
+  ClaimRecords records;
+  bool has_id = false;
+  std::string id;
+  // age comes before charges among the fields of a claim.
+  EXPECT_EQ(columns.to_records("1.001,x,7", fields, records, has_id, id),
+            "age: 'x' is not a decimal number");
+  EXPECT_TRUE(has_id);
+  EXPECT_EQ(id, "7");
+  EXPECT_EQ(columns.to_records("1.001,4,8", fields, records, has_id, id),
+            "charges: '1.001' has more than 2 decimals");
+}
+
+}  // namespace
+}  // namespace kvpay::cli
