@@ -33,7 +33,7 @@ void group_factor_step(Call& c, Trace& trace) {
     source = choice.entry == 0 ? "default" : "PrincipalCodeFactorTable";
     key = c.text(claim::code_list).substr(0, claim::code_list.entry_width());
   }
-  c.set<result::group_factor>(read(choice.factor, result::group_factor.width));
+  c.set<result::group_factor>(choice.units);
   if constexpr (Trace::enabled)
     trace.step("group_factor", source,
                {text_value("source", source), number("entry", choice.entry),
@@ -79,7 +79,7 @@ void secondary_factor_step(Call& c, Trace& trace) {
 template <class Trace>
 void age_step(Call& c, Trace& trace) {
   const FactorChoice choice = age_factor_step(c.text(claim::age).data());
-  c.set<result::age_factor>(read(choice.factor, result::age_factor.width));
+  c.set<result::age_factor>(choice.units);
   if constexpr (Trace::enabled) {
     const char* below = AgeFactorScale[choice.entry - 1].below;
     trace.step("age_factor", "AgeFactorScale",
