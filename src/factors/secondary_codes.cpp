@@ -29,10 +29,9 @@ constexpr int kSecondListAt = kCodeEntries * kCodeWidth;
 // The first list precedes the second, so each 8-byte read ending with an
 // entry stays within the 98 bytes.
 bool paired_second_code_present(const char* second_list) {
-  bool present = false;
   for (int j = 0; j < kSecondCodeEntries; ++j)
-    present |= is_paired_second_code(load_code_preceded(second_list + j * kCodeWidth));
-  return present;
+    if (is_paired_second_code(load_code_preceded(second_list + j * kCodeWidth))) return true;
+  return false;
 }
 
 // The categories selected, one bit each (bit c for category index c).
