@@ -153,8 +153,11 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
   return put_text(f, is_date(f), v.text, dest);
 }
 
-FieldPlacer::FieldPlacer(const kvpay_field& f)
+FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
     : field_(&f),
+      input_(input),
+      offset_(static_cast<std::size_t>(f.offset)),
+      base_(f.record_id == KVPAY_CLAIM_RECORD ? 0 : f.record_id == KVPAY_PROVIDER_RECORD ? 1 : 2),
       rule_(is_code_list(f) ? Rule::codes
             : is_digits(f)  ? Rule::digits
             : is_date(f)    ? Rule::date
@@ -177,7 +180,8 @@ std::string FieldPlacer::put(std::string_view text, char* dest) const {
 const std::vector<FieldPlacer>& input_placers() {
   static const std::vector<FieldPlacer> placers = [] {
     std::vector<FieldPlacer> out;
-    for (const kvpay_field* f : layout().inputs) out.emplace_back(*f);
+    const auto& inputs = layout().inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) out.emplace_back(*inputs[i], i);
     return out;
   }();
   return placers;

@@ -25,17 +25,29 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
 // chosen once: readers that place many rows keep one per field.
 class FieldPlacer {
  public:
-  explicit FieldPlacer(const kvpay_field& f);
+  // f is input field number `input` (an index into layout().inputs).
+  FieldPlacer(const kvpay_field& f, std::size_t input);
   const kvpay_field& field() const { return *field_; }
-  // Places text into the field in records; returns "" or the reason.
-  std::string put(std::string_view text, ClaimRecords& records) const {
-    return put(text, records.record(field_->record_id) + field_->offset);
+  std::size_t input() const { return input_; }
+  // The records of a claim as placers address them: claim, provider, wage
+  // index.
+  using Bases = char* [3];
+  static void bases_of(ClaimRecords& records, Bases& bases) {
+    bases[0] = records.claim.data();
+    bases[1] = records.provider.data();
+    bases[2] = records.wage_index.data();
   }
+  // The field's first byte.
+  char* dest(const Bases& bases) const { return bases[base_] + offset_; }
+  // Places text into the field at dest; returns "" or the reason.
   std::string put(std::string_view text, char* dest) const;
 
  private:
   enum class Rule : std::uint8_t { codes, digits, date, text };
   const kvpay_field* field_;
+  std::size_t input_;
+  std::size_t offset_;
+  std::uint8_t base_;
   Rule rule_;
 };
 

@@ -87,6 +87,10 @@ std::string CsvColumns::read_header(std::string_view header_row) {
                                          : "unknown column " + quoted(name) + where);
     slots_.push_back(index < 0 ? kUnknown : index);
   }
+  placers_.clear();
+  for (int slot : slots_)
+    placers_.push_back(reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)]
+                                                   : nullptr);
   return problems.empty() ? std::string{} : "header: " + problems;
 }
 
@@ -136,12 +140,12 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   has_id = false;
   id.clear();
   records.clear();
-  const std::vector<FieldPlacer>& placers = input_placers();
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
   FirstProblem problem;
-  auto place = [&](int slot, std::string_view text) {
-    if (slot < 0) return;
-    const std::size_t input = static_cast<std::size_t>(slot);
-    if (problem.open(input)) problem.offer(input, placers[input].put(text, records));
+  auto place = [&](const FieldPlacer* placer, std::string_view text) {
+    if (placer != nullptr && problem.open(placer->input()))
+      problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
   };
 
   // A row without quotes goes straight into the records.
@@ -149,10 +153,10 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   const std::size_t plain =
       for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
         if (i >= slots_.size() || !id_problem.empty()) return;
-        if (slots_[i] == kId)
+        if (const FieldPlacer* placer = placers_[i])
+          place(placer, text);
+        else if (slots_[i] == kId)
           id_problem = take_id(text, has_id, id);
-        else
-          place(slots_[i], text);
       });
   if (plain > 0) {
     if (!id_problem.empty()) return id_problem;
@@ -170,7 +174,7 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   }
   if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (slots_[i] != kId) place(slots_[i], fields[i]);
+    place(placers_[i], fields[i]);
   return problem.message();
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert.h"
 #include "input_row.h"
 #include "layout_view.h"
 #include "pricing.h"
@@ -42,6 +43,8 @@ class CsvColumns {
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;
   std::vector<int> slots_;  // per position: index into the columns, or kId
+  // For claim columns, per position: the placer of its field, or null (id).
+  std::vector<const FieldPlacer*> placers_;
 };
 
 }  // namespace kvpay::cli
