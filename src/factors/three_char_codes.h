@@ -30,7 +30,8 @@ constexpr unsigned three_digit_number(const char* p) {
   const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'};
   const unsigned b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
   const unsigned c = static_cast<unsigned char>(p[2]) - unsigned{'0'};
-  return (a <= 9) & (b <= 9) & (c <= 9) ? a * 100 + b * 10 + c : kNotThreeDigits;
+  const bool digits = (a <= 9) & (b <= 9) & (c <= 9);
+  return digits ? a * 100 + b * 10 + c : kNotThreeDigits;
 }
 
 // The three digits of n (0 to 999).
