@@ -7,6 +7,7 @@
 // machines take the plain loop.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -61,6 +62,16 @@ inline void write_eight_digits(char* p, std::uint32_t n) {
     for (int i = 7; i >= 0; --i, n /= 10) p[i] = static_cast<char>('0' + n % 10);
   }
 }
+
+// The three ASCII digits of every number below 1000: the factors of two
+// decimals, written on every call, are copied from here.
+inline constexpr auto kThreeDigits = [] {
+  std::array<std::array<char, 3>, 1000> digits{};
+  for (int n = 0; n < 1000; ++n)
+    digits[n] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                 static_cast<char>('0' + n % 10)};
+  return digits;
+}();
 
 // Writes n (below 10^width, width 1 to 4) to p as width ASCII digits with
 // leading zeros: the four digits of n made in one 32-bit word as

@@ -17,10 +17,10 @@ inline bool outlier_step_runs(const Call& c) {
   return !c.equals(claim::status_code, "30") || c.equals(claim::outlier_indicator, "Y");
 }
 
-// Writes the outlier figures and sets ReturnCode to "02" when an outlier
-// payment above zero is made, "00" otherwise.
+// Writes the outlier figures for a stay of `days` days and sets ReturnCode
+// to "02" when an outlier payment above zero is made, "00" otherwise.
 template <class Trace>
-void outlier_step(Call& c, Trace& trace) {
+void outlier_step(Call& c, Trace& trace, std::int64_t days) {
   constexpr auto fixed = kOutlierFixedAmountValue;
   const auto index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
   const auto region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));
@@ -31,7 +31,6 @@ void outlier_step(Call& c, Trace& trace) {
                                                              c.value<provider::cost_ratio>());
   c.put(result::return_code, "02");
 
-  const std::int64_t days = c.units(claim::day_count);
   std::int64_t first_tier_days = 0;
   std::int64_t second_tier_days = 0;
   const bool reaches = cost.units >= threshold.units;

@@ -139,7 +139,7 @@ void payment_step(Call& c, Trace& trace) {
                 number("stay_payment", stay_payment.units, 2)});
 
   if (outlier_step_runs(c)) {
-    outlier_step(c, trace);
+    outlier_step(c, trace, days);
   } else if constexpr (Trace::enabled) {
     trace.step("outlier", "status code 30 without outlier indicator Y: no outlier step", {});
   }

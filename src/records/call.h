@@ -74,17 +74,20 @@ struct Call {
   // Work copy of ResultRecord, for its return code and text fields; the
   // calculation sets every byte of the span it writes back.
   char result[kRecordSize[static_cast<int>(Record::result)]];
-  // The figures, in units of their fields' last decimal; zero until set.
+  // The work values below are set by the step that computes them before
+  // any step reads them, so a call does not clear them first.
+  // The figures, in units of their fields' last decimal; zero until set
+  // (the rate setup clears them).
   std::array<std::int64_t, kFigureCount> figures;
 
   // The claim's per-day scale in hundredths, indexed 1 to 22: DayScaleTable
   // with entry 1 set to the claim's first-day factor (by the first-day step).
-  std::uint8_t day_scale[23] = {};
+  std::uint8_t day_scale[23];
   // The rates of the area adjustment (payment/area_adjustment.h).
-  AreaRates area_rates{};
+  AreaRates area_rates;
   // Work values of the stay pricing, in cents.
-  std::int64_t stay_amount = 0;
-  std::int64_t ratio_stay_amount = 0;
+  std::int64_t stay_amount;
+  std::int64_t ratio_stay_amount;
 
   // The first stored value that lost high-order digits, if any.
   const char* lost = nullptr;

@@ -30,8 +30,12 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   ClaimFixture f;
   f.set(provider::blend_indicator, c.indicator);
   f.set(provider::facility_rate, "0500000");
-  detail::Call call{f.claim.data(), f.provider.data(), f.wage.data(), f.result.data(),
-                    f.payment.data(), {}, {}};
+  detail::Call call{};
+  call.claim = f.claim.data();
+  call.provider = f.provider.data();
+  call.wage_index = f.wage.data();
+  call.host_result = f.result.data();
+  call.host_payment = f.payment.data();
   call.figures.fill(0);
   call.stay_amount = 201736;
   call.ratio_stay_amount = 13790;
