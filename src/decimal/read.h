@@ -1,7 +1,9 @@
 // Reading digit fields.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "decimal/eight_digits.h"
@@ -49,6 +51,42 @@ constexpr std::int64_t read_signed(const char* field, int width) {
   const std::uint64_t magnitude = static_cast<std::uint64_t>(read(field, width - 1)) * 10 +
                                   static_cast<std::uint64_t>((last & 0x0F) % 10);
   return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+}
+
+// The numeric tests a word at a time, on a little-endian machine, for a
+// field of 1 to 8 bytes whose 8 bytes ending where it ends are readable
+// (the field lies at least 8 bytes into its record): the word with the
+// bytes before the field replaced by '0' is all digits exactly when the
+// field is.
+inline constexpr bool kWordTests = std::endian::native == std::endian::little;
+
+// True when every byte of the word is an ASCII digit: its high nibble is 3,
+// and adding 6 leaves it 3 (the low nibble is at most 9). With every high
+// nibble 3, adding 6 to all bytes at once carries from none into the next.
+constexpr bool all_digits(std::uint64_t x) {
+  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+  constexpr std::uint64_t kSixes = 0x0606060606060606;
+  return (x & kHighNibbles) == kEightZeros && ((x + kSixes) & kHighNibbles) == kEightZeros;
+}
+
+// The word of a field of `width` bytes (1 to 8) that ends at `end`.
+inline std::uint64_t field_word(const char* end, int width) {
+  std::uint64_t x;
+  std::memcpy(&x, end - 8, sizeof x);
+  if (width == 8) return x;
+  const int before = 8 * (8 - width);  // bits of the bytes before the field
+  return (x >> before << before) | (kEightZeros >> (64 - before));
+}
+
+// is_numeric and is_signed_numeric on the field that ends at `end`. A sign
+// byte 'p'-'y' is its digit with bit 0x40 set; the last byte is the word's
+// highest.
+inline bool word_is_numeric(const char* end, int width) {
+  return all_digits(field_word(end, width));
+}
+inline bool word_is_signed_numeric(const char* end, int width) {
+  constexpr std::uint64_t kSignBit = std::uint64_t{0x40} << 56;
+  return all_digits(field_word(end, width) & ~kSignBit);
 }
 
 }  // namespace kvpay::detail

@@ -47,9 +47,20 @@ template <std::size_t N>
   if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, sixteen, N % 16);
 }
 
+// Fields of 5 digits or more that lie at least 8 bytes into their record
+// have their last 8 bytes (or all of them) tested as a word, any before
+// those one by one; shorter fields take fewer instructions byte by byte.
 [[gnu::always_inline]] inline bool is_numeric(const char* record, const Field& f) {
-  return f.kind == Kind::signed_digits ? is_signed_numeric(record + f.offset, f.width)
-                                       : is_numeric(record + f.offset, f.width);
+  const bool is_signed = f.kind == Kind::signed_digits;
+  if (kWordTests && f.width >= 5 && f.end() >= 8 && !(is_signed && f.width > 8)) {
+    const int lead = f.width > 8 ? f.width - 8 : 0;
+    const int rest = f.width - lead;
+    return is_numeric(record + f.offset, lead) &&
+           (is_signed ? word_is_signed_numeric(record + f.end(), rest)
+                      : word_is_numeric(record + f.end(), rest));
+  }
+  return is_signed ? is_signed_numeric(record + f.offset, f.width)
+                   : is_numeric(record + f.offset, f.width);
 }
 
 // The integer of a digit field, and its value at its own scale. Always
