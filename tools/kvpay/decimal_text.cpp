@@ -53,6 +53,26 @@ int leading_zeros(const char* p, int most) {
   return n;
 }
 
+// Writes n '0' bytes at dest, and nothing beyond: as two overlapping words
+// where n allows (a call to memset costs more than these few bytes).
+void fill_zeros(char* dest, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    const std::uint64_t zeros = '0' * kEachByte;
+    std::memcpy(dest, &zeros, 8);
+    std::memcpy(dest + n - 8, &zeros, 8);
+  } else if (n >= 4 && n < 8) {
+    const std::uint32_t zeros = 0x30303030;
+    std::memcpy(dest, &zeros, 4);
+    std::memcpy(dest + n - 4, &zeros, 4);
+  } else if (n < 4) {
+    if (n > 0) dest[0] = '0';
+    if (n > 1) dest[1] = '0';
+    if (n > 2) dest[2] = '0';
+  } else {
+    std::memset(dest, '0', n);
+  }
+}
+
 // A signed field marks a negative value by adding 0x40 to its last digit.
 constexpr char kNegativeBit = 0x40;
 
@@ -116,17 +136,14 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
            (whole_digits == 1 ? " digit" : " digits") + " before the point)";
 
   // Right-align the whole part before the implied point, pad the fraction.
-  char* const whole_dest = dest + (whole_digits - whole_size);
-  for (char* q = dest; q != whole_dest; ++q) *q = '0';
-  char* q = whole_dest;
-  bool zero = true;
+  fill_zeros(dest, static_cast<std::size_t>(f.width));
+  char* q = dest + (whole_digits - whole_size);
   for (const char* c = whole; c != whole_end; ++c) *q++ = *c;
-  zero = zero && whole_size == 0;
+  bool zero = whole_size == 0;
   for (const char* c = fraction; c != fraction_end; ++c) {
     zero = zero && *c == '0';
     *q++ = *c;
   }
-  for (char* const stop = dest + f.width; q != stop; ++q) *q = '0';
   // The whole part holds no leading zero: it is zero only when empty.
   if (negative && !zero) dest[f.width - 1] = static_cast<char>(dest[f.width - 1] + kNegativeBit);
   return {};
