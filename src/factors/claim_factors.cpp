@@ -80,27 +80,36 @@ constexpr bool all_digits(const char* p, int n) {
   return true;
 }
 
-// The factor value of each entry or row (index 0 unused), read from the
-// tables once, at compile time.
-constexpr auto kGroupUnits = [] {
-  std::array<int, GroupFactorTable.size() + 1> u{};
-  for (std::size_t i = 0; i < GroupFactorTable.size(); ++i)
-    u[i + 1] = factor_units(GroupFactorTable[i].data() + kGroupFactorAt);
-  return u;
-}();
-constexpr auto kPrincipalUnits = [] {
-  std::array<int, PrincipalCodeFactorTable.size() + 1> u{};
-  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i)
-    u[i + 1] = factor_units(PrincipalCodeFactorTable[i].data() + kPrincipalFactorAt);
-  return u;
-}();
-constexpr auto kAgeUnits = [] {
-  std::array<int, AgeFactorScale.size() + 1> u{};
-  for (std::size_t i = 0; i < AgeFactorScale.size(); ++i)
-    u[i + 1] = factor_units(AgeFactorScale[i].factor);
-  return u;
-}();
 constexpr const char* kNoPrincipalFactor = "100";
+
+// The choice each lookup gives for each entry or row, the factor's value
+// read from the table once, at compile time; index 0 is the choice when no
+// entry matches.
+constexpr auto kGroupChoices = [] {
+  std::array<FactorChoice, GroupFactorTable.size() + 1> c{};
+  c[0] = {nullptr, 0, 0};
+  for (std::size_t i = 0; i < GroupFactorTable.size(); ++i) {
+    const char* f = GroupFactorTable[i].data() + kGroupFactorAt;
+    c[i + 1] = {f, static_cast<int>(i + 1), factor_units(f)};
+  }
+  return c;
+}();
+constexpr auto kPrincipalChoices = [] {
+  std::array<FactorChoice, PrincipalCodeFactorTable.size() + 1> c{};
+  c[0] = {kNoPrincipalFactor, 0, factor_units(kNoPrincipalFactor)};
+  for (std::size_t i = 0; i < PrincipalCodeFactorTable.size(); ++i) {
+    const char* f = PrincipalCodeFactorTable[i].data() + kPrincipalFactorAt;
+    c[i + 1] = {f, static_cast<int>(i + 1), factor_units(f)};
+  }
+  return c;
+}();
+constexpr auto kAgeChoices = [] {
+  std::array<FactorChoice, AgeFactorScale.size() + 1> c{};
+  for (std::size_t i = 0; i < AgeFactorScale.size(); ++i)
+    c[i + 1] = {AgeFactorScale[i].factor, static_cast<int>(i + 1),
+                factor_units(AgeFactorScale[i].factor)};
+  return c;
+}();
 constexpr bool factors_are_digits() {
   for (std::string_view e : GroupFactorTable)
     if (!all_digits(e.data() + kGroupFactorAt, 3)) return false;
@@ -136,21 +145,18 @@ static_assert(
 FactorChoice group_factor_lookup(const char* group_code) {
   const unsigned n = three_digit_number(group_code);
   const int entry = n != kNotThreeDigits ? kGroupEntryByNumber[n] : group_entry_by_scan(group_code);
-  if (entry == 0) return {nullptr, 0, 0};
-  return {GroupFactorTable[entry - 1].data() + kGroupFactorAt, entry, kGroupUnits[entry]};
+  return kGroupChoices[entry];
 }
 
 FactorChoice principal_factor_lookup(const char* principal_code) {
   const int entry = kPrincipalIndex.find(load_code_followed(principal_code));
-  if (entry == 0) return {kNoPrincipalFactor, 0, factor_units(kNoPrincipalFactor)};
-  return {PrincipalCodeFactorTable[entry - 1].data() + kPrincipalFactorAt, entry,
-          kPrincipalUnits[entry]};
+  return kPrincipalChoices[entry];
 }
 
 FactorChoice age_factor_step(const char* age) {
   const unsigned n = three_digit_number(age);
   const int row = n != kNotThreeDigits ? kAgeRowByNumber[n] : age_row_by_scan(age);
-  return {AgeFactorScale[row - 1].factor, row, kAgeUnits[row]};
+  return kAgeChoices[row];
 }
 
 const char* first_day_factor_step(char first_day_indicator, char first_day_code) {

@@ -24,14 +24,26 @@ constexpr std::uint32_t three_char_key(const char* p) {
 inline constexpr unsigned kThreeDigitValues = 1000;
 inline constexpr unsigned kNotThreeDigits = kThreeDigitValues;
 
+// What each byte adds to the number in each of the three places: its digit
+// times 100, 10 or 1, or kThreeDigitValues when it is not a digit, so that
+// the sum for three bytes is their number exactly when it is below 1000.
+inline constexpr auto kPlaceValues = [] {
+  std::array<std::array<std::uint16_t, 256>, 3> v{};
+  constexpr unsigned kWeight[3] = {100, 10, 1};
+  for (int place = 0; place < 3; ++place)
+    for (unsigned b = 0; b < 256; ++b)
+      v[place][b] = static_cast<std::uint16_t>(b >= '0' && b <= '9' ? (b - '0') * kWeight[place]
+                                                                    : kThreeDigitValues);
+  return v;
+}();
+
 // The number 0 to 999 that the 3 bytes at p spell when all are digits,
 // otherwise kNotThreeDigits.
 constexpr unsigned three_digit_number(const char* p) {
-  const unsigned a = static_cast<unsigned char>(p[0]) - unsigned{'0'};
-  const unsigned b = static_cast<unsigned char>(p[1]) - unsigned{'0'};
-  const unsigned c = static_cast<unsigned char>(p[2]) - unsigned{'0'};
-  const bool digits = (a <= 9) & (b <= 9) & (c <= 9);
-  return digits ? a * 100 + b * 10 + c : kNotThreeDigits;
+  const unsigned n = kPlaceValues[0][static_cast<unsigned char>(p[0])] +
+                     kPlaceValues[1][static_cast<unsigned char>(p[1])] +
+                     kPlaceValues[2][static_cast<unsigned char>(p[2])];
+  return n < kThreeDigitValues ? n : kNotThreeDigits;
 }
 
 // The three digits of n (0 to 999).
