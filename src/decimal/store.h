@@ -133,8 +133,8 @@ constexpr Stored divide_rounded(Decimal<D, S> dividend, std::int64_t divisor, in
 
 // Writes units (below 10^width, width at most 16) as width ASCII digits with
 // leading zeros: eight digits at a time from the right, then the leading
-// width % 8 digits: a single one directly, three from a table, up to four
-// in one word, more as the last of eight.
+// width % 8 digits: a single one directly, three or six from a table of
+// three, up to four in one word, more as the last of eight.
 inline void write_digits(char* field, int width, std::int64_t units) {
   auto n = static_cast<std::uint64_t>(units);
   int end = width;
@@ -146,6 +146,9 @@ inline void write_digits(char* field, int width, std::int64_t units) {
     field[0] = static_cast<char>('0' + n);
   } else if (end == 3) {
     std::memcpy(field, kThreeDigits[n].data(), 3);
+  } else if (end == 6) {
+    std::memcpy(field, kThreeDigits[n / 1000].data(), 3);
+    std::memcpy(field + 3, kThreeDigits[n % 1000].data(), 3);
   } else if (end > 1 && end <= 4) {
     write_short_digits(field, end, static_cast<std::uint32_t>(n));
   } else if (end > 4) {

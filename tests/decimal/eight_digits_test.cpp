@@ -54,7 +54,7 @@ TEST(EightDigits, FieldsOfEveryWidth) {
     std::uint64_t limit = 1;
     for (int i = 0; i < width; ++i) limit *= 10;
     std::vector<std::uint64_t> values = {0, 1, limit - 1, limit / 10, limit / 10 - 1};
-    if (width <= 4)  // every value
+    if (width <= 6)  // every value
       for (std::uint64_t n = 0; n < limit; ++n) values.push_back(n);
     for (int i = 0; i < 2000; ++i) values.push_back(rng() % limit);
     for (std::uint64_t n : values) {
