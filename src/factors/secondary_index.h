@@ -202,40 +202,53 @@ constexpr SearchTable<kPaddedRangeCount> range_table() {
   return t;
 }
 
-// The lead of a key: how many blanks it begins with (k, 0 to 6; seven
-// blanks count as six) and the byte after them. Every key of a range has
-// the lead of the range's first and last keys when these two begin with
-// the same k blanks and no byte between their bytes at k is a blank: a
-// key between them begins with their k blanks (a byte other than a blank
-// there would put it below the first or above the last), and its byte at
-// k lies between theirs. So a key whose lead no range has lies in no
-// range, and the search is left out for it.
-constexpr unsigned blank_lead(CodeKey key) {
-  // (| 1: seven blanks, or six and a 0x21, give k = 6 without a test.)
-  const int k = (std::countl_zero((key ^ kAllBlanks) | 1) - 8) >> 3;
-  return static_cast<unsigned>(k) << 8 | static_cast<unsigned>((key >> (48 - 8 * k)) & 0xFF);
-}
-inline constexpr unsigned kLeads = 7 << 8;
+// Characters 3 and 4 of the keys a range may hold. A key between a range's
+// first and last keys, when these two agree in characters 1 and 2, agrees
+// with them there too, and its characters 3 and 4 (as one 16-bit number)
+// lie between theirs; a range whose first and last keys differ in
+// characters 1 or 2 is taken to hold every pair. So a key whose pair no
+// range holds lies in no range, and the search is left out for it. The
+// pairs are kept as a 256-bit row (by character 4) for each character 3,
+// equal rows shared.
+inline constexpr std::size_t kMaxPairRows = 16;
+using PairRow = std::array<std::uint64_t, 4>;
 
-struct LeadSet {
-  std::array<std::uint64_t, kLeads / 64> words{};
-  bool sound = true;  // every range has one lead for all its keys
-  constexpr bool contains(unsigned lead) const { return (words[lead / 64] >> (lead % 64)) & 1; }
+struct RangePairs {
+  std::array<std::uint8_t, 256> row_of{};  // by character 3; row 0 is empty
+  std::array<PairRow, kMaxPairRows> rows{};
+  bool fits = true;  // the distinct rows fit in kMaxPairRows
+
+  constexpr bool may_hold(CodeKey key) const {
+    const unsigned third = (key >> 32) & 0xFF, fourth = (key >> 24) & 0xFF;
+    return (rows[row_of[third]][fourth / 64] >> (fourth % 64)) & 1;
+  }
 };
 
-constexpr LeadSet range_leads() {
-  LeadSet s;
+constexpr RangePairs range_pairs() {
+  std::array<PairRow, 256> by_third{};
   for (std::size_t i = 0; i < kIntervalCount; ++i) {
     const Interval& r = kIntervals[i];
     if (r.is_code) continue;
-    const unsigned first = blank_lead(r.first), last = blank_lead(r.last);
-    if ((first >> 8) != (last >> 8) || (first & 0xFF) == ' ' || (last & 0xFF) == ' ' ||
-        ((first & 0xFF) < ' ' && (last & 0xFF) > ' '))
-      s.sound = false;
-    for (unsigned lead = first; lead <= last; ++lead)
-      s.words[lead / 64] |= std::uint64_t{1} << (lead % 64);
+    unsigned low = (r.first >> 24) & 0xFFFF, high = (r.last >> 24) & 0xFFFF;
+    if ((r.first >> 40) != (r.last >> 40)) low = 0, high = 0xFFFF;
+    for (unsigned pair = low; pair <= high; ++pair)
+      by_third[pair >> 8][(pair & 0xFF) / 64] |= std::uint64_t{1} << (pair % 64);
   }
-  return s;
+  RangePairs p;
+  std::size_t rows = 1;
+  for (std::size_t third = 0; third < 256; ++third) {
+    std::size_t at = 0;
+    while (at < rows && p.rows[at] != by_third[third]) ++at;
+    if (at == rows) {
+      if (rows == kMaxPairRows) {
+        p.fits = false;
+        return p;
+      }
+      p.rows[rows++] = by_third[third];
+    }
+    p.row_of[third] = static_cast<std::uint8_t>(at);
+  }
+  return p;
 }
 
 constexpr std::array<CodeKey, SecondaryCategories[kPairedCategory].second_codes.size()>
@@ -251,8 +264,8 @@ paired_second_keys() {
 inline constexpr auto kCodeSlots = secondary_index_build::code_slots();
 static_assert(kCodeSlots.built(), "no multiplier spreads the listed codes");
 inline constexpr auto kRangeSearch = secondary_index_build::range_table();
-inline constexpr auto kRangeLeads = secondary_index_build::range_leads();
-static_assert(kRangeLeads.sound, "a range holds keys of more than one lead");
+inline constexpr auto kRangePairs = secondary_index_build::range_pairs();
+static_assert(kRangePairs.fits, "the ranges' character pairs need more rows");
 // C6's second codes in a table of 32 slots (code_slots.h).
 inline constexpr CodeSlots<SecondaryCategories[kPairedCategory].second_codes.size(), 5>
     kPairedSecondCodes(secondary_index_build::paired_second_keys());
@@ -261,10 +274,11 @@ static_assert(kPairedSecondCodes.built(), "no multiplier keeps the second codes 
 // The category (0 for C1 ... 16 for C17) that a normalised first-list entry
 // selects by code or range, or -1. For C6 this is only its first-list
 // condition. A listed code is found by its slot; any other key is searched
-// among the ranges when its lead is one that a range has.
+// among the ranges when its characters 3 and 4 are a pair that a range may
+// hold.
 constexpr int selected_category(CodeKey entry) {
   if (const int code = kCodeSlots.find(entry); code != 0) return code - 1;
-  if (!kRangeLeads.contains(secondary_index_build::blank_lead(entry))) return -1;
+  if (!kRangePairs.may_hold(entry)) return -1;
   const auto& t = kRangeSearch;
   if (entry < t.first[0]) return -1;
   std::size_t at = 0;

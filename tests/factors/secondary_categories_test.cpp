@@ -155,11 +155,13 @@ int category_by_scan(const std::string& seven) {
   return -1;
 }
 
-TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndLead) {
-  // Values the hash of listed codes, the lead filter and the range search
-  // each decide: every listed code and range bound with each byte replaced
-  // by every byte value, and for every lead (k blanks, then one byte) values
-  // with random tails.
+TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndCharacterPair) {
+  // Values the hash of listed codes, the filter on characters 3 and 4 and
+  // the range search each decide: every listed code and range bound with
+  // each byte replaced by every byte value; every pair of characters 3 and 4
+  // after two blanks (as every range's keys begin) and after random bytes,
+  // with random tails; and every count of leading blanks with every byte
+  // after them.
   const auto entry_form = [](std::string_view text) {
     const literal::Text t = literal::first_list_form(text);
     return std::string(t.data(), t.size());
@@ -188,6 +190,17 @@ TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndLead) {
       }
   EXPECT_GT(selecting, static_cast<int>(listed.size()));
   std::mt19937_64 random(11);
+  for (unsigned pair = 0; pair < 0x10000; ++pair)
+    for (int i = 0; i < 2; ++i) {
+      std::string v(7, ' ');
+      if (i == 1) v[0] = static_cast<char>(random()), v[1] = static_cast<char>(random());
+      v[2] = static_cast<char>(pair >> 8);
+      v[3] = static_cast<char>(pair & 0xFF);
+      for (int j = 4; j < 7; ++j)
+        v[j] = random() % 2 == 0 ? static_cast<char>(random())
+                                 : static_cast<char>('0' + random() % 10);
+      check(v);
+    }
   for (int k = 0; k <= 6; ++k)
     for (int b = 0; b < 256; ++b)
       for (int i = 0; i < 40; ++i) {
