@@ -193,12 +193,16 @@ struct Call {
   [[gnu::always_inline]] void write_figure(char* payment) {
     const std::int64_t units = figures[figure_index<F>()];
     if constexpr (F.record == Record::payment) {
-      // The blank record holds the leading zeros: a value below 10^8 needs
-      // only its last eight digits, zero none at all.
+      // The blank record holds the leading zeros: a value below 10^6 needs
+      // only its last six digits (two copies from the table of three), one
+      // below 10^8 its last eight, zero none at all.
       if constexpr (F.width > 8) {
+        if (units < 1000000) {
+          if (units != 0) write_digits(at(payment, F) + F.width - 6, 6, units);
+          return;
+        }
         if (units < 100000000) {
-          if (units != 0)
-            write_eight_digits(at(payment, F) + F.width - 8, static_cast<std::uint32_t>(units));
+          write_eight_digits(at(payment, F) + F.width - 8, static_cast<std::uint32_t>(units));
           return;
         }
       }
