@@ -45,7 +45,7 @@ constexpr Stored keep_low_digits(U magnitude, int width) {
 // that holds it: half a unit added when rounding, surplus decimals dropped,
 // missing ones appended, then the low W digits kept.
 template <class U>
-constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool round) {
+constexpr U rescaled_magnitude(U m, int scale, int decimals, bool round) {
   if (scale > decimals) {
     const int drop = scale - decimals;
     if (round) m += static_cast<U>(5 * kPow10[drop - 1]);
@@ -53,7 +53,11 @@ constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool r
   } else {
     m *= static_cast<U>(kPow10[decimals - scale]);
   }
-  return keep_low_digits(m, width);
+  return m;
+}
+template <class U>
+constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool round) {
+  return keep_low_digits(rescaled_magnitude(m, scale, decimals, round), width);
 }
 
 // Applies the store rules in 64 bits when they give the same result there
@@ -77,7 +81,12 @@ constexpr Stored round_to(Scaled v, int width, int decimals) {
   return store_detail::scale_value(v, width, decimals, true);
 }
 
-// The same for a value computed in 64 bits, whose caller knows that its
+// As round_to, but surplus decimals are dropped (toward zero).
+constexpr Stored truncate_to(Scaled v, int width, int decimals) {
+  return store_detail::scale_value(v, width, decimals, false);
+}
+
+// round_to for a value computed in 64 bits, whose caller knows that its
 // magnitude stays below 2^62 and that its scale is at least D: the rule in
 // 64-bit arithmetic alone, with no test of the value's size.
 constexpr Stored round_to(std::int64_t units, int scale, int width, int decimals) {
@@ -87,34 +96,41 @@ constexpr Stored round_to(std::int64_t units, int scale, int width, int decimals
 }
 
 namespace store_detail {
-// The store rules on a Decimal: in 64 bits when its bound shows that they
-// stay there (a magnitude below 10^18 plus half a unit, or with appended
-// decimals still below 10^19); a wider Decimal is tested for its actual
-// size as a Scaled is.
-template <int D, int S>
-constexpr Stored scale_decimal(Decimal<D, S> v, int width, int decimals, bool round) {
-  if (D <= 18 && (S >= decimals ? S - decimals <= 19 : D + (decimals - S) <= 19)) {
+// The store rules on a Decimal into a field of W digits and Dec decimals:
+// in 64 bits when its bound shows that they stay there (a magnitude below
+// 10^18 plus half a unit, or with appended decimals still below 10^19); a
+// wider Decimal is tested for its actual size as a Scaled is. Where the
+// bound shows that the result always has at most W digits, no digit can
+// be lost and none is tested for.
+template <int W, int Dec, int D, int S>
+constexpr Stored scale_decimal(Decimal<D, S> v, bool round) {
+  constexpr bool in_64_bits = D <= 18 && (S >= Dec ? S - Dec <= 19 : D + (Dec - S) <= 19);
+  // Rounding can carry into one more digit than truncation leaves.
+  constexpr int result_digits = S >= Dec ? D - (S - Dec) : D + (Dec - S);
+  if constexpr (in_64_bits) {
     const auto n = static_cast<std::int64_t>(v.units);
     const std::uint64_t m =
         n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return scale_magnitude(m, S, width, decimals, round);
+    const std::uint64_t kept = rescaled_magnitude(m, S, Dec, round);
+    if constexpr (result_digits < W || (result_digits == W && S <= Dec)) {
+      return {static_cast<std::int64_t>(kept), false};
+    } else {
+      if (result_digits == W && !round) return {static_cast<std::int64_t>(kept), false};
+      return keep_low_digits(kept, W);
+    }
+  } else {
+    return scale_value(Scaled{v.units, S}, W, Dec, round);
   }
-  return scale_value(Scaled{v.units, S}, width, decimals, round);
 }
 }  // namespace store_detail
 
-template <int D, int S>
-constexpr Stored round_to(Decimal<D, S> v, int width, int decimals) {
-  return store_detail::scale_decimal(v, width, decimals, true);
+template <int W, int Dec, int D, int S>
+constexpr Stored round_to(Decimal<D, S> v) {
+  return store_detail::scale_decimal<W, Dec>(v, true);
 }
-template <int D, int S>
-constexpr Stored truncate_to(Decimal<D, S> v, int width, int decimals) {
-  return store_detail::scale_decimal(v, width, decimals, false);
-}
-
-// As round_to, but surplus decimals are dropped (toward zero).
-constexpr Stored truncate_to(Scaled v, int width, int decimals) {
-  return store_detail::scale_value(v, width, decimals, false);
+template <int W, int Dec, int D, int S>
+constexpr Stored truncate_to(Decimal<D, S> v) {
+  return store_detail::scale_decimal<W, Dec>(v, false);
 }
 
 // The division rule: dividend aligned to one decimal more than the target,

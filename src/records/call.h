@@ -116,7 +116,7 @@ struct Call {
   }
   template <const Field& F, int D, int S>
   [[gnu::always_inline]] FieldValue<F> store_truncated(Decimal<D, S> v) {
-    const Stored s = truncate_to(v, F.width, F.decimals);
+    const Stored s = truncate_to<F.width, F.decimals>(v);
     note_fit(!s.lost, F.name);
     set<F>(s.units);
     return {s.units};
@@ -126,20 +126,20 @@ struct Call {
   // For intermediate values that the field holds only on the way.
   template <const Field& F, int D, int S>
   [[gnu::always_inline]] FieldValue<F> rounded_as(Decimal<D, S> v) {
-    const Stored s = round_to(v, F.width, F.decimals);
+    const Stored s = round_to<F.width, F.decimals>(v);
     note_fit(!s.lost, F.name);
     return {s.units};
   }
   // A work value of W digits and Dec decimals, stored rounded or truncated.
   template <int W, int Dec, int D, int S>
   [[gnu::always_inline]] Decimal<W, Dec> keep_rounded(Decimal<D, S> v, const char* name) {
-    const Stored s = round_to(v, W, Dec);
+    const Stored s = round_to<W, Dec>(v);
     note_fit(!s.lost, name);
     return {s.units};
   }
   template <int W, int Dec, int D, int S>
   [[gnu::always_inline]] Decimal<W, Dec> keep_truncated(Decimal<D, S> v, const char* name) {
-    const Stored s = truncate_to(v, W, Dec);
+    const Stored s = truncate_to<W, Dec>(v);
     note_fit(!s.lost, name);
     return {s.units};
   }

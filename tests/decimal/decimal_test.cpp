@@ -31,34 +31,43 @@ constexpr std::int64_t kLargest[19] = {0,           9,           99,          99
                                        999999999999999, 9999999999999999, 99999999999999999,
                                        999999999999999999};
 
-template <int D, int S>
-void expect_stores_agree(std::int64_t units, int width, int decimals) {
+// A store into W digits and Dec decimals of a value within the bound of
+// Decimal<D, S>, against the store rules applied in 128 bits.
+template <int D, int S, int W, int Dec>
+void expect_stores_agree(std::int64_t any) {
+  const std::int64_t units = D >= 18 ? any : any % kLargest[D];
   const Decimal<D, S> d{units};
   for (bool round : {true, false}) {
-    const Stored a = round ? round_to(d, width, decimals) : truncate_to(d, width, decimals);
+    const Stored a = round ? round_to<W, Dec>(d) : truncate_to<W, Dec>(d);
     const Stored b = store_detail::scale_magnitude(
-        static_cast<unsigned __int128>(units < 0 ? -wide{units} : wide{units}), S, width, decimals,
-        round);
-    ASSERT_EQ(a.units, b.units) << units << " at scale " << S << " into " << width << "," << decimals;
-    ASSERT_EQ(a.lost, b.lost) << units;
+        static_cast<unsigned __int128>(units < 0 ? -wide{units} : wide{units}), S, W, Dec, round);
+    ASSERT_EQ(a.units, b.units) << units << " at scale " << S << " into " << W << "," << Dec;
+    ASSERT_EQ(a.lost, b.lost) << units << " at scale " << S << " into " << W << "," << Dec;
   }
 }
 
 // Values at the top of their bounds, their neighbours, zero and random
 // values, both signs; stored with decimals dropped, kept and appended, into
-// fields that hold them and fields too narrow.
+// fields that hold them, fields that hold them unless rounding carries, and
+// fields too narrow.
 TEST(Decimal, StoresIn64BitsAgreeWith128Bits) {
   std::mt19937_64 rng(11);
   std::vector<std::int64_t> values = {0, 1, 5, 49, 50, 51, kLargest[18], kLargest[18] - 1,
                                       kLargest[17], 500000000000000000, 499999999999999999};
+  for (int d = 1; d < 18; ++d)
+    for (std::int64_t delta : {0, -1, -4, -5, -6, -49, -50, -51}) values.push_back(kLargest[d] + delta);
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<std::int64_t>(rng() % kLargest[18]));
   for (std::int64_t v : values) {
     for (std::int64_t units : {v, -v}) {
-      expect_stores_agree<18, 4>(units, 9, 2);
-      expect_stores_agree<18, 4>(units, 18, 4);
-      expect_stores_agree<18, 11>(units, 12, 5);
-      expect_stores_agree<18, 0>(units % 10000000000, 12, 2);  // decimals appended
-      expect_stores_agree<18, 19>(units, 9, 0);                // all 19 decimals dropped
+      expect_stores_agree<18, 4, 9, 2>(units);
+      expect_stores_agree<18, 4, 18, 4>(units);
+      expect_stores_agree<18, 11, 12, 5>(units);
+      expect_stores_agree<10, 0, 12, 2>(units);  // decimals appended
+      expect_stores_agree<18, 19, 9, 0>(units);  // all 19 decimals dropped
+      expect_stores_agree<10, 4, 9, 2>(units);   // always fits
+      expect_stores_agree<11, 4, 9, 2>(units);   // fits unless rounding carries
+      expect_stores_agree<9, 2, 9, 2>(units);    // fits as it is
+      expect_stores_agree<7, 0, 9, 2>(units);    // fits with decimals appended
     }
   }
 }
