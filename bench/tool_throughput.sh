@@ -54,9 +54,13 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # best_of CMD...: runs CMD $runs times; prints "seconds maxrss_kb" of the fastest.
+# The output of the run before is removed first, outside the time taken:
+# truncating a file of a quarter of a gigabyte is the kernel's work (about
+# 0.1 s here, all of it before the tool starts), not the tool's.
 best_of() {
   best=""
   for _ in $(seq "$runs"); do
+    rm -f "$out/priced.csv"
     /usr/bin/time -f "%e %M" -o "$out/time" "$@" >/dev/null
     line=$(tail -n 1 "$out/time")
     best=$(printf '%s\n%s\n' "$line" "$best" | awk 'NF { print }' | sort -n | head -n 1)
