@@ -27,24 +27,15 @@ inline void put_text(char* record, const Field& f, std::string_view literal) {
   std::memcpy(record + f.offset, literal.data(), f.width);
 }
 
-// Copies and fills of a fixed number of bytes as straight-line moves of 16
-// bytes and less, each a single load and store, whatever the compiler would
-// otherwise choose for a block of that size (a string instruction).
+// A copy of a fixed number of bytes as straight-line moves of 16 bytes and
+// less, each a single load and store, whatever the compiler would otherwise
+// choose for a block of that size (a string instruction).
 template <std::size_t N>
 [[gnu::always_inline]] inline void copy_bytes(char* to, const char* from) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (std::memcpy(to + 16 * I, from + 16 * I, 16), ...);
   }(std::make_index_sequence<N / 16>());
   if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, from + N / 16 * 16, N % 16);
-}
-template <std::size_t N>
-[[gnu::always_inline]] inline void fill_bytes(char* to, char byte) {
-  char sixteen[16];
-  std::memset(sixteen, byte, sizeof sixteen);
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (std::memcpy(to + 16 * I, sixteen, 16), ...);
-  }(std::make_index_sequence<N / 16>());
-  if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, sixteen, N % 16);
 }
 
 // Fields of 5 digits or more that lie at least 8 bytes into their record
@@ -63,21 +54,11 @@ template <std::size_t N>
                    : is_numeric(record + f.offset, f.width);
 }
 
-// The integer of a digit field, and its value at its own scale. Always
-// inlined, as the accessors of records/call.h.
+// The integer of a digit field. Always inlined, as the accessors of
+// records/call.h.
 [[gnu::always_inline]] inline std::int64_t read_units(const char* record, const Field& f) {
   return f.kind == Kind::signed_digits ? read_signed(record + f.offset, f.width)
                                        : read(record + f.offset, f.width);
-}
-[[gnu::always_inline]] inline Scaled value(const char* record, const Field& f) {
-  return {read_units(record, f), f.decimals};
-}
-
-[[nodiscard]] inline bool store_rounded(char* record, const Field& f, Scaled v) {
-  return store_rounded(record + f.offset, f.width, f.decimals, v);
-}
-[[nodiscard]] inline bool store_truncated(char* record, const Field& f, Scaled v) {
-  return store_truncated(record + f.offset, f.width, f.decimals, v);
 }
 
 }  // namespace kvpay::detail
