@@ -38,11 +38,13 @@ inline constexpr std::array kFigureFields = {
 };
 inline constexpr int kFigureCount = static_cast<int>(kFigureFields.size());
 
-// The position of field F among the figures.
+// The position of field F among the figures. Fields are told apart by
+// their record and offset (with AddressSanitizer, GCC does not take the
+// addresses of two objects as constants it may compare).
 template <const Field& F>
 consteval int figure_index() {
   for (int i = 0; i < kFigureCount; ++i)
-    if (kFigureFields[i] == &F) return i;
+    if (kFigureFields[i]->record == F.record && kFigureFields[i]->offset == F.offset) return i;
   throw "the field is not a figure of the calculation";
 }
 
