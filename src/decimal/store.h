@@ -23,6 +23,13 @@ using u128 = unsigned __int128;
 
 constexpr wide magnitude_of(wide n) { return n < 0 ? -n : n; }
 
+// The magnitude of a value known to lie within 64 bits.
+template <class Int>
+constexpr std::uint64_t magnitude_64(Int units) {
+  const auto n = static_cast<std::int64_t>(units);
+  return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+}
+
 // m / d for m >= 0 and d > 0. Nearly every quotient of the calculation has
 // both operands within 64 bits, where the division is a single instruction
 // (or a multiplication, for a constant divisor) instead of a call to the
@@ -67,10 +74,7 @@ constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool r
 constexpr Stored scale_value(Scaled v, int width, int decimals, bool round) {
   constexpr wide kSmall = wide{1} << 62;
   if (v.units < kSmall && v.units > -kSmall && v.scale >= decimals && v.scale - decimals <= 18) {
-    const auto n = static_cast<std::int64_t>(v.units);
-    const std::uint64_t m =
-        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return scale_magnitude(m, v.scale, width, decimals, round);
+    return scale_magnitude(magnitude_64(v.units), v.scale, width, decimals, round);
   }
   return scale_magnitude(static_cast<u128>(magnitude_of(v.units)), v.scale, width, decimals, round);
 }
@@ -86,15 +90,6 @@ constexpr Stored truncate_to(Scaled v, int width, int decimals) {
   return store_detail::scale_value(v, width, decimals, false);
 }
 
-// round_to for a value computed in 64 bits, whose caller knows that its
-// magnitude stays below 2^62 and that its scale is at least D: the rule in
-// 64-bit arithmetic alone, with no test of the value's size.
-constexpr Stored round_to(std::int64_t units, int scale, int width, int decimals) {
-  const std::uint64_t m =
-      units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  return store_detail::scale_magnitude(m, scale, width, decimals, true);
-}
-
 namespace store_detail {
 // The store rules on a Decimal into a field of W digits and Dec decimals:
 // in 64 bits when its bound shows that they stay there (a magnitude below
@@ -108,10 +103,7 @@ constexpr Stored scale_decimal(Decimal<D, S> v, bool round) {
   // Rounding can carry into one more digit than truncation leaves.
   constexpr int result_digits = S >= Dec ? D - (S - Dec) : D + (Dec - S);
   if constexpr (in_64_bits) {
-    const auto n = static_cast<std::int64_t>(v.units);
-    const std::uint64_t m =
-        n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    const std::uint64_t kept = rescaled_magnitude(m, S, Dec, round);
+    const std::uint64_t kept = rescaled_magnitude(magnitude_64(v.units), S, Dec, round);
     if constexpr (result_digits < W || (result_digits == W && S <= Dec)) {
       return {static_cast<std::int64_t>(kept), false};
     } else {

@@ -2,6 +2,8 @@
 // payment step that runs the rest of the payment computation.
 #pragma once
 
+#include <type_traits>
+
 #include "control/trace.h"
 #include "factors/claim_factors.h"
 #include "payment/area_adjustment.h"
@@ -20,13 +22,11 @@ inline constexpr int kAmountWidth = 9;
 inline constexpr int kAmountDecimals = 2;
 using Amount = Decimal<kAmountWidth, kAmountDecimals>;
 
-// A pass works in 64 bits: an amount below 10^9 cents (a work value of 9
-// digits) times a factor below 256 hundredths for every day of any day
-// count, a day's product and the sum of all of them, stays far below 2^62.
-static_assert(kPow10[kAmountWidth] * 255 * kPow10[claim::day_count.width] < wide{1} << 62);
-
-// A day's amount: cents times hundredths, at 4 decimals.
-inline constexpr int kProductDecimals = kAmountDecimals + 2;
+// A day's amount, cents times hundredths: an amount below 10^9 cents (a
+// work value of 9 digits) times a factor of three digits, for as many days
+// as the day count can hold (the tail). A pass works in 64 bits.
+using DayProduct = Decimal<kAmountWidth + 3 + claim::day_count.width, kAmountDecimals + 2>;
+static_assert(std::is_same_v<DayProduct::Int, std::int64_t>);
 
 // A stay pass's running sum in cents, kept as PaymentRecord.stay_payment
 // keeps it (9 digits, 2 decimals). Each day's product (4 decimals) is added
@@ -38,7 +38,7 @@ inline constexpr int kProductDecimals = kAmountDecimals + 2;
 class RunningSum {
  public:
   void add(std::int64_t product) {
-    sum_ += round_to(product, kProductDecimals, kProductWidth, kAmountDecimals).units;
+    sum_ += round_to<DayProduct::digits, kAmountDecimals>(DayProduct{product}).units;
   }
   // The sum as the field would hold it now.
   std::int64_t kept() const { return sum_ % kLimit; }
@@ -50,8 +50,6 @@ class RunningSum {
 
  private:
   static constexpr std::int64_t kLimit = kPow10[payment::stay_payment.width];
-  // Wide enough that a rounded product is never cut.
-  static constexpr int kProductWidth = 18;
   std::int64_t sum_ = 0;
 };
 
@@ -72,7 +70,7 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
     if constexpr (Trace::enabled)
       trace.step("day", "",
                  {number("pass", pass), number("day", day), number("factor", c.day_scale[day], 2),
-                  number("amount", product, kProductDecimals),
+                  number("amount", product, DayProduct::scale),
                   number("running_sum", sum.kept(), 2)});
   }
   if (tail_days > 0) {
@@ -82,7 +80,7 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
       trace.step("tail", "every day after the 21st at one factor",
                  {number("pass", pass), number("days", tail_days),
                   number("factor", c.day_scale[kTailEntry], 2),
-                  number("amount", product, kProductDecimals),
+                  number("amount", product, DayProduct::scale),
                   number("running_sum", sum.kept(), 2)});
   }
   const std::int64_t total = sum.finish(c);

@@ -108,31 +108,8 @@ struct Call {
   [[gnu::always_inline]] void set(std::int64_t units) {
     figures[figure_index<F>()] = units;
   }
-  // Stores v into the figure of field F as the field keeps it, notes a loss
-  // of digits and returns the value the field now holds.
-  template <const Field& F, int D, int S>
-  [[gnu::always_inline]] FieldValue<F> store_rounded(Decimal<D, S> v) {
-    const FieldValue<F> kept = rounded_as<F>(v);
-    set<F>(kept.units);
-    return kept;
-  }
-  template <const Field& F, int D, int S>
-  [[gnu::always_inline]] FieldValue<F> store_truncated(Decimal<D, S> v) {
-    const Stored s = truncate_to<F.width, F.decimals>(v);
-    note_fit(!s.lost, F.name);
-    set<F>(s.units);
-    return {s.units};
-  }
-  // The value field F would hold with v stored rounded into it, a loss of
-  // digits noted under the field's name; the field itself is not written.
-  // For intermediate values that the field holds only on the way.
-  template <const Field& F, int D, int S>
-  [[gnu::always_inline]] FieldValue<F> rounded_as(Decimal<D, S> v) {
-    const Stored s = round_to<F.width, F.decimals>(v);
-    note_fit(!s.lost, F.name);
-    return {s.units};
-  }
-  // A work value of W digits and Dec decimals, stored rounded or truncated.
+  // A work value of W digits and Dec decimals, stored rounded or truncated,
+  // a loss of digits noted under `name`.
   template <int W, int Dec, int D, int S>
   [[gnu::always_inline]] Decimal<W, Dec> keep_rounded(Decimal<D, S> v, const char* name) {
     const Stored s = round_to<W, Dec>(v);
@@ -144,6 +121,27 @@ struct Call {
     const Stored s = truncate_to<W, Dec>(v);
     note_fit(!s.lost, name);
     return {s.units};
+  }
+  // The value field F would hold with v stored rounded into it, a loss of
+  // digits noted under the field's name; the field itself is not written.
+  // For intermediate values that the field holds only on the way.
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> rounded_as(Decimal<D, S> v) {
+    return keep_rounded<F.width, F.decimals>(v, F.name);
+  }
+  // Stores v into the figure of field F as the field keeps it, notes a loss
+  // of digits and returns the value the field now holds.
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> store_rounded(Decimal<D, S> v) {
+    const FieldValue<F> kept = rounded_as<F>(v);
+    set<F>(kept.units);
+    return kept;
+  }
+  template <const Field& F, int D, int S>
+  [[gnu::always_inline]] FieldValue<F> store_truncated(Decimal<D, S> v) {
+    const FieldValue<F> kept = keep_truncated<F.width, F.decimals>(v, F.name);
+    set<F>(kept.units);
+    return kept;
   }
 
   // The record a field of the host's input records, or a text field of
