@@ -55,6 +55,13 @@ configure(${WORK_DIR}/top_level ${SOURCE_DIR}
   -DKVPAY_BUILD_EXAMPLES=OFF)
 expect_targets("kvpay with tools, Python, tests and examples off" ${library_targets})
 
+# Python alone off: everything else is configured, the module is not.
+configure(${WORK_DIR}/no_python ${SOURCE_DIR} -DKVPAY_BUILD_PYTHON=OFF)
+if("kvpay_python" IN_LIST targets OR NOT "kvpay" IN_LIST targets)
+  message(FATAL_ERROR "kvpay with Python off: the targets are\n  ${targets}")
+endif()
+message(STATUS "kvpay with Python off configures the rest without the module")
+
 # kvpay added with add_subdirectory, its options left as they are.
 set(build ${WORK_DIR}/embedding)
 configure(${build} ${CMAKE_CURRENT_LIST_DIR}/embedding -DKVPAY_SOURCE_DIR=${SOURCE_DIR})
