@@ -31,7 +31,8 @@ void PrintTo(const HandChecked& c, std::ostream* os) { *os << c.id; }
 std::vector<std::string> csv_fields(const std::string& line, const char* what) {
   std::vector<std::string> fields;
   const std::string problem = split_csv_row(line, fields);
-  if (!problem.empty()) throw std::runtime_error(std::string("hand_checked.csv: ") + what + ": " + problem);
+  if (!problem.empty())
+    throw std::runtime_error(std::string("hand_checked.csv: ") + what + ": " + problem);
   return fields;
 }
 
@@ -56,7 +57,8 @@ std::vector<HandChecked> load() {
   std::vector<HandChecked> cases;
   while (std::getline(in, line)) {
     const std::vector<std::string> fields = csv_fields(line, "row");
-    if (fields.size() != header.size()) throw std::runtime_error("hand_checked.csv: short row " + line);
+    if (fields.size() != header.size())
+      throw std::runtime_error("hand_checked.csv: short row " + line);
     HandChecked c;
     c.id = fields[0];
     c.row.reset();
@@ -88,7 +90,8 @@ const kvpay_field* output_field(const std::string& column) {
 // the point removed, zero-filled to the width; text blank-filled. A value
 // with other decimals than the field's cannot be held ("?").
 std::string field_bytes(const kvpay_field& f, const std::string& value) {
-  if (f.kind != KVPAY_DIGITS) return value + std::string(static_cast<std::size_t>(f.width) - value.size(), ' ');
+  if (f.kind != KVPAY_DIGITS)
+    return value + std::string(static_cast<std::size_t>(f.width) - value.size(), ' ');
   const std::size_t point = value.find('.');
   const std::size_t decimals = point == std::string::npos ? 0 : value.size() - point - 1;
   if (decimals != static_cast<std::size_t>(f.decimals)) return "?";
@@ -116,7 +119,8 @@ TEST_P(HandCheckedClaim, WritesEveryWorkedFigure) {
     const kvpay_field* f = output_field(column);
     ASSERT_NE(f, nullptr) << "no output column " << column;
     const char* record = f->record_id == KVPAY_RESULT_RECORD ? result.data() : payment.data();
-    EXPECT_EQ(std::string(record + f->offset, static_cast<std::size_t>(f->width)), field_bytes(*f, value))
+    EXPECT_EQ(std::string(record + f->offset, static_cast<std::size_t>(f->width)),
+              field_bytes(*f, value))
         << column << " worked out as " << value;
   }
 }
