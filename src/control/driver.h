@@ -134,21 +134,21 @@ void run_call(Call& c, Trace& trace) {
 
   // Most claims pass every edit and are calculated; the hints keep the
   // compiler from treating the calculation as the rare path.
-  if (std::memcmp(host_rc, "00", 2) == 0) [[likely]] {
+  if (std::memcmp(host_rc, KVPAY_RC_CALCULATED, rc.width) == 0) [[likely]] {
     const char* code = edit_step(c, trace);
     if (code == nullptr) [[likely]] {
       if (const Field* f = unreadable_field(c)) {
-        code = "59";
+        code = KVPAY_RC_UNREADABLE_NUMBER;
         if constexpr (Trace::enabled)
           trace.step("unreadable_number", "a digit field holds a non-digit byte",
                      {text_value("field", f->column)});
       }
     }
     if (code == nullptr) [[likely]] {
-      c.put(rc, "00");
+      c.put(rc, KVPAY_RC_CALCULATED);
       calculate(c, trace);
       if (c.lost != nullptr) [[unlikely]] {
-        code = "61";
+        code = KVPAY_RC_AMOUNT_TOO_LARGE;
         if constexpr (Trace::enabled)
           trace.step("amount_too_large", "a computed amount does not fit its field",
                      {text_value("field", c.lost)});

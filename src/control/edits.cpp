@@ -7,6 +7,7 @@
 
 #include "factors/code_key.h"
 #include "factors/three_char_codes.h"
+#include "kvpay/kvpay.h"
 
 namespace kvpay::detail {
 
@@ -94,12 +95,12 @@ static_assert(claim::day_count.width <= kZeros.size() && claim::age.width <= kZe
 }  // namespace
 
 constexpr std::array<Edit, 6> kEdits = {{
-    {"53", "provider exclusion indicator is not 'Y'", provider_excluded},
-    {"54", "group code between 001 and 579 and not excluded", group_code_invalid},
-    {"55", "provider date <= claim date, area index date <= claim date", dates_out_of_order},
-    {"56", "day count numeric and not zero", day_count_invalid},
-    {"57", "age numeric and not zero", age_invalid},
-    {"58", "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},
+    {KVPAY_RC_PROVIDER_EXCLUDED, "provider exclusion indicator is not 'Y'", provider_excluded},
+    {KVPAY_RC_GROUP_CODE, "group code between 001 and 579 and not excluded", group_code_invalid},
+    {KVPAY_RC_DATES, "provider date <= claim date, area index date <= claim date", dates_out_of_order},
+    {KVPAY_RC_DAY_COUNT, "day count numeric and not zero", day_count_invalid},
+    {KVPAY_RC_AGE, "age numeric and not zero", age_invalid},
+    {KVPAY_RC_BLEND_INDICATOR, "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},
 }};
 
 // The edits of kEdits in its order, each called directly (the table is a

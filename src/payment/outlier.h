@@ -2,6 +2,7 @@
 #pragma once
 
 #include "control/trace.h"
+#include "kvpay/kvpay.h"
 #include "payment/area_adjustment.h"
 #include "records/call.h"
 
@@ -29,13 +30,13 @@ void outlier_step(Call& c, Trace& trace, std::int64_t days) {
       c.figure<payment::stay_payment>() + c.figure<payment::treatment_payment>());
   const auto cost = c.store_rounded<payment::estimated_cost>(c.value<claim::charges>() *
                                                              c.value<provider::cost_ratio>());
-  c.put(result::return_code, "02");
+  c.put(result::return_code, KVPAY_RC_OUTLIER);
 
   std::int64_t first_tier_days = 0;
   std::int64_t second_tier_days = 0;
   const bool reaches = cost.units >= threshold.units;
   if (!reaches) {
-    c.put(result::return_code, "00");
+    c.put(result::return_code, KVPAY_RC_CALCULATED);
     c.set<payment::outlier_payment>(0);
   } else {
     const auto over = c.store_truncated<payment::cost_over_threshold>(cost - threshold);
@@ -59,7 +60,7 @@ void outlier_step(Call& c, Trace& trace, std::int64_t days) {
       outlier = c.rounded_as<payment::outlier_payment>(
           outlier + FieldValue<claim::day_count>{second_tier_days} * per_day * kSecondTierShare);
     c.set<payment::outlier_payment>(outlier.units);
-    if (outlier.units == 0) c.put(result::return_code, "00");
+    if (outlier.units == 0) c.put(result::return_code, KVPAY_RC_CALCULATED);
   }
 
   if constexpr (Trace::enabled)

@@ -20,13 +20,12 @@ using detail::secondary_code_step;
 // Normalisation of one first-list entry.
 
 struct NormalisationCase {
+  const char* name;
   std::string supplied;  // exactly 7 bytes
   std::string normalised;
 };
 
-void PrintTo(const NormalisationCase& c, std::ostream* os) {
-  *os << shown(c.supplied) << " -> " << shown(c.normalised);
-}
+void PrintTo(const NormalisationCase& c, std::ostream* os) { *os << c.name; }
 
 class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
 
@@ -44,20 +43,21 @@ TEST_P(Normalisation, EntryTakesItsRightAlignedForm) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, Normalisation,
     ::testing::Values(
-        NormalisationCase{"317    ", "    317"}, NormalisationCase{"3180   ", "   3180"},
-        NormalisationCase{" 317   ", "    317"},  // p = 4: the leading blank moves along
-        NormalisationCase{"   3180", "   3180"}, NormalisationCase{"1234567", "1234567"},
-        NormalisationCase{"123456 ", " 123456"}, NormalisationCase{"12     ", "     12"},
-        NormalisationCase{"3 1    ", "    3 1"},  // an inner blank is copied
-        NormalisationCase{"V440   ", "V440   "},  // 'V' first: unchanged
-        NormalisationCase{"   V440", "   V440"},  // last character set: unchanged
-        NormalisationCase{"V      ", "V      "},
-        NormalisationCase{"v440   ", "   v440"},  // lower-case 'v' is shifted
-        NormalisationCase{"5      ", "       "},  // position 1 is never tested
-        NormalisationCase{"       ", "       "},
-        NormalisationCase{std::string("AB\x1F\x01   ", 7), "     AB"},  // control bytes
-        NormalisationCase{std::string(" \x80     ", 7), std::string("      \x80", 7)},
-        NormalisationCase{std::string("\xFF      ", 7), "       "}));
+        NormalisationCase{"LeftAligned3", "317    ", "    317"}, NormalisationCase{"LeftAligned4", "3180   ", "   3180"},
+        NormalisationCase{"LeadingBlankMoves", " 317   ", "    317"},  // p = 4: the leading blank moves along
+        NormalisationCase{"RightAligned", "   3180", "   3180"}, NormalisationCase{"SevenCharacters", "1234567", "1234567"},
+        NormalisationCase{"SixCharacters", "123456 ", " 123456"}, NormalisationCase{"TwoCharacters", "12     ", "     12"},
+        NormalisationCase{"InnerBlankCopied", "3 1    ", "    3 1"},  // an inner blank is copied
+        NormalisationCase{"VFirstUnchanged", "V440   ", "V440   "},  // 'V' first: unchanged
+        NormalisationCase{"LastCharacterSet", "   V440", "   V440"},  // last character set: unchanged
+        NormalisationCase{"VAlone", "V      ", "V      "},
+        NormalisationCase{"LowerCaseVShifted", "v440   ", "   v440"},  // lower-case 'v' is shifted
+        NormalisationCase{"FirstPositionNeverTested", "5      ", "       "},  // position 1 is never tested
+        NormalisationCase{"AllBlank", "       ", "       "},
+        NormalisationCase{"ControlBytes", std::string("AB\x1F\x01   ", 7), "     AB"},  // control bytes
+        NormalisationCase{"HighByte", std::string(" \x80     ", 7), std::string("      \x80", 7)},
+        NormalisationCase{"HighByteFirst", std::string("\xFF      ", 7), "       "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Whole claims: the combined factor and which entry applied each category.
