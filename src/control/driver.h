@@ -49,14 +49,11 @@ void secondary_factor_step(Call& c, Trace& trace) {
   } else {
     const SecondaryResult r = secondary_code_step(codes);
     c.set<result::secondary_factor>(static_cast<std::int64_t>(r.combined_factor) * 10);
-    static constexpr const char* kLabels[kCategoryCount] = {
-        "C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9",
-        "C10", "C11", "C12", "C13", "C14", "C15", "C16", "C17"};
     const std::string_view supplied = c.text(claim::code_list);
     const std::string_view normalised(r.normalised.data(), r.normalised.size());
     for (int e = 0; e < kCodeEntries; ++e) {
-      const auto before = supplied.substr(e * kCodeWidth, kCodeWidth);
-      const auto after = normalised.substr(e * kCodeWidth, kCodeWidth);
+      const auto before = supplied.substr(e * kCodeChars, kCodeChars);
+      const auto after = normalised.substr(e * kCodeChars, kCodeChars);
       if (before != after)
         trace.step("code_normalised", "",
                    {number("entry", e + 1), text_value("supplied", before),
@@ -66,8 +63,8 @@ void secondary_factor_step(Call& c, Trace& trace) {
       const int entry = r.selecting_entry[k];
       if (entry == 0) continue;
       trace.step("secondary_category", "",
-                 {text_value("category", kLabels[k]), number("entry", entry),
-                  text_value("code", normalised.substr((entry - 1) * kCodeWidth, kCodeWidth)),
+                 {text_value("category", SecondaryCategories[k].label), number("entry", entry),
+                  text_value("code", normalised.substr((entry - 1) * kCodeChars, kCodeChars)),
                   number("factor", category_factor(k), 2),
                   number("combined_factor", r.combined_after[k], 4)});
     }

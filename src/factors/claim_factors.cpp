@@ -46,9 +46,7 @@ const std::array<std::uint8_t, 23> DayScaleTable = {
 namespace {
 
 constexpr int kGroupFactorAt = 4;
-constexpr int kPrincipalKeyWidth = 7;
 constexpr int kPrincipalFactorAt = 8;
-static_assert(kPrincipalKeyWidth == kCodeChars);
 
 // The searches as they are defined, on the tables as listed. The lookups
 // below answer from indexes built from these.
@@ -130,7 +128,7 @@ constexpr auto kAgeRowByNumber = three_digit_table<std::uint8_t>(age_row_by_scan
 constexpr auto kPrincipalKeys = [] {
   std::array<CodeKey, PrincipalCodeFactorTable.size()> keys{};
   for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = code_key(PrincipalCodeFactorTable[i].substr(0, kPrincipalKeyWidth));
+    keys[i] = code_key(PrincipalCodeFactorTable[i].substr(0, kCodeChars));
   return keys;
 }();
 constexpr CodeSlots<kPrincipalKeys.size(), 6> kPrincipalIndex(kPrincipalKeys);
