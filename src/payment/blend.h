@@ -4,39 +4,35 @@
 #include <array>
 
 #include "control/trace.h"
-#include "decimal/align.h"
 #include "records/call.h"
 
 namespace kvpay::detail {
 
+// A share of a blend step, in hundredths.
+using Share = Decimal<3, 2>;
+
 struct BlendStep {
   char indicator;
-  Scaled share;           // of the calculated amounts
-  Scaled facility_share;  // of the facility rate
+  Share share;           // of the calculated amounts
+  Share facility_share;  // of the facility rate
 };
 
 // Blend steps 1 to 3 pay the calculated amounts in part and the facility
 // rate for the rest; step 4 pays the calculated amounts in full.
 inline constexpr std::array<BlendStep, 4> kBlendSteps = {{
-    {'1', {25, 2}, {75, 2}},
-    {'2', {5, 1}, {5, 1}},
-    {'3', {75, 2}, {25, 2}},
-    {'4', {1, 0}, {0, 0}},
+    {'1', {25}, {75}},
+    {'2', {50}, {50}},
+    {'3', {75}, {25}},
+    {'4', {100}, {0}},
 }};
 
-// The shares of each step in hundredths, for the calculation: a share of
-// scale 1 or 0 is the same number at scale 2, so its products round alike.
-struct BlendShares {
-  Decimal<3, 2> share;
-  Decimal<3, 2> facility_share;
-};
-inline constexpr auto kBlendShares = [] {
-  std::array<BlendShares, kBlendSteps.size()> shares{};
-  for (std::size_t i = 0; i < shares.size(); ++i)
-    shares[i] = {{static_cast<std::int64_t>(align(kBlendSteps[i].share, 2))},
-                 {static_cast<std::int64_t>(align(kBlendSteps[i].facility_share, 2))}};
-  return shares;
-}();
+// A share as it is written, without trailing zeros in its decimals (0.5, 1).
+inline TraceValue share_value(std::string_view name, Share share) {
+  long long units = share.units;
+  int scale = Share::scale;
+  for (; scale > 0 && units % 10 == 0; --scale) units /= 10;
+  return number(name, units, scale);
+}
 
 template <class Trace>
 void totals_and_blend(Call& c, Trace& trace) {
@@ -56,7 +52,6 @@ void totals_and_blend(Call& c, Trace& trace) {
   for (std::size_t i = 0; i < kBlendSteps.size(); ++i)
     if (kBlendSteps[i].indicator == indicator) applied = i;
   const BlendStep* b = &kBlendSteps[applied];
-  const BlendShares& shares = kBlendShares[applied];
   // The blended amounts, as their fields hold them.
   FieldValue<payment::stay_payment> paid_stay;
   FieldValue<payment::treatment_payment> paid_treatment;
@@ -72,12 +67,12 @@ void totals_and_blend(Call& c, Trace& trace) {
     c.set<payment::facility_portion>(0);
     facility = {0};
   } else {
-    paid_stay = c.store_rounded<payment::stay_payment>(stay * shares.share);
-    paid_treatment = c.store_rounded<payment::treatment_payment>(treatment * shares.share);
-    paid_ratio_stay = c.store_rounded<payment::ratio_stay_payment>(ratio_stay * shares.share);
-    paid_outlier = c.store_rounded<payment::outlier_payment>(outlier * shares.share);
+    paid_stay = c.store_rounded<payment::stay_payment>(stay * b->share);
+    paid_treatment = c.store_rounded<payment::treatment_payment>(treatment * b->share);
+    paid_ratio_stay = c.store_rounded<payment::ratio_stay_payment>(ratio_stay * b->share);
+    paid_outlier = c.store_rounded<payment::outlier_payment>(outlier * b->share);
     facility = c.store_rounded<payment::facility_portion>(c.value<provider::facility_rate>() *
-                                                          shares.facility_share);
+                                                          b->facility_share);
   }
 
   c.store_truncated<payment::blended_total_payment>(
@@ -85,9 +80,7 @@ void totals_and_blend(Call& c, Trace& trace) {
   if constexpr (Trace::enabled)
     trace.step("blend", "",
                {text_value("blend_indicator", c.text(provider::blend_indicator)),
-                number("share", static_cast<long long>(b->share.units), b->share.scale),
-                number("facility_share", static_cast<long long>(b->facility_share.units),
-                       b->facility_share.scale),
+                share_value("share", b->share), share_value("facility_share", b->facility_share),
                 number("stay_payment", c.figure<payment::stay_payment>().units, 2),
                 number("facility_portion", c.figure<payment::facility_portion>().units, 2),
                 number("treatment_payment", c.figure<payment::treatment_payment>().units, 2),

@@ -41,8 +41,9 @@ void outlier_step(Call& c, Trace& trace, std::int64_t days) {
   } else {
     const auto over = c.store_truncated<payment::cost_over_threshold>(cost - threshold);
     if (days != 0) {
-      const Stored per_day = divide_rounded(over, days, payment::excess_per_day.width,
-                                            payment::excess_per_day.decimals);
+      const Stored per_day =
+          divide_rounded<payment::excess_per_day.width, payment::excess_per_day.decimals>(over,
+                                                                                         days);
       c.note_fit(!per_day.lost, payment::excess_per_day.name);
       c.set<payment::excess_per_day>(per_day.units);
     }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "decimal/read.h"
-#include "decimal/scaled.h"
+#include "decimal/decimal.h"
 #include "decimal/store.h"
 #include "records/layout.h"
 

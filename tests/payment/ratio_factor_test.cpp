@@ -16,7 +16,7 @@ TEST(RatioFactor, LookupEqualsThePowerForEveryFacilityRatio) {
   int wrong = 0;
   for (std::int64_t ratio = 0; ratio <= ratio_factor_detail::kHighestRatio; ++ratio) {
     const std::int64_t want =
-        round_to(power(Scaled{10000, 4} + Scaled{ratio, 4}, kRatioExponent), 3, 2).units;
+        round_to<3, 2>(power(Decimal<5, 4>{10000} + Decimal<5, 4>{ratio}, kRatioExponent)).units;
     if (ratio_factor_of(ratio) != want && ++wrong <= 10)
       ADD_FAILURE() << "facility ratio " << ratio << ": " << ratio_factor_of(ratio) << " for "
                     << want;
