@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
-#include "control/trace.h"
 #include "records/call.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 

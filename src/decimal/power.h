@@ -1,5 +1,5 @@
 // The fractional power of the ratio factor. Defined here, in full, so that
-// it can be evaluated at compile time as well (payment/ratio_factor.h).
+// it can be evaluated at compile time as well (factors/ratio_factor.h).
 //
 // The fractional power base^exponent = exp(exponent * ln(base)), computed in
 // unsigned binary fixed point with 100 fraction bits ("Q100"), then rounded

@@ -151,13 +151,13 @@ FactorChoice principal_factor_lookup(const char* principal_code) {
   return kPrincipalChoices[entry];
 }
 
-FactorChoice age_factor_step(const char* age) {
+FactorChoice age_factor_lookup(const char* age) {
   const unsigned n = three_digit_number(age);
   const int row = n != kNotThreeDigits ? kAgeRowByNumber[n] : age_row_by_scan(age);
   return kAgeChoices[row];
 }
 
-const char* first_day_factor_step(char first_day_indicator, char first_day_code) {
+const char* first_day_factor_lookup(char first_day_indicator, char first_day_code) {
   if (first_day_code == 'D') return "119";
   return first_day_indicator == 'Y' ? "131" : "119";
 }

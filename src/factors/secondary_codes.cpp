@@ -43,7 +43,7 @@ static_assert(kCategoryCount < 32);
 // selected each category and the combined factor after each category;
 // without, that work is left out.
 template <bool Details>
-std::uint32_t adjust(const char* codes, SecondaryResult& r) {
+std::uint32_t adjust(const char* codes, SecondaryLookup& r) {
   if constexpr (Details) {
     std::memcpy(r.normalised.data(), codes, r.normalised.size());
     r.selecting_entry.fill(0);
@@ -94,14 +94,14 @@ std::uint32_t adjust(const char* codes, SecondaryResult& r) {
 
 }  // namespace
 
-SecondaryResult secondary_code_step(const char* codes) {
-  SecondaryResult r;
+SecondaryLookup secondary_code_lookup(const char* codes) {
+  SecondaryLookup r;
   r.combined_factor = adjust<true>(codes, r);
   return r;
 }
 
-std::uint32_t combined_secondary_factor(const char* codes) {
-  SecondaryResult r;
+std::uint32_t secondary_factor_lookup(const char* codes) {
+  SecondaryLookup r;
   return adjust<false>(codes, r);
 }
 

@@ -14,7 +14,7 @@ namespace kvpay::detail {
 inline constexpr int kCodeEntries = claim::code_list.entries;               // first code list
 inline constexpr int kSecondCodeEntries = claim::second_code_list.entries;  // second code list
 
-struct SecondaryResult {
+struct SecondaryLookup {
   // The running product in ten-thousandths (10000 is 1.0000) after the last
   // category; ResultRecord.secondary_factor is ten times this.
   std::uint32_t combined_factor;
@@ -34,11 +34,11 @@ constexpr std::uint32_t apply_category_factor(std::uint32_t combined, unsigned f
 
 // codes: the bytes of ClaimRecord from the first code list to the end of the
 // second, which follows it.
-SecondaryResult secondary_code_step(const char* codes);
+SecondaryLookup secondary_code_lookup(const char* codes);
 
-// The same adjustment's combined factor alone (SecondaryResult's
+// The same adjustment's combined factor alone (SecondaryLookup's
 // combined_factor), without the details recorded for an observer.
-std::uint32_t combined_secondary_factor(const char* codes);
+std::uint32_t secondary_factor_lookup(const char* codes);
 
 // The factor of category index c (0 for C1 on), in hundredths.
 unsigned category_factor(int c);

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/trace.h"
+#include "steps/trace.h"
 
 namespace kvpay::test {
 namespace {

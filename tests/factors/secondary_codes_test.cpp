@@ -14,7 +14,7 @@
 namespace kvpay::test {
 namespace {
 
-using detail::secondary_code_step;
+using detail::secondary_code_lookup;
 
 // ---------------------------------------------------------------------------
 // Normalisation of one first-list entry.
@@ -34,7 +34,7 @@ TEST_P(Normalisation, EntryTakesItsRightAlignedForm) {
   ASSERT_EQ(c.supplied.size(), 7u);
   // Entry 1, and entry 8 (the last, next to the second list).
   for (int entry : {1, 8}) {
-    const auto r = secondary_code_step(CodeLists{}.first(entry, c.supplied).bytes.data());
+    const auto r = secondary_code_lookup(CodeLists{}.first(entry, c.supplied).bytes.data());
     const std::string got(r.normalised.data() + (entry - 1) * kWidth, kWidth);
     EXPECT_EQ(shown(got), shown(c.normalised)) << "entry " << entry;
   }
@@ -76,7 +76,7 @@ class Claims : public ::testing::TestWithParam<ClaimCase> {};
 
 TEST_P(Claims, CombinedFactorAndSelectingEntries) {
   const ClaimCase& c = GetParam();
-  const auto r = secondary_code_step(CodeLists::of(c.first, c.second).bytes.data());
+  const auto r = secondary_code_lookup(CodeLists::of(c.first, c.second).bytes.data());
   EXPECT_EQ(r.combined_factor, c.combined);
   EXPECT_EQ(applied(r.selecting_entry), c.applied);
   EXPECT_EQ(r.combined_after.back(), r.combined_factor);
@@ -195,7 +195,7 @@ TEST(CategoryFactor, FactorsByIndexAndOutOfRange) {
 }
 
 TEST(SecondaryCodeStep, CombinedAfterEachCategoryFollowsTheUpdates) {
-  const auto r = secondary_code_step(CodeLists::of({"317", "2860", "63630"}).bytes.data());
+  const auto r = secondary_code_lookup(CodeLists::of({"317", "2860", "63630"}).bytes.data());
   const std::uint32_t expected[detail::kCategoryCount] = {10400, 11752, 11752, 13045, 13045, 13045,
                                                           13045, 13045, 13045, 13045, 13045, 13045,
                                                           13045, 13045, 13045, 13045, 13045};
@@ -208,8 +208,8 @@ TEST(SecondaryCodeStep, ReadsOnlyItsOwnBytesAndKeepsNothing) {
   // blank lists gives 1.0000 whatever came before.
   const std::string lists = CodeLists::of({"1400", "2860"}, {_, _, _, _, _, "9925"}).bytes;
   const std::vector<char> exact(lists.begin(), lists.end());
-  EXPECT_EQ(secondary_code_step(exact.data()).combined_factor, 12091u);
-  EXPECT_EQ(secondary_code_step(CodeLists{}.bytes.data()).combined_factor, 10000u);
+  EXPECT_EQ(secondary_code_lookup(exact.data()).combined_factor, 12091u);
+  EXPECT_EQ(secondary_code_lookup(CodeLists{}.bytes.data()).combined_factor, 10000u);
 }
 
 }  // namespace

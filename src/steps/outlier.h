@@ -1,10 +1,10 @@
 // The outlier payment for stays whose estimated cost reaches the threshold.
 #pragma once
 
-#include "control/trace.h"
 #include "kvpay/kvpay.h"
-#include "payment/area_adjustment.h"
 #include "records/call.h"
+#include "steps/area_adjustment.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -18,10 +18,17 @@ inline bool outlier_step_runs(const Call& c) {
   return !c.equals(claim::status_code, "30") || c.equals(claim::outlier_indicator, "Y");
 }
 
-// Writes the outlier figures for a stay of `days` days and sets ReturnCode
-// to "02" when an outlier payment above zero is made, "00" otherwise.
+// When the outlier step runs (outlier_step_runs), writes the outlier figures
+// for the stay (the day count the stay step read) and sets ReturnCode to
+// "02" when an outlier payment above zero is made, "00" otherwise.
 template <class Trace>
-void outlier_step(Call& c, Trace& trace, std::int64_t days) {
+void outlier_step(Call& c, Trace& trace) {
+  if (!outlier_step_runs(c)) {
+    if constexpr (Trace::enabled)
+      trace.step("outlier", "status code 30 without outlier indicator Y: no outlier step", {});
+    return;
+  }
+  const std::int64_t days = c.days;
   constexpr auto fixed = kOutlierFixedAmountValue;
   const auto index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
   const auto region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));

@@ -1,16 +1,12 @@
-// The per-day rate and the stay priced day by day on the per-day scale; the
-// payment step that runs the rest of the payment computation.
+// The stay: the per-day rates, and the stay priced day by day on the per-day
+// scale, in one pass or, with a ratio factor, two.
 #pragma once
 
 #include <type_traits>
 
-#include "control/trace.h"
-#include "factors/claim_factors.h"
-#include "payment/area_adjustment.h"
-#include "payment/blend.h"
-#include "payment/outlier.h"
-#include "payment/provider_factors.h"
 #include "records/call.h"
+#include "steps/provider_factors.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -57,7 +53,7 @@ class RunningSum {
 // factor, rounded to the cent as it is added to the running sum; the
 // remaining days in one product. The running sum is the value that
 // PaymentRecord.stay_payment would hold; it is kept as a work value, and the
-// field keeps the zero of the rate setup until the payment step stores the
+// field keeps the zero of the rate set-up until the stay step stores the
 // stay total after both passes.
 template <class Trace>
 std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std::int64_t days) {
@@ -89,10 +85,10 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
   return total;
 }
 
+// PaymentRecord.day_rate and stay_payment, from the factors and the
+// area-adjusted base rate (area_base_step).
 template <class Trace>
-void payment_step(Call& c, Trace& trace) {
-  area_base(c, trace);
-
+void stay_step(Call& c, Trace& trace) {
   const auto factors = c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
                        c.figure<result::group_factor>() * c.figure<result::site_factor>() *
                        c.figure<payment::area_base_rate>();
@@ -100,7 +96,8 @@ void payment_step(Call& c, Trace& trace) {
       c.keep_rounded<Amount::digits, Amount::scale>(factors, "unadjusted_day_rate").units;
   // PaymentRecord.day_rate: the ratio day rate when there is one, else this.
   std::int64_t day_rate = unadjusted_day_rate;
-  const std::int64_t days = c.units(claim::day_count);
+  c.days = c.units(claim::day_count);
+  const std::int64_t days = c.days;
   c.stay_amount = stay_pass(c, trace, 1, unadjusted_day_rate, days);
 
   std::int64_t ratio_day_rate = 0;
@@ -135,13 +132,6 @@ void payment_step(Call& c, Trace& trace) {
                {number("stay_amount", c.stay_amount, 2),
                 number("ratio_stay_amount", c.ratio_stay_amount, 2),
                 number("stay_payment", stay_payment.units, 2)});
-
-  if (outlier_step_runs(c)) {
-    outlier_step(c, trace, days);
-  } else if constexpr (Trace::enabled) {
-    trace.step("outlier", "status code 30 without outlier indicator Y: no outlier step", {});
-  }
-  totals_and_blend(c, trace);
 }
 
 }  // namespace kvpay::detail

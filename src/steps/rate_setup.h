@@ -1,13 +1,13 @@
-// The standard rates and shares of the calculation, and the rate setup that
-// writes them.
+// The rate set-up: the standard rates and shares of the calculation, the
+// region factor, and the figures cleared before the steps that set them.
 #pragma once
 
 #include <array>
 #include <cstring>
 
-#include "control/trace.h"
 #include "decimal/read.h"
 #include "records/call.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -84,7 +84,7 @@ static_assert(constants_and_figures_cover_the_payment_record());
 // Sets every figure to zero, and the shares, the reported constant and the
 // region factor into ResultRecord.
 template <class Trace>
-void rate_setup(Call& c, Trace& trace) {
+void rate_setup_step(Call& c, Trace& trace) {
   c.clear_figures();
   c.put(result::index_share, kIndexShare);
   c.put(result::region_share, kRegionShare);

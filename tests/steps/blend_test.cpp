@@ -1,9 +1,9 @@
 // The totals and the four blend steps, on a work area set up directly.
 #include <gtest/gtest.h>
 
-#include "control/trace.h"
-#include "payment/blend.h"
-#include "payment/rate_constants.h"
+#include "steps/trace.h"
+#include "steps/blend.h"
+#include "steps/rate_setup.h"
 #include "support/claim_fixture.h"
 
 namespace kvpay::test {
@@ -42,7 +42,7 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   call.set<payment::treatment_payment>(51240);
   call.set<payment::outlier_payment>(142610);
   detail::NoTrace trace;
-  detail::totals_and_blend(call, trace);
+  detail::totals_and_blend_step(call, trace);
   call.write_figures(detail::kBlankPayment.data());
 
   EXPECT_EQ(call.lost, nullptr);

@@ -1,10 +1,9 @@
-// Provider factors and the treatment amount.
+// The provider factors: ratio factor and site factor.
 #pragma once
 
-#include "control/trace.h"
-#include "payment/area_adjustment.h"
-#include "payment/ratio_factor.h"
+#include "factors/ratio_factor.h"
 #include "records/call.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -25,7 +24,7 @@ void ratio_factor_step(Call& c, Trace& trace) {
     return;
   }
   const std::int64_t facility_ratio = c.units(ratio);
-  c.set<result::ratio_factor>(ratio_factor_of(facility_ratio));
+  c.set<result::ratio_factor>(ratio_factor_lookup(facility_ratio));
   if constexpr (Trace::enabled)
     trace.step("ratio_factor", "(1 + facility ratio) ^ 0.5150",
                {number("facility_ratio", facility_ratio, 4),
@@ -42,23 +41,6 @@ void site_factor_step(Call& c, Trace& trace) {
     trace.step("site_factor", blank ? "site code blank" : "site code given",
                {text_value("site_code", c.text(provider::site_code)),
                 number("site_factor", c.figure<result::site_factor>().units, 2)});
-}
-
-// PaymentRecord.treatment_payment: the area-adjusted treatment rate, rounded
-// once from the exact signed sum of both shares, times the treatment count.
-template <class Trace>
-void treatment_amount(Call& c, Trace& trace) {
-  constexpr auto rate = kStandardTreatmentRateValue;
-  // The per-treatment amount as the field holds it on the way to the product.
-  const auto per_treatment = c.rounded_as<payment::treatment_payment>(index_portion(c, rate) +
-                                                                      region_portion(c, rate));
-  const auto amount = c.store_truncated<payment::treatment_payment>(
-      per_treatment * c.value<claim::treatment_count>());
-  if constexpr (Trace::enabled)
-    trace.step("treatment_payment", "",
-               {number("per_treatment", per_treatment.units, 2),
-                number("treatment_count", c.units(claim::treatment_count)),
-                number("treatment_payment", amount.units, 2)});
 }
 
 }  // namespace kvpay::detail

@@ -108,7 +108,7 @@ static_assert(kStarts.size() <= 255, "a count of starts fits a byte");
 // The ratio factor in hundredths for the units of a facility ratio (0 to
 // kHighestRatio): the lowest factor, plus one for every factor that begins
 // at or below the ratio.
-constexpr std::int64_t ratio_factor_of(std::int64_t facility_ratio) {
+constexpr std::int64_t ratio_factor_lookup(std::int64_t facility_ratio) {
   using namespace ratio_factor_detail;
   const std::size_t below = kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
   const bool one_more = below < kStarts.size() && kStarts[below] <= facility_ratio;
