@@ -51,7 +51,7 @@ void run_call(Call& c, Trace& trace) {
   const Field& rc = result::return_code;
   char* host_rc = at(c.host_result, rc);
   if constexpr (Trace::enabled)
-    trace.step("entry", "", {text_value("return_code", std::string_view(host_rc, rc.width))});
+    trace.step(step_name::entry, "", {text_value(rc.name, std::string_view(host_rc, rc.width))});
 
   // Most claims pass every edit and are calculated; the hints keep the
   // compiler from treating the calculation as the rare path.
@@ -61,8 +61,8 @@ void run_call(Call& c, Trace& trace) {
       if (const Field* f = unreadable_field(c)) {
         code = KVPAY_RC_UNREADABLE_NUMBER;
         if constexpr (Trace::enabled)
-          trace.step("unreadable_number", "a digit field holds a non-digit byte",
-                     {text_value("field", f->column)});
+          trace.step(step_name::unreadable_number, "a digit field holds a non-digit byte",
+                     {text_value(figure_name::field, f->column)});
       }
     }
     if (code == nullptr) [[likely]] {
@@ -71,8 +71,8 @@ void run_call(Call& c, Trace& trace) {
       if (c.lost != nullptr) [[unlikely]] {
         code = KVPAY_RC_AMOUNT_TOO_LARGE;
         if constexpr (Trace::enabled)
-          trace.step("amount_too_large", "a computed amount does not fit its field",
-                     {text_value("field", c.lost)});
+          trace.step(step_name::amount_too_large, "a computed amount does not fit its field",
+                     {text_value(figure_name::field, c.lost)});
       } else {
         c.write_figures(kBlankPayment.data());
         copy_bytes<result::kCalculatedEnd - result::kCalculatedBegin>(
@@ -82,12 +82,12 @@ void run_call(Call& c, Trace& trace) {
     }
     if (code != nullptr) std::memcpy(host_rc, code, rc.width);
   } else if constexpr (Trace::enabled) {
-    trace.step("entry", "return code on entry is not 00: nothing is computed", {});
+    trace.step(step_name::entry, "return code on entry is not 00: nothing is computed", {});
   }
 
   std::memcpy(at(c.host_result, result::calc_version), kCalcVersion.data(), kCalcVersion.size());
   if constexpr (Trace::enabled)
-    trace.step("result", "", {text_value("return_code", std::string_view(host_rc, rc.width))});
+    trace.step(step_name::result, "", {text_value(rc.name, std::string_view(host_rc, rc.width))});
 }
 
 }  // namespace kvpay::detail

@@ -34,10 +34,10 @@ const char* edit_step(const Call& call, Trace& trace) {
   for (std::size_t i = 0; i < kEdits.size(); ++i) {
     const bool failed = kEdits[i].fails(call);
     if constexpr (Trace::enabled)
-      trace.step(
-          "edit", kEdits[i].description,
-          {number("order", static_cast<long long>(i + 1)), text_value("code", kEdits[i].code),
-           text_value("outcome", failed ? "fail" : "pass")});
+      trace.step(step_name::edit, kEdits[i].description,
+                 {number(figure_name::order, static_cast<long long>(i + 1)),
+                  text_value(figure_name::code, kEdits[i].code),
+                  text_value(figure_name::outcome, failed ? "fail" : "pass")});
     if (failed) return kEdits[i].code;
   }
   return nullptr;

@@ -14,6 +14,11 @@ namespace kvpay::detail {
 inline constexpr int kCodeEntries = claim::code_list.entries;               // first code list
 inline constexpr int kSecondCodeEntries = claim::second_code_list.entries;  // second code list
 
+// The scales of the factors: a category's factor F in hundredths, the
+// combined factor in ten-thousandths.
+inline constexpr int kCategoryFactorScale = 2;
+inline constexpr int kCombinedFactorScale = 4;
+
 struct SecondaryLookup {
   // The running product in ten-thousandths (10000 is 1.0000) after the last
   // category; ResultRecord.secondary_factor is ten times this.

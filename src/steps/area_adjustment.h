@@ -33,9 +33,10 @@ void area_index_step(Call& c, Trace& trace) {
   c.area_rates.index = kIndexShareValue * c.value<wage_index::area_index>();
   c.area_rates.region = kRegionShareValue * region_factor(c);
   if constexpr (Trace::enabled)
-    trace.step("area_index", "",
-               {number("wage_index_area_index", c.value<wage_index::area_index>().units, 4),
-                number("area_index", c.units(result::area_index), 4)});
+    trace.step(step_name::area_index, "",
+               {figure_as(figure_name::wage_index_area_index, wage_index::area_index,
+                          c.value<wage_index::area_index>().units),
+                figure(result::area_index, c.units(result::area_index))});
 }
 
 // The base portions and the area-adjusted base per-day rate
@@ -48,10 +49,10 @@ void area_base_step(Call& c, Trace& trace) {
       c.store_rounded<payment::base_region_portion>(region_portion(c, kStandardDayRateValue));
   const auto base = c.store_rounded<payment::area_base_rate>(index + region);
   if constexpr (Trace::enabled)
-    trace.step("area_base", "",
-               {number("base_index_portion", index.units, 5),
-                number("base_region_portion", region.units, 5),
-                number("area_base_rate", base.units, 2)});
+    trace.step(step_name::area_base, "",
+               {figure(payment::base_index_portion, index.units),
+                figure(payment::base_region_portion, region.units),
+                figure(payment::area_base_rate, base.units)});
 }
 
 }  // namespace kvpay::detail

@@ -42,8 +42,8 @@ void totals_and_blend_step(Call& c, Trace& trace) {
   const auto outlier = c.figure<payment::outlier_payment>();
   c.store_truncated<payment::total_payment>(stay + outlier + treatment + ratio_stay);
   if constexpr (Trace::enabled)
-    trace.step("totals", "stay + outlier + treatment + ratio stay",
-               {number("total_payment", c.figure<payment::total_payment>().units, 2)});
+    trace.step(step_name::totals, "stay + outlier + treatment + ratio stay",
+               {figure<payment::total_payment>(c)});
 
   c.put(result::blend_indicator, c.text(provider::blend_indicator));
   // The edits admit only '1' to '4', so exactly one step applies.
@@ -78,15 +78,13 @@ void totals_and_blend_step(Call& c, Trace& trace) {
   c.store_truncated<payment::blended_total_payment>(
       paid_stay + facility + paid_treatment + paid_ratio_stay + paid_outlier);
   if constexpr (Trace::enabled)
-    trace.step("blend", "",
-               {text_value("blend_indicator", c.text(provider::blend_indicator)),
-                share_value("share", b->share), share_value("facility_share", b->facility_share),
-                number("stay_payment", c.figure<payment::stay_payment>().units, 2),
-                number("facility_portion", c.figure<payment::facility_portion>().units, 2),
-                number("treatment_payment", c.figure<payment::treatment_payment>().units, 2),
-                number("ratio_stay_payment", c.figure<payment::ratio_stay_payment>().units, 2),
-                number("outlier_payment", c.figure<payment::outlier_payment>().units, 2),
-                number("blended_total_payment", c.figure<payment::blended_total_payment>().units, 2)});
+    trace.step(step_name::blend, "",
+               {field_text(c, provider::blend_indicator),
+                share_value(figure_name::share, b->share),
+                share_value(figure_name::facility_share, b->facility_share),
+                figure<payment::stay_payment>(c), figure<payment::facility_portion>(c),
+                figure<payment::treatment_payment>(c), figure<payment::ratio_stay_payment>(c),
+                figure<payment::outlier_payment>(c), figure<payment::blended_total_payment>(c)});
 }
 
 }  // namespace kvpay::detail

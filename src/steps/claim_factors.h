@@ -26,10 +26,9 @@ void group_factor_step(Call& c, Trace& trace) {
   }
   c.set<result::group_factor>(choice.units);
   if constexpr (Trace::enabled)
-    trace.step("group_factor", source,
-               {text_value("source", source), number("entry", choice.entry),
-                text_value("key", key),
-                number("group_factor", c.figure<result::group_factor>().units, 2)});
+    trace.step(step_name::group_factor, source,
+               {text_value(figure_name::source, source), number(figure_name::entry, choice.entry),
+                text_value(figure_name::key, key), figure<result::group_factor>(c)});
 }
 
 // ResultRecord.secondary_factor: the combined factor of the categories the
@@ -48,21 +47,22 @@ void secondary_code_step(Call& c, Trace& trace) {
       const auto before = supplied.substr(e * kCodeChars, kCodeChars);
       const auto after = normalised.substr(e * kCodeChars, kCodeChars);
       if (before != after)
-        trace.step("code_normalised", "",
-                   {number("entry", e + 1), text_value("supplied", before),
-                    text_value("normalised", after)});
+        trace.step(step_name::code_normalised, "",
+                   {number(figure_name::entry, e + 1), text_value(figure_name::supplied, before),
+                    text_value(figure_name::normalised, after)});
     }
     for (int k = 0; k < kCategoryCount; ++k) {
       const int entry = r.selecting_entry[k];
       if (entry == 0) continue;
-      trace.step("secondary_category", "",
-                 {text_value("category", SecondaryCategories[k].label), number("entry", entry),
-                  text_value("code", normalised.substr((entry - 1) * kCodeChars, kCodeChars)),
-                  number("factor", category_factor(k), 2),
-                  number("combined_factor", r.combined_after[k], 4)});
+      trace.step(
+          step_name::secondary_category, "",
+          {text_value(figure_name::category, SecondaryCategories[k].label),
+           number(figure_name::entry, entry),
+           text_value(figure_name::code, normalised.substr((entry - 1) * kCodeChars, kCodeChars)),
+           number(figure_name::factor, category_factor(k), kCategoryFactorScale),
+           number(figure_name::combined_factor, r.combined_after[k], kCombinedFactorScale)});
     }
-    trace.step("secondary_factor", "",
-               {number("secondary_factor", c.figure<result::secondary_factor>().units, 5)});
+    trace.step(step_name::secondary_factor, "", {figure<result::secondary_factor>(c)});
   }
 }
 
@@ -72,10 +72,9 @@ void age_factor_step(Call& c, Trace& trace) {
   c.set<result::age_factor>(choice.units);
   if constexpr (Trace::enabled) {
     const char* below = AgeFactorScale[choice.entry - 1].below;
-    trace.step("age_factor", "AgeFactorScale",
-               {number("age", c.units(claim::age)), number("row", choice.entry),
-                text_value("below", below ? below : ""),
-                number("age_factor", c.figure<result::age_factor>().units, 2)});
+    trace.step(step_name::age_factor, "AgeFactorScale",
+               {figure(claim::age, c.units(claim::age)), number(figure_name::row, choice.entry),
+                text_value(figure_name::below, below ? below : ""), figure<result::age_factor>(c)});
   }
 }
 
@@ -91,10 +90,9 @@ void first_day_factor_step(Call& c, Trace& trace) {
   std::memcpy(c.day_scale, DayScaleTable.data(), sizeof c.day_scale);
   c.day_scale[1] = static_cast<std::uint8_t>(units);
   if constexpr (Trace::enabled)
-    trace.step("first_day_factor", "",
-               {text_value("first_day_indicator", c.text(provider::first_day_indicator)),
-                text_value("first_day_code", c.text(claim::first_day_code)),
-                number("first_day_factor", c.day_scale[1], 2)});
+    trace.step(step_name::first_day_factor, "",
+               {field_text(c, provider::first_day_indicator), field_text(c, claim::first_day_code),
+                figure<result::first_day_factor>(c)});
 }
 
 }  // namespace kvpay::detail

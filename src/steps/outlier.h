@@ -25,7 +25,7 @@ template <class Trace>
 void outlier_step(Call& c, Trace& trace) {
   if (!outlier_step_runs(c)) {
     if constexpr (Trace::enabled)
-      trace.step("outlier", "status code 30 without outlier indicator Y: no outlier step", {});
+      trace.step(step_name::outlier, "status code 30 without outlier indicator Y: no outlier step", {});
     return;
   }
   const std::int64_t days = c.days;
@@ -72,18 +72,15 @@ void outlier_step(Call& c, Trace& trace) {
   }
 
   if constexpr (Trace::enabled)
-    trace.step("outlier",
+    trace.step(step_name::outlier,
                reaches ? "estimated cost reaches the threshold"
                        : "estimated cost below the threshold: no outlier payment",
-               {number("threshold_index_portion", c.figure<payment::threshold_index_portion>().units, 5),
-                number("threshold_region_portion", c.figure<payment::threshold_region_portion>().units, 5),
-                number("outlier_threshold", c.figure<payment::outlier_threshold>().units, 2),
-                number("estimated_cost", c.figure<payment::estimated_cost>().units, 2),
-                number("cost_over_threshold", c.figure<payment::cost_over_threshold>().units, 2),
-                number("excess_per_day", c.figure<payment::excess_per_day>().units, 2),
-                number("first_tier_days", first_tier_days),
-                number("second_tier_days", second_tier_days),
-                number("outlier_payment", c.figure<payment::outlier_payment>().units, 2)});
+               {figure<payment::threshold_index_portion>(c),
+                figure<payment::threshold_region_portion>(c), figure<payment::outlier_threshold>(c),
+                figure<payment::estimated_cost>(c), figure<payment::cost_over_threshold>(c),
+                figure<payment::excess_per_day>(c), number(figure_name::first_tier_days, first_tier_days),
+                number(figure_name::second_tier_days, second_tier_days),
+                figure<payment::outlier_payment>(c)});
 }
 
 }  // namespace kvpay::detail

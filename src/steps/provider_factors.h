@@ -19,17 +19,17 @@ void ratio_factor_step(Call& c, Trace& trace) {
   if (!kvpay::detail::is_numeric(c.record_of(ratio), ratio)) {
     c.set<result::ratio_factor>(kNeutralFactor);
     if constexpr (Trace::enabled)
-      trace.step("ratio_factor", "facility ratio not numeric: neutral factor",
-                 {text_value("facility_ratio", c.text(ratio)), number("ratio_factor", kNeutralFactor, 2)});
+      trace.step(step_name::ratio_factor, "facility ratio not numeric: neutral factor",
+                 {field_text(c, ratio), figure(result::ratio_factor, kNeutralFactor)});
     return;
   }
   const std::int64_t facility_ratio = c.units(ratio);
   c.set<result::ratio_factor>(ratio_factor_lookup(facility_ratio));
   if constexpr (Trace::enabled)
-    trace.step("ratio_factor", "(1 + facility ratio) ^ 0.5150",
-               {number("facility_ratio", facility_ratio, 4),
-                number("base", 10000 + facility_ratio, 4),
-                number("ratio_factor", c.figure<result::ratio_factor>().units, 2)});
+    trace.step(step_name::ratio_factor, "(1 + facility ratio) ^ 0.5150",
+               {figure(ratio, facility_ratio),
+                number(figure_name::base, kPow10[ratio.decimals] + facility_ratio, ratio.decimals),
+                figure<result::ratio_factor>(c)});
 }
 
 // ResultRecord.site_factor: 1.17 for a site code of three blanks, else 1.00.
@@ -38,9 +38,8 @@ void site_factor_step(Call& c, Trace& trace) {
   const bool blank = c.equals(provider::site_code, "   ");
   c.set<result::site_factor>(blank ? kBlankSiteFactor : kNeutralFactor);
   if constexpr (Trace::enabled)
-    trace.step("site_factor", blank ? "site code blank" : "site code given",
-               {text_value("site_code", c.text(provider::site_code)),
-                number("site_factor", c.figure<result::site_factor>().units, 2)});
+    trace.step(step_name::site_factor, blank ? "site code blank" : "site code given",
+               {field_text(c, provider::site_code), figure<result::site_factor>(c)});
 }
 
 }  // namespace kvpay::detail

@@ -90,12 +90,12 @@ void rate_setup_step(Call& c, Trace& trace) {
   c.put(result::region_share, kRegionShare);
   c.put(result::reported_constant, kReportedConstant);
   if constexpr (Trace::enabled)
-    trace.step("rate_constants", "",
-               {number("standard_day_rate", kStandardDayRateValue.units, 2),
-                number("standard_treatment_rate", kStandardTreatmentRateValue.units, 2),
-                number("outlier_fixed_amount", kOutlierFixedAmountValue.units, 2),
-                number("index_share", kIndexShareValue.units, 5),
-                number("region_share", kRegionShareValue.units, 5)});
+    trace.step(step_name::rate_constants, "",
+               {figure(payment::standard_day_rate, kStandardDayRateValue.units),
+                figure(payment::standard_treatment_rate, kStandardTreatmentRateValue.units),
+                figure(payment::outlier_fixed_amount, kOutlierFixedAmountValue.units),
+                figure(result::index_share, kIndexShareValue.units),
+                figure(result::region_share, kRegionShareValue.units)});
 
   const bool own = uses_provider_region_factor(c);
   if (own)
@@ -103,10 +103,9 @@ void rate_setup_step(Call& c, Trace& trace) {
   else
     c.put(result::region_factor, kNeutralRegionFactor);
   if constexpr (Trace::enabled)
-    trace.step("region_factor",
+    trace.step(step_name::region_factor,
                own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
-               {text_value("region_code", c.text(provider::region_code)),
-                number("region_factor", region_factor(c).units, 3)});
+               {field_text(c, provider::region_code), figure(result::region_factor, region_factor(c).units)});
 }
 
 }  // namespace kvpay::detail

@@ -12,6 +12,8 @@ namespace kvpay::detail {
 
 inline constexpr std::int64_t kScaledDays = 21;  // days priced one by one
 inline constexpr int kTailEntry = 22;            // DayScaleTable entry of every later day
+// The factors of the per-day scale, in hundredths as the first-day factor.
+inline constexpr int kDayFactorScale = result::first_day_factor.decimals;
 
 // Width and decimals of the stay work values (9 digits, 2 decimals).
 inline constexpr int kAmountWidth = 9;
@@ -64,24 +66,27 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
     const std::int64_t product = amount * c.day_scale[day];
     sum.add(product);
     if constexpr (Trace::enabled)
-      trace.step("day", "",
-                 {number("pass", pass), number("day", day), number("factor", c.day_scale[day], 2),
-                  number("amount", product, DayProduct::scale),
-                  number("running_sum", sum.kept(), 2)});
+      trace.step(step_name::day, "",
+                 {number(figure_name::pass, pass), number(figure_name::day, day),
+                  number(figure_name::factor, c.day_scale[day], kDayFactorScale),
+                  number(figure_name::amount, product, DayProduct::scale),
+                  figure_as(figure_name::running_sum, payment::stay_payment, sum.kept())});
   }
   if (tail_days > 0) {
     const std::int64_t product = amount * c.day_scale[kTailEntry] * tail_days;
     sum.add(product);
     if constexpr (Trace::enabled)
-      trace.step("tail", "every day after the 21st at one factor",
-                 {number("pass", pass), number("days", tail_days),
-                  number("factor", c.day_scale[kTailEntry], 2),
-                  number("amount", product, DayProduct::scale),
-                  number("running_sum", sum.kept(), 2)});
+      trace.step(step_name::tail, "every day after the 21st at one factor",
+                 {number(figure_name::pass, pass), number(figure_name::days, tail_days),
+                  number(figure_name::factor, c.day_scale[kTailEntry], kDayFactorScale),
+                  number(figure_name::amount, product, DayProduct::scale),
+                  figure_as(figure_name::running_sum, payment::stay_payment, sum.kept())});
   }
   const std::int64_t total = sum.finish(c);
   if constexpr (Trace::enabled)
-    trace.step("pass_total", "", {number("pass", pass), number("amount", total, 2)});
+    trace.step(step_name::pass_total, "",
+               {number(figure_name::pass, pass),
+                figure_as(figure_name::amount, payment::stay_payment, total)});
   return total;
 }
 
@@ -114,24 +119,26 @@ void stay_step(Call& c, Trace& trace) {
             .units;
     day_rate = ratio_day_rate;
     if constexpr (Trace::enabled)
-      trace.step("day_rates", "the ratio factor's increment is priced in a second pass",
-                 {number("unadjusted_day_rate", unadjusted_day_rate, 2),
-                  number("ratio_day_rate", ratio_day_rate, 2), number("increment", increment, 2)});
+      trace.step(step_name::day_rates, "the ratio factor's increment is priced in a second pass",
+                 {number(figure_name::unadjusted_day_rate, unadjusted_day_rate, Amount::scale),
+                  number(figure_name::ratio_day_rate, ratio_day_rate, Amount::scale),
+                  number(figure_name::increment, increment, Amount::scale)});
     c.ratio_stay_amount = stay_pass(c, trace, 2, increment, days);
   } else if constexpr (Trace::enabled) {
-    trace.step("day_rates", "ratio factor 1.00: no second pass",
-               {number("unadjusted_day_rate", unadjusted_day_rate, 2),
-                number("ratio_day_rate", 0, 2), number("increment", 0, 2)});
+    trace.step(step_name::day_rates, "ratio factor 1.00: no second pass",
+               {number(figure_name::unadjusted_day_rate, unadjusted_day_rate, Amount::scale),
+                number(figure_name::ratio_day_rate, 0, Amount::scale),
+                number(figure_name::increment, 0, Amount::scale)});
   }
   c.set<payment::day_rate>(day_rate);
 
   const auto stay_payment = c.store_truncated<payment::stay_payment>(
       Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
   if constexpr (Trace::enabled)
-    trace.step("stay_payment", "",
-               {number("stay_amount", c.stay_amount, 2),
-                number("ratio_stay_amount", c.ratio_stay_amount, 2),
-                number("stay_payment", stay_payment.units, 2)});
+    trace.step(step_name::stay_payment, "",
+               {number(figure_name::stay_amount, c.stay_amount, Amount::scale),
+                number(figure_name::ratio_stay_amount, c.ratio_stay_amount, Amount::scale),
+                figure(payment::stay_payment, stay_payment.units)});
 }
 
 }  // namespace kvpay::detail

@@ -19,10 +19,11 @@ void treatment_step(Call& c, Trace& trace) {
   const auto amount = c.store_truncated<payment::treatment_payment>(
       per_treatment * c.value<claim::treatment_count>());
   if constexpr (Trace::enabled)
-    trace.step("treatment_payment", "",
-               {number("per_treatment", per_treatment.units, 2),
-                number("treatment_count", c.units(claim::treatment_count)),
-                number("treatment_payment", amount.units, 2)});
+    trace.step(step_name::treatment_payment, "",
+               {figure_as(figure_name::per_treatment, payment::treatment_payment,
+                          per_treatment.units),
+                figure(claim::treatment_count, c.units(claim::treatment_count)),
+                figure(payment::treatment_payment, amount.units)});
 }
 
 }  // namespace kvpay::detail
