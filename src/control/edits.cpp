@@ -39,16 +39,10 @@ constexpr bool outside_group_range_or_excluded(const char* p) {
   return key < three_char_key("001") || key > three_char_key("579") || listed_as_excluded(p);
 }
 
-// The same answers for the thousand three-digit codes, one bit each.
-constexpr auto kExcludedDigits = ThreeDigitSet::of(listed_as_excluded);
+// The same answer for the thousand three-digit codes, one bit each.
 constexpr auto kInvalidDigits = ThreeDigitSet::of(outside_group_range_or_excluded);
 
 }  // namespace
-
-bool is_excluded_group_code(std::string_view group_code) {
-  const unsigned n = three_digit_number(group_code.data());
-  return n != kNotThreeDigits ? kExcludedDigits.contains(n) : listed_as_excluded(group_code.data());
-}
 
 // The edits, inlined where they run together (first_failed_edit); kEdits
 // also holds their addresses for a traced run.

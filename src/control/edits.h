@@ -20,8 +20,6 @@ extern const std::array<Edit, 6> kEdits;
 
 // ExcludedGroupCodes: 35 three-character codes, ascending.
 extern const std::array<std::string_view, 35> ExcludedGroupCodes;
-// True when the 3 characters of group_code are one of ExcludedGroupCodes.
-bool is_excluded_group_code(std::string_view group_code);
 
 // The code of the first edit of kEdits that fails, or nullptr when all pass.
 const char* first_failed_edit(const Call& call);

@@ -12,9 +12,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-
 struct Collect : Observer {
   std::vector<std::string> steps;
   std::vector<std::string> names;  // of the numbers

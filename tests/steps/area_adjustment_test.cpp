@@ -7,12 +7,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace wage_index = detail::wage_index;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 TEST(RateSetup, WritesTheConstants) {
   ClaimFixture f;
   f.call();

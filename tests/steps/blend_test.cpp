@@ -9,10 +9,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace provider = detail::provider;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 struct BlendCase {
   const char* indicator;
   // stay, facility portion, treatment, ratio stay, outlier, blended total

@@ -6,11 +6,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 struct StayCase {
   const char* days;
   const char* stay_payment;
