@@ -37,8 +37,8 @@ void calculate(Call& c, Trace& trace) {
   first_day_factor_step(c, trace);
   treatment_step(c, trace);
   area_base_step(c, trace);
-  stay_step(c, trace);
-  outlier_step(c, trace);
+  const std::int64_t days = stay_step(c, trace);
+  outlier_step(c, trace, days);
   totals_and_blend_step(c, trace);
 }
 

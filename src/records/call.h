@@ -87,8 +87,6 @@ struct Call {
   std::uint8_t day_scale[23];
   // The rates of the area adjustment (steps/area_adjustment.h).
   AreaRates area_rates;
-  // The day count, read once by the stay step.
-  std::int64_t days;
   // Work values of the stay pricing, in cents.
   std::int64_t stay_amount;
   std::int64_t ratio_stay_amount;

@@ -12,19 +12,20 @@ namespace kvpay::detail {
 using Share = Decimal<3, 2>;
 
 struct BlendStep {
-  char indicator;
   Share share;           // of the calculated amounts
   Share facility_share;  // of the facility rate
 };
 
-// Blend steps 1 to 3 pay the calculated amounts in part and the facility
-// rate for the rest; step 4 pays the calculated amounts in full.
+// The blend steps of blend indicators '1' to '4'. Steps 1 to 3 pay the
+// calculated amounts in part and the facility rate for the rest; step 4
+// pays the calculated amounts in full.
 inline constexpr std::array<BlendStep, 4> kBlendSteps = {{
-    {'1', {25}, {75}},
-    {'2', {50}, {50}},
-    {'3', {75}, {25}},
-    {'4', {100}, {0}},
+    {{25}, {75}},
+    {{50}, {50}},
+    {{75}, {25}},
+    {{100}, {0}},
 }};
+inline constexpr std::size_t kFullStep = kBlendSteps.size() - 1;
 
 // A share as it is written, without trailing zeros in its decimals (0.5, 1).
 inline TraceValue share_value(std::string_view name, Share share) {
@@ -46,11 +47,10 @@ void totals_and_blend_step(Call& c, Trace& trace) {
                {figure<payment::total_payment>(c)});
 
   c.put(result::blend_indicator, c.text(provider::blend_indicator));
-  // The edits admit only '1' to '4', so exactly one step applies.
-  const char indicator = c.text(provider::blend_indicator)[0];
-  std::size_t applied = kBlendSteps.size() - 1;
-  for (std::size_t i = 0; i < kBlendSteps.size(); ++i)
-    if (kBlendSteps[i].indicator == indicator) applied = i;
+  // The edits admit only '1' to '4'; any other byte would take step 4.
+  const unsigned step =
+      static_cast<unsigned char>(c.text(provider::blend_indicator)[0]) - unsigned{'1'};
+  const std::size_t applied = step < kBlendSteps.size() ? step : kFullStep;
   const BlendStep* b = &kBlendSteps[applied];
   // The blended amounts, as their fields hold them.
   FieldValue<payment::stay_payment> paid_stay;
@@ -58,7 +58,7 @@ void totals_and_blend_step(Call& c, Trace& trace) {
   FieldValue<payment::ratio_stay_payment> paid_ratio_stay;
   FieldValue<payment::outlier_payment> paid_outlier;
   FieldValue<payment::facility_portion> facility;
-  if (b->indicator == '4') {
+  if (applied == kFullStep) {
     // The calculated amounts stand as they are; no facility portion.
     paid_stay = c.store_truncated<payment::stay_payment>(stay);
     paid_ratio_stay = c.store_truncated<payment::ratio_stay_payment>(ratio_stay);

@@ -19,16 +19,15 @@ inline bool outlier_step_runs(const Call& c) {
 }
 
 // When the outlier step runs (outlier_step_runs), writes the outlier figures
-// for the stay (the day count the stay step read) and sets ReturnCode to
-// "02" when an outlier payment above zero is made, "00" otherwise.
+// for a stay of `days` days and sets ReturnCode to "02" when an outlier
+// payment above zero is made, "00" otherwise.
 template <class Trace>
-void outlier_step(Call& c, Trace& trace) {
+void outlier_step(Call& c, Trace& trace, std::int64_t days) {
   if (!outlier_step_runs(c)) {
     if constexpr (Trace::enabled)
       trace.step(step_name::outlier, "status code 30 without outlier indicator Y: no outlier step", {});
     return;
   }
-  const std::int64_t days = c.days;
   constexpr auto fixed = kOutlierFixedAmountValue;
   const auto index = c.store_rounded<payment::threshold_index_portion>(index_portion(c, fixed));
   const auto region = c.store_rounded<payment::threshold_region_portion>(region_portion(c, fixed));

@@ -91,9 +91,10 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
 }
 
 // PaymentRecord.day_rate and stay_payment, from the factors and the
-// area-adjusted base rate (area_base_step).
+// area-adjusted base rate (area_base_step). Returns the day count, read
+// once, for the outlier step.
 template <class Trace>
-void stay_step(Call& c, Trace& trace) {
+std::int64_t stay_step(Call& c, Trace& trace) {
   const auto factors = c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
                        c.figure<result::group_factor>() * c.figure<result::site_factor>() *
                        c.figure<payment::area_base_rate>();
@@ -101,8 +102,7 @@ void stay_step(Call& c, Trace& trace) {
       c.keep_rounded<Amount::digits, Amount::scale>(factors, "unadjusted_day_rate").units;
   // PaymentRecord.day_rate: the ratio day rate when there is one, else this.
   std::int64_t day_rate = unadjusted_day_rate;
-  c.days = c.units(claim::day_count);
-  const std::int64_t days = c.days;
+  const std::int64_t days = c.units(claim::day_count);
   c.stay_amount = stay_pass(c, trace, 1, unadjusted_day_rate, days);
 
   std::int64_t ratio_day_rate = 0;
@@ -139,6 +139,7 @@ void stay_step(Call& c, Trace& trace) {
                {number(figure_name::stay_amount, c.stay_amount, Amount::scale),
                 number(figure_name::ratio_stay_amount, c.ratio_stay_amount, Amount::scale),
                 figure(payment::stay_payment, stay_payment.units)});
+  return days;
 }
 
 }  // namespace kvpay::detail
