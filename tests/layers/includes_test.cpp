@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,22 +27,37 @@ struct Rule {
   std::set<std::string> may_include;
 };
 
+// The folders written as `name/` in text.
+std::set<std::string> folders_named(const std::string& text) {
+  std::set<std::string> out;
+  for (std::size_t open = text.find('`'); open != std::string::npos;
+       open = text.find('`', open + 1)) {
+    const std::size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string name = text.substr(open + 1, close - open - 1);
+    if (name.size() > 1 && name.back() == '/') out.insert(name.substr(0, name.size() - 1));
+    open = close;
+  }
+  return out;
+}
+
 std::vector<Rule> readme_rules() {
   std::ifstream in(kSources / "README.md");
-  const std::regex row(R"(^\| `([a-z_]+)/` \|.*\| ([^|]*) \|$)");
-  const std::regex named("`([a-z_]+)/`");
   std::vector<Rule> rules;
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
-    Rule rule{m[1], {}};
-    const std::string allowed = m[2];
+    // | `folder/` | job | may include |
+    if (line.rfind("| `", 0) != 0 || line.size() < 2 || line.substr(line.size() - 2) != " |")
+      continue;
+    const std::size_t folder_end = line.find("/` |");
+    const std::size_t last = line.rfind(" | ", line.size() - 3);
+    if (folder_end == std::string::npos || last == std::string::npos) continue;
+    Rule rule{line.substr(3, folder_end - 3), {}};
+    const std::string allowed = line.substr(last + 3, line.size() - 2 - (last + 3));
     if (allowed.find("all of the above") != std::string::npos) {
       for (const Rule& earlier : rules) rule.may_include.insert(earlier.folder);
     } else {
-      for (std::sregex_iterator it(allowed.begin(), allowed.end(), named), end; it != end; ++it)
-        rule.may_include.insert((*it)[1]);
+      rule.may_include = folders_named(allowed);
     }
     rules.push_back(rule);
   }
@@ -58,13 +72,19 @@ struct Include {
 
 std::vector<Include> includes_in(const fs::path& file) {
   std::ifstream in(file);
-  const std::regex include(R"(^\s*#\s*include\s*"([^"]*)\")");
   std::vector<Include> out;
   std::string line;
   for (int n = 1; std::getline(in, line); ++n) {
-    std::smatch m;
-    if (!std::regex_search(line, m, include)) continue;
-    const std::string path = m[1];
+    // #include "path", with any blanks around the '#'.
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') continue;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) continue;
+    const std::size_t open = line.find_first_not_of(" \t", at + 7);
+    if (open == std::string::npos || line[open] != '"') continue;
+    const std::size_t close = line.find('"', open + 1);
+    if (close == std::string::npos) continue;
+    const std::string path = line.substr(open + 1, close - open - 1);
     const std::size_t slash = path.find('/');
     out.push_back({fs::relative(file, kSources).string(),
                    slash == std::string::npos ? "" : path.substr(0, slash), n});
