@@ -91,7 +91,8 @@ static_assert(claim::day_count.width <= kZeros.size() && claim::age.width <= kZe
 constexpr std::array<Edit, 6> kEdits = {{
     {KVPAY_RC_PROVIDER_EXCLUDED, "provider exclusion indicator is not 'Y'", provider_excluded},
     {KVPAY_RC_GROUP_CODE, "group code between 001 and 579 and not excluded", group_code_invalid},
-    {KVPAY_RC_DATES, "provider date <= claim date, area index date <= claim date", dates_out_of_order},
+    {KVPAY_RC_DATES, "provider date <= claim date, area index date <= claim date",
+     dates_out_of_order},
     {KVPAY_RC_DAY_COUNT, "day count numeric and not zero", day_count_invalid},
     {KVPAY_RC_AGE, "age numeric and not zero", age_invalid},
     {KVPAY_RC_BLEND_INDICATOR, "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},

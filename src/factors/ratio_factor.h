@@ -110,7 +110,8 @@ static_assert(kStarts.size() <= 255, "a count of starts fits a byte");
 // at or below the ratio.
 constexpr std::int64_t ratio_factor_lookup(std::int64_t facility_ratio) {
   using namespace ratio_factor_detail;
-  const std::size_t below = kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
+  const std::size_t below =
+      kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
   const bool one_more = below < kStarts.size() && kStarts[below] <= facility_ratio;
   return kLowestFactor + static_cast<std::int64_t>(below) + (one_more ? 1 : 0);
 }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "decimal/read.h"
 #include "decimal/decimal.h"
+#include "decimal/read.h"
 #include "decimal/store.h"
 #include "records/layout.h"
 

@@ -75,12 +75,11 @@ void totals_and_blend_step(Call& c, Trace& trace) {
                                                           b->facility_share);
   }
 
-  c.store_truncated<payment::blended_total_payment>(
-      paid_stay + facility + paid_treatment + paid_ratio_stay + paid_outlier);
+  c.store_truncated<payment::blended_total_payment>(paid_stay + facility + paid_treatment +
+                                                    paid_ratio_stay + paid_outlier);
   if constexpr (Trace::enabled)
     trace.step(step_name::blend, "",
-               {field_text(c, provider::blend_indicator),
-                share_value(figure_name::share, b->share),
+               {field_text(c, provider::blend_indicator), share_value(figure_name::share, b->share),
                 share_value(figure_name::facility_share, b->facility_share),
                 figure<payment::stay_payment>(c), figure<payment::facility_portion>(c),
                 figure<payment::treatment_payment>(c), figure<payment::ratio_stay_payment>(c),

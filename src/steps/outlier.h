@@ -25,7 +25,8 @@ template <class Trace>
 void outlier_step(Call& c, Trace& trace, std::int64_t days) {
   if (!outlier_step_runs(c)) {
     if constexpr (Trace::enabled)
-      trace.step(step_name::outlier, "status code 30 without outlier indicator Y: no outlier step", {});
+      trace.step(step_name::outlier, "status code 30 without outlier indicator Y: no outlier step",
+                 {});
     return;
   }
   constexpr auto fixed = kOutlierFixedAmountValue;
@@ -49,7 +50,7 @@ void outlier_step(Call& c, Trace& trace, std::int64_t days) {
     if (days != 0) {
       const Stored per_day =
           divide_rounded<payment::excess_per_day.width, payment::excess_per_day.decimals>(over,
-                                                                                         days);
+                                                                                          days);
       c.note_fit(!per_day.lost, payment::excess_per_day.name);
       c.set<payment::excess_per_day>(per_day.units);
     }
@@ -71,15 +72,16 @@ void outlier_step(Call& c, Trace& trace, std::int64_t days) {
   }
 
   if constexpr (Trace::enabled)
-    trace.step(step_name::outlier,
-               reaches ? "estimated cost reaches the threshold"
-                       : "estimated cost below the threshold: no outlier payment",
-               {figure<payment::threshold_index_portion>(c),
-                figure<payment::threshold_region_portion>(c), figure<payment::outlier_threshold>(c),
-                figure<payment::estimated_cost>(c), figure<payment::cost_over_threshold>(c),
-                figure<payment::excess_per_day>(c), number(figure_name::first_tier_days, first_tier_days),
-                number(figure_name::second_tier_days, second_tier_days),
-                figure<payment::outlier_payment>(c)});
+    trace.step(
+        step_name::outlier,
+        reaches ? "estimated cost reaches the threshold"
+                : "estimated cost below the threshold: no outlier payment",
+        {figure<payment::threshold_index_portion>(c), figure<payment::threshold_region_portion>(c),
+         figure<payment::outlier_threshold>(c), figure<payment::estimated_cost>(c),
+         figure<payment::cost_over_threshold>(c), figure<payment::excess_per_day>(c),
+         number(figure_name::first_tier_days, first_tier_days),
+         number(figure_name::second_tier_days, second_tier_days),
+         figure<payment::outlier_payment>(c)});
 }
 
 }  // namespace kvpay::detail

@@ -32,7 +32,8 @@ inline constexpr auto kStandardTreatmentRateValue =
     kConstant<units_of(kStandardTreatmentRate), payment::standard_treatment_rate.decimals>;
 inline constexpr auto kOutlierFixedAmountValue =
     kConstant<units_of(kOutlierFixedAmount), payment::outlier_fixed_amount.decimals>;
-inline constexpr auto kIndexShareValue = kConstant<units_of(kIndexShare), result::index_share.decimals>;
+inline constexpr auto kIndexShareValue =
+    kConstant<units_of(kIndexShare), result::index_share.decimals>;
 inline constexpr auto kRegionShareValue =
     kConstant<units_of(kRegionShare), result::region_share.decimals>;
 
@@ -44,9 +45,9 @@ inline bool uses_provider_region_factor(const Call& c) {
 
 // The region factor the calculation uses: the provider's, or 1.000.
 inline FieldValue<provider::region_factor> region_factor(const Call& c) {
-  return uses_provider_region_factor(c) ? c.value<provider::region_factor>()
-                                        : FieldValue<provider::region_factor>{
-                                              units_of(kNeutralRegionFactor)};
+  return uses_provider_region_factor(c)
+             ? c.value<provider::region_factor>()
+             : FieldValue<provider::region_factor>{units_of(kNeutralRegionFactor)};
 }
 
 // PaymentRecord as a calculated call begins to write it: the constants in
@@ -105,7 +106,8 @@ void rate_setup_step(Call& c, Trace& trace) {
   if constexpr (Trace::enabled)
     trace.step(step_name::region_factor,
                own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
-               {field_text(c, provider::region_code), figure(result::region_factor, region_factor(c).units)});
+               {field_text(c, provider::region_code),
+                figure(result::region_factor, region_factor(c).units)});
 }
 
 }  // namespace kvpay::detail

@@ -110,9 +110,9 @@ std::int64_t stay_step(Call& c, Trace& trace) {
   const auto ratio_factor = c.figure<result::ratio_factor>();
   const bool ratio_applies = ratio_factor.units != kNeutralFactor;
   if (ratio_applies) {
-    ratio_day_rate = c.keep_rounded<Amount::digits, Amount::scale>(factors * ratio_factor,
-                                                                   "ratio_day_rate")
-                         .units;
+    ratio_day_rate =
+        c.keep_rounded<Amount::digits, Amount::scale>(factors * ratio_factor, "ratio_day_rate")
+            .units;
     const std::int64_t increment =
         c.keep_truncated<Amount::digits, Amount::scale>(
              Amount{ratio_day_rate} - Amount{unadjusted_day_rate}, "scaled_amount")
@@ -132,8 +132,8 @@ std::int64_t stay_step(Call& c, Trace& trace) {
   }
   c.set<payment::day_rate>(day_rate);
 
-  const auto stay_payment = c.store_truncated<payment::stay_payment>(
-      Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
+  const auto stay_payment =
+      c.store_truncated<payment::stay_payment>(Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
   if constexpr (Trace::enabled)
     trace.step(step_name::stay_payment, "",
                {number(figure_name::stay_amount, c.stay_amount, Amount::scale),

@@ -36,7 +36,9 @@ TraceValue figure(const Call& c) {
   return figure(F, c.figure<F>().units);
 }
 // A text field as the call reads it.
-inline TraceValue field_text(const Call& c, const Field& f) { return text_value(f.name, c.text(f)); }
+inline TraceValue field_text(const Call& c, const Field& f) {
+  return text_value(f.name, c.text(f));
+}
 
 struct NoTrace {
   static constexpr bool enabled = false;
@@ -46,8 +48,10 @@ struct NoTrace {
 struct ObserverTrace {
   static constexpr bool enabled = true;
   Observer& observer;
-  void step(std::string_view name, std::string_view note, std::initializer_list<TraceValue> values) {
-    observer.on_step(TraceStep{name, note, std::span<const TraceValue>(values.begin(), values.size())});
+  void step(std::string_view name, std::string_view note,
+            std::initializer_list<TraceValue> values) {
+    observer.on_step(
+        TraceStep{name, note, std::span<const TraceValue>(values.begin(), values.size())});
   }
 };
 

@@ -15,11 +15,16 @@ namespace {
 
 TEST(ReturnCodes, ConstantsHoldTheirStableCodes) {
   const std::pair<const char*, const char*> cases[] = {
-      {KVPAY_RC_CALCULATED, "00"},        {KVPAY_RC_OUTLIER, "02"},
-      {KVPAY_RC_PROVIDER_EXCLUDED, "53"}, {KVPAY_RC_GROUP_CODE, "54"},
-      {KVPAY_RC_DATES, "55"},             {KVPAY_RC_DAY_COUNT, "56"},
-      {KVPAY_RC_AGE, "57"},               {KVPAY_RC_BLEND_INDICATOR, "58"},
-      {KVPAY_RC_UNREADABLE_NUMBER, "59"}, {KVPAY_RC_AMOUNT_TOO_LARGE, "61"},
+      {KVPAY_RC_CALCULATED, "00"},
+      {KVPAY_RC_OUTLIER, "02"},
+      {KVPAY_RC_PROVIDER_EXCLUDED, "53"},
+      {KVPAY_RC_GROUP_CODE, "54"},
+      {KVPAY_RC_DATES, "55"},
+      {KVPAY_RC_DAY_COUNT, "56"},
+      {KVPAY_RC_AGE, "57"},
+      {KVPAY_RC_BLEND_INDICATOR, "58"},
+      {KVPAY_RC_UNREADABLE_NUMBER, "59"},
+      {KVPAY_RC_AMOUNT_TOO_LARGE, "61"},
   };
   for (const auto& [constant, code] : cases) EXPECT_STREQ(constant, code);
   EXPECT_EQ(sizeof KVPAY_RC_CALCULATED, 3u);

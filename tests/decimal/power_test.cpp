@@ -63,11 +63,11 @@ PowerCase power_case(Decimal<DB, SB> base, Decimal<DE, SE> exponent, unsigned p,
 
 TEST(Power, WithinOneUnitOfTheExactPower) {
   const PowerCase cases[] = {
-      power_case(Decimal<1, 0>{4}, Decimal<1, 1>{5}, 1, 2),         // exactly 2
-      power_case(Decimal<3, 2>{625}, Decimal<1, 1>{5}, 1, 2),       // exactly 2.5
-      power_case(Decimal<4, 2>{1024}, Decimal<2, 2>{50}, 1, 2),     // exactly 3.2
-      power_case(Decimal<5, 4>{50625}, Decimal<2, 2>{25}, 1, 4),    // exactly 1.5
-      power_case(Decimal<2, 0>{11}, Decimal<1, 0>{1}, 1, 1),        // the largest: 11
+      power_case(Decimal<1, 0>{4}, Decimal<1, 1>{5}, 1, 2),       // exactly 2
+      power_case(Decimal<3, 2>{625}, Decimal<1, 1>{5}, 1, 2),     // exactly 2.5
+      power_case(Decimal<4, 2>{1024}, Decimal<2, 2>{50}, 1, 2),   // exactly 3.2
+      power_case(Decimal<5, 4>{50625}, Decimal<2, 2>{25}, 1, 4),  // exactly 1.5
+      power_case(Decimal<2, 0>{11}, Decimal<1, 0>{1}, 1, 1),      // the largest: 11
       power_case(Decimal<6, 4>{109999}, Decimal<5, 4>{10000}, 1, 1),
       power_case(Decimal<5, 4>{10000}, Decimal<4, 4>{5150}, 103, 200),  // a base of 1
       power_case(Decimal<1, 0>{3}, Decimal<1, 4>{0}, 0, 1),             // an exponent of 0

@@ -66,14 +66,14 @@ void expect_every_field(const std::vector<wide>& values) {
     ((expect_same_as_the_rule<S, W, 0>(values), expect_same_as_the_rule<S, W, 2>(values),
       expect_same_as_the_rule<S, W, 5>(values)),
      ...);
-  }(std::integer_sequence<int, 3, 9, 12>{});
+  }
+  (std::integer_sequence<int, 3, 9, 12>{});
 }
 
 TEST(StoreRules, SameResultEitherSideOfTheSixtyFourBitForm) {
   const std::vector<wide> values = magnitudes();
-  [&]<int... S>(std::integer_sequence<int, S...>) {
-    (expect_every_field<S>(values), ...);
-  }(std::make_integer_sequence<int, 39>{});
+  [&]<int... S>(std::integer_sequence<int, S...>) { (expect_every_field<S>(values), ...); }
+  (std::make_integer_sequence<int, 39>{});
 }
 
 }  // namespace

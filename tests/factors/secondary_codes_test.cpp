@@ -43,18 +43,25 @@ TEST_P(Normalisation, EntryTakesItsRightAlignedForm) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, Normalisation,
     ::testing::Values(
-        NormalisationCase{"LeftAligned3", "317    ", "    317"}, NormalisationCase{"LeftAligned4", "3180   ", "   3180"},
-        NormalisationCase{"LeadingBlankMoves", " 317   ", "    317"},  // p = 4: the leading blank moves along
-        NormalisationCase{"RightAligned", "   3180", "   3180"}, NormalisationCase{"SevenCharacters", "1234567", "1234567"},
-        NormalisationCase{"SixCharacters", "123456 ", " 123456"}, NormalisationCase{"TwoCharacters", "12     ", "     12"},
+        NormalisationCase{"LeftAligned3", "317    ", "    317"},
+        NormalisationCase{"LeftAligned4", "3180   ", "   3180"},
+        NormalisationCase{"LeadingBlankMoves", " 317   ",
+                          "    317"},  // p = 4: the leading blank moves along
+        NormalisationCase{"RightAligned", "   3180", "   3180"},
+        NormalisationCase{"SevenCharacters", "1234567", "1234567"},
+        NormalisationCase{"SixCharacters", "123456 ", " 123456"},
+        NormalisationCase{"TwoCharacters", "12     ", "     12"},
         NormalisationCase{"InnerBlankCopied", "3 1    ", "    3 1"},  // an inner blank is copied
-        NormalisationCase{"VFirstUnchanged", "V440   ", "V440   "},  // 'V' first: unchanged
-        NormalisationCase{"LastCharacterSet", "   V440", "   V440"},  // last character set: unchanged
+        NormalisationCase{"VFirstUnchanged", "V440   ", "V440   "},   // 'V' first: unchanged
+        NormalisationCase{"LastCharacterSet", "   V440",
+                          "   V440"},  // last character set: unchanged
         NormalisationCase{"VAlone", "V      ", "V      "},
         NormalisationCase{"LowerCaseVShifted", "v440   ", "   v440"},  // lower-case 'v' is shifted
-        NormalisationCase{"FirstPositionNeverTested", "5      ", "       "},  // position 1 is never tested
+        NormalisationCase{"FirstPositionNeverTested", "5      ",
+                          "       "},  // position 1 is never tested
         NormalisationCase{"AllBlank", "       ", "       "},
-        NormalisationCase{"ControlBytes", std::string("AB\x1F\x01   ", 7), "     AB"},  // control bytes
+        NormalisationCase{"ControlBytes", std::string("AB\x1F\x01   ", 7),
+                          "     AB"},  // control bytes
         NormalisationCase{"HighByte", std::string(" \x80     ", 7), std::string("      \x80", 7)},
         NormalisationCase{"HighByteFirst", std::string("\xFF      ", 7), "       "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -112,8 +112,8 @@ TEST(Layers, EachFolderIncludesOnlyTheFoldersBeforeIt) {
     ASSERT_TRUE(place.count(folder)) << folder << "/ is not in the table of src/README.md";
     const Rule& rule = rules[place[folder]];
     for (const Include& inc : includes_in(entry.path())) {
-      const bool allowed = inc.folder == folder || inc.folder == kPublic ||
-                           rule.may_include.count(inc.folder) != 0;
+      const bool allowed =
+          inc.folder == folder || inc.folder == kPublic || rule.may_include.count(inc.folder) != 0;
       EXPECT_TRUE(allowed) << "src/" << inc.file << ":" << inc.line << " includes "
                            << (inc.folder.empty() ? "a file without its folder" : inc.folder + "/")
                            << ", which " << folder << "/ may not include";

@@ -1,9 +1,10 @@
 // The totals and the four blend steps, on a work area set up directly.
+#include "steps/blend.h"
+
 #include <gtest/gtest.h>
 
-#include "steps/trace.h"
-#include "steps/blend.h"
 #include "steps/rate_setup.h"
+#include "steps/trace.h"
 #include "support/claim_fixture.h"
 
 namespace kvpay::test {
@@ -44,9 +45,9 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   EXPECT_EQ(call.lost, nullptr);
   EXPECT_EQ(f.get(payment::total_payment), "000409376");
   EXPECT_EQ(call.text(result::blend_indicator), c.indicator);
-  const Field* fields[6] = {&payment::stay_payment,       &payment::facility_portion,
-                            &payment::treatment_payment,  &payment::ratio_stay_payment,
-                            &payment::outlier_payment,    &payment::blended_total_payment};
+  const Field* fields[6] = {&payment::stay_payment,      &payment::facility_portion,
+                            &payment::treatment_payment, &payment::ratio_stay_payment,
+                            &payment::outlier_payment,   &payment::blended_total_payment};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.get(*fields[i]), c.expected[i]) << fields[i]->name;
 }
 
