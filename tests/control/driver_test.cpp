@@ -9,12 +9,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace wage_index = detail::wage_index;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 // The bytes of a record outside the ReturnCode and CalcVersion.
 std::string untouched_result_bytes(const ClaimFixture& f) {
   return std::string(f.result.view().substr(2, 55));

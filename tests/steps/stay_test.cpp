@@ -6,11 +6,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 struct StayCase {
   const char* days;
   const char* stay_payment;
@@ -44,10 +39,8 @@ TEST(StayPass, FirstDayFactor) {
     const char* one_day;
   } cases[] = {
       {"Y", " ", "131", "000077957"},  // 595.09 x 1.31 = 779.5679
-      {"Y", "D", "119", "000070816"},
-      {"N", " ", "119", "000070816"},
-      {"y", " ", "119", "000070816"},
-      {"Y", "d", "131", "000077957"},
+      {"Y", "D", "119", "000070816"}, {"N", " ", "119", "000070816"},
+      {"y", " ", "119", "000070816"}, {"Y", "d", "131", "000077957"},
   };
   for (const auto& c : cases) {
     ClaimFixture f;
@@ -77,8 +70,8 @@ ClaimFixture two_pass_claim(const char* days) {
 TEST(StayPass, RatioFactorIncrementIsPricedInASecondPass) {
   const struct {
     const char* days;
-    const char* stay_payment;   // both passes, before the blend
-    const char* ratio_stay;     // the second pass alone
+    const char* stay_payment;  // both passes, before the blend
+    const char* ratio_stay;    // the second pass alone
   } cases[] = {
       // 2,757.86 + 137.90; pricing 854.21 directly would give 2,895.78.
       {"00003", "000289576", "000013790"},

@@ -6,11 +6,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 struct OutlierCase {
   const char* name;
   const char* days;
@@ -60,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutlierCase{"twelve_days", "00012", "004000000", "0600", "001", "02", "001363862",
                     "002400000", "001036138", "000086345", "000777105"},
         // Equal to the threshold: the branch runs and pays nothing.
-        OutlierCase{"cost_equals_threshold", "00003", "001643472", "0500", "001", "00",
-                    "000821736", "000821736", "000000000", "000000000", "000000000"},
+        OutlierCase{"cost_equals_threshold", "00003", "001643472", "0500", "001", "00", "000821736",
+                    "000821736", "000000000", "000000000", "000000000"},
         OutlierCase{"one_cent_below", "00003", "001643470", "0500", "001", "00", "000821736",
                     "000821735", "000000000", "000000000", "000000000"},
         // 9 days: no second tier. Threshold 6,200.00 + 5,665.25 (the 9-day stay).
@@ -69,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "002000000", "000813475", "000090386", "000650779"},
         // 10 days: one day at 60 percent.
         // 5,428.58 + 452.38 (the tier rounded as a whole when it is added).
-        OutlierCase{"ten_days", "00010", "004000000", "0500", "001", "02", "001246034",
-                    "002000000", "000753966", "000075397", "000588096"},
+        OutlierCase{"ten_days", "00010", "004000000", "0500", "001", "02", "001246034", "002000000",
+                    "000753966", "000075397", "000588096"},
         // Site factor 1.17 raises the fixed part to 7,254.00 (and the stay
         // to 2,360.32 through the per-day rate 696.26).
         OutlierCase{"site_factor", "00003", "002000000", "0500", "   ", "02", "000961432",

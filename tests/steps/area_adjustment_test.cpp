@@ -7,12 +7,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace wage_index = detail::wage_index;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 TEST(RateSetup, WritesTheConstants) {
   ClaimFixture f;
   f.call();
@@ -28,6 +22,7 @@ TEST(RateSetup, WritesTheConstants) {
 }
 
 struct AreaCase {
+  const char* name;
   const char* area_index;  // WageIndexRecord.area_index as stored
   const char* region_code;
   const char* region_factor;
@@ -37,6 +32,8 @@ struct AreaCase {
   const char* area_base_rate;
   const char* treatment_payment;  // one treatment
 };
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
 
 class AreaAdjustment : public ::testing::TestWithParam<AreaCase> {};
 
@@ -58,27 +55,27 @@ TEST_P(AreaAdjustment, SplitsTheStandardRates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AreaAdjustment,
-    ::testing::Values(
-        AreaCase{"010000", "01", "1000", "010000", "000045027485", "000014481515", "000059509",
-                 "000025620"},
-        AreaCase{"008500", "01", "1000", "008500", "000038273362", "000014481515", "000052755",
-                 "000022712"},
-        AreaCase{"012345", "01", "1000", "012345", "000055586430", "000014481515", "000070068",
-                 "000030166"},
-        // Region code 02 takes the provider's region factor 1.250.
-        AreaCase{"010000", "02", "1250", "010000", "000045027485", "000018101894", "000063129",
-                 "000027179"},
-        // "2 " and "22" are not region codes that select it.
-        AreaCase{"010000", "2 ", "1250", "010000", "000045027485", "000014481515", "000059509",
-                 "000025620"},
-        AreaCase{"010000", "22", "1250", "010000", "000045027485", "000014481515", "000059509",
-                 "000025620"},
-        // -1.0234: the portion and the copy hold the magnitude; the treatment
-        // amount is the rounded magnitude of the signed sum.
-        AreaCase{"01023t", "01", "1000", "010234", "000046081128", "000014481515", "000060563",
-                 "000013604"},
-        AreaCase{"010234", "01", "1000", "010234", "000046081128", "000014481515", "000060563",
-                 "000026074"}));
+    ::testing::Values(AreaCase{"NeutralIndex", "010000", "01", "1000", "010000", "000045027485",
+                               "000014481515", "000059509", "000025620"},
+                      AreaCase{"LowIndex", "008500", "01", "1000", "008500", "000038273362",
+                               "000014481515", "000052755", "000022712"},
+                      AreaCase{"HighIndex", "012345", "01", "1000", "012345", "000055586430",
+                               "000014481515", "000070068", "000030166"},
+                      // Region code 02 takes the provider's region factor 1.250.
+                      AreaCase{"RegionCode02", "010000", "02", "1250", "010000", "000045027485",
+                               "000018101894", "000063129", "000027179"},
+                      // "2 " and "22" are not region codes that select it.
+                      AreaCase{"RegionCode2Blank", "010000", "2 ", "1250", "010000", "000045027485",
+                               "000014481515", "000059509", "000025620"},
+                      AreaCase{"RegionCode22", "010000", "22", "1250", "010000", "000045027485",
+                               "000014481515", "000059509", "000025620"},
+                      // -1.0234: the portion and the copy hold the magnitude; the treatment
+                      // amount is the rounded magnitude of the signed sum.
+                      AreaCase{"NegativeIndex", "01023t", "01", "1000", "010234", "000046081128",
+                               "000014481515", "000060563", "000013604"},
+                      AreaCase{"PositiveIndex", "010234", "01", "1000", "010234", "000046081128",
+                               "000014481515", "000060563", "000026074"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TreatmentAmount, IsTheRoundedRateTimesTheCount) {
   const std::pair<const char*, const char*> cases[] = {
@@ -109,8 +106,8 @@ TEST(ProviderFactors, SiteAndRegion) {
 
 TEST(ProviderFactors, RatioFactor) {
   const std::pair<const char*, const char*> cases[] = {
-      {"01000", "105"}, {"00500", "103"}, {"02500", "112"}, {"10000", "143"},
-      {"99999", "344"}, {"00100", "101"}, {"00000", "100"}, {"     ", "100"}, {"0010a", "100"}};
+      {"01000", "105"}, {"00500", "103"}, {"02500", "112"}, {"10000", "143"}, {"99999", "344"},
+      {"00100", "101"}, {"00000", "100"}, {"     ", "100"}, {"0010a", "100"}};
   for (const auto& [ratio, factor] : cases) {
     ClaimFixture f;
     f.set(provider::facility_ratio, ratio);
