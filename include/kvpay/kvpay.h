@@ -65,39 +65,50 @@
  * A call entered with any ReturnCode other than "00" computes nothing and
  * keeps the host's code.
  */
-#define KVPAY_RETURN_CODES(X)                                                                    \
-  /* calculated, no outlier payment */                                                           \
-  X(CALCULATED, "00", "calculated", "calculated", 1)                                             \
-  /* calculated, with an outlier payment above zero */                                           \
-  X(OUTLIER, "02", "calculated_with_outlier", "calculated with an outlier payment", 1)           \
-  /* provider excluded (ProviderRecord.exclusion_indicator is 'Y') */                            \
-  X(PROVIDER_EXCLUDED, "53", "provider_excluded", "rejected: provider excluded", 0)              \
-  /* group code below "001", above "579", or an excluded group code */                           \
-  X(GROUP_CODE, "54", "invalid_group_code", "rejected: group code out of range or excluded", 0)  \
-  /* claim date before the provider's effective date, or area index effective date               \
-     after the claim date */                                                                     \
-  X(DATES, "55", "dates_out_of_order", "rejected: claim date before an effective date", 0)       \
-  /* day count not numeric, or zero */                                                           \
-  X(DAY_COUNT, "56", "invalid_day_count", "rejected: day count not numeric or zero", 0)          \
-  /* age not numeric, or zero */                                                                 \
-  X(AGE, "57", "invalid_age", "rejected: age not numeric or zero", 0)                            \
-  /* blend indicator not '1' to '4' */                                                           \
-  X(BLEND_INDICATOR, "58", "invalid_blend_indicator", "rejected: blend indicator not 1 to 4", 0) \
-  /* a numeric field that this claim's calculation reads holds a byte that is not a              \
-     digit (checked after the six edits above) */                                                \
-  X(UNREADABLE_NUMBER, "59", "unreadable_number",                                                \
-    "rejected: a numeric field holds a non-digit byte", 0)                                       \
-  /* a computed amount does not fit its field (the claim is rejected instead of                  \
-     reporting an amount that lost its high-order digits) */                                     \
-  X(AMOUNT_TOO_LARGE, "61", "amount_too_large",                                                  \
-    "rejected: a computed amount does not fit its field", 0)
+/* The two characters of each code, as string literals ("00"); the list
+ * below gives each its name and outcome. */
+#define KVPAY_RC_CALCULATED "00"
+#define KVPAY_RC_OUTLIER "02"
+#define KVPAY_RC_PROVIDER_EXCLUDED "53"
+#define KVPAY_RC_GROUP_CODE "54"
+#define KVPAY_RC_DATES "55"
+#define KVPAY_RC_DAY_COUNT "56"
+#define KVPAY_RC_AGE "57"
+#define KVPAY_RC_BLEND_INDICATOR "58"
+#define KVPAY_RC_UNREADABLE_NUMBER "59"
+#define KVPAY_RC_AMOUNT_TOO_LARGE "61"
 
-/* The two characters of each code, as KVPAY_RC_CALCULATED ("00") to
- * KVPAY_RC_AMOUNT_TOO_LARGE ("61"). */
-#define KVPAY_RC_CONSTANT_(suffix, code, name, outcome, calculated) \
-  static const char KVPAY_RC_##suffix[] = code;
-KVPAY_RETURN_CODES(KVPAY_RC_CONSTANT_)
-#undef KVPAY_RC_CONSTANT_
+#define KVPAY_RETURN_CODES(X)                                                                      \
+  /* calculated, no outlier payment */                                                             \
+  X(CALCULATED, KVPAY_RC_CALCULATED, "calculated", "calculated", 1)                                \
+  /* calculated, with an outlier payment above zero */                                             \
+  X(OUTLIER, KVPAY_RC_OUTLIER, "calculated_with_outlier", "calculated with an outlier payment", 1) \
+  /* provider excluded (ProviderRecord.exclusion_indicator is 'Y') */                              \
+  X(PROVIDER_EXCLUDED, KVPAY_RC_PROVIDER_EXCLUDED, "provider_excluded",                            \
+    "rejected: provider excluded", 0)                                                              \
+  /* group code below "001", above "579", or an excluded group code */                             \
+  X(GROUP_CODE, KVPAY_RC_GROUP_CODE, "invalid_group_code",                                         \
+    "rejected: group code out of range or excluded", 0)                                            \
+  /* claim date before the provider's effective date, or area index effective date                 \
+     after the claim date */                                                                       \
+  X(DATES, KVPAY_RC_DATES, "dates_out_of_order", "rejected: claim date before an effective date",  \
+    0)                                                                                             \
+  /* day count not numeric, or zero */                                                             \
+  X(DAY_COUNT, KVPAY_RC_DAY_COUNT, "invalid_day_count", "rejected: day count not numeric or zero", \
+    0)                                                                                             \
+  /* age not numeric, or zero */                                                                   \
+  X(AGE, KVPAY_RC_AGE, "invalid_age", "rejected: age not numeric or zero", 0)                      \
+  /* blend indicator not '1' to '4' */                                                             \
+  X(BLEND_INDICATOR, KVPAY_RC_BLEND_INDICATOR, "invalid_blend_indicator",                          \
+    "rejected: blend indicator not 1 to 4", 0)                                                     \
+  /* a numeric field that this claim's calculation reads holds a byte that is not a                \
+     digit (checked after the six edits above) */                                                  \
+  X(UNREADABLE_NUMBER, KVPAY_RC_UNREADABLE_NUMBER, "unreadable_number",                            \
+    "rejected: a numeric field holds a non-digit byte", 0)                                         \
+  /* a computed amount does not fit its field (the claim is rejected instead of                    \
+     reporting an amount that lost its high-order digits) */                                       \
+  X(AMOUNT_TOO_LARGE, KVPAY_RC_AMOUNT_TOO_LARGE, "amount_too_large",                               \
+    "rejected: a computed amount does not fit its field", 0)
 
 #ifdef __cplusplus
 extern "C" {
