@@ -23,11 +23,21 @@ namespace kvpay::detail {
 
 inline constexpr std::string_view kCalcVersion = KVPAY_CALC_VERSION;
 
+// The payment: the area-adjusted base, the stay priced day by day, the
+// outlier payment when the claim qualifies, then the totals and the blend.
+template <class Trace>
+void payment_step(Call& c, Trace& trace) {
+  area_base(c, trace);
+  const std::int64_t days = stay_step(c, trace);
+  outlier_step(c, trace, days);
+  totals_and_blend(c, trace);
+}
+
 // The calculation of a claim that passed the edits, on the work copies: the
 // steps (steps/) in their order.
 template <class Trace>
 void calculate(Call& c, Trace& trace) {
-  rate_setup_step(c, trace);
+  rate_setup(c, trace);
   group_factor_step(c, trace);
   secondary_code_step(c, trace);
   area_index_step(c, trace);
@@ -36,10 +46,7 @@ void calculate(Call& c, Trace& trace) {
   site_factor_step(c, trace);
   first_day_factor_step(c, trace);
   treatment_step(c, trace);
-  area_base_step(c, trace);
-  const std::int64_t days = stay_step(c, trace);
-  outlier_step(c, trace, days);
-  totals_and_blend_step(c, trace);
+  payment_step(c, trace);
 }
 
 // One call. The host's ResultRecord and PaymentRecord receive the figures

@@ -42,7 +42,7 @@ void area_index_step(Call& c, Trace& trace) {
 // The base portions and the area-adjusted base per-day rate
 // (PaymentRecord.area_base_rate).
 template <class Trace>
-void area_base_step(Call& c, Trace& trace) {
+void area_base(Call& c, Trace& trace) {
   const auto index =
       c.store_rounded<payment::base_index_portion>(index_portion(c, kStandardDayRateValue));
   const auto region =

@@ -36,7 +36,7 @@ inline TraceValue share_value(std::string_view name, Share share) {
 }
 
 template <class Trace>
-void totals_and_blend_step(Call& c, Trace& trace) {
+void totals_and_blend(Call& c, Trace& trace) {
   const FieldValue<payment::stay_payment> stay{c.stay_amount};
   const FieldValue<payment::ratio_stay_payment> ratio_stay{c.ratio_stay_amount};
   const auto treatment = c.figure<payment::treatment_payment>();

@@ -85,7 +85,7 @@ static_assert(constants_and_figures_cover_the_payment_record());
 // Sets every figure to zero, and the shares, the reported constant and the
 // region factor into ResultRecord.
 template <class Trace>
-void rate_setup_step(Call& c, Trace& trace) {
+void rate_setup(Call& c, Trace& trace) {
   c.clear_figures();
   c.put(result::index_share, kIndexShare);
   c.put(result::region_share, kRegionShare);

@@ -91,7 +91,7 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
 }
 
 // PaymentRecord.day_rate and stay_payment, from the factors and the
-// area-adjusted base rate (area_base_step). Returns the day count, read
+// area-adjusted base rate (area_base). Returns the day count, read
 // once, for the outlier step.
 template <class Trace>
 std::int64_t stay_step(Call& c, Trace& trace) {

@@ -39,7 +39,7 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   call.set<payment::treatment_payment>(51240);
   call.set<payment::outlier_payment>(142610);
   detail::NoTrace trace;
-  detail::totals_and_blend_step(call, trace);
+  detail::totals_and_blend(call, trace);
   call.write_figures(detail::kBlankPayment.data());
 
   EXPECT_EQ(call.lost, nullptr);
