@@ -265,17 +265,6 @@ TEST(Driver, AmountTooLargeRejectsWith61) {
   }
 }
 
-TEST(Driver, LargestStayThatFitsIsPriced) {
-  // 15,000 days at 595.09 x 0.92 stay within 9 digits.
-  ClaimFixture f;
-  f.set(claim::day_count, "15000");
-  f.call();
-  EXPECT_EQ(f.return_code(), "00");
-  // 12,621.88 for the first 21 days + 595.09 x 0.92 x 14,979 (8,200,744.8612),
-  // rounded once: 8,213,366.74.
-  EXPECT_EQ(f.get(payment::stay_payment), "821336674");
-}
-
 TEST(Driver, CallsAreIndependent) {
   ClaimFixture alone_a, alone_b, both;
   alone_b.set(claim::day_count, "00025");

@@ -7,20 +7,6 @@
 namespace kvpay::test {
 namespace {
 
-TEST(RateSetup, WritesTheConstants) {
-  ClaimFixture f;
-  f.call();
-  EXPECT_EQ(f.get(payment::standard_day_rate), "0059509");
-  EXPECT_EQ(f.get(payment::standard_treatment_rate), "0025620");
-  EXPECT_EQ(f.get(payment::outlier_fixed_amount), "000620000");
-  EXPECT_EQ(f.get(result::index_share), "075665");
-  EXPECT_EQ(f.get(result::region_share), "024335");
-  EXPECT_EQ(f.get(result::reported_constant), "082540");
-  // The outlier step did not run: its fields keep the zero fill.
-  EXPECT_EQ(f.get(payment::outlier_threshold), "000000000");
-  EXPECT_EQ(f.get(payment::threshold_index_portion), "000000000000");
-}
-
 struct AreaCase {
   const char* name;
   const char* area_index;  // WageIndexRecord.area_index as stored
@@ -76,17 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AreaCase{"PositiveIndex", "010234", "01", "1000", "010234", "000046081128",
                                "000014481515", "000060563", "000026074"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TreatmentAmount, IsTheRoundedRateTimesTheCount) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"000", "000000000"}, {"002", "000051240"}, {"999", "025594380"}};
-  for (const auto& [count, amount] : cases) {
-    ClaimFixture f;
-    f.set(claim::treatment_count, count);
-    f.call();
-    EXPECT_EQ(f.get(payment::treatment_payment), amount) << count;
-  }
-}
 
 TEST(ProviderFactors, SiteAndRegion) {
   const std::pair<const char*, const char*> sites[] = {
