@@ -115,6 +115,8 @@ static kvpay_pg_text number_text(char *room, int64 v) {
   return out;
 }
 
+static const int kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 /* YYYYMMDD for years 1 to 9999; other dates in a form the date rule
  * refuses with its message. */
 static kvpay_pg_text date_text(char *room, DateADT d) {
@@ -124,9 +126,12 @@ static kvpay_pg_text date_text(char *room, DateADT d) {
     strlcpy(room, DATE_IS_NOBEGIN(d) ? "-infinity" : "infinity", 24);
   } else {
     j2date(d + POSTGRES_EPOCH_JDATE, &year, &month, &day);
-    if (year >= 1 && year <= 9999)
-      snprintf(room, 24, "%04d%02d%02d", year, month, day);
-    else
+    if (year >= 1 && year <= 9999) {
+      const int digits = year * 10000 + month * 100 + day;
+      int i;
+      for (i = 0; i < 8; ++i) room[i] = (char)('0' + digits / kPowers[7 - i] % 10);
+      room[8] = '\0';
+    } else
       snprintf(room, 24, "%d-%02d-%02d", year, month, day);
   }
   out.data = room;

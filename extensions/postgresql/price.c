@@ -19,6 +19,7 @@
 
 #include "claim_row.h"
 #include "glue.h"
+#include "numeric_figure.h"
 
 /* Where a column of kvpay.priced takes its value from. */
 enum { FROM_RETURN_CODE = -1, FROM_OUTCOME = -2, FROM_ERROR = -3, FROM_NOTHING = -4 };
@@ -145,7 +146,6 @@ static void price_row(FunctionCallInfo fcinfo, PriceState *s) {
 static Datum figure(const PriceState *s, int column, bool *isnull) {
   const kvpay_pg_priced *p = &s->priced;
   const int i = s->from[column];
-  char number[128];
 
   *isnull = false;
   switch (i) {
@@ -163,11 +163,8 @@ static Datum figure(const PriceState *s, int column, bool *isnull) {
       if (p->len[i] < 0) break;
       if (!s->numeric[column])
         return PointerGetDatum(cstring_to_text_with_len(p->figures + p->start[i], p->len[i]));
-      if (p->len[i] >= (int)sizeof number) break;
-      memcpy(number, p->figures + p->start[i], (size_t)p->len[i]);
-      number[p->len[i]] = '\0';
-      return DirectFunctionCall3(numeric_in, CStringGetDatum(number), ObjectIdGetDatum(InvalidOid),
-                                 Int32GetDatum(TupleDescAttr(s->result, column)->atttypmod));
+      return numeric_figure(p->figures + p->start[i], p->len[i],
+                            TupleDescAttr(s->result, column)->atttypmod);
   }
   *isnull = true;
   return (Datum)0;
