@@ -60,9 +60,14 @@ fi
 mkdir -p "$tmp/data"
 cp "$claims" "$tmp/data/claims.csv"
 "$tool" price --quiet "$claims" -o "$tmp/data/priced.csv"
-tool_sum=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "total_payment") c = i; next }
-  $c != "" { split($c, p, "."); cents += p[1] * 100 + p[2] } END { printf "%d.%02d", cents / 100, cents % 100 }' \
-  "$tmp/data/priced.csv")
+# The tool's sum of total_payment, in exact decimal arithmetic.
+tool_sum=$(python3 - "$tmp/data/priced.csv" <<'PY'
+import csv, decimal, sys
+with open(sys.argv[1], newline="") as f:
+    print(sum((decimal.Decimal(r["total_payment"]) for r in csv.DictReader(f) if r["total_payment"]),
+              decimal.Decimal("0.00")))
+PY
+)
 
 cluster_start "shared_buffers = 1GB" "max_parallel_workers_per_gather = 8" "jit = off"
 psql() { as_cluster_user "$(cluster_bin psql)" -X -q -v ON_ERROR_STOP=1 -d postgres "$@"; }

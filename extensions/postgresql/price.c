@@ -27,6 +27,7 @@ enum { FROM_RETURN_CODE = -1, FROM_OUTCOME = -2, FROM_ERROR = -3, FROM_NOTHING =
 typedef struct PriceState {
   MemoryContext rows;      /* one row's values; emptied for each row */
   ClaimRowMap *map;        /* for the last row type seen */
+  TupleDesc row_desc;      /* of that row type */
   Datum *row_values;
   bool *row_nulls;
   int row_room;
@@ -100,6 +101,9 @@ static ClaimRowMap *row_map(FunctionCallInfo fcinfo, PriceState *s, Oid type, in
   desc = lookup_rowtype_tupdesc(type, typmod);
   old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
   s->map = claim_row_map(desc);
+  /* A row type cannot change while a query runs (altering it takes a lock
+   * the query holds against), so its description is kept with the map. */
+  s->row_desc = CreateTupleDescCopy(desc);
   if (s->row_room < desc->natts) {
     s->row_room = desc->natts;
     s->row_values = palloc(sizeof(Datum) * desc->natts);
@@ -116,7 +120,6 @@ static void price_row(FunctionCallInfo fcinfo, PriceState *s) {
   HeapTupleHeader row;
   HeapTupleData tuple;
   ClaimRowMap *map;
-  TupleDesc desc;
 
   MemoryContextReset(s->rows);
   old = MemoryContextSwitchTo(s->rows);
@@ -134,9 +137,7 @@ static void price_row(FunctionCallInfo fcinfo, PriceState *s) {
   ItemPointerSetInvalid(&tuple.t_self);
   tuple.t_tableOid = InvalidOid;
   tuple.t_data = row;
-  desc = lookup_rowtype_tupdesc(map->type_id, map->typmod);
-  heap_deform_tuple(&tuple, desc, s->row_values, s->row_nulls);
-  ReleaseTupleDesc(desc);
+  heap_deform_tuple(&tuple, s->row_desc, s->row_values, s->row_nulls);
   claim_row_values(map, s->row_values, s->row_nulls, s->inputs);
   if (kvpay_pg_price(s->inputs, &s->priced) != 0)
     ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("kvpay.price: %s", s->priced.error)));

@@ -11,7 +11,8 @@
 # TCP port, a private installation of the server that holds the extension).
 #
 # KVPAY_TESTS, when set, names the tests to run (all by default, in order:
-# parallel uses the table that generated loads).
+# each test after catalog uses the extension it creates, json and generated
+# take the shape of price's typed table, parallel uses generated's).
 #
 # Exit status: 0 when every test passed, 77 (skipped) when PostgreSQL's
 # server files are not installed, else 1.

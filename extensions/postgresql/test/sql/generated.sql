@@ -5,13 +5,8 @@
 \set generated_priced_csv :data '/generated.priced.csv'
 SET max_parallel_workers_per_gather = 0;
 
-CREATE TABLE generated (
-  id text, claim_date date, status_code text, age integer, group_code text, day_count integer,
-  outlier_indicator text, first_day_code text, treatment_count integer, charges numeric,
-  codes text, second_codes text, provider_effective_date date, region_code text,
-  exclusion_indicator text, first_day_indicator text, blend_indicator text,
-  facility_rate numeric, region_factor numeric, facility_ratio numeric, cost_ratio numeric,
-  site_code text, wage_index_effective_date date, area_index numeric);
+-- Shaped as the typed table of the test price.
+CREATE TABLE generated (LIKE claims);
 COPY generated FROM :'generated_csv' WITH (FORMAT csv, HEADER true);
 CREATE TABLE tool_generated AS SELECT NULL::text AS id, p.* FROM kvpay.price(NULL::generated) p
   WITH NO DATA;

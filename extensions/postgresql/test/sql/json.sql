@@ -26,21 +26,16 @@ SELECT kvpay.price_json('{"no_such_column": 1}');
 SELECT kvpay.price_json('[1, 2]');
 
 -- The same claim as a table's row and as its JSON object gives the same
--- figures: the row of kvpay.price without its NULLs is the JSON row.
-CREATE TABLE claims (
-  id text, claim_date date, status_code text, age integer, group_code text, day_count integer,
-  outlier_indicator text, first_day_code text, treatment_count integer, charges numeric,
-  codes text, second_codes text, provider_effective_date date, region_code text,
-  exclusion_indicator text, first_day_indicator text, blend_indicator text,
-  facility_rate numeric, region_factor numeric, facility_ratio numeric, cost_ratio numeric,
-  site_code text, wage_index_effective_date date, area_index numeric);
-INSERT INTO claims SELECT * FROM jsonb_populate_recordset(NULL::claims,
+-- figures: the row of kvpay.price without its NULLs is the JSON row. (The
+-- table is shaped as the typed table of the test price.)
+CREATE TABLE json_claims (LIKE claims);
+INSERT INTO json_claims SELECT * FROM jsonb_populate_recordset(NULL::json_claims,
   (SELECT jsonb_agg(line) FROM json_lines));
 SELECT c.id
-  FROM claims c, kvpay.price(c) p
+  FROM json_claims c, kvpay.price(c) p
  WHERE jsonb_strip_nulls(jsonb_build_object('id', c.id) || to_jsonb(p))
        <> kvpay.price_json(jsonb_strip_nulls(to_jsonb(c)));
-SELECT count(*) > 0 AS compared FROM claims;
+SELECT count(*) > 0 AS compared FROM json_claims;
 
 -- explain: the document of kvpay explain --json, less the place in a file
 -- that only a claim read from a file has.
