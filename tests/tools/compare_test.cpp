@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "claim_reader.h"
-#include "compare_results.h"
-#include "compare_rows.h"
-#include "decimal_text.h"
-#include "output.h"
-#include "output_fields.h"
+#include "input/claim_reader.h"
+#include "compare/compare_results.h"
+#include "compare/compare_rows.h"
+#include "common/decimal_text.h"
+#include "output/output.h"
+#include "output/output_fields.h"
 
 namespace kvpay::cli {
 namespace {

@@ -1,5 +1,5 @@
 // From named values to records: where each value goes and why one is refused.
-#include "convert.h"
+#include "input/convert.h"
 
 #include <gtest/gtest.h>
 

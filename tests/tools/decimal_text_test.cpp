@@ -1,10 +1,11 @@
 // Decimal texts into digit fields and back: exact or refused, never rounded.
-#include "decimal_text.h"
+#include "common/decimal_text.h"
+#include "common/messages.h"
 
 
 #include <gtest/gtest.h>
 
-#include "layout_view.h"
+#include "common/layout_view.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {

@@ -8,11 +8,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "compare_command.h"
-#include "explain_command.h"
-#include "layout_view.h"
+#include "compare/compare_command.h"
+#include "explain/explain_command.h"
+#include "common/layout_view.h"
 #include "kvpay/kvpay.h"
-#include "price_command.h"
+#include "price/price_command.h"
 
 namespace {
 

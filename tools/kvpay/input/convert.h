@@ -1,0 +1,57 @@
+// From the named values of a claim row to the three records a host passes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_row.h"
+#include "common/pricing.h"
+
+namespace kvpay::cli {
+
+// Fills records from row. An empty or absent value leaves its field blank,
+// so that the routine's own edits judge it. Returns "" on success, else the
+// first problem as "column: reason"; a value is never rounded or cut to fit.
+std::string to_records(const InputRow& row, ClaimRecords& records);
+
+// Places one value into the field f at dest (f.width bytes) by the same
+// rules; an empty or absent value leaves the bytes as they are. Returns "" or
+// the reason.
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
+
+// put_value for a text value (a CSV field), with the rule for the field
+// chosen once: readers that place many rows keep one per field.
+class FieldPlacer {
+ public:
+  // f is input field number `input` (an index into layout().inputs).
+  FieldPlacer(const kvpay_field& f, std::size_t input);
+  const kvpay_field& field() const { return *field_; }
+  std::size_t input() const { return input_; }
+  // The records of a claim as placers address them: claim, provider, wage
+  // index.
+  using Bases = char* [3];
+  static void bases_of(ClaimRecords& records, Bases& bases) {
+    bases[0] = records.claim.data();
+    bases[1] = records.provider.data();
+    bases[2] = records.wage_index.data();
+  }
+  // The field's first byte.
+  char* dest(const Bases& bases) const { return bases[base_] + offset_; }
+  // Places text into the field at dest; returns "" or the reason.
+  std::string put(std::string_view text, char* dest) const;
+
+ private:
+  enum class Rule : std::uint8_t { codes, digits, date, text };
+  const kvpay_field* field_;
+  std::size_t input_;
+  std::size_t offset_;
+  std::uint8_t base_;
+  Rule rule_;
+};
+
+// A placer for each field of layout().inputs, in that order.
+const std::vector<FieldPlacer>& input_placers();
+
+}  // namespace kvpay::cli
