@@ -45,6 +45,14 @@ std::string columns_help() {
   return wrap(in) + wrap(out) + "\n";
 }
 
+std::string command_help(std::string_view footer, bool with_columns) {
+  std::string text = "\n";
+  text += kFormats;
+  if (with_columns) text += columns_help();
+  text += footer;
+  return text;
+}
+
 std::string version_text() {
   return std::string("kvpay ") + KVPAY_VERSION_STRING + "\nlibrary " + kvpay_version() +
          ", calculation version " + kvpay_calc_version();

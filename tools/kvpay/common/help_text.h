@@ -13,6 +13,10 @@ std::string_view formats_help();
 // The claim and output columns, as the layout description names them.
 std::string columns_help();
 
+// What a command's --help shows after its options: a blank line, the
+// formats, the columns when asked for, then footer.
+std::string command_help(std::string_view footer, bool with_columns);
+
 // "kvpay VERSION\nlibrary VERSION, calculation version VERSION"
 std::string version_text();
 
