@@ -54,7 +54,7 @@ claims=$build/bench/claims-$rows.csv
 if [[ ! -s $claims ]]; then
   echo "generating $claims ..." >&2
   mkdir -p "$build/bench"
-  python3 "$here/../tools/kvpay/gen_claims.py" --rows "$rows" --seed 1 >"$claims.tmp"
+  python3 "$here/../tests/tools/gen_claims.py" --rows "$rows" --seed 1 >"$claims.tmp"
   mv "$claims.tmp" "$claims"
 fi
 mkdir -p "$tmp/data"

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "claim_reader.h"
-#include "explain_render.h"
+#include "input/claim_reader.h"
+#include "explain/explain_render.h"
 #include "glue.h"
-#include "output.h"
-#include "pricing.h"
-#include "trace_collector.h"
+#include "output/output.h"
+#include "common/pricing.h"
+#include "explain/trace_collector.h"
 
 namespace {
 

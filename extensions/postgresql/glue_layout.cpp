@@ -2,10 +2,10 @@
 // them, for the SQL side's matching of row attributes and result columns.
 #include <exception>
 
-#include "decimal_text.h"
+#include "common/decimal_text.h"
 #include "glue.h"
-#include "layout_view.h"
-#include "output_fields.h"
+#include "common/layout_view.h"
+#include "output/output_fields.h"
 
 using kvpay::cli::layout;
 

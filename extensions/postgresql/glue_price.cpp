@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
+#include "input/convert.h"
 #include "glue.h"
-#include "input_row.h"
-#include "layout_view.h"
-#include "output.h"
-#include "output_fields.h"
-#include "pricing.h"
+#include "input/input_row.h"
+#include "common/layout_view.h"
+#include "common/messages.h"
+#include "common/return_codes.h"
+#include "output/output_fields.h"
+#include "common/pricing.h"
 
 namespace {
 

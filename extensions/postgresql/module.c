@@ -32,6 +32,7 @@ static const char *kind_name(int kind) {
   switch (kind) {
     case KVPAY_DIGITS: return "digits";
     case KVPAY_SIGNED_DIGITS: return "signed digits";
+    case KVPAY_DATE: return "date";
     default: return "text";
   }
 }

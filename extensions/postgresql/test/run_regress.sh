@@ -2,7 +2,7 @@
 # Runs the extension's regression tests with pg_regress against a cluster
 # of its own, which it starts and always stops again.
 #
-#   run_regress.sh --build DIR --kvpay PATH --python PATH --pg-bindir DIR
+#   run_regress.sh --build DIR --kvpay PATH --python PATH --generator PATH --pg-bindir DIR
 #                  --pg-regress PATH --pg-pkglibdir DIR --pg-sharedir DIR
 #                  --version X.Y.Z [--keep]
 #
@@ -24,6 +24,7 @@ while (($#)); do
     --build) build=$2; shift 2 ;;
     --kvpay) kvpay=$2; shift 2 ;;
     --python) python=$2; shift 2 ;;
+    --generator) generator=$2; shift 2 ;;
     --pg-bindir) pg_bindir=$2; shift 2 ;;
     --pg-regress) pg_regress=$2; shift 2 ;;
     --pg-pkglibdir) pg_pkglibdir=$2; shift 2 ;;
@@ -73,7 +74,7 @@ cp "$here/data/bad_claims.csv" "$data/"
   (($? == 1))
 "$kvpay" price --quiet "$data/claims.jsonl" -o "$data/claims.priced.jsonl"
 "$kvpay" explain --json --id outlier-3d "$data/claims.csv" -o "$data/outlier-3d.explain.json"
-"$python" "$source_dir/tools/kvpay/gen_claims.py" --rows 100000 --seed 16 >"$data/generated.csv"
+"$python" "$generator" --rows 100000 --seed 16 >"$data/generated.csv"
 "$kvpay" price --quiet "$data/generated.csv" -o "$data/generated.priced.csv"
 cp -r "$here/sql" "$here/expected" "$tmp/"
 
