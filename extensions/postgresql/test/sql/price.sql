@@ -45,6 +45,11 @@ SELECT count(*) > 0 AS claims_loaded, count(*) = (SELECT count(*) FROM tool_pric
   FROM claims;
 SELECT * FROM differences('SELECT c.id, p.* FROM claims c, kvpay.price(c) p', 'TABLE tool_priced');
 
+-- The same as text: every figure also at its field's scale.
+SELECT c.id
+  FROM claims c, kvpay.price(c) p, tool_priced t
+ WHERE t.id = c.id AND ROW(c.id, p.*)::text <> t::text;
+
 -- Each outcome is the one kvpay.codes() gives for its code.
 SELECT c.id, p.return_code, p.outcome
   FROM claims c, kvpay.price(c) p LEFT JOIN kvpay.codes() k ON k.code = p.return_code
