@@ -73,7 +73,10 @@ cp "$here/data/bad_claims.csv" "$data/"
 "$kvpay" price --quiet "$data/bad_claims.csv" -o "$data/bad_claims.priced.csv" 2>/dev/null ||
   (($? == 1))
 "$kvpay" price --quiet "$data/claims.jsonl" -o "$data/claims.priced.jsonl"
-"$kvpay" explain --json --id outlier-3d "$data/claims.csv" -o "$data/outlier-3d.explain.json"
+# (factors-25d: a document longer than the extension's first buffer.)
+for id in outlier-3d factors-25d; do
+  "$kvpay" explain --json --id "$id" "$data/claims.csv" -o "$data/$id.explain.json"
+done
 "$python" "$generator" --rows 100000 --seed 16 >"$data/generated.csv"
 "$kvpay" price --quiet "$data/generated.csv" -o "$data/generated.priced.csv"
 cp -r "$here/sql" "$here/expected" "$tmp/"

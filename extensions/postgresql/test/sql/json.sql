@@ -3,7 +3,6 @@
 \getenv data KVPAY_TEST_DATA
 \set claims_jsonl :data '/claims.jsonl'
 \set priced_jsonl :data '/claims.priced.jsonl'
-\set explained :data '/outlier-3d.explain.json'
 
 -- JSON Lines read whole lines (no delimiter or quote occurs in them).
 CREATE TABLE json_lines (n bigserial, line jsonb);
@@ -39,9 +38,12 @@ SELECT count(*) > 0 AS compared FROM json_claims;
 
 -- explain: the document of kvpay explain --json, less the place in a file
 -- that only a claim read from a file has.
-SELECT kvpay.explain(j.line) = pg_read_file(:'explained')::jsonb - 'input' - 'line' - 'row'
-         AS same_as_the_tool,
-       jsonb_array_length(kvpay.explain(j.line) -> 'steps') > 0 AS has_steps
+SELECT j.line ->> 'id' AS id,
+       kvpay.explain(j.line) = pg_read_file(format('%s/%s.explain.json', :'data', j.line ->> 'id'))::jsonb
+         - 'input' - 'line' - 'row' AS same_as_the_tool,
+       jsonb_array_length(kvpay.explain(j.line) -> 'steps') > 0 AS has_steps,
+       length(kvpay.explain(j.line)::text) > 8192 AS longer_than_8k
   FROM json_lines j
- WHERE j.line ->> 'id' = 'outlier-3d';
+ WHERE j.line ->> 'id' IN ('outlier-3d', 'factors-25d')
+ ORDER BY 1;
 SELECT kvpay.explain('{"id": "bad-2", "age": -4}');
