@@ -53,7 +53,9 @@ as_cluster_user() { "${cluster_user[@]}" "$@"; }
 cluster_start() {
   local line
   if ((EUID == 0)); then
-    chown -R nobody:nogroup "$cluster_tmp"
+    # (-h: the links into the server's own files stay links; nothing they
+    # point to changes owner.)
+    chown -hR nobody:nogroup "$cluster_tmp"
     cluster_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
   fi
   chmod 700 "$cluster_tmp"

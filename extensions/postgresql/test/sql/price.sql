@@ -84,6 +84,19 @@ ALTER TABLE claims_listed
 SELECT * FROM differences('SELECT l.id, p.* FROM claims_listed l, kvpay.price(l) p',
                           'TABLE tool_priced');
 
+-- An array of codes may hold NULLs: each is an empty code, as "" is in a
+-- JSON list; each example claim with such codes priced both ways.
+CREATE TABLE claims_gaps (LIKE claims);
+ALTER TABLE claims_gaps ALTER codes TYPE text[] USING string_to_array(codes, ';');
+INSERT INTO claims_gaps
+  SELECT * FROM jsonb_populate_recordset(NULL::claims_gaps,
+    (SELECT jsonb_agg(to_jsonb(c) || '{"codes": ["317", null, "2860"]}') FROM claims c));
+SELECT count(*) > 0 AS compared,
+       bool_and(jsonb_strip_nulls(jsonb_build_object('id', g.id) || to_jsonb(p))
+                = kvpay.price_json(jsonb_strip_nulls(to_jsonb(c)) || '{"codes": ["317", "", "2860"]}'))
+         AS null_code_is_an_empty_code
+  FROM claims_gaps g JOIN claims c USING (id), kvpay.price(g) p;
+
 -- A view, a row built with ROW(...)::type, and a record of a subquery
 -- price as the table's row does.
 CREATE VIEW claims_view AS SELECT * FROM claims;
