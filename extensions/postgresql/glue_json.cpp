@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "input/claim_reader.h"
-#include "explain/explain_render.h"
-#include "glue.h"
-#include "output/output.h"
 #include "common/pricing.h"
+#include "explain/explain_render.h"
 #include "explain/trace_collector.h"
+#include "glue.h"
+#include "input/claim_reader.h"
+#include "output/output.h"
 
 namespace {
 

@@ -1,10 +1,8 @@
 // The claim columns and reported figures as the tool's layout view gives
 // them, for the SQL side's matching of row attributes and result columns.
-#include <exception>
-
 #include "common/decimal_text.h"
-#include "glue.h"
 #include "common/layout_view.h"
+#include "glue.h"
 #include "output/output_fields.h"
 
 using kvpay::cli::layout;

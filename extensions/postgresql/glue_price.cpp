@@ -1,18 +1,19 @@
 // kvpay_pg_price: one claim's values into records by the tool's conversion,
 // one call of the routine, and the figures as the tool's writers show them.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
 
-#include "input/convert.h"
-#include "glue.h"
-#include "input/input_row.h"
 #include "common/layout_view.h"
 #include "common/messages.h"
-#include "common/return_codes.h"
-#include "output/output_fields.h"
 #include "common/pricing.h"
+#include "common/return_codes.h"
+#include "glue.h"
+#include "input/convert.h"
+#include "input/input_row.h"
+#include "output/output_fields.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ void to_input(const kvpay_pg_value &value, InputValue &v) {
       v.kind = InputValue::Kind::list;
       for (std::size_t i = 0; i < value.count; ++i) v.items.emplace_back(view(value.items[i]));
       return;
-    default: v.kind = InputValue::Kind::absent;
+    default:
+      v.kind = InputValue::Kind::absent;
   }
 }
 
