@@ -3,7 +3,7 @@
 parallel runs, explain against price, help and usage errors.
 
   cli_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
-              --generator tools/kvpay/gen_claims.py
+              --generator tests/tools/gen_claims.py
 """
 
 import csv
