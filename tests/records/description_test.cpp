@@ -83,4 +83,5 @@ TEST(LayoutDescription, DatesAreEightCharacterInputs) {
     EXPECT_EQ(f->kind, KVPAY_DATE) << k.record << "." << k.name;
   }
 }
+
 }  // namespace
