@@ -28,6 +28,14 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
   return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size));
 }
 
+std::unique_ptr<InputSource> InputSource::of_bytes(std::string name, std::string bytes) {
+  const std::uint64_t size = bytes.size();
+  // The bytes are held as if read ahead; with no descriptor, reads end there.
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), size));
+  source->peeked_ = std::move(bytes);
+  return source;
+}
+
 InputSource::~InputSource() {
   if (owned_) ::close(fd_);
 }
@@ -53,6 +61,7 @@ long InputSource::read(char* dest, std::size_t n, std::string& error) {
 }
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
+  if (fd_ < 0) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);
     if (got >= 0) return static_cast<long>(got);

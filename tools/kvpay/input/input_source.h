@@ -13,6 +13,9 @@ class InputSource {
   // Opens path ("-" for standard input). Returns null and sets error when the
   // input cannot be read.
   static std::unique_ptr<InputSource> open(const std::string& path, std::string& error);
+  // An input whose bytes are already in memory (a library caller's buffer);
+  // name is for messages.
+  static std::unique_ptr<InputSource> of_bytes(std::string name, std::string bytes);
   ~InputSource();
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;
