@@ -25,10 +25,6 @@ def _quoted(value):
     return "'%s'%s" % (shown, "..." if len(value) > 40 else "")
 
 
-def _is_date(field):
-    return field.kind == "text" and field.width == 8 and field.name.endswith("date")
-
-
 def _decimal_text(field, value):
     if isinstance(value, bool) or not isinstance(value, (int, str, decimal.Decimal)):
         raise TypeError("%s: expected a decimal.Decimal, int or str, not %s"
@@ -60,9 +56,9 @@ def value_text(field, value):
             if ";" in code:
                 raise ValueError("%s: code %s holds a ';'" % (field.column, _quoted(code)))
         return ";".join(codes)
-    if field.kind != "text":
+    if field.kind in ("digits", "signed_digits"):
         return _decimal_text(field, value)
-    if _is_date(field) and isinstance(value, datetime.date):
+    if field.kind == "date" and isinstance(value, datetime.date):
         return value.strftime("%Y%m%d")
     return _str(field, value)
 

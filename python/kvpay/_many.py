@@ -62,7 +62,7 @@ class Results:
         if columns[:4] != ["id", "return_code", "outcome", "error"]:
             raise RuntimeError("kvpay: unexpected output columns from the formats library")
         self._names = columns[4:]
-        text = {f.column for f in outputs if f.kind == "text"}
+        text = {f.column for f in outputs if f.kind not in ("digits", "signed_digits")}
         # Runs of neighbouring columns of one kind, so that a row is decoded a
         # slice at a time: (start, stop, digits?) over the row's fields.
         self._runs = []

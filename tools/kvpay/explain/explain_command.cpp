@@ -1,11 +1,23 @@
 #include "explain/explain_command.h"
 
+#include "common/help_text.h"
 #include "pipeline/batch_pricer.h"
 #include "explain/explain_render.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
 
 namespace kvpay::cli {
+namespace {
+
+constexpr std::string_view kHelpFooter =
+    "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
+    "unreadable input or no such row.\n\n"
+    "Example: kvpay explain --id 7 examples/claims.csv";
+
+}  // namespace
+
+std::string explain_help() { return command_help(kHelpFooter, false); }
+
 int explain_command(const ExplainOptions& options) {
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
     to_stderr("kvpay explain: cannot tell the format of '" + options.file +

@@ -23,4 +23,8 @@ struct ExplainOptions {
 // be read, 2 usage error, unreadable input, or no such row.
 int explain_command(const ExplainOptions& options);
 
+// The text `kvpay explain --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string explain_help();
+
 }  // namespace kvpay::cli

@@ -39,10 +39,21 @@ class CsvColumns {
                          ClaimRecords& records, bool& has_id, std::string& id) const;
 
  private:
+  // Cuts a data row into its fields: sets has_id and id from the id column
+  // and calls value(position, text) for every other field, text a
+  // std::string_view, or for a row with quotes the std::string of the
+  // field, which value may take. Returns "" or the problem of the row's
+  // form (its id, its quotes, its number of fields).
+  template <class Value>
+  std::string each_field(std::string_view row_text, std::vector<std::string>& fields,
+                         bool& has_id, std::string& id, Value&& value) const;
+
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;
   std::vector<int> slots_;  // per position: index into the columns, or kId
+  static constexpr std::size_t kNoId = ~std::size_t{0};
+  std::size_t id_at_ = kNoId;  // the position of the id column
   // For claim columns, per position: the placer of its field, or null (id).
   std::vector<const FieldPlacer*> placers_;
 };
