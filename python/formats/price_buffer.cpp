@@ -24,6 +24,20 @@ int hand_over(int status, const std::string& text, char** output, std::size_t* o
 
 namespace {
 
+// One writer per format for every call: writers keep no state between rows,
+// and making one builds its tables.
+const RowWriter& writer_for(Format format) {
+  static const std::unique_ptr<RowWriter> csv = make_writer(Format::csv);
+  static const std::unique_ptr<RowWriter> jsonl = make_writer(Format::jsonl);
+  static const std::unique_ptr<RowWriter> records = make_writer(Format::records);
+  switch (format) {
+    case Format::csv: return *csv;
+    case Format::jsonl: return *jsonl;
+    case Format::records: return *records;
+  }
+  return *csv;
+}
+
 int price_buffer(std::string input, Format in_format, Format out_format, std::size_t jobs,
                  char** output, std::size_t* output_size) {
   OpenInput in;
@@ -31,12 +45,12 @@ int price_buffer(std::string input, Format in_format, Format out_format, std::si
   if (!open_input(InputSource::of_bytes("<claims>", std::move(input)), in_format, in, error))
     return hand_over(2, error, output, output_size);
 
-  const std::unique_ptr<RowWriter> writer = make_writer(out_format);
+  const RowWriter& writer = writer_for(out_format);
   std::string out;
-  writer->begin(out);
+  writer.begin(out);
   const std::size_t threads = worker_count(jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(*writer));
+  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(writer));
   bool row_errors = false;
   OrderedPool<PriceJob, PriceResult> pool(
       threads,
