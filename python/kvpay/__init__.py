@@ -7,8 +7,11 @@
     # ('00', 'calculated', Decimal('17357.00'))
 
 price() takes the named fields of the command-line tool and returns the named
-outputs; call() passes raw record bytes. The field names, offsets and scales
-come from the library's own description of the records (FIELDS).
+outputs; price_many() does the same for many claims at once on all cores,
+price_file() prices a file as the tool does; call() passes raw record bytes.
+The field names, offsets and scales come from the library's own description
+of the records (FIELDS); values are converted by the tool's own rules, in the
+formats library.
 """
 
 import ctypes

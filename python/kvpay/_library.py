@@ -108,8 +108,8 @@ def load_formats():
     try:
         lib = _declare_formats(ctypes.CDLL(path))
     except (OSError, AttributeError) as e:
-        raise LibraryError("kvpay: cannot load the formats library %s (%s); the module was "
-                           "built without the tool's libraries" % (path, e)) from None
+        raise LibraryError("kvpay: cannot load the formats library %s (%s); it is built "
+                           "with the tool (KVPAY_BUILD_TOOLS)" % (path, e)) from None
     check_version(lib.kvpay_formats_version().decode("ascii"), _build.VERSION)
     return lib
 
