@@ -131,7 +131,11 @@ class Pricer:
         return lines[1:]
 
     def _text(self, lines):
-        return ("\n".join(itertools.chain((self._claims.header,), lines)) + "\n").encode("utf-8")
+        """The CSV text of rows under the header, as bytes. A lone surrogate
+        keeps bytes of its own (which no field takes), so that it is refused
+        as the claim's error, not the whole text's."""
+        text = "\n".join(itertools.chain((self._claims.header,), lines)) + "\n"
+        return text.encode("utf-8", "surrogatepass")
 
     def one(self, fields):
         """What price() returns for one claim."""
