@@ -31,12 +31,12 @@ set(KVPAY_DEB_COMPONENTS "")
 
 # kvpay_deb_package(<component> <package> SECTION <section> SUMMARY <line>
 #                   [DESCRIPTION <text>] [REQUIRES <component>...]
-#                   [DEPENDS <Debian dependencies>])
+#                   [DEPENDS <Debian dependencies>] [SUGGESTS <Debian packages>])
 # One Debian package of the files installed with COMPONENT <component>.
 # REQUIRES names components whose packages it depends on at this exact
 # version; DEPENDS adds what dpkg-shlibdeps cannot see (an interpreter).
 macro(kvpay_deb_package component package)
-  cmake_parse_arguments(_pkg "" "SECTION;SUMMARY;DESCRIPTION;DEPENDS"
+  cmake_parse_arguments(_pkg "" "SECTION;SUMMARY;DESCRIPTION;DEPENDS;SUGGESTS"
                         "REQUIRES" ${ARGN})
   string(TOUPPER ${component} _upper)
   list(APPEND KVPAY_DEB_COMPONENTS ${component})
@@ -46,6 +46,9 @@ macro(kvpay_deb_package component package)
   set(CPACK_COMPONENT_${_upper}_DEPENDS ${_pkg_REQUIRES})
   if(_pkg_DEPENDS)
     set(CPACK_DEBIAN_${_upper}_PACKAGE_DEPENDS "${_pkg_DEPENDS}")
+  endif()
+  if(_pkg_SUGGESTS)
+    set(CPACK_DEBIAN_${_upper}_PACKAGE_SUGGESTS "${_pkg_SUGGESTS}")
   endif()
   install(FILES ${_kvpay_doc_files} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
           COMPONENT ${component})
