@@ -14,10 +14,14 @@ namespace kvpay::cli {
 // The Format of a kvpay_formats_format, or none when out of range.
 inline std::optional<Format> abi_format(int format) {
   switch (format) {
-    case KVPAY_FORMATS_CSV: return Format::csv;
-    case KVPAY_FORMATS_JSONL: return Format::jsonl;
-    case KVPAY_FORMATS_RECORDS: return Format::records;
-    default: return std::nullopt;
+    case KVPAY_FORMATS_CSV:
+      return Format::csv;
+    case KVPAY_FORMATS_JSONL:
+      return Format::jsonl;
+    case KVPAY_FORMATS_RECORDS:
+      return Format::records;
+    default:
+      return std::nullopt;
   }
 }
 

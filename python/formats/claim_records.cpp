@@ -26,10 +26,10 @@ int claim_records(std::string input, Format format, char* records, char** error)
   if (!reader.read(*in.file, batch.row_text(raw), raw, row))
     return hand_over(1, row.error, error, nullptr);
   char* at = records;
-  for (const auto& part : {std::string_view(row.records.claim.data(), row.records.claim.size()),
-                           std::string_view(row.records.provider.data(), row.records.provider.size()),
-                           std::string_view(row.records.wage_index.data(),
-                                            row.records.wage_index.size())}) {
+  for (const auto& part :
+       {std::string_view(row.records.claim.data(), row.records.claim.size()),
+        std::string_view(row.records.provider.data(), row.records.provider.size()),
+        std::string_view(row.records.wage_index.data(), row.records.wage_index.size())}) {
     std::memcpy(at, part.data(), part.size());
     at += part.size();
   }
@@ -43,7 +43,8 @@ extern "C" int kvpay_formats_claim_records(const char* input, size_t size, int i
                                            char* records, char** error) {
   using namespace kvpay::cli;
   const std::optional<Format> format = abi_format(input_format);
-  if ((input == nullptr && size > 0) || records == nullptr || error == nullptr || !format) return -1;
+  if ((input == nullptr && size > 0) || records == nullptr || error == nullptr || !format)
+    return -1;
   *error = nullptr;
   try {
     return claim_records(std::string(input == nullptr ? "" : input, size), *format, records, error);

@@ -17,7 +17,7 @@ extern "C" {
 
 /* Formats, as the tool names them. */
 enum kvpay_formats_format {
-  KVPAY_FORMATS_CSV = 0,     /* with a header row naming the columns */
+  KVPAY_FORMATS_CSV = 0, /* with a header row naming the columns */
   KVPAY_FORMATS_JSONL = 1,
   KVPAY_FORMATS_RECORDS = 2
 };
@@ -38,9 +38,8 @@ KVPAY_FORMATS_API const char* kvpay_formats_version(void);
  * carry the error), 2 when the input cannot be used (a CSV header that names
  * an unknown column), -1 for a null pointer or a format out of range (then
  * *output is null), -2 when memory ran out. */
-KVPAY_FORMATS_API int kvpay_formats_price_buffer(const char* input, size_t size,
-                                                 int input_format, int output_format,
-                                                 size_t jobs, char** output,
+KVPAY_FORMATS_API int kvpay_formats_price_buffer(const char* input, size_t size, int input_format,
+                                                 int output_format, size_t jobs, char** output,
                                                  size_t* output_size);
 
 /* Frees what kvpay_formats_price_buffer returned; null is ignored. */
@@ -55,9 +54,8 @@ KVPAY_FORMATS_API void kvpay_formats_free(char* output);
  * *error its reason; -1 for a null pointer or a format out of range; -2
  * when memory ran out. */
 #define KVPAY_FORMATS_RECORDS_SIZE 324
-KVPAY_FORMATS_API int kvpay_formats_claim_records(const char* input, size_t size,
-                                                  int input_format, char* records,
-                                                  char** error);
+KVPAY_FORMATS_API int kvpay_formats_claim_records(const char* input, size_t size, int input_format,
+                                                  char* records, char** error);
 
 /* Prices the file at input_path and writes output_path exactly as
  * `kvpay price --quiet INPUT -o OUTPUT` does, with its row messages and
@@ -67,8 +65,7 @@ KVPAY_FORMATS_API int kvpay_formats_claim_records(const char* input, size_t size
  * an input that cannot be read or output that cannot be written; -1 for a
  * null path or a format out of range. */
 KVPAY_FORMATS_API int kvpay_formats_price_file(const char* input_path, const char* output_path,
-                                               int input_format, int output_format,
-                                               size_t jobs);
+                                               int input_format, int output_format, size_t jobs);
 
 #ifdef __cplusplus
 }

@@ -31,9 +31,12 @@ const RowWriter& writer_for(Format format) {
   static const std::unique_ptr<RowWriter> jsonl = make_writer(Format::jsonl);
   static const std::unique_ptr<RowWriter> records = make_writer(Format::records);
   switch (format) {
-    case Format::csv: return *csv;
-    case Format::jsonl: return *jsonl;
-    case Format::records: return *records;
+    case Format::csv:
+      return *csv;
+    case Format::jsonl:
+      return *jsonl;
+    case Format::records:
+      return *records;
   }
   return *csv;
 }
@@ -50,11 +53,14 @@ int price_buffer(std::string input, Format in_format, Format out_format, std::si
   writer.begin(out);
   const std::size_t threads = worker_count(jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(writer));
+  for (std::size_t i = 0; i < threads; ++i)
+    pricers.push_back(std::make_unique<BatchPricer>(writer));
   bool row_errors = false;
   OrderedPool<PriceJob, PriceResult> pool(
       threads,
-      [&](std::size_t worker, PriceJob& job, PriceResult& result) { pricers[worker]->run(job, result); },
+      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+        pricers[worker]->run(job, result);
+      },
       [&](PriceResult& result) {
         out += result.output;
         row_errors = row_errors || result.tally.errors > 0;
