@@ -34,6 +34,9 @@ std::optional<Format> format_option(const std::string& value) {
 int main(int argc, char** argv) {
   // A reader that goes away ends the output quietly instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
+  // Output past a file size limit is a write error (EFBIG) that the run
+  // reports and cleans up after, instead of a signal that kills it.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::strcmp(kvpay_version(), KVPAY_VERSION_STRING) != 0) {
     std::cerr << "kvpay: built for library " << KVPAY_VERSION_STRING << " but runs with "
               << kvpay_version() << "\n";
