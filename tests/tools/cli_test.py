@@ -291,6 +291,24 @@ def explain_json(*args):
     return json.loads(out)
 
 
+class ExplainOutput(TempDir):
+    def test_the_input_is_never_the_output(self):
+        claims = claims_csv()
+        source = self.write("claims.csv", claims)
+        for args, stdin in ((["explain", "--row", "5", "-o", source, source], None),
+                            (["explain", "--row", "5", "-o", source], source)):
+            with self.subTest(args=args, stdin=stdin):
+                if stdin is None:
+                    status, out, err = kvpay(*args)
+                else:
+                    with open(stdin, "rb") as f:
+                        run = subprocess.run([ARGS.kvpay, *args], stdin=f, capture_output=True)
+                    status, out, err = run.returncode, run.stdout, run.stderr.decode()
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn(f"kvpay explain: the output file '{source}' is also the input", err)
+                self.assertEqual(read(source), claims)
+
+
 class Explain(unittest.TestCase):
     # The figures of each step that price reports under the same name.
     SAME_NAME = {"rate_constants", "region_factor", "group_factor", "secondary_factor",
