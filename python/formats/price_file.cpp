@@ -3,6 +3,7 @@
 #include "formats/abi_support.h"
 #include "formats/kvpay_formats.h"
 #include "kvpay/kvpay.h"
+#include "output/stop_signals.h"
 #include "price/price_command.h"
 
 extern "C" const char* kvpay_formats_version(void) { return KVPAY_VERSION_STRING; }
@@ -25,6 +26,10 @@ extern "C" int kvpay_formats_price_file(const char* input_path, const char* outp
     options.output_format = abi_format(output_format);
     if (!options.output_format) return -1;
   }
+  // The signals are the calling program's (Python's SIGINT is its
+  // KeyboardInterrupt): no handler of the tool's is installed, and a run
+  // that a signal ends leaves its temporary file beside the output.
+  never_watch_stop_signals();
   try {
     return price_command(options);
   } catch (...) {

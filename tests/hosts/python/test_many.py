@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 from decimal import Decimal
@@ -181,6 +182,20 @@ class PriceFile(unittest.TestCase):
                                      capture_output=True)
                 self.assertEqual((status, run.returncode), (1, 1))
                 self.assertTrue(filecmp.cmp(ours, theirs, shallow=False))
+
+    def test_the_programs_own_signal_handlers_stay(self):
+        # After price_file, SIGINT is still Python's KeyboardInterrupt, not
+        # the tool's handler that ends the process.
+        script = ("import os, signal, sys, kvpay\n"
+                  "kvpay.price_file(sys.argv[1], sys.argv[2])\n"
+                  "try:\n"
+                  "    os.kill(os.getpid(), signal.SIGINT)\n"
+                  "    signal.pause()\n"
+                  "except KeyboardInterrupt:\n"
+                  "    print('KeyboardInterrupt')\n")
+        run = subprocess.run([sys.executable, "-c", script, os.path.join(EXAMPLES, "claims.csv"),
+                              self.path("out.csv")], capture_output=True, text=True, timeout=60)
+        self.assertEqual((run.returncode, run.stdout, run.stderr), (0, "KeyboardInterrupt\n", ""))
 
     def test_what_cannot_be_priced_is_an_exception(self):
         header_only = self.path("unknown.csv")
