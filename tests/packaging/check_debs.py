@@ -3,7 +3,7 @@
 dpkg-deb: each package's files, control fields and documentation, and that
 every file `cmake --install` installs is in exactly one package.
 
-  check_debs.py --build build --work DIR --cpack cpack --cmake cmake --version 0.1.0
+  check_debs.py --build build --source . --work DIR --cpack cpack --cmake cmake --version 0.1.0
 """
 
 import argparse
@@ -127,6 +127,33 @@ class Packages(unittest.TestCase):
                 self.assertRegex(changelog, r"\n -- [^<>]+ <[^<>]+>  \w{3}, \d{2} \w{3} \d{4} "
                                             r"\d{2}:\d{2}:\d{2} [+-]\d{4}\n")
 
+    def test_the_unpacked_packages_work(self):
+        # Unpacked side by side, as dpkg would install them under /usr.
+        root = os.path.join(ARGS.work, "root")
+        for name in ("libkvpay0", "kvpay", "python3-kvpay"):
+            run("dpkg-deb", "-x", self.debs[name], root)
+        version = run(os.path.join(root, "usr/bin/kvpay"), "--version").decode()
+        self.assertIn("C07.6", version)
+        # The packaged module loads the packaged library and prices as the
+        # build's own module does.
+        script = ("import csv, sys, kvpay\n"
+                  "claims = list(csv.DictReader(open(sys.argv[1])))\n"
+                  "print(kvpay.LIBRARY_PATH)\n"
+                  "print(kvpay.price_many(claims) == [kvpay.price(c) for c in claims])\n"
+                  "print(repr(kvpay.price_many(claims)))\n")
+        claims = os.path.join(ARGS.source, "examples", "claims.csv")
+        outputs = []
+        for path in (os.path.join(root, "usr/lib/python3/dist-packages"),
+                     os.path.join(ARGS.build, "python")):
+            env = dict(os.environ, PYTHONPATH=path, PYTHONDONTWRITEBYTECODE="1")
+            env.pop("KVPAY_LIBRARY", None)
+            outputs.append(run(sys.executable, "-c", script, claims, env=env).decode().split("\n"))
+        packaged, built = outputs
+        self.assertTrue(os.path.realpath(packaged[0]).startswith(os.path.realpath(root) + os.sep),
+                        packaged[0])
+        self.assertEqual(packaged[1:], built[1:])
+        self.assertEqual(packaged[1], "True")
+
     def test_every_installed_file_is_in_exactly_one_package(self):
         prefix = os.path.join(ARGS.work, "prefix")
         run(ARGS.cmake, "--install", ARGS.build, "--prefix", prefix)
@@ -147,7 +174,7 @@ class Packages(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ("--build", "--work", "--cpack", "--cmake", "--version"):
+    for option in ("--build", "--source", "--work", "--cpack", "--cmake", "--version"):
         parser.add_argument(option, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
