@@ -72,6 +72,13 @@ class Results:
             self._runs.append((group[0][0], group[-1][0] + 1, digits))
         self._calculated = {c for c, rc in return_codes.items() if rc.calculated}
         self._width = len(columns)
+        # Decimals made through a context of our own, with room for every
+        # digit of the widest field (so nothing is ever rounded): the same
+        # values as decimal.Decimal(text), without looking up the thread's
+        # context for each.
+        context = decimal.Context(prec=max(f.width for f in outputs),
+                                  traps=[decimal.InvalidOperation])
+        self._decimal = context.create_decimal
 
     def result(self, line, ident):
         """The dict of one output row; raises ValueError for a row error."""
@@ -87,13 +94,13 @@ class Results:
         if code in self._calculated:
             values = []
             for start, stop, digits in self._runs:
-                values += map(decimal.Decimal, parts[start:stop]) if digits else parts[start:stop]
+                values += map(self._decimal, parts[start:stop]) if digits else parts[start:stop]
             out.update(zip(self._names, values))
         else:
             for start, stop, digits in self._runs:
                 for name, value in zip(self._names[start - 4:stop - 4], parts[start:stop]):
                     if value:
-                        out[name] = decimal.Decimal(value) if digits else value
+                        out[name] = self._decimal(value) if digits else value
         return out
 
 
