@@ -411,6 +411,30 @@ class Usage(unittest.TestCase):
             self.assertEqual((status, err), (0, ""), args)
             self.assertEqual(out, kvpay(*same_as)[1], args)
 
+    def test_option_errors_in_the_tools_own_words(self):
+        claims = example("claims.csv")
+        cases = [
+            (["explain", "--row", "0", claims], "explain: --row: '0' is not a row number"),
+            (["explain", "--row", "99999999999999999999999", claims],
+             "explain: --row: '99999999999999999999999' is not a row number"),
+            (["explain", "--row", claims], "explain: --row: "),
+            (["explain", claims, "--row"], "explain: --row: needs a value"),
+            (["price", "--jobs", "abc", claims], "price: --jobs: 'abc' is not a number of threads from 1 to 1024"),
+            (["price", "--jobs", "1025", claims], "price: --jobs: '1025' is not a number of threads"),
+            (["price", "-j", "2", "-j", "3", claims], "price: --jobs: given 2 times; give it once"),
+            (["price", claims, "-o"], "price: --output: needs a value"),
+            (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
+            (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
+            (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn("kvpay " + message, err)
+                for words in ("Value ", "not in range", "At Most", " required ", "18446744073709551615"):
+                    self.assertNotIn(words, err)
+
     def test_words_that_name_no_command_are_refused_by_name(self):
         cases = [
             (["prcie", "x.csv"], "unknown command 'prcie' (did you mean 'price'?)"),
