@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import select
 import subprocess
 import sys
 import unittest
@@ -289,6 +290,46 @@ def explain_json(*args):
     status, out, err = kvpay("explain", "--json", *args)
     assert status == 0, err
     return json.loads(out)
+
+
+class InteractiveInput(unittest.TestCase):
+    def test_one_end_of_input_on_a_terminal_ends_the_run(self):
+        master, slave = os.openpty()
+        try:
+            proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=slave,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(slave)
+            os.write(master, b"id,day_count\nx,3\n")
+            os.write(master, b"\x04")  # Ctrl-D at the start of a line: the end
+            try:
+                out, err = proc.communicate(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                self.fail("the run did not end at the first end of input")
+        finally:
+            os.close(master)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual([r["id"] for r in csv_rows(out)], ["x"])
+
+    def test_rows_from_a_pipe_are_written_before_the_input_ends(self):
+        proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            proc.stdin.write(b"id,day_count\nx,3\n")
+            proc.stdin.flush()
+            ready, _, _ = select.select([proc.stdout], [], [], 20)
+            self.assertTrue(ready, "nothing written while the input waits for more")
+            header = proc.stdout.readline()
+            self.assertTrue(header.startswith(b"id,return_code,"))
+            self.assertTrue(proc.stdout.readline().startswith(b"x,"))
+            rest, err = proc.communicate(b"y,3\n", timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertTrue(rest.startswith(b"y,"))
 
 
 class ExplainOutput(TempDir):
