@@ -12,6 +12,7 @@
 
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
+#include "command_line.h"
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "kvpay/kvpay.h"
@@ -25,7 +26,7 @@ constexpr int kUsageError = 2;
 
 CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
                         const std::string& help) {
-  return app.add_option(name, target, help)->check(CLI::IsMember({"csv", "jsonl", "records"}));
+  return app.add_option(name, target, help)->check(kvpay::cli::format_name());
 }
 
 std::optional<Format> format_option(const std::string& value) {
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("\n" + std::string(kvpay::cli::formats_help()) + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
+  const CLI::Validator kJobs =
+      kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024", "INT in [1 - 1024]");
   kvpay::cli::PriceOptions price;
   std::string price_in, price_out;
   CLI::App* price_cmd = app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
   price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
   price_cmd->footer(kvpay::cli::price_help());
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
   explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
   CLI::Option* row_opt = explain_cmd->add_option("--row", row, "Explain the N-th row (from 1; default 1)")
-                             ->check(CLI::PositiveNumber)
+                             ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)", "POSITIVE"))
                              ->option_text("N");
   CLI::Option* id_opt = explain_cmd->add_option("--id", id, "Explain the first row with this id")
                             ->option_text("ID");
@@ -115,13 +118,13 @@ int main(int argc, char** argv) {
   add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
   add_format(*compare_cmd, "--other-format", compare_other, "Format of OTHER: csv, jsonl or records");
   compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
-      ->check(CLI::Range(0, 1000000))
+      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000", "INT in [0 - 1000000]"))
       ->option_text("N");
   compare_cmd->add_flag("--json", compare.json, "The report as JSON");
   compare_cmd->add_option("-o,--output", compare.output, "Write the report to FILE instead of standard output")
       ->option_text("FILE");
   compare_cmd->add_option("-j,--jobs", compare.jobs, "Worker threads (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->check(kJobs)
       ->option_text("N");
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   compare_cmd->footer(kvpay::cli::compare_help());
@@ -131,7 +134,7 @@ int main(int argc, char** argv) {
     if (price_cmd->parsed()) where += " price";
     if (explain_cmd->parsed()) where += " explain";
     if (compare_cmd->parsed()) where += " compare";
-    return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
+    return where + ": " + kvpay::cli::in_own_words(e) + "\nTry '" + where + " --help'.\n";
   });
 
   // The first argument names the command: "help [COMMAND]" asks for its

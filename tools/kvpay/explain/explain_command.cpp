@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kHelpFooter =
     "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
-    "Example: kvpay explain --id 7 examples/claims.csv";
+    "Example: kvpay explain --id outlier-3d examples/claims.csv";
 
 }  // namespace
 
