@@ -1,11 +1,13 @@
 #include "input/row_framer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvpay::cli {
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kMinReadBlock = 1 << 12;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -26,8 +28,15 @@ bool RowFramer::fill() {
     begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
     if (first_break_ != kNone) first_break_ -= keep_from;
   }
-  if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
-  const long got = source_.read(buffer_.data() + end_, kReadBlock, error_);
+  // A block, or for an input of known size what is left of it (and one byte
+  // more, to see its end), so that a small input gets a small buffer.
+  std::size_t block = kReadBlock;
+  if (source_.size() > 0) {
+    const std::uint64_t left = source_.size() > bytes_read_ ? source_.size() - bytes_read_ : 0;
+    block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
+  }
+  if (buffer_.size() < end_ + block) buffer_.resize(end_ + block);
+  const long got = source_.read(buffer_.data() + end_, block, error_);
   if (got <= 0) {
     at_eof_ = true;
     return false;
@@ -167,6 +176,13 @@ void RowFramer::flush(RowBatch& batch) {
   pending_from_ = pending_to_ = 0;
 }
 
+bool RowFramer::would_wait() const {
+  if (at_eof_ || !source_.can_pause()) return false;
+  const char* from = buffer_.data() + scan_;
+  if (std::memchr(from, '\n', end_ - scan_) != nullptr) return false;  // a row is there
+  return !source_.ready(kPauseMs);
+}
+
 bool RowFramer::next_row(RowBatch& batch) {
   batch.clear();
   const bool got = append_row(batch);
@@ -177,7 +193,12 @@ bool RowFramer::next_row(RowBatch& batch) {
 bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
   batch.clear();
   row_bytes_ = 0;
-  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes && append_row(batch)) {
+  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes) {
+    // An input that pauses (a pipe, a terminal) has the rows it gave priced
+    // and written when no more come for a moment, not only when a batch is
+    // full or the input ends.
+    if (!batch.rows.empty() && would_wait()) break;
+    if (!append_row(batch)) break;
   }
   flush(batch);
   return !batch.rows.empty();
