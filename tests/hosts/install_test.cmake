@@ -31,9 +31,11 @@ endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
-# Only the default component: the PostgreSQL extension ("postgresql")
+# Every component but the PostgreSQL extension ("postgresql"), which
 # installs into the server's own directories, whatever the prefix.
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component Unspecified)
+foreach(component runtime development tool python)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ${component})
+endforeach()
 
 set(expected
   include/kvpay/kvpay.h include/kvpay/kvpay.hpp
