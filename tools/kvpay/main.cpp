@@ -96,6 +96,40 @@ std::optional<Format> format_option(const std::string& value) {
   return kvpay::cli::format_from_name(value);
 }
 
+// compare's choice of rows and fields: --key, --fields, --tolerance.
+struct CompareChoices {
+  std::string key, fields, tolerance;
+  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr;
+};
+
+void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
+  c.key_opt = cmd.add_option("--key", c.key,
+                             "Pair rows by this column (id) instead of by position; rows missing on "
+                             "either side are reported by it")
+                  ->option_text("COLUMN");
+  c.fields_opt = cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
+                     ->option_text("FIELDS");
+  c.tolerance_opt =
+      cmd.add_option("--tolerance", c.tolerance,
+                     "Count numbers that differ by at most AMOUNT (in the field's units) apart")
+          ->option_text("AMOUNT");
+}
+
+// Returns 0, or the usage error's exit status after saying what is wrong.
+int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& options) {
+  std::string problem;
+  if (*c.key_opt) options.key = c.key;
+  if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
+  if (problem.empty() && *c.tolerance_opt) {
+    kvpay::cli::Tolerance tolerance;
+    problem = kvpay::cli::parse_tolerance(c.tolerance, tolerance);
+    options.settings.tolerance = tolerance;
+  }
+  if (problem.empty()) return 0;
+  std::cerr << "kvpay compare: " << problem << "\nTry 'kvpay compare --help'.\n";
+  return kUsageError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +204,8 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
+  CompareChoices compare_choices;
+  add_compare_choices(*compare_cmd, compare_choices);
   compare_cmd->footer(std::string("\n") + kFormatsHelp + kCompareFooter);
 
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
@@ -195,6 +231,7 @@ int main(int argc, char** argv) {
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
+    if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
