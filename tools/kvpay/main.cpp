@@ -10,6 +10,7 @@
 
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
+#include "explain/row_selection.h"
 #include "common/layout_view.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
@@ -115,6 +116,52 @@ void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
           ->option_text("AMOUNT");
 }
 
+// explain's choice of claims: --row, --id, --set.
+struct ExplainChoices {
+  std::vector<std::string> rows, ids, sets;
+  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *id_opt = nullptr;
+};
+
+void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
+  c.row_opt = cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
+                  ->delimiter(',')
+                  ->allow_extra_args(false)
+                  ->option_text("N[,N...]");
+  c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
+                 ->delimiter(',')
+                 ->allow_extra_args(false)
+                 ->option_text("ID[,ID...]");
+  c.row_opt->excludes(c.id_opt);
+  cmd.add_option("--set", c.sets,
+                 "Change the claim before it is priced (repeatable); without FILE, start from blanks")
+      ->allow_extra_args(false)
+      ->option_text("COLUMN=VALUE");
+}
+
+// Returns 0, or the usage error's exit status after saying what is wrong.
+int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
+  std::string problem;
+  for (const std::string& text : c.rows) {
+    std::uint64_t number = 0;
+    problem = kvpay::cli::parse_row_number(text, number);
+    if (!problem.empty()) break;
+    options.rows.push_back(number);
+  }
+  options.ids = c.ids;
+  for (const std::string& text : c.sets) {
+    if (!problem.empty()) break;
+    kvpay::cli::ClaimChange change;
+    problem = kvpay::cli::parse_change(text, change);
+    options.changes.push_back(std::move(change));
+  }
+  options.from_blanks = !c.sets.empty() && !*c.file_opt;
+  if (problem.empty() && options.from_blanks && (*c.row_opt || *c.id_opt))
+    problem = "--row and --id choose a row of FILE; give FILE ('-' for standard input)";
+  if (problem.empty()) return 0;
+  std::cerr << "kvpay explain: " << problem << "\nTry 'kvpay explain --help'.\n";
+  return kUsageError;
+}
+
 // Returns 0, or the usage error's exit status after saying what is wrong.
 int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& options) {
   std::string problem;
@@ -167,18 +214,13 @@ int main(int argc, char** argv) {
 
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;
-  std::uint64_t row = 0;
-  std::string id;
+  ExplainChoices explain_choices;
   CLI::App* explain_cmd =
       app.add_subcommand("explain", "Show how one claim is priced, step by step");
-  explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
+  explain_choices.file_opt =
+      explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
-  CLI::Option* row_opt = explain_cmd->add_option("--row", row, "Explain the N-th row (from 1; default 1)")
-                             ->check(CLI::PositiveNumber)
-                             ->option_text("N");
-  CLI::Option* id_opt = explain_cmd->add_option("--id", id, "Explain the first row with this id")
-                            ->option_text("ID");
-  row_opt->excludes(id_opt);
+  add_explain_choices(*explain_cmd, explain_choices);
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
@@ -235,7 +277,6 @@ int main(int argc, char** argv) {
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
-  if (*row_opt) explain.row = row;
-  if (*id_opt) explain.id = id;
+  if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);
 }

@@ -2,70 +2,16 @@
 
 #include "pipeline/batch_pricer.h"
 #include "explain/explain_render.h"
+#include "explain/explain_rows.h"
+#include "explain/row_selection.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
 
 namespace kvpay::cli {
-int explain_command(const ExplainOptions& options) {
-  if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
-    to_stderr("kvpay explain: cannot tell the format of '" + options.file +
-              "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
-              "Try 'kvpay explain --help'.\n");
-    return 2;
-  }
+namespace {
+
+int write_text(const ExplainOptions& options, const std::string& text, int status) {
   std::string error;
-  OpenInput input;
-  if (!open_input(options.file, options.input_format, input, error)) {
-    to_stderr("kvpay: " + error + "\n");
-    return 2;
-  }
-  const InputFile& file = *input.file;
-  if (options.id && file.format == Format::records) {
-    to_stderr("kvpay explain: records carry no id; use --row\n");
-    return 2;
-  }
-
-  // Find the row: the first, the N-th, or the first with the id.
-  ClaimReader reader;
-  ClaimRow row;
-  RowBatch batch;
-  std::uint64_t number = 0;
-  bool found = false, readable = false;
-  while (!found && input.framer->next_row(batch)) {
-    ++number;
-    if (options.row && number != *options.row) continue;
-    const RawRow& raw = batch.rows.front();
-    readable = reader.read(file, batch.row_text(raw), raw, row);
-    found = !options.id || (row.has_id && row.id == *options.id);
-  }
-  if (!input.framer->error().empty()) {
-    to_stderr("kvpay: " + input.framer->error() + "\n");
-    return 2;
-  }
-  if (!found) {
-    std::string what = options.id    ? "no row with id '" + *options.id + "'"
-                       : options.row ? "no row " + std::to_string(*options.row)
-                                     : std::string("no rows");
-    to_stderr("kvpay explain: " + file.name + ": " + what + " (" + std::to_string(number) +
-              (number == 1 ? " row)\n" : " rows)\n"));
-    return 2;
-  }
-  if (!readable) {
-    to_stderr(row_message(file.name, row.line, row.error));
-    return 1;
-  }
-
-  TraceCollector trace;
-  const CallRecords call = price_claim(row.records, &trace);
-  Explained e;
-  e.input = file.name;
-  e.line = row.line;
-  e.row = number;
-  e.id = row.has_id ? &row.id : nullptr;
-  e.steps = &trace.steps();
-  e.call = &call;
-  const std::string text = options.json ? explain_json(e) : explain_text(e);
-
   std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
   if (!sink) {
     to_stderr("kvpay: " + error + "\n");
@@ -79,7 +25,51 @@ int explain_command(const ExplainOptions& options) {
     to_stderr("kvpay: " + sink->error() + "\n");
     return 2;
   }
-  return 0;
+  return status;
+}
+
+}  // namespace
+
+int explain_command(const ExplainOptions& options) {
+  if (const std::string problem = check_changes(options.changes); !problem.empty()) {
+    to_stderr("kvpay explain: " + problem + "\nTry 'kvpay explain --help'.\n");
+    return 2;
+  }
+  if (options.from_blanks) return write_text(options, explain_blanks(options), 0);
+  if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
+    to_stderr("kvpay explain: cannot tell the format of '" + options.file +
+              "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
+              "Try 'kvpay explain --help'.\n");
+    return 2;
+  }
+  std::string error;
+  OpenInput input;
+  if (!open_input(options.file, options.input_format, input, error)) {
+    to_stderr("kvpay: " + error + "\n");
+    return 2;
+  }
+  const InputFile& file = *input.file;
+  if (!options.ids.empty() && file.format == Format::records) {
+    to_stderr("kvpay explain: records carry no id; use --row\n");
+    return 2;
+  }
+
+  const RowRequest request{options.rows, options.ids};
+  const Selection selection = select_rows(input, request);
+  if (!input.framer->error().empty()) {
+    to_stderr("kvpay: " + input.framer->error() + "\n");
+    return 2;
+  }
+  int status = 0;
+  const std::string text = explain_rows(options, selection, file.name, status);
+  for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+    if (selection.rows[i].found) continue;
+    to_stderr("kvpay explain: " + file.name + ": " + not_found(request, i) + " (" +
+              std::to_string(selection.rows_read) + (selection.rows_read == 1 ? " row)\n" : " rows)\n"));
+    status = 2;
+  }
+  if (text.empty()) return status;
+  return write_text(options, text, status);
 }
 
 }  // namespace kvpay::cli
