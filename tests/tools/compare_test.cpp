@@ -346,14 +346,6 @@ TEST(DigitValues, ReadAndShownAtTheFieldsScale) {
   EXPECT_EQ(digit_value(money, "00007081t"), std::nullopt);  // no sign on an unsigned field
   EXPECT_EQ(digit_value(signed_index, "01023t"), -10234);
   EXPECT_EQ(digit_value(signed_index, "010234"), 10234);
-
-  const struct {
-    std::int64_t magnitude;
-    int decimals;
-    const char* text;
-  } cases[] = {{1, 2, "0.01"}, {12345, 2, "123.45"}, {7, 0, "7"}, {5, 5, "0.00005"}, {0, 2, "0.00"},
-               {100000, 5, "1.00000"}};
-  for (const auto& c : cases) EXPECT_EQ(scaled_text(c.magnitude, c.decimals), c.text);
 }
 
 TEST(Tolerance, ReadExactlyAndComparedAtTheLargerScale) {

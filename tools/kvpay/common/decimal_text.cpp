@@ -1,9 +1,10 @@
 #include "common/decimal_text.h"
-#include "common/messages.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "common/messages.h"
 
 namespace kvpay::cli {
 namespace {
@@ -74,9 +75,6 @@ void fill_zeros(char* dest, std::size_t n) {
   }
 }
 
-// A signed field marks a negative value by adding 0x40 to its last digit.
-constexpr char kNegativeBit = 0x40;
-
 
 }  // namespace
 
@@ -133,12 +131,7 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
 
 char* write_decimal(char* dest, const kvpay_field& f, const char* src) {
   const int width = f.width;
-  char last = src[width - 1];
-  bool negative = false;
-  if (f.kind == KVPAY_SIGNED_DIGITS && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit) {
-    negative = true;
-    last = static_cast<char>(last - kNegativeBit);
-  }
+  const auto [last, negative] = last_digit(src[width - 1], f.kind == KVPAY_SIGNED_DIGITS);
   if (!is_digit(last) || !all_digits(src, width - 1)) return nullptr;
 
   const int whole_digits = width - f.decimals;
@@ -183,6 +176,24 @@ DecimalWriter::DecimalWriter(const kvpay_field& f)
   digits_lo_ = first_bytes(width_ - 1);
   digits_hi_ = first_bytes(width_ - 1 - 8);
   past_zeros_ = ~first_bytes(whole_ - 1);
+}
+
+std::string scaled_text(long long units, int scale) {
+  const bool negative = units < 0;
+  // The magnitude as digits, without overflow for the most negative value.
+  std::string digits;
+  unsigned long long m = negative ? 0ULL - static_cast<unsigned long long>(units)
+                                  : static_cast<unsigned long long>(units);
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + m % 10));
+    m /= 10;
+  } while (m > 0);
+  if (scale > 0) {
+    const std::size_t s = static_cast<std::size_t>(scale);
+    if (digits.size() <= s) digits.insert(0, s + 1 - digits.size(), '0');
+    digits.insert(digits.size() - s, 1, '.');
+  }
+  return negative ? "-" + digits : digits;
 }
 
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {

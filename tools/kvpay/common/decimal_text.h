@@ -13,6 +13,21 @@
 
 namespace kvpay::cli {
 
+// A signed field marks a negative value by adding 0x40 to its last digit
+// ('4' becomes 't').
+inline constexpr char kNegativeBit = 0x40;
+
+// The last byte of a digit field read as a digit; for a signed field, a digit
+// with kNegativeBit added is the digit of a negative value.
+struct LastDigit {
+  char digit;
+  bool negative;
+};
+inline LastDigit last_digit(char last, bool is_signed) {
+  const bool negative = is_signed && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit;
+  return {negative ? static_cast<char>(last - kNegativeBit) : last, negative};
+}
+
 // Writes the decimal `text` ("12", "0.5", "-1.0234", ".25") into the digit
 // field f at dest (f.width bytes). A minus sign is accepted only for a signed
 // field, whose sign goes into its last byte. Decimals beyond the field's are
@@ -28,6 +43,10 @@ bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
 // end of what was written, or nullptr, writing nothing, when the field holds
 // anything but digits (and a sign byte).
 char* write_decimal(char* dest, const kvpay_field& f, const char* src);
+
+// units x 10^-scale as a decimal: 201736 and 2 give "2017.36", 1 and 2
+// "0.01", -5 and 0 "-5".
+std::string scaled_text(long long units, int scale);
 
 // write_decimal for the same field over many records, its shape worked out
 // once. write() reads up to kSlack bytes past the field's first byte and
@@ -45,7 +64,6 @@ class DecimalWriter {
 
  private:
   static constexpr std::uint64_t kEach_ = 0x0101010101010101;
-  static constexpr char kNegative_ = 0x40;  // added to a signed field's last digit
   static std::uint64_t load8_(const char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
@@ -76,9 +94,7 @@ inline std::uint64_t DecimalWriter::non_digits(std::uint64_t w) {
 
 inline char* DecimalWriter::write(char* dest, const char* src) const {
   if (!blocks_) return write_decimal(dest, *field_, src);
-  char last = src[width_ - 1];
-  const bool negative = signed_ && last >= '0' + kNegative_ && last <= '9' + kNegative_;
-  if (negative) last = static_cast<char>(last - kNegative_);
+  const auto [last, negative] = last_digit(src[width_ - 1], signed_);
   const std::uint64_t lo = load8_(src);
   if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
       (non_digits(load8_(src + 8)) & digits_hi_) != 0)

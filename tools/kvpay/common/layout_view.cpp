@@ -18,12 +18,11 @@ bool is_reported(const kvpay_field& f) {
 
 LayoutView build() {
   LayoutView view;
+  view.return_code = kvpay_field_find("result", "return_code");
   for (std::size_t i = 0; i < kvpay_field_count(); ++i) {
     const kvpay_field* f = kvpay_field_at(i);
-    if (f->record_id == KVPAY_RESULT_RECORD && f->direction == KVPAY_IN_OUT &&
-        std::string_view(f->name) == "return_code")
-      view.return_code = f;
-    else if (is_supplied(*f))
+    if (f == view.return_code) continue;  // read and written: neither list
+    if (is_supplied(*f))
       view.inputs.push_back(f);
     else if (is_reported(*f))
       view.outputs.push_back(f);
@@ -55,10 +54,5 @@ const LayoutView& layout() {
   return view;
 }
 
-bool is_date(const kvpay_field& f) {
-  const std::string_view name = f.name;
-  return f.kind == KVPAY_TEXT && f.width == 8 && name.size() >= 4 &&
-         name.substr(name.size() - 4) == "date";
-}
 
 }  // namespace kvpay::cli

@@ -39,8 +39,7 @@ inline int entry_width(const kvpay_field& f) { return f.width / f.entries; }
 inline bool is_digits(const kvpay_field& f) {
   return f.kind == KVPAY_DIGITS || f.kind == KVPAY_SIGNED_DIGITS;
 }
-// Dates are the 8-character text fields named after a date.
-bool is_date(const kvpay_field& f);
+inline bool is_date(const kvpay_field& f) { return f.kind == KVPAY_DATE; }
 
 // The named columns of a kind of row besides kIdColumn, in order; a row's
 // values are held in this order (InputRow::values).

@@ -31,4 +31,8 @@ struct CompareOptions {
 // not be read or the report written.
 int compare_command(const CompareOptions& options);
 
+// The text `kvpay compare --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string compare_help();
+
 }  // namespace kvpay::cli

@@ -3,6 +3,7 @@
 // since either side may hold bytes that are no number; the largest
 // difference of a digit field is a number at the field's scale.
 #include "common/json.h"
+#include "common/decimal_text.h"
 #include "compare/compare_render.h"
 #include "kvpay/kvpay.h"
 #include "output/output.h"
@@ -198,7 +199,7 @@ std::string render_json(const CompareOutcome& o) {
     out += ',';
     number(out, "rows", t.rows);
     const kvpay_field* f = columns[i].field;
-    if (f != nullptr && f->kind != KVPAY_TEXT) {
+    if (f != nullptr && is_digits(*f)) {
       out += ',';
       key(out, "largest_difference");
       out += t.measured ? scaled_text(t.largest, f->decimals) : "null";

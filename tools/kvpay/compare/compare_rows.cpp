@@ -16,7 +16,10 @@ constexpr std::size_t kIdColumnIndex = 0;
 constexpr std::size_t kReturnCodeColumnIndex = 1;
 
 // The one reported field besides ReturnCode that every call writes.
-bool written_on_every_call(const kvpay_field& f) { return std::string_view(f.name) == "calc_version"; }
+bool written_on_every_call(const kvpay_field& f) {
+  static const kvpay_field* const calc_version = kvpay_field_find("result", "calc_version");
+  return &f == calc_version;
+}
 
 // The index into known_reasons() of this routine's code, or -1.
 int known_reason_of(std::string_view code) {
@@ -148,7 +151,7 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
     if (std::memcmp(a, b, width) == 0) continue;
     ColumnTally& tally = report.columns[i];
     std::optional<std::int64_t> difference;
-    if (f.kind != KVPAY_TEXT) {
+    if (is_digits(f)) {
       const auto va = digit_value(f, a);
       const auto vb = digit_value(f, b);
       if (va && vb) difference = *vb > *va ? *vb - *va : *va - *vb;
@@ -179,29 +182,15 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
 }
 
 std::optional<std::int64_t> digit_value(const kvpay_field& f, const char* bytes) {
-  constexpr char kNegativeBit = 0x40;  // a signed field's last digit, when negative
+  if (f.width < 1) return 0;
+  const auto [last, negative] = last_digit(bytes[f.width - 1], f.kind == KVPAY_SIGNED_DIGITS);
   std::int64_t value = 0;
-  bool negative = false;
   for (int i = 0; i < f.width; ++i) {
-    char c = bytes[i];
-    if (i == f.width - 1 && f.kind == KVPAY_SIGNED_DIGITS && c >= '0' + kNegativeBit &&
-        c <= '9' + kNegativeBit) {
-      negative = true;
-      c = static_cast<char>(c - kNegativeBit);
-    }
+    const char c = i == f.width - 1 ? last : bytes[i];
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return negative ? -value : value;
-}
-
-std::string scaled_text(std::int64_t magnitude, int decimals) {
-  std::string digits = std::to_string(magnitude);
-  const std::size_t d = static_cast<std::size_t>(decimals);
-  if (d == 0) return digits;
-  if (digits.size() <= d) digits.insert(0, d + 1 - digits.size(), '0');
-  digits.insert(digits.size() - d, 1, '.');
-  return digits;
 }
 
 ShownValue shown_value(const ComparedColumn& column, std::string_view bytes) {

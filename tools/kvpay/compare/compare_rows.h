@@ -104,9 +104,6 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
 // holds anything but digits (and a sign byte).
 std::optional<std::int64_t> digit_value(const kvpay_field& f, const char* bytes);
 
-// A magnitude in units of the last of `decimals` decimals: 1 and 2 give "0.01".
-std::string scaled_text(std::int64_t magnitude, int decimals);
-
 // A compared value as the report shows it: a digit field as a decimal at
 // its scale, anything else as its text (non-printable bytes as \xNN, quoted).
 struct ShownValue {

@@ -1,5 +1,6 @@
 #include "compare/compare_settings.h"
 
+#include "common/decimal_text.h"
 #include "common/messages.h"
 #include "compare/compare_rows.h"
 

@@ -3,6 +3,7 @@
 // differing rows with both values of each differing field.
 #include <algorithm>
 
+#include "common/decimal_text.h"
 #include "compare/compare_render.h"
 #include "kvpay/kvpay.h"
 
@@ -160,7 +161,7 @@ std::string render_text(const CompareOutcome& o) {
       std::string line = "  " + pad(std::string(columns[i].name), name_width) +
                          pad_left(std::to_string(t.rows), 10);
       const kvpay_field* f = columns[i].field;
-      if (f != nullptr && f->kind != KVPAY_TEXT)
+      if (f != nullptr && is_digits(*f))
         line += "  " + (t.measured ? scaled_text(t.largest, f->decimals) : std::string("(not numbers)"));
       out += line + "\n";
     }

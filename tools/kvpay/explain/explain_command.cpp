@@ -1,5 +1,6 @@
 #include "explain/explain_command.h"
 
+#include "common/help_text.h"
 #include "pipeline/batch_pricer.h"
 #include "explain/explain_render.h"
 #include "explain/explain_rows.h"
@@ -9,6 +10,11 @@
 
 namespace kvpay::cli {
 namespace {
+
+constexpr std::string_view kHelpFooter =
+    "\nExit status: 0 explained, 1 a row could not be read, 2 usage error,\n"
+    "unreadable input or no such row.\n\n"
+    "Example: kvpay explain --id 7 examples/claims.csv";
 
 int write_text(const ExplainOptions& options, const std::string& text, int status) {
   std::string error;
@@ -29,6 +35,8 @@ int write_text(const ExplainOptions& options, const std::string& text, int statu
 }
 
 }  // namespace
+
+std::string explain_help() { return command_help(kHelpFooter, false); }
 
 int explain_command(const ExplainOptions& options) {
   if (const std::string problem = check_changes(options.changes); !problem.empty()) {

@@ -32,4 +32,8 @@ struct ExplainOptions {
 // rows found are still explained).
 int explain_command(const ExplainOptions& options);
 
+// The text `kvpay explain --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string explain_help();
+
 }  // namespace kvpay::cli

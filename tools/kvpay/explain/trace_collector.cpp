@@ -1,24 +1,8 @@
 #include "explain/trace_collector.h"
 
-namespace kvpay::cli {
+#include "common/decimal_text.h"
 
-std::string scaled_text(long long units, int scale) {
-  const bool negative = units < 0;
-  // The magnitude as digits, without overflow for the most negative value.
-  std::string digits;
-  unsigned long long m = negative ? 0ULL - static_cast<unsigned long long>(units)
-                                  : static_cast<unsigned long long>(units);
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + m % 10));
-    m /= 10;
-  } while (m > 0);
-  if (scale > 0) {
-    const std::size_t s = static_cast<std::size_t>(scale);
-    if (digits.size() <= s) digits.insert(0, s + 1 - digits.size(), '0');
-    digits.insert(digits.size() - s, 1, '.');
-  }
-  return negative ? "-" + digits : digits;
-}
+namespace kvpay::cli {
 
 std::string StepValue::shown() const { return is_text ? text : scaled_text(units, scale); }
 

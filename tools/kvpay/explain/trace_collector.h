@@ -42,7 +42,4 @@ class TraceCollector final : public kvpay::Observer {
   std::vector<Step> steps_;
 };
 
-// units x 10^-scale as a decimal: 201736, 2 gives "2017.36".
-std::string scaled_text(long long units, int scale);
-
 }  // namespace kvpay::cli

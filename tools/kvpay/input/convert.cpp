@@ -80,58 +80,64 @@ std::string put_text(const kvpay_field& f, bool date, std::string_view s, char* 
 }
 
 // Places codes left-justified, one per entry, in order; an empty code leaves
-// its entry blank. Empty codes after the last one do not count.
-template <class Codes>
-std::string put_codes(const kvpay_field& f, const Codes& codes, char* dest) {
-  const std::size_t width = static_cast<std::size_t>(entry_width(f));
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < codes.size(); ++i)
-    if (!trim(codes[i]).empty()) used = i + 1;
-  if (used > static_cast<std::size_t>(f.entries))
-    return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
-  for (std::size_t i = 0; i < used; ++i) {
-    const std::string_view code = trim(codes[i]);
-    if (!printable(code)) return "code " + quoted(code) + " holds a byte that is not printable ASCII";
-    if (code.find(';') != std::string_view::npos)
-      return "code " + quoted(code) + " holds a ';'";
-    if (code.size() > width)
-      return "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
-    if (!code.empty()) std::memcpy(dest + i * width, code.data(), code.size());
-  }
-  return {};
-}
-
-// put_codes for the codes of s, one string with ';' between codes, in one
-// pass and without a list: each code is checked and placed as it is met,
-// and its problem kept, since a count above the entries goes first.
-std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+// its entry blank, and empty codes after the last one do not count. Each code
+// is checked and placed as it is met, in one pass and without a list, and the
+// first problem kept, since a count above the entries goes first.
+// each_code(visit) calls visit(code) for every code in order; kListed: the
+// codes are items of a list, which may hold the separator of a code text.
+template <bool kListed, class EachCode>
+std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
   const std::size_t width = static_cast<std::size_t>(entry_width(f));
   const std::size_t entries = static_cast<std::size_t>(f.entries);
   std::size_t used = 0;  // up to the last code that is not blank
+  std::size_t i = 0;
   std::string problem;
-  const char* from = s.data();
-  const char* const end = from + s.size();
-  for (std::size_t i = 0;; ++i) {
-    const char* stop = from;
-    while (stop != end && *stop != ';') ++stop;
-    const std::string_view code = trim(std::string_view(from, static_cast<std::size_t>(stop - from)));
+  each_code([&](std::string_view text) {
+    const std::string_view code = trim(text);
     if (!code.empty()) {
       used = i + 1;
       if (!problem.empty() || used > entries) {
         // Only the count can still be reported.
       } else if (!printable(code)) {
         problem = "code " + quoted(code) + " holds a byte that is not printable ASCII";
+      } else if (kListed && code.find(';') != std::string_view::npos) {
+        problem = "code " + quoted(code) + " holds a ';'";
       } else if (code.size() > width) {
         problem = "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
       } else {
         for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
       }
     }
-    if (stop == end) break;
-    from = stop + 1;
-  }
+    ++i;
+  });
   if (used > entries) return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
   return problem;
+}
+
+// put_codes for the items of a list.
+std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& items, char* dest) {
+  return put_codes<true>(
+      f, [&](auto&& visit) {
+        for (const std::string& item : items) visit(item);
+      },
+      dest);
+}
+
+// put_codes for the codes of s, one string with ';' between codes.
+std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+  return put_codes<false>(
+      f, [&](auto&& visit) {
+        const char* from = s.data();
+        const char* const end = from + s.size();
+        for (;;) {
+          const char* stop = from;
+          while (stop != end && *stop != ';') ++stop;
+          visit(std::string_view(from, static_cast<std::size_t>(stop - from)));
+          if (stop == end) break;
+          from = stop + 1;
+        }
+      },
+      dest);
 }
 
 }  // namespace
@@ -140,7 +146,7 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
   using Kind = InputValue::Kind;
   if (v.kind == Kind::absent) return {};
   if (is_code_list(f)) {
-    if (v.kind == Kind::list) return put_codes(f, v.items, dest);
+    if (v.kind == Kind::list) return put_code_list(f, v.items, dest);
     if (v.kind == Kind::text) return put_code_text(f, v.text, dest);
     return "expected a list of codes, not a number";
   }
@@ -195,6 +201,35 @@ std::string to_records(const InputRow& row, ClaimRecords& records) {
     const kvpay_field& f = *view.inputs[i];
     std::string problem = put_value(f, row.values[i], records.record(f.record_id) + f.offset);
     if (!problem.empty()) return std::string(f.column) + ": " + problem;
+  }
+  return {};
+}
+
+std::string records_from_named(std::span<const NamedValue> values, ClaimRecords& records) {
+  records.clear();
+  const ColumnSet& columns = claim_columns();
+  std::vector<const NamedValue*> by_column(columns.size(), nullptr);
+  std::string unknown;
+  for (const NamedValue& v : values) {
+    if (v.column == kIdColumn) continue;
+    const int i = columns.index(v.column);
+    if (i < 0) {
+      if (!unknown.empty()) unknown += ", ";
+      unknown += quoted(v.column);
+      continue;
+    }
+    const NamedValue*& slot = by_column[static_cast<std::size_t>(i)];
+    if (slot != nullptr) return "column " + quoted(v.column) + " appears twice";
+    slot = &v;
+  }
+  if (!unknown.empty()) return "unknown column: " + unknown;
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  for (const FieldPlacer& placer : input_placers()) {
+    const NamedValue* v = by_column[placer.input()];
+    if (v == nullptr) continue;
+    std::string problem = placer.put(v->text, placer.dest(bases));
+    if (!problem.empty()) return std::string(placer.field().column) + ": " + problem;
   }
   return {};
 }

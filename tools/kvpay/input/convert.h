@@ -1,7 +1,10 @@
 // From the named values of a claim row to the three records a host passes.
+// Every front end converts through here, so that a value becomes the bytes
+// of its field by one rule everywhere.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,26 @@ namespace kvpay::cli {
 // so that the routine's own edits judge it. Returns "" on success, else the
 // first problem as "column: reason"; a value is never rounded or cut to fit.
 std::string to_records(const InputRow& row, ClaimRecords& records);
+
+// One value of a claim row by its column name, as text: what a CSV field, a
+// form field or a database column holds.
+struct NamedValue {
+  std::string_view column;
+  std::string_view text;
+};
+
+// Fills records from named values in any order, by the rules of to_records
+// for text values, the way a CSV row is read: a column that is missing or
+// empty leaves its field blank; the column "id" is skipped (the caller keeps
+// the identifier). Returns "" on success, else the row error as the tool
+// reports it: "unknown column: 'x', 'y'", "column 'age' appears twice", or
+// the first problem of a value in column order ("charges: '12x.50' is not a
+// decimal number").
+//
+//   const NamedValue values[] = {{"day_count", "3"}, {"charges", "20000.00"}};
+//   ClaimRecords records;
+//   if (std::string error = records_from_named(values, records); !error.empty()) ...
+std::string records_from_named(std::span<const NamedValue> values, ClaimRecords& records);
 
 // Places one value into the field f at dest (f.width bytes) by the same
 // rules; an empty or absent value leaves the bytes as they are. Returns "" or

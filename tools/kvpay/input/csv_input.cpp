@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include <type_traits>
+
 #include "input/convert.h"
 #include "common/csv.h"
 #include "common/decimal_text.h"
@@ -33,8 +35,6 @@ std::string take_id(std::string_view text, bool& has_id, std::string& id) {
   id.assign(text);
   return {};
 }
-
-std::string take_id(std::string_view text, InputRow& row) { return take_id(text, row.has_id, row.id); }
 
 // The problem that to_records reports among those of a row's values: the
 // first in the order of the input fields, whatever the order of the columns.
@@ -95,22 +95,19 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   return problems.empty() ? std::string{} : "header: " + problems;
 }
 
-std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
-                               InputRow& row) const {
-  row.reset(columns_->size());
-  // A row without quotes goes straight into the values; its checks are
-  // those below, in the same order.
+template <class Value>
+std::string CsvColumns::each_field(std::string_view row_text, std::vector<std::string>& fields,
+                                   bool& has_id, std::string& id, Value&& value) const {
+  // A row without quotes goes straight to value(); its checks are those
+  // below, in the same order.
   std::string problem;
   const std::size_t plain =
       for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
         if (i >= slots_.size() || !problem.empty()) return;
-        if (slots_[i] == kId) {
-          problem = take_id(text, row);
-          return;
-        }
-        InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];
-        v.kind = InputValue::Kind::text;
-        v.text.assign(text);
+        if (slots_[i] == kId)
+          problem = take_id(text, has_id, id);
+        else
+          value(i, text);
       });
   if (plain > 0) {
     if (!problem.empty()) return problem;
@@ -123,17 +120,27 @@ std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::strin
   // The identifier is passed on even when the rest of the row is refused.
   for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
     if (slots_[i] != kId) continue;
-    problem = take_id(fields[i], row);
+    problem = take_id(fields[i], has_id, id);
     if (!problem.empty()) return problem;
   }
   if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (slots_[i] == kId) continue;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (slots_[i] != kId) value(i, fields[i]);
+  return {};
+}
+
+std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
+                               InputRow& row) const {
+  row.reset(columns_->size());
+  return each_field(row_text, fields, row.has_id, row.id, [&](std::size_t i, auto& text) {
     InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];
     v.kind = InputValue::Kind::text;
-    v.text.swap(fields[i]);
-  }
-  return {};
+    if constexpr (std::is_same_v<std::remove_const_t<std::remove_reference_t<decltype(text)>>,
+                                 std::string>)
+      v.text.swap(text);  // a field of a row with quotes, split into fields
+    else
+      v.text.assign(text);
+  });
 }
 
 std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::string>& fields,
@@ -144,38 +151,13 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   FieldPlacer::Bases bases;
   FieldPlacer::bases_of(records, bases);
   FirstProblem problem;
-  auto place = [&](const FieldPlacer* placer, std::string_view text) {
-    if (placer != nullptr && problem.open(placer->input()))
-      problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
-  };
-
-  // A row without quotes goes straight into the records.
-  std::string id_problem;
-  const std::size_t plain =
-      for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
-        if (i >= slots_.size() || !id_problem.empty()) return;
-        if (const FieldPlacer* placer = placers_[i])
-          place(placer, text);
-        else if (slots_[i] == kId)
-          id_problem = take_id(text, has_id, id);
+  std::string form_problem =
+      each_field(row_text, fields, has_id, id, [&](std::size_t i, std::string_view text) {
+        const FieldPlacer* placer = placers_[i];
+        if (placer != nullptr && problem.open(placer->input()))
+          problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
       });
-  if (plain > 0) {
-    if (!id_problem.empty()) return id_problem;
-    if (plain != slots_.size()) return field_count_problem(plain, slots_.size());
-    return problem.message();
-  }
-
-  std::string split_problem = split_csv_row(row_text, fields);
-  if (!split_problem.empty()) return split_problem;
-  // The identifier is passed on even when the rest of the row is refused.
-  for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
-    if (slots_[i] != kId) continue;
-    id_problem = take_id(fields[i], has_id, id);
-    if (!id_problem.empty()) return id_problem;
-  }
-  if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    place(placers_[i], fields[i]);
+  if (!form_problem.empty()) return form_problem;
   return problem.message();
 }
 

@@ -39,6 +39,15 @@ class CsvColumns {
                          ClaimRecords& records, bool& has_id, std::string& id) const;
 
  private:
+  // Cuts a data row into its fields: sets has_id and id from the id column
+  // and calls value(position, text) for every other field, text a
+  // std::string_view, or for a row with quotes the std::string of the
+  // field, which value may take. Returns "" or the problem of the row's
+  // form (its id, its quotes, its number of fields).
+  template <class Value>
+  std::string each_field(std::string_view row_text, std::vector<std::string>& fields,
+                         bool& has_id, std::string& id, Value&& value) const;
+
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;

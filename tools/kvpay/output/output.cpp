@@ -24,7 +24,7 @@ const std::vector<OutputField>& output_fields() {
     std::vector<OutputField> out;
     for (const kvpay_field* f : layout().outputs) {
       const std::size_t base = f->record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
-      out.push_back({f, base + static_cast<std::size_t>(f->offset), f->kind == KVPAY_TEXT,
+      out.push_back({f, base + static_cast<std::size_t>(f->offset), !is_digits(*f),
                      DecimalWriter(*f)});
     }
     return out;

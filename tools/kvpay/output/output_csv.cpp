@@ -57,7 +57,7 @@ class CsvWriter final : public RowWriter {
         facts != nullptr ? std::string{} : code_columns(code, outcome_of(code));
     const std::string_view columns =
         facts != nullptr
-            ? std::string_view(code_columns_[static_cast<std::size_t>((code[0] - '0') * 10 + (code[1] - '0'))])
+            ? std::string_view(code_columns_[static_cast<std::size_t>(code_index(code))])
             : std::string_view(slow_columns);
     const PaddedCall call(*row.call);
     // Written in place into room for the longest such row, then cut to size.
@@ -87,7 +87,7 @@ class CsvWriter final : public RowWriter {
     return room;
   }
   const std::size_t fields_room_ = room_for_fields();
-  std::array<std::string, 100> code_columns_;  // code_columns() of each two-digit code
+  std::array<std::string, kTwoDigitCodes> code_columns_;  // code_columns() of each two-digit code
 };
 
 }  // namespace

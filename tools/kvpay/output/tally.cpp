@@ -2,16 +2,11 @@
 
 #include <cstdio>
 
+#include "common/return_codes.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
 namespace {
-
-int code_index(std::string_view code) {
-  if (code.size() != 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9')
-    return -1;
-  return (code[0] - '0') * 10 + (code[1] - '0');
-}
 
 std::string plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

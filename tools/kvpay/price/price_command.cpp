@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "common/help_text.h"
 #include "pipeline/batch_pricer.h"
 #include "input/input_open.h"
 #include "pipeline/ordered_pool.h"
@@ -12,6 +13,17 @@
 #include "pipeline/recycler.h"
 
 namespace kvpay::cli {
+namespace {
+
+constexpr std::string_view kHelpFooter =
+    "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
+    "could not be read (each has an error in the output and a message on stderr),\n"
+    "2 usage error, unreadable input or unwritable output.\n\n"
+    "Example: kvpay price examples/claims.csv -o priced.csv";
+
+}  // namespace
+
+std::string price_help() { return command_help(kHelpFooter, true); }
 
 int price_command(const PriceOptions& options) {
   const auto start = std::chrono::steady_clock::now();

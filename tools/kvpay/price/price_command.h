@@ -23,4 +23,8 @@ struct PriceOptions {
 // could not be read, 2 an input could not be read or the output written.
 int price_command(const PriceOptions& options);
 
+// The text `kvpay price --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string price_help();
+
 }  // namespace kvpay::cli
