@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "catalog/catalog_command.h"
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
 #include "common/help_text.h"
@@ -93,6 +94,28 @@ int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& o
   if (problem.empty()) return 0;
   std::cerr << "kvpay explain: " << problem << "\nTry 'kvpay explain --help'.\n";
   return kUsageError;
+}
+
+// kvpay columns and kvpay codes, each with --json.
+struct CatalogCommands {
+  kvpay::cli::CatalogOptions columns, codes;
+  CLI::App *columns_cmd = nullptr, *codes_cmd = nullptr;
+};
+
+void add_catalog_commands(CLI::App& app, CatalogCommands& c) {
+  c.columns_cmd = app.add_subcommand("columns", "List every column of a claim row and of a priced row");
+  c.columns_cmd->add_flag("--json", c.columns.json, "The list as JSON");
+  c.columns_cmd->footer(kvpay::cli::columns_command_help());
+  c.codes_cmd = app.add_subcommand("codes", "List every return code and its text");
+  c.codes_cmd->add_flag("--json", c.codes.json, "The list as JSON");
+  c.codes_cmd->footer(kvpay::cli::codes_command_help());
+}
+
+// The status of the catalog command that was given, if one was.
+std::optional<int> run_catalog_command(const CatalogCommands& c) {
+  if (c.columns_cmd->parsed()) return kvpay::cli::columns_command(c.columns);
+  if (c.codes_cmd->parsed()) return kvpay::cli::codes_command(c.codes);
+  return std::nullopt;
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
@@ -183,11 +206,12 @@ int main(int argc, char** argv) {
   add_compare_choices(*compare_cmd, compare_choices);
   compare_cmd->footer(kvpay::cli::compare_help());
 
+  CatalogCommands catalog;
+  add_catalog_commands(app, catalog);
+
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
     std::string where = "kvpay";
-    if (price_cmd->parsed()) where += " price";
-    if (explain_cmd->parsed()) where += " explain";
-    if (compare_cmd->parsed()) where += " compare";
+    for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
     return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
   });
 
@@ -198,6 +222,7 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
+  if (const std::optional<int> status = run_catalog_command(catalog)) return *status;
   if (price_cmd->parsed()) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);

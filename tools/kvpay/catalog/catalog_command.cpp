@@ -1,0 +1,45 @@
+#include "catalog/catalog_command.h"
+
+#include <memory>
+
+#include "catalog/catalog_text.h"
+#include "common/catalog.h"
+#include "output/output_sink.h"
+
+namespace kvpay::cli {
+namespace {
+
+int write_list(const std::string& text) {
+  std::string error;
+  std::unique_ptr<OutputSink> sink = OutputSink::open("-", error);
+  if (!sink || (!sink->write(text) && !sink->closed_by_reader()) || !sink->close()) {
+    to_stderr("kvpay: " + (sink ? sink->error() : error) + "\n");
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int columns_command(const CatalogOptions& options) {
+  return write_list(options.json ? columns_json() : columns_text());
+}
+
+int codes_command(const CatalogOptions& options) {
+  return write_list(options.json ? codes_json() : codes_text());
+}
+
+std::string columns_command_help() {
+  return "\nEvery column of a claim row and of a priced row, with the record, field,\n"
+         "offset (from 0), width, scale and kind of its field and a short meaning, from\n"
+         "the library's layout description.\n\n"
+         "Example: kvpay columns --json";
+}
+
+std::string codes_command_help() {
+  return "\nEvery return code the routine gives, with its name, whether the claim was\n"
+         "calculated, and its outcome text, from the library's table of return codes.\n\n"
+         "Example: kvpay codes";
+}
+
+}  // namespace kvpay::cli
