@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "catalog/catalog_command.h"
+#include "cli_docs/generated_docs.h"
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
 #include "common/help_text.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
   });
 
+  if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
