@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   std::string explain_in;
   ExplainChoices explain_choices;
   CLI::App* explain_cmd =
-      app.add_subcommand("explain", "Show how one claim is priced, step by step");
+      app.add_subcommand("explain", "Show how claims are priced, step by step");
   explain_choices.file_opt =
       explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");

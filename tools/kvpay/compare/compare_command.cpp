@@ -32,7 +32,8 @@ constexpr std::string_view kHelpFooter =
     "Exit status: 0 nothing differs but known differences, 1 a field differs, a\n"
     "row could not be read or the row counts differ, 2 usage error, unreadable\n"
     "input or unwritable output.\n\n"
-    "Example: kvpay compare examples/claims.csv examples/claims.other.csv";
+    "Example: kvpay compare examples/claims.csv examples/claims.other.csv\n"
+    "Example: kvpay compare --key id --tolerance 0.01 examples/claims.csv examples/claims.other.csv";
 
 }  // namespace
 

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kHelpFooter =
     "\nExit status: 0 explained, 1 a row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
-    "Example: kvpay explain --id 7 examples/claims.csv";
+    "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
+    "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
 
 int write_text(const ExplainOptions& options, const std::string& text, int status) {
   std::string error;
