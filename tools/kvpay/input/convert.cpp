@@ -123,8 +123,10 @@ std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& 
       dest);
 }
 
-// put_codes for the codes of s, one string with ';' between codes.
-std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+// put_codes for the codes of s, one string with ';' between codes. (Kept
+// out of line: FieldPlacer::put, which places every field of every CSV row,
+// stays small.)
+[[gnu::noinline]] std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
   return put_codes<false>(
       f, [&](auto&& visit) {
         const char* from = s.data();

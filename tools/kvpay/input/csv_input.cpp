@@ -70,6 +70,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   if (!problem.empty()) return "header: " + problem;
 
   slots_.clear();
+  id_at_ = kNoId;
   std::string problems;
   std::vector<std::string_view> seen;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -79,6 +80,7 @@ std::string CsvColumns::read_header(std::string_view header_row) {
       if (s == name) add_problem(problems, "repeated column " + quoted(name) + where);
     seen.push_back(name);
     if (name == kIdColumn) {
+      if (id_at_ == kNoId) id_at_ = i;
       slots_.push_back(kId);
       continue;
     }
@@ -99,33 +101,35 @@ template <class Value>
 std::string CsvColumns::each_field(std::string_view row_text, std::vector<std::string>& fields,
                                    bool& has_id, std::string& id, Value&& value) const {
   // A row without quotes goes straight to value(); its checks are those
-  // below, in the same order.
+  // below, in the same order. (Positions are compared with locals: value()
+  // makes calls, after which members would be read again for every field.)
+  const std::size_t columns = slots_.size();
+  const std::size_t id_at = id_at_;
   std::string problem;
   const std::size_t plain =
       for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
-        if (i >= slots_.size() || !problem.empty()) return;
-        if (slots_[i] == kId)
+        if (i >= columns || !problem.empty()) return;
+        if (i == id_at)
           problem = take_id(text, has_id, id);
         else
           value(i, text);
       });
   if (plain > 0) {
     if (!problem.empty()) return problem;
-    if (plain != slots_.size()) return field_count_problem(plain, slots_.size());
+    if (plain != columns) return field_count_problem(plain, columns);
     return {};
   }
 
   problem = split_csv_row(row_text, fields);
   if (!problem.empty()) return problem;
   // The identifier is passed on even when the rest of the row is refused.
-  for (std::size_t i = 0; i < slots_.size() && i < fields.size(); ++i) {
-    if (slots_[i] != kId) continue;
-    problem = take_id(fields[i], has_id, id);
+  if (id_at < fields.size()) {
+    problem = take_id(fields[id_at], has_id, id);
     if (!problem.empty()) return problem;
   }
-  if (fields.size() != slots_.size()) return field_count_problem(fields.size(), slots_.size());
+  if (fields.size() != columns) return field_count_problem(fields.size(), columns);
   for (std::size_t i = 0; i < fields.size(); ++i)
-    if (slots_[i] != kId) value(i, fields[i]);
+    if (i != id_at) value(i, fields[i]);
   return {};
 }
 

@@ -52,6 +52,8 @@ class CsvColumns {
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;
   std::vector<int> slots_;  // per position: index into the columns, or kId
+  static constexpr std::size_t kNoId = ~std::size_t{0};
+  std::size_t id_at_ = kNoId;  // the position of the id column
   // For claim columns, per position: the placer of its field, or null (id).
   std::vector<const FieldPlacer*> placers_;
 };
