@@ -3,7 +3,10 @@
 // implementation's.
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +15,7 @@
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "explain/row_selection.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
@@ -134,11 +138,29 @@ int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& o
   return kUsageError;
 }
 
+// Whether word names one of the app's commands.
+bool is_command(const CLI::App& app, const std::string& word) {
+  return !app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; }).empty();
+}
+
+// The options kvpay takes before a command.
+bool is_top_option(const std::string& word) {
+  return word == "-h" || word == "--help" || word == "-V" || word == "--version";
+}
+
+int usage_error(const std::string& problem) {
+  std::cerr << "kvpay: " << problem << "\nTry 'kvpay --help'.\n";
+  return kUsageError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A reader that goes away ends the output quietly instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
+  // Output past a file size limit is a write error (EFBIG) that the run
+  // reports and cleans up after, instead of a signal that kills it.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::strcmp(kvpay_version(), KVPAY_VERSION_STRING) != 0) {
     std::cerr << "kvpay: built for library " << KVPAY_VERSION_STRING << " but runs with "
               << kvpay_version() << "\n";
@@ -150,7 +172,7 @@ int main(int argc, char** argv) {
                    "), explain how a claim was priced, and compare the results with another "
                    "implementation's.",
                "kvpay"};
-  app.set_version_flag("--version", kvpay::cli::version_text(), "Print the tool, library and calculation versions");
+  app.set_version_flag("-V,--version", kvpay::cli::version_text(), "Print the tool, library and calculation versions");
   app.require_subcommand(1);
   app.footer("\n" + std::string(kvpay::cli::formats_help()) + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
@@ -217,8 +239,23 @@ int main(int argc, char** argv) {
   });
 
   if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;
+  // The first argument names the command: "help [COMMAND]" asks for its
+  // help; a word that names none is refused here, in words of our own.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "help") {
+    args.erase(args.begin());
+    if (args.size() > 1) return usage_error("help takes one command, not " + std::to_string(args.size()));
+    args.push_back("--help");
+  }
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
+    return usage_error("unknown command '" + args[0] + "'" +
+                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "columns", "codes", "help"}));
+  if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
+    return usage_error("unknown option '" + args[0] + "'");
+
   try {
-    app.parse(argc, argv);
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, std::cout, std::cerr);
     return status == 0 ? 0 : kUsageError;

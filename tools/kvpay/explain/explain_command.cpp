@@ -51,6 +51,10 @@ int explain_command(const ExplainOptions& options) {
               "Try 'kvpay explain --help'.\n");
     return 2;
   }
+  if (options.output != "-" && same_file(options.output, options.file)) {
+    to_stderr("kvpay explain: the output file '" + options.output + "' is also the input\n");
+    return 2;
+  }
   std::string error;
   OpenInput input;
   if (!open_input(options.file, options.input_format, input, error)) {
