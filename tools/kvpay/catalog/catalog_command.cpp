@@ -1,32 +1,17 @@
 #include "catalog/catalog_command.h"
 
-#include <memory>
-
 #include "catalog/catalog_text.h"
 #include "common/catalog.h"
-#include "output/output_sink.h"
+#include "output/whole_output.h"
 
 namespace kvpay::cli {
-namespace {
-
-int write_list(const std::string& text) {
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open("-", error);
-  if (!sink || (!sink->write(text) && !sink->closed_by_reader()) || !sink->close()) {
-    to_stderr("kvpay: " + (sink ? sink->error() : error) + "\n");
-    return 2;
-  }
-  return 0;
-}
-
-}  // namespace
 
 int columns_command(const CatalogOptions& options) {
-  return write_list(options.json ? columns_json() : columns_text());
+  return write_whole_output("-", options.json ? columns_json() : columns_text());
 }
 
 int codes_command(const CatalogOptions& options) {
-  return write_list(options.json ? codes_json() : codes_text());
+  return write_whole_output("-", options.json ? codes_json() : codes_text());
 }
 
 std::string columns_command_help() {

@@ -7,29 +7,17 @@
 #include "common/help_text.h"
 #include "kvpay/kvpay.h"
 #include "output/output_sink.h"
+#include "output/whole_output.h"
 
 namespace kvpay::cli {
-namespace {
-
-int write_document(const std::string& text) {
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open("-", error);
-  if (!sink || !sink->write(text) || !sink->close()) {
-    to_stderr("kvpay: " + (sink ? sink->error() : error) + "\n");
-    return 2;
-  }
-  return 0;
-}
-
-}  // namespace
 
 std::optional<int> generated_docs(const CLI::App& app, int argc, const char* const* argv) {
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (argc == 2 && first == "--man")
-    return write_document(
-        man_page(command_docs(app), std::string("kvpay ") + KVPAY_VERSION_STRING));
+    return write_whole_output(
+        "-", man_page(command_docs(app), std::string("kvpay ") + KVPAY_VERSION_STRING));
   if (argc == 3 && first == "--completion" && std::string_view(argv[2]) == "bash")
-    return write_document(bash_completion(command_docs(app)));
+    return write_whole_output("-", bash_completion(command_docs(app)));
   if (first == "--completion") {
     to_stderr("kvpay: --completion: the one shell is bash\n");
     return 2;

@@ -7,6 +7,7 @@
 #include "explain/row_selection.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
+#include "output/whole_output.h"
 
 namespace kvpay::cli {
 namespace {
@@ -17,24 +18,6 @@ constexpr std::string_view kHelpFooter =
     "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
     "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
 
-int write_text(const ExplainOptions& options, const std::string& text, int status) {
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
-  if (!sink) {
-    to_stderr("kvpay: " + error + "\n");
-    return 2;
-  }
-  if (!sink->write(text) && !sink->closed_by_reader()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
-    return 2;
-  }
-  if (!sink->close()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
-    return 2;
-  }
-  return status;
-}
-
 }  // namespace
 
 std::string explain_help() { return command_help(kHelpFooter, false); }
@@ -44,7 +27,7 @@ int explain_command(const ExplainOptions& options) {
     to_stderr("kvpay explain: " + problem + "\nTry 'kvpay explain --help'.\n");
     return 2;
   }
-  if (options.from_blanks) return write_text(options, explain_blanks(options), 0);
+  if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
     to_stderr("kvpay explain: cannot tell the format of '" + options.file +
               "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
@@ -82,7 +65,8 @@ int explain_command(const ExplainOptions& options) {
     status = 2;
   }
   if (text.empty()) return status;
-  return write_text(options, text, status);
+  const int written = write_whole_output(options.output, text);
+  return written != 0 ? written : status;
 }
 
 }  // namespace kvpay::cli
