@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import select
 import subprocess
 import sys
 import unittest
@@ -291,6 +292,46 @@ def explain_json(*args):
     return json.loads(out)
 
 
+class InteractiveInput(unittest.TestCase):
+    def test_one_end_of_input_on_a_terminal_ends_the_run(self):
+        master, slave = os.openpty()
+        try:
+            proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=slave,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(slave)
+            os.write(master, b"id,day_count\nx,3\n")
+            os.write(master, b"\x04")  # Ctrl-D at the start of a line: the end
+            try:
+                out, err = proc.communicate(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                self.fail("the run did not end at the first end of input")
+        finally:
+            os.close(master)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual([r["id"] for r in csv_rows(out)], ["x"])
+
+    def test_rows_from_a_pipe_are_written_before_the_input_ends(self):
+        proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            proc.stdin.write(b"id,day_count\nx,3\n")
+            proc.stdin.flush()
+            ready, _, _ = select.select([proc.stdout], [], [], 20)
+            self.assertTrue(ready, "nothing written while the input waits for more")
+            header = proc.stdout.readline()
+            self.assertTrue(header.startswith(b"id,return_code,"))
+            self.assertTrue(proc.stdout.readline().startswith(b"x,"))
+            rest, err = proc.communicate(b"y,3\n", timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertTrue(rest.startswith(b"y,"))
+
+
 class ExplainOutput(TempDir):
     def test_the_input_is_never_the_output(self):
         claims = claims_csv()
@@ -410,6 +451,30 @@ class Usage(unittest.TestCase):
             status, out, err = kvpay(*args)
             self.assertEqual((status, err), (0, ""), args)
             self.assertEqual(out, kvpay(*same_as)[1], args)
+
+    def test_option_errors_in_the_tools_own_words(self):
+        claims = example("claims.csv")
+        cases = [
+            (["explain", "--row", "0", claims], "explain: --row: '0' is not a row number"),
+            (["explain", "--row", "99999999999999999999999", claims],
+             "explain: --row: '99999999999999999999999' is not a row number"),
+            (["explain", "--row", claims], "explain: --row: "),
+            (["explain", claims, "--row"], "explain: --row: needs a value"),
+            (["price", "--jobs", "abc", claims], "price: --jobs: 'abc' is not a number of threads from 1 to 1024"),
+            (["price", "--jobs", "1025", claims], "price: --jobs: '1025' is not a number of threads"),
+            (["price", "-j", "2", "-j", "3", claims], "price: --jobs: given 2 times; give it once"),
+            (["price", claims, "-o"], "price: --output: needs a value"),
+            (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
+            (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
+            (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn("kvpay " + message, err)
+                for words in ("Value ", "not in range", "At Most", " required ", "18446744073709551615"):
+                    self.assertNotIn(words, err)
 
     def test_words_that_name_no_command_are_refused_by_name(self):
         cases = [

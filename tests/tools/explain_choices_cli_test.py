@@ -145,9 +145,9 @@ class ChangedClaims(TempDir):
             (["--set", "bogus=1", claims], "'bogus' is no claim column"),
             (["--set", "age=1", "--set", "age=2", claims], "age is set twice"),
             (["--set", "age=1", "--row", "2"], "give FILE"),
-            (["--row", "0", claims], "a row number is a whole number from 1"),
-            (["--row", "x", claims], "a row number is a whole number from 1"),
-            (["--row", "99999999999999999999999", claims], "no input has that many rows"),
+            (["--row", "0", claims], "--row: '0' is not a row number"),
+            (["--row", "3,x", claims], "--row: 'x' is not a row number"),
+            (["--row", "99999999999999999999999", claims], "is not a row number"),
         ]
         for options, message in cases:
             status, out, err = explained(*options)

@@ -14,9 +14,9 @@
 #include "cli_docs/generated_docs.h"
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
+#include "command_line.h"
 #include "common/help_text.h"
 #include "common/messages.h"
-#include "explain/row_selection.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
 
@@ -28,7 +28,7 @@ constexpr int kUsageError = 2;
 
 CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
                         const std::string& help) {
-  return app.add_option(name, target, help)->check(CLI::IsMember({"csv", "jsonl", "records"}));
+  return app.add_option(name, target, help)->check(kvpay::cli::format_name());
 }
 
 std::optional<Format> format_option(const std::string& value) {
@@ -57,12 +57,14 @@ void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
 
 // explain's choice of claims: --row, --id, --set.
 struct ExplainChoices {
-  std::vector<std::string> rows, ids, sets;
+  std::vector<std::uint64_t> rows;
+  std::vector<std::string> ids, sets;
   CLI::Option *file_opt = nullptr, *row_opt = nullptr, *id_opt = nullptr;
 };
 
 void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
   c.row_opt = cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
+                  ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)", "POSITIVE"))
                   ->delimiter(',')
                   ->allow_extra_args(false)
                   ->option_text("N[,N...]");
@@ -80,12 +82,7 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
 // Returns 0, or the usage error's exit status after saying what is wrong.
 int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
   std::string problem;
-  for (const std::string& text : c.rows) {
-    std::uint64_t number = 0;
-    problem = kvpay::cli::parse_row_number(text, number);
-    if (!problem.empty()) break;
-    options.rows.push_back(number);
-  }
+  options.rows = c.rows;
   options.ids = c.ids;
   for (const std::string& text : c.sets) {
     if (!problem.empty()) break;
@@ -176,6 +173,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer("\n" + std::string(kvpay::cli::formats_help()) + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
+  const CLI::Validator kJobs =
+      kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024", "INT in [1 - 1024]");
   kvpay::cli::PriceOptions price;
   std::string price_in, price_out;
   CLI::App* price_cmd = app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
@@ -186,7 +185,7 @@ int main(int argc, char** argv) {
   price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
   price_cmd->footer(kvpay::cli::price_help());
@@ -216,13 +215,13 @@ int main(int argc, char** argv) {
   add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
   add_format(*compare_cmd, "--other-format", compare_other, "Format of OTHER: csv, jsonl or records");
   compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
-      ->check(CLI::Range(0, 1000000))
+      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000", "INT in [0 - 1000000]"))
       ->option_text("N");
   compare_cmd->add_flag("--json", compare.json, "The report as JSON");
   compare_cmd->add_option("-o,--output", compare.output, "Write the report to FILE instead of standard output")
       ->option_text("FILE");
   compare_cmd->add_option("-j,--jobs", compare.jobs, "Worker threads (default: one per core)")
-      ->check(CLI::Range(1, 1024))
+      ->check(kJobs)
       ->option_text("N");
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   CompareChoices compare_choices;
@@ -235,7 +234,7 @@ int main(int argc, char** argv) {
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
     std::string where = "kvpay";
     for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
-    return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
+    return where + ": " + kvpay::cli::in_own_words(e) + "\nTry '" + where + " --help'.\n";
   });
 
   if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;

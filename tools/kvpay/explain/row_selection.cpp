@@ -1,27 +1,10 @@
 #include "explain/row_selection.h"
 
-#include <limits>
 #include <map>
 
 #include "common/messages.h"
 
 namespace kvpay::cli {
-
-std::string parse_row_number(std::string_view text, std::uint64_t& number) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  const std::string problem = "--row " + quoted(text) + ": a row number is a whole number from 1";
-  if (text.empty()) return problem;
-  std::uint64_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return problem;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (kMax - digit) / 10) return "--row " + quoted(text) + ": no input has that many rows";
-    n = n * 10 + digit;
-  }
-  if (n == 0) return problem;
-  number = n;
-  return {};
-}
 
 Selection select_rows(OpenInput& input, const RowRequest& request) {
   Selection selection;

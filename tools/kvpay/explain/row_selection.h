@@ -28,9 +28,6 @@ struct Selection {
   std::uint64_t rows_read = 0;    // the rows of the input read to find them
 };
 
-// Reads "3" as a row number from 1. Returns "" or the problem.
-std::string parse_row_number(std::string_view text, std::uint64_t& number);
-
 // Finds the requested rows, reading no further than the last of them.
 Selection select_rows(OpenInput& input, const RowRequest& request);
 
