@@ -26,26 +26,33 @@ const cli::InputFile& request_file() {
   return file;
 }
 
-// Reads the claim of body into row, or gives the error answer.
-bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
-  // The whole body is checked as JSON first, so that a document broken
-  // after a value the row reader would already refuse is still a 400.
+// Whether a body the row reader refused is unreadable as JSON: the
+// problem then is the JSON parser's, else the row's. A number too large
+// for a binary double is still JSON, whose value the row rules judge.
+bool unreadable(std::string_view body, std::string& why) {
   thread_local simdjson::dom::parser validator;
   simdjson::dom::element doc;
-  if (auto e = validator.parse(body.data(), body.size(), true).get(doc)) {
-    refused = error_answer(400, std::string("invalid JSON (") + simdjson::error_message(e) + ")");
-    return false;
+  const simdjson::error_code e = validator.parse(body.data(), body.size(), true).get(doc);
+  if (e == simdjson::SUCCESS) {
+    if (doc.is_object()) return false;
+    why = "expected a JSON object";
+    return true;
   }
-  if (!doc.is_object()) {
-    refused = error_answer(400, "expected a JSON object");
+  if (e == simdjson::NUMBER_ERROR || e == simdjson::NUMBER_OUT_OF_RANGE)
     return false;
-  }
+  why = std::string("invalid JSON (") + simdjson::error_message(e) + ")";
+  return true;
+}
+
+// Reads the claim of body into row, or gives the error answer.
+bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
   thread_local cli::ClaimReader reader;
   cli::RawRow raw;
   raw.line = 1;
   raw.length = body.size();
   if (reader.read(request_file(), body, raw, row)) return true;
-  refused = error_answer(422, row.error, field_of(row.error));
+  std::string why;
+  refused = unreadable(body, why) ? error_answer(400, why) : error_answer(422, row.error, field_of(row.error));
   return false;
 }
 

@@ -16,6 +16,7 @@ constexpr std::size_t kBodyBlock = 64 * 1024;
 // A closing connection reads and drops what the peer still sends, for at
 // most this long, so that the answer reaches it rather than a reset.
 constexpr std::chrono::seconds kLinger{1};
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // A batch's answer bytes not yet sent, beyond which its pricer waits.
 constexpr std::size_t kMostUnsent = std::size_t{1} << 20;
 
@@ -99,6 +100,9 @@ void Session::read_head() {
   phase_ = Phase::head;
   head_.emplace();
   head_->header_limit(static_cast<std::uint32_t>(context_.options.max_header_bytes));
+  // A batch's body has no limit; a claim's is checked below. (The largest
+  // number, not "none", which Boost 1.74 compares wrongly with a length.)
+  head_->body_limit(kNoLimit);
   http::async_read_header(stream_, buffer_, *head_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
                             self->on_head(ec);
@@ -172,6 +176,11 @@ void Session::then_continue(void (Session::*next)()) {
 
 void Session::read_claim() {
   phase_ = Phase::body;
+  const auto length = head_->content_length();
+  if (length && *length > context_.options.max_claim_bytes) {
+    keep_alive_ = false;  // the body is not read
+    return read_failed(http::error::body_limit);
+  }
   claim_.emplace(std::move(*head_));
   head_.reset();
   claim_->body_limit(context_.options.max_claim_bytes);
@@ -285,7 +294,7 @@ void Session::begin_batch() {
   phase_ = Phase::batch;
   batch_.emplace(std::move(*head_));
   head_.reset();
-  batch_->body_limit(boost::none);
+  batch_->body_limit(kNoLimit);
   wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ = false;
   pending_.clear();
   sent_bytes_ = 0;
