@@ -137,7 +137,7 @@ class Documents(ServerTest):
         for key in json.loads(lines(read(example("claims.jsonl")))[0]):
             self.assertIn(key, input_columns + ["id"])
         for f in columns["input"] + columns["output"]:
-            self.assertIn(f["kind"], ("text", "digits", "signed_digits"))
+            self.assertIn(f["kind"], ("text", "digits", "signed_digits", "date"))
             self.assertGreater(f["width"], 0)
             self.assertLessEqual(f["scale"], f["width"])
 

@@ -15,7 +15,7 @@
 
 namespace kvpay::detail {
 
-inline constexpr Scaled kRatioExponent = {5150, 4};  // 0.5150
+inline constexpr Decimal<4, 4> kRatioExponent{5150};  // 0.5150
 
 namespace ratio_factor_detail {
 
@@ -23,9 +23,10 @@ namespace ratio_factor_detail {
 // ResultRecord.ratio_factor, in hundredths, for the units of
 // ProviderRecord.facility_ratio.
 constexpr std::int64_t computed(std::int64_t facility_ratio) {
-  const Scaled base = Scaled{10000, 4} + Scaled{facility_ratio, provider::facility_ratio.decimals};
-  return round_to(power(base, kRatioExponent), result::ratio_factor.width,
-                  result::ratio_factor.decimals)
+  using FacilityRatio = Decimal<provider::facility_ratio.width, provider::facility_ratio.decimals>;
+  const auto base = kConstant<10000, 4> + FacilityRatio{facility_ratio};
+  return round_to<result::ratio_factor.width, result::ratio_factor.decimals>(
+             power(base, kRatioExponent))
       .units;
 }
 
@@ -107,9 +108,10 @@ static_assert(kStarts.size() <= 255, "a count of starts fits a byte");
 // The ratio factor in hundredths for the units of a facility ratio (0 to
 // kHighestRatio): the lowest factor, plus one for every factor that begins
 // at or below the ratio.
-constexpr std::int64_t ratio_factor_of(std::int64_t facility_ratio) {
+constexpr std::int64_t ratio_factor_lookup(std::int64_t facility_ratio) {
   using namespace ratio_factor_detail;
-  const std::size_t below = kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
+  const std::size_t below =
+      kStartsBelowBucket[static_cast<std::size_t>(facility_ratio >> kBucketBits)];
   const bool one_more = below < kStarts.size() && kStarts[below] <= facility_ratio;
   return kLowestFactor + static_cast<std::int64_t>(below) + (one_more ? 1 : 0);
 }

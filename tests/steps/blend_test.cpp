@@ -1,17 +1,14 @@
 // The totals and the four blend steps, on a work area set up directly.
+#include "steps/blend.h"
+
 #include <gtest/gtest.h>
 
-#include "control/trace.h"
-#include "payment/blend.h"
-#include "payment/rate_constants.h"
+#include "steps/rate_setup.h"
+#include "steps/trace.h"
 #include "support/claim_fixture.h"
 
 namespace kvpay::test {
 namespace {
-
-namespace provider = detail::provider;
-namespace result = detail::result;
-namespace payment = detail::payment;
 
 struct BlendCase {
   const char* indicator;
@@ -48,9 +45,9 @@ TEST_P(Blend, SharesTheAmountsWithTheFacilityRate) {
   EXPECT_EQ(call.lost, nullptr);
   EXPECT_EQ(f.get(payment::total_payment), "000409376");
   EXPECT_EQ(call.text(result::blend_indicator), c.indicator);
-  const Field* fields[6] = {&payment::stay_payment,       &payment::facility_portion,
-                            &payment::treatment_payment,  &payment::ratio_stay_payment,
-                            &payment::outlier_payment,    &payment::blended_total_payment};
+  const Field* fields[6] = {&payment::stay_payment,      &payment::facility_portion,
+                            &payment::treatment_payment, &payment::ratio_stay_payment,
+                            &payment::outlier_payment,   &payment::blended_total_payment};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.get(*fields[i]), c.expected[i]) << fields[i]->name;
 }
 
@@ -65,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         BlendCase{"3",
                   {"000151302", "000125000", "000038430", "000010343", "000106958", "000432033"}},
         BlendCase{"4",
-                  {"000201736", "000000000", "000051240", "000013790", "000142610", "000409376"}}));
+                  {"000201736", "000000000", "000051240", "000013790", "000142610", "000409376"}}),
+    [](const auto& info) { return std::string("indicator_") + info.param.indicator; });
 
 }  // namespace
 }  // namespace kvpay::test

@@ -1,13 +1,13 @@
-// The standard rates and shares of the calculation, and the rate setup that
-// writes them.
+// The rate set-up: the standard rates and shares of the calculation, the
+// region factor, and the figures cleared before the steps that set them.
 #pragma once
 
 #include <array>
 #include <cstring>
 
-#include "control/trace.h"
 #include "decimal/read.h"
 #include "records/call.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -32,7 +32,8 @@ inline constexpr auto kStandardTreatmentRateValue =
     kConstant<units_of(kStandardTreatmentRate), payment::standard_treatment_rate.decimals>;
 inline constexpr auto kOutlierFixedAmountValue =
     kConstant<units_of(kOutlierFixedAmount), payment::outlier_fixed_amount.decimals>;
-inline constexpr auto kIndexShareValue = kConstant<units_of(kIndexShare), result::index_share.decimals>;
+inline constexpr auto kIndexShareValue =
+    kConstant<units_of(kIndexShare), result::index_share.decimals>;
 inline constexpr auto kRegionShareValue =
     kConstant<units_of(kRegionShare), result::region_share.decimals>;
 
@@ -44,9 +45,9 @@ inline bool uses_provider_region_factor(const Call& c) {
 
 // The region factor the calculation uses: the provider's, or 1.000.
 inline FieldValue<provider::region_factor> region_factor(const Call& c) {
-  return uses_provider_region_factor(c) ? c.value<provider::region_factor>()
-                                        : FieldValue<provider::region_factor>{
-                                              units_of(kNeutralRegionFactor)};
+  return uses_provider_region_factor(c)
+             ? c.value<provider::region_factor>()
+             : FieldValue<provider::region_factor>{units_of(kNeutralRegionFactor)};
 }
 
 // PaymentRecord as a calculated call begins to write it: the constants in
@@ -90,12 +91,12 @@ void rate_setup(Call& c, Trace& trace) {
   c.put(result::region_share, kRegionShare);
   c.put(result::reported_constant, kReportedConstant);
   if constexpr (Trace::enabled)
-    trace.step("rate_constants", "",
-               {number("standard_day_rate", kStandardDayRateValue.units, 2),
-                number("standard_treatment_rate", kStandardTreatmentRateValue.units, 2),
-                number("outlier_fixed_amount", kOutlierFixedAmountValue.units, 2),
-                number("index_share", kIndexShareValue.units, 5),
-                number("region_share", kRegionShareValue.units, 5)});
+    trace.step(step_name::rate_constants, "",
+               {figure(payment::standard_day_rate, kStandardDayRateValue.units),
+                figure(payment::standard_treatment_rate, kStandardTreatmentRateValue.units),
+                figure(payment::outlier_fixed_amount, kOutlierFixedAmountValue.units),
+                figure(result::index_share, kIndexShareValue.units),
+                figure(result::region_share, kRegionShareValue.units)});
 
   const bool own = uses_provider_region_factor(c);
   if (own)
@@ -103,10 +104,10 @@ void rate_setup(Call& c, Trace& trace) {
   else
     c.put(result::region_factor, kNeutralRegionFactor);
   if constexpr (Trace::enabled)
-    trace.step("region_factor",
+    trace.step(step_name::region_factor,
                own ? "region code 02 or 12: the provider's region factor" : "neutral region factor",
-               {text_value("region_code", c.text(provider::region_code)),
-                number("region_factor", region_factor(c).units, 3)});
+               {field_text(c, provider::region_code),
+                figure(result::region_factor, region_factor(c).units)});
 }
 
 }  // namespace kvpay::detail

@@ -2,19 +2,11 @@
 // area index and a share scaled by the region factor.
 #pragma once
 
-#include "control/trace.h"
-#include "payment/rate_constants.h"
 #include "records/call.h"
+#include "steps/rate_setup.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
-
-// The two rates by which every amount is split, exact products taken once
-// per call when the region factor and the area index are known: index_share
-// x area index (with its sign), and region_share x region_factor.
-inline void set_area_rates(Call& c) {
-  c.area_rates.index = kIndexShareValue * c.value<wage_index::area_index>();
-  c.area_rates.region = kRegionShareValue * region_factor(c);
-}
 
 // amount x index_share x area index (with its sign), exact; the caller
 // stores it rounded to 5 decimals (the magnitude).
@@ -30,18 +22,25 @@ auto region_portion(const Call& c, Decimal<D, S> amount) {
 }
 
 // ResultRecord.area_index: the bytes of the signed area index with the sign
-// bit (0x40) of the last byte cleared, i.e. its magnitude.
+// bit (0x40) of the last byte cleared, i.e. its magnitude. With the region
+// factor (rate set-up) and the area index known, the two rates by which
+// every amount is split are taken once, as exact products: index_share x
+// area index (with its sign), and region_share x region_factor.
 template <class Trace>
-void area_index_copy(Call& c, Trace& trace) {
+void area_index_step(Call& c, Trace& trace) {
   c.put(result::area_index, c.text(wage_index::area_index));
   c.result[result::area_index.end() - 1] &= ~0x40;
+  c.area_rates.index = kIndexShareValue * c.value<wage_index::area_index>();
+  c.area_rates.region = kRegionShareValue * region_factor(c);
   if constexpr (Trace::enabled)
-    trace.step("area_index", "",
-               {number("wage_index_area_index", c.value<wage_index::area_index>().units, 4),
-                number("area_index", c.units(result::area_index), 4)});
+    trace.step(step_name::area_index, "",
+               {figure_as(figure_name::wage_index_area_index, wage_index::area_index,
+                          c.value<wage_index::area_index>().units),
+                figure(result::area_index, c.units(result::area_index))});
 }
 
-// The base portions and the area-adjusted base per-day rate.
+// The base portions and the area-adjusted base per-day rate
+// (PaymentRecord.area_base_rate).
 template <class Trace>
 void area_base(Call& c, Trace& trace) {
   const auto index =
@@ -50,10 +49,10 @@ void area_base(Call& c, Trace& trace) {
       c.store_rounded<payment::base_region_portion>(region_portion(c, kStandardDayRateValue));
   const auto base = c.store_rounded<payment::area_base_rate>(index + region);
   if constexpr (Trace::enabled)
-    trace.step("area_base", "",
-               {number("base_index_portion", index.units, 5),
-                number("base_region_portion", region.units, 5),
-                number("area_base_rate", base.units, 2)});
+    trace.step(step_name::area_base, "",
+               {figure(payment::base_index_portion, index.units),
+                figure(payment::base_region_portion, region.units),
+                figure(payment::area_base_rate, base.units)});
 }
 
 }  // namespace kvpay::detail

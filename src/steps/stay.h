@@ -1,21 +1,19 @@
-// The per-day rate and the stay priced day by day on the per-day scale; the
-// payment step that runs the rest of the payment computation.
+// The stay: the per-day rates, and the stay priced day by day on the per-day
+// scale, in one pass or, with a ratio factor, two.
 #pragma once
 
 #include <type_traits>
 
-#include "control/trace.h"
-#include "factors/claim_factors.h"
-#include "payment/area_adjustment.h"
-#include "payment/blend.h"
-#include "payment/outlier.h"
-#include "payment/provider_factors.h"
 #include "records/call.h"
+#include "steps/provider_factors.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
 inline constexpr std::int64_t kScaledDays = 21;  // days priced one by one
 inline constexpr int kTailEntry = 22;            // DayScaleTable entry of every later day
+// The factors of the per-day scale, in hundredths as the first-day factor.
+inline constexpr int kDayFactorScale = result::first_day_factor.decimals;
 
 // Width and decimals of the stay work values (9 digits, 2 decimals).
 inline constexpr int kAmountWidth = 9;
@@ -57,7 +55,7 @@ class RunningSum {
 // factor, rounded to the cent as it is added to the running sum; the
 // remaining days in one product. The running sum is the value that
 // PaymentRecord.stay_payment would hold; it is kept as a work value, and the
-// field keeps the zero of the rate setup until the payment step stores the
+// field keeps the zero of the rate set-up until the stay step stores the
 // stay total after both passes.
 template <class Trace>
 std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std::int64_t days) {
@@ -68,31 +66,35 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
     const std::int64_t product = amount * c.day_scale[day];
     sum.add(product);
     if constexpr (Trace::enabled)
-      trace.step("day", "",
-                 {number("pass", pass), number("day", day), number("factor", c.day_scale[day], 2),
-                  number("amount", product, DayProduct::scale),
-                  number("running_sum", sum.kept(), 2)});
+      trace.step(step_name::day, "",
+                 {number(figure_name::pass, pass), number(figure_name::day, day),
+                  number(figure_name::factor, c.day_scale[day], kDayFactorScale),
+                  number(figure_name::amount, product, DayProduct::scale),
+                  figure_as(figure_name::running_sum, payment::stay_payment, sum.kept())});
   }
   if (tail_days > 0) {
     const std::int64_t product = amount * c.day_scale[kTailEntry] * tail_days;
     sum.add(product);
     if constexpr (Trace::enabled)
-      trace.step("tail", "every day after the 21st at one factor",
-                 {number("pass", pass), number("days", tail_days),
-                  number("factor", c.day_scale[kTailEntry], 2),
-                  number("amount", product, DayProduct::scale),
-                  number("running_sum", sum.kept(), 2)});
+      trace.step(step_name::tail, "every day after the 21st at one factor",
+                 {number(figure_name::pass, pass), number(figure_name::days, tail_days),
+                  number(figure_name::factor, c.day_scale[kTailEntry], kDayFactorScale),
+                  number(figure_name::amount, product, DayProduct::scale),
+                  figure_as(figure_name::running_sum, payment::stay_payment, sum.kept())});
   }
   const std::int64_t total = sum.finish(c);
   if constexpr (Trace::enabled)
-    trace.step("pass_total", "", {number("pass", pass), number("amount", total, 2)});
+    trace.step(step_name::pass_total, "",
+               {number(figure_name::pass, pass),
+                figure_as(figure_name::amount, payment::stay_payment, total)});
   return total;
 }
 
+// PaymentRecord.day_rate and stay_payment, from the factors and the
+// area-adjusted base rate (area_base). Returns the day count, read
+// once, for the outlier step.
 template <class Trace>
-void payment_step(Call& c, Trace& trace) {
-  area_base(c, trace);
-
+std::int64_t stay_step(Call& c, Trace& trace) {
   const auto factors = c.figure<result::secondary_factor>() * c.figure<result::age_factor>() *
                        c.figure<result::group_factor>() * c.figure<result::site_factor>() *
                        c.figure<payment::area_base_rate>();
@@ -108,40 +110,36 @@ void payment_step(Call& c, Trace& trace) {
   const auto ratio_factor = c.figure<result::ratio_factor>();
   const bool ratio_applies = ratio_factor.units != kNeutralFactor;
   if (ratio_applies) {
-    ratio_day_rate = c.keep_rounded<Amount::digits, Amount::scale>(factors * ratio_factor,
-                                                                   "ratio_day_rate")
-                         .units;
+    ratio_day_rate =
+        c.keep_rounded<Amount::digits, Amount::scale>(factors * ratio_factor, "ratio_day_rate")
+            .units;
     const std::int64_t increment =
         c.keep_truncated<Amount::digits, Amount::scale>(
              Amount{ratio_day_rate} - Amount{unadjusted_day_rate}, "scaled_amount")
             .units;
     day_rate = ratio_day_rate;
     if constexpr (Trace::enabled)
-      trace.step("day_rates", "the ratio factor's increment is priced in a second pass",
-                 {number("unadjusted_day_rate", unadjusted_day_rate, 2),
-                  number("ratio_day_rate", ratio_day_rate, 2), number("increment", increment, 2)});
+      trace.step(step_name::day_rates, "the ratio factor's increment is priced in a second pass",
+                 {number(figure_name::unadjusted_day_rate, unadjusted_day_rate, Amount::scale),
+                  number(figure_name::ratio_day_rate, ratio_day_rate, Amount::scale),
+                  number(figure_name::increment, increment, Amount::scale)});
     c.ratio_stay_amount = stay_pass(c, trace, 2, increment, days);
   } else if constexpr (Trace::enabled) {
-    trace.step("day_rates", "ratio factor 1.00: no second pass",
-               {number("unadjusted_day_rate", unadjusted_day_rate, 2),
-                number("ratio_day_rate", 0, 2), number("increment", 0, 2)});
+    trace.step(step_name::day_rates, "ratio factor 1.00: no second pass",
+               {number(figure_name::unadjusted_day_rate, unadjusted_day_rate, Amount::scale),
+                number(figure_name::ratio_day_rate, 0, Amount::scale),
+                number(figure_name::increment, 0, Amount::scale)});
   }
   c.set<payment::day_rate>(day_rate);
 
-  const auto stay_payment = c.store_truncated<payment::stay_payment>(
-      Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
+  const auto stay_payment =
+      c.store_truncated<payment::stay_payment>(Amount{c.stay_amount} + Amount{c.ratio_stay_amount});
   if constexpr (Trace::enabled)
-    trace.step("stay_payment", "",
-               {number("stay_amount", c.stay_amount, 2),
-                number("ratio_stay_amount", c.ratio_stay_amount, 2),
-                number("stay_payment", stay_payment.units, 2)});
-
-  if (outlier_step_runs(c)) {
-    outlier_step(c, trace, days);
-  } else if constexpr (Trace::enabled) {
-    trace.step("outlier", "status code 30 without outlier indicator Y: no outlier step", {});
-  }
-  totals_and_blend(c, trace);
+    trace.step(step_name::stay_payment, "",
+               {number(figure_name::stay_amount, c.stay_amount, Amount::scale),
+                number(figure_name::ratio_stay_amount, c.ratio_stay_amount, Amount::scale),
+                figure(payment::stay_payment, stay_payment.units)});
+  return days;
 }
 
 }  // namespace kvpay::detail

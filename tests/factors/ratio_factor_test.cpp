@@ -1,7 +1,7 @@
 // The ratio factor looked up in the compile-time steps is, for every one of
 // the 100,000 facility ratios, the factor the power gives (whose exactness
 // tests/decimal/ratio_power_test.cpp proves), and the step writes it.
-#include "payment/ratio_factor.h"
+#include "factors/ratio_factor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ TEST(RatioFactor, LookupEqualsThePowerForEveryFacilityRatio) {
   int wrong = 0;
   for (std::int64_t ratio = 0; ratio <= ratio_factor_detail::kHighestRatio; ++ratio) {
     const std::int64_t want =
-        round_to(power(Scaled{10000, 4} + Scaled{ratio, 4}, kRatioExponent), 3, 2).units;
-    if (ratio_factor_of(ratio) != want && ++wrong <= 10)
-      ADD_FAILURE() << "facility ratio " << ratio << ": " << ratio_factor_of(ratio) << " for "
+        round_to<3, 2>(power(Decimal<5, 4>{10000} + Decimal<5, 4>{ratio}, kRatioExponent)).units;
+    if (ratio_factor_lookup(ratio) != want && ++wrong <= 10)
+      ADD_FAILURE() << "facility ratio " << ratio << ": " << ratio_factor_lookup(ratio) << " for "
                     << want;
   }
   EXPECT_EQ(wrong, 0);
