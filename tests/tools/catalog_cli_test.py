@@ -51,7 +51,6 @@ class Columns(unittest.TestCase):
         columns = listed("columns")
         self.assertEqual(columns["input"], [as_listed(f) for f in supplied])
         self.assertEqual(columns["output"], [as_listed(f) for f in reported])
-        self.assertEqual([c["column"] for c in columns["tool_columns"]], [columns["id_column"], "outcome", "error"])
 
     def test_the_columns_are_those_price_reads_and_writes(self):
         columns = listed("columns")
@@ -84,10 +83,10 @@ class Columns(unittest.TestCase):
                 cells = found[0]
                 self.assertEqual(cells[1:5], [f["record"], f["name"], str(f["offset"]), str(f["width"])], f["column"])
                 self.assertTrue(" ".join(cells).endswith(f["meaning"]), f["column"])
-            for tool_column in columns["tool_columns"]:
-                if part is claims_part and tool_column["column"] != columns["id_column"]:
-                    continue
-                self.assertEqual(sum(1 for line in lines if line.split()[:1] == [tool_column["column"]]), 1)
+            # The tool's own columns, with no field behind them: id in both lists,
+            # outcome and error in the output.
+            for column in [columns["id_column"]] + (["outcome", "error"] if part is output_part else []):
+                self.assertEqual(sum(1 for line in lines if line.split()[:1] == [column]), 1, column)
 
 
 class Codes(unittest.TestCase):

@@ -7,7 +7,9 @@ more than a command's name or synopsis.
 Each runs in a directory of its own with examples/ in it (and claims.csv, a
 copy of examples/claims.csv, for the performance table's generated claims),
 standard input empty. A command runs up to a pipe into another program. It
-must exit 0; `compare`, whose examples show differences, may exit 1.
+must exit 0; `compare`, whose examples show differences, may exit 1. A
+`serve` example listens on a free port of 127.0.0.1 instead of the one it
+names, must answer GET /healthz, and must exit 0 on SIGTERM.
 
   doc_examples_test.py --kvpay build/tools/kvpay/kvpay --man build/tools/kvpay/kvpay.1 --source .
 """
@@ -15,6 +17,10 @@ must exit 0; `compare`, whose examples show differences, may exit 1.
 import argparse
 import glob
 import os
+import signal
+import socket
+import time
+import urllib.request
 import re
 import shutil
 import subprocess
@@ -74,6 +80,33 @@ def all_examples():
     return found
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def run_service(line, work):
+    """Runs a serve example until it answers /healthz, then stops it with
+    SIGTERM; returns (exit status, stderr, answered)."""
+    port = free_port()
+    line = re.sub(r"--listen \S+", f"--listen 127.0.0.1:{port}", line)
+    service = subprocess.Popen(f"exec {ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    answered = False
+    deadline = time.monotonic() + 20
+    while not answered and time.monotonic() < deadline and service.poll() is None:
+        try:
+            direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # 127.0.0.1 itself
+            with direct.open(f"http://127.0.0.1:{port}/healthz", timeout=2) as answer:
+                answered = answer.status == 200
+        except OSError:
+            time.sleep(0.1)
+    service.send_signal(signal.SIGTERM)
+    _, err = service.communicate(timeout=30)
+    return service.returncode, err, answered
+
+
 class DocumentedExamples(unittest.TestCase):
     def test_the_documents_have_examples(self):
         places = {where for where, _ in all_examples()}
@@ -88,6 +121,10 @@ class DocumentedExamples(unittest.TestCase):
                 os.symlink(os.path.join(ARGS.source, "examples"), os.path.join(work, "examples"))
                 shutil.copy(os.path.join(ARGS.source, "examples", "claims.csv"), work)
                 line = re.sub(r"^(build/tools/kvpay/)?kvpay", "", command)
+                if line.split()[0] == "serve":
+                    status, err, answered = run_service(line, work)
+                    self.assertEqual((status, answered), (0, True), err)
+                    continue
                 run = subprocess.run(f"{ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, timeout=120)
                 allowed = (0, 1) if line.split()[0] == "compare" else (0,)

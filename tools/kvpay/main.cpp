@@ -19,6 +19,8 @@
 #include "common/messages.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
+#include "serve/serve_cli.h"
+#include "serve/server.h"
 
 namespace {
 
@@ -228,6 +230,9 @@ int main(int argc, char** argv) {
   add_compare_choices(*compare_cmd, compare_choices);
   compare_cmd->footer(kvpay::cli::compare_help());
 
+  kvpay::serve::ServeOptions serve;
+  CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
+
   CatalogCommands catalog;
   add_catalog_commands(app, catalog);
 
@@ -248,7 +253,7 @@ int main(int argc, char** argv) {
   }
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
     return usage_error("unknown command '" + args[0] + "'" +
-                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "columns", "codes", "help"}));
+                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
     return usage_error("unknown option '" + args[0] + "'");
 
@@ -266,6 +271,7 @@ int main(int argc, char** argv) {
     price.output_format = format_option(price_out);
     return kvpay::cli::price_command(price);
   }
+  if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);

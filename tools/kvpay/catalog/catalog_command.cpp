@@ -1,7 +1,7 @@
 #include "catalog/catalog_command.h"
 
 #include "catalog/catalog_text.h"
-#include "common/catalog.h"
+#include "common/catalog_json.h"
 #include "output/whole_output.h"
 
 namespace kvpay::cli {

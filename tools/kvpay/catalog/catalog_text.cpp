@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/catalog.h"
+#include "common/catalog_json.h"
+#include "common/tool_columns.h"
 #include "common/layout_view.h"
 #include "kvpay/kvpay.h"
 
