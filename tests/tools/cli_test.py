@@ -7,12 +7,16 @@ parallel runs, explain against price, help and usage errors.
 """
 
 import csv
+import fcntl
 import io
 import json
 import os
+import re
 import select
+import struct
 import subprocess
 import sys
+import termios
 import unittest
 
 from cli_support import ARGS, TempDir, example, kvpay, main, read
@@ -330,6 +334,43 @@ class InteractiveInput(unittest.TestCase):
                 proc.wait()
         self.assertEqual(proc.returncode, 0, err)
         self.assertTrue(rest.startswith(b"y,"))
+
+
+class ProgressLine(TempDir):
+    def test_fits_the_terminal_and_knows_a_dumb_one(self):
+        """stderr on a terminal 50 columns wide that knows no control
+        sequences; the claims a regular file on standard input."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 26000)  # some 1,200,000 rows: long enough to be shown
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
+        with open(source, "rb") as stdin:
+            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull],
+                                    stdin=stdin, stderr=slave, env=dict(os.environ, TERM="dumb"))
+        os.close(slave)
+        shown = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 60)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other side is closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        self.assertEqual(proc.wait(timeout=60), 0)
+        text = shown.decode()
+        self.assertNotIn("\033", text)
+        self.assertNotIn("about 0 s left", text)
+        lines = [part.rstrip(" \n") for part in re.split(r"\r", text) if part.strip()]
+        progress = [line for line in lines if "rows/s" in line and " rows in " not in line]
+        self.assertTrue(progress, text)
+        self.assertTrue(any("%" in line for line in progress), text)
+        for line in progress:
+            self.assertLess(len(line), 50, line)
 
 
 class ExplainOutput(TempDir):

@@ -53,10 +53,9 @@ int price_command(const PriceOptions& options) {
       to_stderr("kvpay price: the output file '" + options.output + "' is also an input\n");
       return 2;
     }
-    if (path != "-") {
-      std::string ignored;
-      if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
-    }
+    // The size of a regular file, also one redirected to standard input.
+    std::string ignored;
+    if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
   }
 
   watch_stop_signals();
