@@ -49,7 +49,7 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
   const bool text = file->format != Format::records;
   out.framer = std::make_unique<RowFramer>(
       *out.source, file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines,
-      text, kMaxRowBytes);
+      text, kMaxRowBytes, text);
 
   if (file->format == Format::csv) {
     RowBatch header;
