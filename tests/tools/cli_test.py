@@ -373,6 +373,49 @@ class ProgressLine(TempDir):
             self.assertLess(len(line), 50, line)
 
 
+class Summary(TempDir):
+    def test_no_summary_when_no_input_could_be_read(self):
+        bad = self.write("bad.csv", "id,bogus\nx,1\n")
+        for args in ([os.path.join(self.dir, "missing.csv")], ["--input-format", "csv", self.dir], [bad]):
+            with self.subTest(args=args):
+                status, _, err = kvpay("price", *args)
+                self.assertEqual(status, 2, err)
+                self.assertNotIn(" rows in ", err)
+                self.assertNotIn(" row in ", err)
+        status, _, err = kvpay("price", example("claims.csv"), os.path.join(self.dir, "missing.csv"))
+        self.assertEqual(status, 2, err)
+        self.assertIn("47 rows in ", err)  # the inputs that were read are summed up
+
+    def test_a_closed_output_is_said_to_be_closed(self):
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("many.csv", header + b"\n" + body * 200)
+        proc = subprocess.Popen([ARGS.kvpay, "price", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdout.readline()
+        proc.stdout.close()  # as head does
+        err = proc.stderr.read().decode()
+        self.assertEqual(proc.wait(timeout=60), 0, err)
+        self.assertRegex(err, r"kvpay: output closed after \d+ rows?\n")
+
+    def test_row_messages_are_capped_and_the_rest_counted(self):
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("wrong.csv", header + b"\n" + body * 7)  # 329 rows, none JSON
+        rows = 1 + body.count(b"\n") * 7  # the header is a row too, read as JSON Lines
+        for options, shown in (([], 100), (["--max-messages", "5"], 5), (["--max-messages", "0"], 0),
+                               (["--max-messages", "100000"], rows)):
+            with self.subTest(options=options):
+                status, _, err = kvpay("price", "--input-format", "jsonl", *options, source)
+                self.assertEqual(status, 1, err)
+                lines = err.splitlines()
+                self.assertEqual(len([l for l in lines if "expected a JSON object" in l or "invalid JSON" in l]),
+                                 shown)
+                more = [l for l in lines if "more row message" in l]
+                if shown < rows:
+                    self.assertEqual(more, [f"kvpay: {rows - shown} more row messages not shown (--max-messages)"])
+                else:
+                    self.assertEqual(more, [])
+                self.assertRegex(lines[-1], rf"^kvpay: {rows} rows in ")
+
+
 class ExplainOutput(TempDir):
     def test_the_input_is_never_the_output(self):
         claims = claims_csv()

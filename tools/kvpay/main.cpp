@@ -86,6 +86,10 @@ int main(int argc, char** argv) {
       ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
+  price_cmd->add_option("--max-messages", price.max_messages,
+                        "Show the first N row messages (default 100), then how many more there were")
+      ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
+      ->option_text("N");
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct PriceOptions {
   std::string output = "-";
   std::size_t jobs = 0;  // 0: one per core
   bool quiet = false;
+  std::uint64_t max_messages = 100;  // row messages shown; the rest are counted
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows
