@@ -61,6 +61,13 @@ class Formats(TempDir):
         self.assertEqual(kvpay("price", "-q", stdin=claims_csv())[1], want)
         status, out, _ = kvpay("price", "-q", "--input-format", "records", stdin=read(example("claims.dat")))
         self.assertEqual((status, out), (0, read(example("claims.expected.dat"))))
+        # Records lines are told from CSV without the option, also with CRLF.
+        for records in (read(example("claims.dat")), read(example("claims.dat")).replace(b"\n", b"\r\n")):
+            status, out, err = kvpay("price", "-q", stdin=records)
+            self.assertEqual((status, out), (0, read(example("claims.expected.dat"))), err)
+        # In any output format, as the file itself is.
+        self.assertEqual(kvpay("price", "-q", "--output-format", "csv", stdin=read(example("claims.dat")))[1],
+                         kvpay("price", "-q", "--output-format", "csv", example("claims.dat"))[1])
 
     def test_bom_crlf_and_no_final_line_feed_change_nothing(self):
         text = claims_csv()
