@@ -115,6 +115,23 @@ class Formats(TempDir):
             self.assertEqual(status, 2, target)
             self.assertIn(f"kvpay: {target}: ", err)
 
+    def test_the_output_format_follows_the_output_files_extension(self):
+        expected = {f: read(example("claims.expected." + f)) for f in ("csv", "jsonl", "dat")}
+        cases = [
+            ("claims.csv", [], "out.jsonl", "jsonl"),
+            ("claims.csv", [], "out.ndjson", "jsonl"),
+            ("claims.csv", [], "out.dat", "dat"),
+            ("claims.jsonl", [], "out.csv", "csv"),
+            ("claims.csv", ["--output-format", "csv"], "out.jsonl", "csv"),  # the option wins
+            ("claims.jsonl", [], "out.txt", "jsonl"),  # no known extension: the input's
+        ]
+        for source, options, name, fmt in cases:
+            with self.subTest(source=source, options=options, name=name):
+                target = os.path.join(self.dir, name)
+                status, _, err = kvpay("price", "-q", *options, example(source), "-o", target)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(read(target), expected[fmt])
+
     def test_several_inputs_make_one_output(self):
         status, out, err = kvpay("price", "-q", example("claims.csv"), example("claims.jsonl"))
         self.assertEqual(status, 0, err)

@@ -120,8 +120,13 @@ int price_command(const PriceOptions& options) {
   // Until the first input is open nothing else writes to stderr, so its
   // failures go there at once; later ones travel through the pool, in order.
   bool have_input = open_next([](const std::string& text) { to_stderr(text); });
-  const Format out_format = options.output_format.value_or(
-      have_input ? current.file->format : format_from_path(inputs.front()).value_or(Format::csv));
+  // --output-format, else the extension of -o's file, else the first input's.
+  std::optional<Format> by_output_name;
+  if (options.output != "-") by_output_name = format_from_path(options.output);
+  const Format out_format = options.output_format ? *options.output_format
+                            : by_output_name      ? *by_output_name
+                            : have_input ? current.file->format
+                                         : format_from_path(inputs.front()).value_or(Format::csv);
   const std::unique_ptr<RowWriter> writer = make_writer(out_format);
   if (have_input) {
     std::string head;
