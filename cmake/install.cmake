@@ -6,19 +6,22 @@ include(CMakePackageConfigHelpers)
 set(KVPAY_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kvpay CACHE STRING
     "Where to install the CMake package files, relative to the prefix")
 
+# Components (cmake/package.cmake): runtime, the shared library under its
+# soname; development, everything a program needs to build against it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/kvpay DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+        COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
 install(TARGETS kvpay_static kvpay_shared EXPORT kvpayTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 
 # The command-line tool installs itself (tools/kvpay/CMakeLists.txt); the
 # install test checks that it is there whenever the tool is built.
 
 # The CMake package.
-install(EXPORT kvpayTargets NAMESPACE kvpay:: DESTINATION ${KVPAY_INSTALL_CMAKEDIR})
+install(EXPORT kvpayTargets NAMESPACE kvpay:: DESTINATION ${KVPAY_INSTALL_CMAKEDIR}
+        COMPONENT development)
 # The C++ runtime libraries (stdc++, m, ...) without the C library itself.
 set(KVPAY_CXX_RUNTIME ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
 list(REMOVE_ITEM KVPAY_CXX_RUNTIME c)
@@ -31,7 +34,7 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kvpayConfig.cmake.in
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/kvpayConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/kvpayConfig.cmake ${PROJECT_BINARY_DIR}/kvpayConfigVersion.cmake
-        DESTINATION ${KVPAY_INSTALL_CMAKEDIR})
+        DESTINATION ${KVPAY_INSTALL_CMAKEDIR} COMPONENT development)
 
 # kvpay.pc names the prefix it is installed into, known only at install time.
 install(CODE "
@@ -39,23 +42,8 @@ install(CODE "
   set(KVPAY_PC_STAGE \"${PROJECT_BINARY_DIR}/pkgconfig\")
   set(libdir \"${CMAKE_INSTALL_LIBDIR}\")
   set(includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  set(version \"${PROJECT_VERSION}\")")
-install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_pkgconfig.cmake)
+  set(version \"${PROJECT_VERSION}\")" COMPONENT development)
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_pkgconfig.cmake COMPONENT development)
 
-# The Debian package: `cpack` in the build directory (needs dpkg-shlibdeps,
-# from dpkg-dev, for the dependencies on the C and C++ runtimes).
-set(KVPAY_PACKAGE_CONTACT "kvpay developers" CACHE STRING "Maintainer of the .deb")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME kvpay)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${KVPAY_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "KVPAY042 payment-calculation routine: library, command-line tool and bindings")
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
-include(CPack)
+# The Debian packages, one per component.
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -9,7 +9,7 @@
       * Usage: kvpay-cobol-host FILE
       * Exit status 0 when every line was priced (a rejected claim is a
       * priced line), 1 when some lines were not claims, 2 when FILE
-      * cannot be read.
+      * cannot be read or is a directory.
        ENVIRONMENT DIVISION.
        INPUT-OUTPUT SECTION.
        FILE-CONTROL.
@@ -28,6 +28,9 @@
        01  RESERVED-PARAMETER             PIC X.
        01  WS-INPUT-NAME                  PIC X(4096).
        01  WS-INPUT-STATUS                PIC XX.
+      * The name as C reads it, ended by a NUL byte.
+       01  WS-C-INPUT-NAME                PIC X(4097).
+       01  WS-DIRECTORY                   USAGE POINTER.
        01  WS-LINE-LENGTH                 PIC 9(9) COMP.
        01  WS-CLAIM-LINE-LENGTH                PIC 9(9) COMP.
        01  WS-PROVIDER-AT                 PIC 9(9) COMP.
@@ -57,6 +60,8 @@
                WS-PROVIDER-AT + LENGTH OF PROVIDER-RECORD
            COMPUTE WS-CLAIM-LINE-LENGTH =
                WS-WAGE-INDEX-AT + LENGTH OF WAGE-INDEX-RECORD - 1
+      * A directory opens as a file without lines; it is no input.
+           PERFORM REFUSE-A-DIRECTORY
            OPEN INPUT CLAIM-FILE
            IF WS-INPUT-STATUS NOT = "00"
                DISPLAY "kvpay-cobol-host: cannot open "
@@ -86,6 +91,22 @@
            PERFORM REPORT-COUNTS
            MOVE WS-EXIT-STATUS TO RETURN-CODE
            STOP RUN.
+
+       REFUSE-A-DIRECTORY.
+           MOVE LOW-VALUES TO WS-C-INPUT-NAME
+           STRING FUNCTION TRIM(WS-INPUT-NAME TRAILING)
+               DELIMITED BY SIZE INTO WS-C-INPUT-NAME
+           CALL "opendir" USING BY REFERENCE WS-C-INPUT-NAME
+               RETURNING WS-DIRECTORY
+           END-CALL
+           IF WS-DIRECTORY NOT = NULL
+               CALL "closedir" USING BY VALUE WS-DIRECTORY END-CALL
+               DISPLAY "kvpay-cobol-host: cannot open "
+                   FUNCTION TRIM(WS-INPUT-NAME)
+                   ": it is a directory" UPON SYSERR
+               MOVE 2 TO RETURN-CODE
+               STOP RUN
+           END-IF.
 
        PRICE-ONE-LINE.
            IF WS-LINE-LENGTH NOT = WS-CLAIM-LINE-LENGTH

@@ -7,23 +7,27 @@
     # ('00', 'calculated', Decimal('17357.00'))
 
 price() takes the named fields of the command-line tool and returns the named
-outputs; call() passes raw record bytes. The field names, offsets and scales
-come from the library's own description of the records (FIELDS).
+outputs; price_many() does the same for many claims at once on all cores,
+price_file() prices a file as the tool does; call() passes raw record bytes.
+The field names, offsets and scales come from the library's own description
+of the records (FIELDS); values are converted by the tool's own rules, in the
+formats library.
 """
 
 import ctypes
+import os
 
 try:
     from . import _build
 except ImportError:
     raise ImportError("kvpay: this is the module's source; import the copy the build makes "
                       "(PYTHONPATH=build/python) or an installed one") from None
-from . import _decode, _encode, _layout, _library
+from . import _decode, _layout, _library, _many
 from ._layout import Field, ReturnCode
 from ._library import LibraryError
 
 __version__ = _build.VERSION
-__all__ = ["price", "call", "encode", "decode", "outcome", "calc_version", "FIELDS",
+__all__ = ["price", "price_many", "price_file", "call", "encode", "decode", "outcome", "calc_version", "FIELDS",
            "RETURN_CODES", "RECORD_SIZES", "LIBRARY_PATH", "Field", "ReturnCode", "LibraryError"]
 
 _lib = _library.load()
@@ -42,6 +46,12 @@ RECORD_SIZES = dict(_build.RECORD_SIZES)
 
 _INPUTS = tuple(f for f in FIELDS if f.direction == "input")
 _OUTPUTS = tuple(f for f in FIELDS if f.direction != "input")
+
+# The conversion of named values, the pricing of many claims and of files:
+# the formats library, as the command-line tool has them.
+_formats_lib = _library.load_formats()
+_pricer = _many.Pricer(_formats_lib, _INPUTS, _OUTPUTS, RETURN_CODES,
+                       sum(RECORD_SIZES[r] for r in ("claim", "provider", "wage_index")))
 
 
 def calc_version():
@@ -82,10 +92,13 @@ def call(claim, provider, wage_index):
 
 def encode(fields):
     """The input records (claim, provider, wage_index) as bytes for a dict of
-    named fields; raises ValueError (naming the field) for a value that does
-    not fit, and for an unknown name."""
-    records = _encode.encode(fields, _INPUTS, RECORD_SIZES)
-    return records["claim"], records["provider"], records["wage_index"]
+    named fields, placed by the command-line tool's rules; raises ValueError
+    (naming the field) for a value that does not fit, and for an unknown
+    name."""
+    records = _pricer.records(fields)
+    claim_end = RECORD_SIZES["claim"]
+    provider_end = claim_end + RECORD_SIZES["provider"]
+    return records[:claim_end], records[claim_end:provider_end], records[provider_end:]
 
 
 def decode(result, payment):
@@ -94,16 +107,56 @@ def decode(result, payment):
                           RETURN_CODES)
 
 
+_FORMATS = {None: -1, "csv": 0, "jsonl": 1, "records": 2}
+
+
+def price_many(claims, jobs=0):
+    """Prices an iterable of claims, each as price() takes it, and returns
+    the list of what price() returns for each, in order. The formats library
+    converts and prices them on jobs threads (0: one per core) without the
+    interpreter lock.
+
+    Raises what price() raises for the first claim that cannot be priced,
+    its message beginning with the claim's position from 0: "claim 3:
+    charges: ..."."""
+    return _pricer.many(claims, jobs)
+
+
+def price_file(path, output, input_format=None, output_format=None, jobs=0):
+    """Prices the claims of the file at path into the file output, exactly
+    as `kvpay price --quiet PATH -o OUTPUT` does (the same bytes, on all
+    cores without the interpreter lock), and returns the tool's exit status:
+    0 when every row was priced, 1 when some rows could not be read (their
+    output rows carry the error; the tool's messages go to standard error).
+
+    The formats are "csv", "jsonl" or "records"; by default from the names.
+    Raises FileNotFoundError for a missing input, ValueError for an unknown
+    format, and OSError when the tool could not price the file (its reason on
+    standard error)."""
+    formats = []
+    for name, value in (("input_format", input_format), ("output_format", output_format)):
+        if value not in _FORMATS:
+            raise ValueError("%s: %r is not csv, jsonl or records" % (name, value))
+        formats.append(_FORMATS[value])
+    path, output = os.fsencode(path), os.fsencode(output)
+    if not os.path.exists(path):
+        raise FileNotFoundError("kvpay: no such file: %s" % os.fsdecode(path))
+    status = _formats_lib.kvpay_formats_price_file(path, output, formats[0], formats[1], jobs)
+    if status not in (0, 1):
+        raise OSError("kvpay: could not price %s into %s (see standard error)"
+                      % (os.fsdecode(path), os.fsdecode(output)))
+    return status
+
+
 def price(fields):
     """Prices one claim given as named fields (a dict with the command-line
     tool's column names) and returns what the tool reports for it, as a dict:
     id (when given), return_code, outcome, then the output fields, amounts
     and factors as decimal.Decimal at their field's scale. A calculated claim
     has every output field; a rejected one only calc_version besides its code.
+    An id given as a number comes back as its text, as the tool gives it.
 
     Raises ValueError (TypeError for a value of the wrong type), naming the
-    field, for a value that its field cannot hold exactly."""
-    out = decode(*call(*encode(fields)))
-    if "id" in fields:
-        out = {"id": fields["id"], **out}
-    return out
+    field, for a value that its field cannot hold exactly, and TypeError when
+    fields is not a mapping of column names."""
+    return _pricer.one(fields)

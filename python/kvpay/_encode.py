@@ -1,30 +1,23 @@
-"""Named input fields to record bytes, by the same rules as the command-line
-tool, so that a claim gives the same records whichever way it is priced.
+"""Named input fields to the text the formats library converts, so that a
+claim gives the same records whichever way it is priced: the library places
+the text by the command-line tool's own rules (python/README.md lists them).
 
-- Digit fields take a decimal: decimal.Decimal, int, or a str such as
-  "20000.00", "0.5", ".25" or "-1.0234". Nothing is rounded or cut: decimals
-  beyond the field's are accepted only when they are zeros; a value too large
-  for the field, or negative where the field has no sign, is refused. A
-  negative value of the signed area index carries its sign in its last byte
-  ('p' to 'y' for a last digit 0 to 9).
-- Dates are YYYYMMDD or YYYY-MM-DD (a real calendar date), or a datetime.date.
-- Other text fields take printable ASCII no longer than the field, placed as
-  given and padded with blanks.
-- Code lists take a list of codes or one str separated by ';'. Each code is
-  trimmed and placed left-justified in its entry; empty codes after the last
-  one do not count.
-- A field left out, None or "" becomes blanks, so the routine's own edits
-  decide (an empty day_count gives "56").
+Here only Python's types become text:
 
-Every refusal is a ValueError (TypeError for a value of the wrong type) whose
-message starts with the field's name.
+- digit fields take decimal.Decimal (written without an exponent), int or
+  str; never float, whose binary value is not the decimal written, nor bool;
+- dates take a str or a datetime.date;
+- code lists take a list (or tuple) of str, joined by ';', or one str;
+- other text fields take a str;
+- None is the same as a field left out.
+
+A value of another type is a TypeError whose message starts with the field's
+name.
 """
 
+import collections.abc
 import datetime
 import decimal
-
-_SIGN_LETTERS = "pqrstuvwxy"  # a negative last digit d is stored as 'p' + d
-_BLANKS = " \t"
 
 
 def _quoted(value):
@@ -32,63 +25,13 @@ def _quoted(value):
     return "'%s'%s" % (shown, "..." if len(value) > 40 else "")
 
 
-def _printable(text):
-    return all(" " <= c <= "~" for c in text)
-
-
 def _decimal_text(field, value):
-    """The value as decimal text ("" when blank)."""
     if isinstance(value, bool) or not isinstance(value, (int, str, decimal.Decimal)):
         raise TypeError("%s: expected a decimal.Decimal, int or str, not %s"
                         % (field.column, type(value).__name__))
     if isinstance(value, decimal.Decimal):
         return format(value, "f")
-    return str(value).strip(_BLANKS)
-
-
-def _number(field, value):
-    text = _decimal_text(field, value)
-    if text == "":
-        return " " * field.width
-    digits = text[1:] if text.startswith("-") else text
-    whole, _, fraction = digits.partition(".")
-    if not (whole or fraction) or not (whole + fraction).isdigit() or not digits.isascii():
-        raise ValueError("%s: %s is not a decimal number" % (field.column, _quoted(text)))
-    negative = text.startswith("-")
-    if negative and field.kind != "signed_digits":
-        raise ValueError("%s: %s is negative; the field is unsigned" % (field.column, _quoted(text)))
-    if fraction[field.decimals:].strip("0"):
-        raise ValueError("%s: %s has more than %d decimals"
-                         % (field.column, _quoted(text), field.decimals))
-    whole = whole.lstrip("0")
-    whole_digits = field.width - field.decimals
-    if len(whole) > whole_digits:
-        raise ValueError("%s: %s is too large (at most %d digits before the point)"
-                         % (field.column, _quoted(text), whole_digits))
-    out = whole.rjust(whole_digits, "0") + fraction[:field.decimals].ljust(field.decimals, "0")
-    if negative and out.strip("0"):
-        out = out[:-1] + _SIGN_LETTERS[int(out[-1])]
-    return out
-
-
-def _days_in_month(year, month):
-    if month == 2:
-        leap = (year % 4 == 0 and year % 100 != 0) or year % 400 == 0
-        return 29 if leap else 28
-    return 30 if month in (4, 6, 9, 11) else 31
-
-
-def _date(field, value):
-    if isinstance(value, datetime.date):
-        return value.strftime("%Y%m%d")
-    text = _str(field, value)
-    ymd = text[:4] + text[5:7] + text[8:] if len(text) == 10 and text[4] + text[7] == "--" else text
-    if len(ymd) == 8 and ymd.isdigit() and ymd.isascii():
-        year, month, day = int(ymd[:4]), int(ymd[4:6]), int(ymd[6:])
-        if 1 <= month <= 12 and 1 <= day <= _days_in_month(year, month):
-            return ymd
-    raise ValueError("%s: %s is not a date (YYYYMMDD or YYYY-MM-DD)"
-                     % (field.column, _quoted(text)))
+    return str(value)
 
 
 def _str(field, value):
@@ -97,70 +40,49 @@ def _str(field, value):
     return value
 
 
-def _text_problem(text, width):
-    """Why text cannot fill a text field or code entry of width bytes."""
-    if not _printable(text):
-        return "holds a byte that is not printable ASCII"
-    if len(text) > width:
-        return "is longer than %d characters" % width
-    return None
-
-
-def _text(field, value):
-    problem = _text_problem(_str(field, value), field.width)
-    if problem:
-        raise ValueError("%s: %s %s" % (field.column, _quoted(value), problem))
-    return value.ljust(field.width)
-
-
-def _codes(field, value):
-    width = field.width // field.entries
-    if isinstance(value, str):
-        value = value.split(";") if value.strip(_BLANKS) else []
-    elif not isinstance(value, (list, tuple)):
-        raise TypeError("%s: expected a list of codes or a ';'-separated str, not %s"
-                        % (field.column, type(value).__name__))
-    codes = ["" if c is None else _str(field, c).strip(_BLANKS) for c in value]
-    while codes and codes[-1] == "":
-        codes.pop()
-    if len(codes) > field.entries:
-        raise ValueError("%s: %d codes; at most %d" % (field.column, len(codes), field.entries))
-    for code in codes:
-        problem = "holds a ';'" if ";" in code else _text_problem(code, width)
-        if problem:
-            raise ValueError("%s: code %s %s" % (field.column, _quoted(code), problem))
-    return "".join(c.ljust(width) for c in codes).ljust(field.width)
-
-
-def field_text(field, value):
-    """The text (as many characters as the field is wide) that value fills
-    field with."""
+def value_text(field, value):
+    """The value as the tool's text for it, as a CSV field would hold it (""
+    for None). Code lists are joined by ';', which no code may hold."""
     if value is None:
-        return " " * field.width
+        return ""
     if field.entries > 1:
-        return _codes(field, value)
+        if isinstance(value, str):
+            return value
+        if not isinstance(value, (list, tuple)):
+            raise TypeError("%s: expected a list of codes or a ';'-separated str, not %s"
+                            % (field.column, type(value).__name__))
+        codes = ["" if c is None else _str(field, c) for c in value]
+        for code in codes:
+            if ";" in code:
+                raise ValueError("%s: code %s holds a ';'" % (field.column, _quoted(code)))
+        return ";".join(codes)
     if field.kind in ("digits", "signed_digits"):
-        return _number(field, value)
-    if value == "":
-        return " " * field.width
-    if field.kind == "date":
-        return _date(field, value)
-    return _text(field, value)
+        return _decimal_text(field, value)
+    if field.kind == "date" and isinstance(value, datetime.date):
+        return value.strftime("%Y%m%d")
+    return _str(field, value)
 
 
-def encode(fields, inputs, sizes):
-    """The input records, {record: bytes}, for the named fields.
+def identifier(value):
+    """An id as the tool reports it: a str as given, a number as its text."""
+    if value is None or isinstance(value, str):
+        return value
+    if isinstance(value, (int, decimal.Decimal)) and not isinstance(value, bool):
+        return str(value)
+    raise TypeError("id: expected a str or int, not %s" % type(value).__name__)
 
-    inputs: the input fields of the layout; sizes: {record: size}. Bytes that
-    no field covers are blanks. A name that is neither an input field nor
-    "id" is refused.
-    """
-    by_column = {f.column: f for f in inputs}
-    for key in fields:
-        if key != "id" and key not in by_column:
-            raise ValueError("%s: not an input field" % key)
-    records = {r: bytearray(b" " * sizes[r]) for r in {f.record for f in inputs}}
-    for f in inputs:
-        text = field_text(f, fields.get(f.column))
-        records[f.record][f.offset:f.offset + f.width] = text.encode("ascii")
-    return {r: bytes(b) for r, b in records.items()}
+
+def check_mapping(fields):
+    """Raises TypeError unless fields is a mapping of column names to values."""
+    if not isinstance(fields, collections.abc.Mapping):
+        raise TypeError("expected a mapping of column names to values (a dict), not %s"
+                        % type(fields).__name__)
+
+
+def check_names(fields, columns):
+    """Raises ValueError for the first name that is neither an input column
+    nor "id"; columns: a set of the input columns and "id"."""
+    if not columns.issuperset(fields):
+        for key in fields:
+            if key not in columns:
+                raise ValueError("%s: not an input field" % (key,))

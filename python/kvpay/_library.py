@@ -80,3 +80,36 @@ def load():
         raise LibraryError("kvpay: cannot load KVPAY_LIBRARY: " + "; ".join(errors))
     raise LibraryError("kvpay: cannot find the shared library (set KVPAY_LIBRARY to its path): "
                        + "; ".join(errors))
+
+
+def _declare_formats(lib):
+    c = ctypes
+    lib.kvpay_formats_version.restype = c.c_char_p
+    lib.kvpay_formats_version.argtypes = []
+    lib.kvpay_formats_price_buffer.restype = c.c_int
+    lib.kvpay_formats_price_buffer.argtypes = [
+        c.c_char_p, c.c_size_t, c.c_int, c.c_int, c.c_size_t, c.POINTER(c.c_void_p),
+        c.POINTER(c.c_size_t)]
+    lib.kvpay_formats_free.restype = None
+    lib.kvpay_formats_free.argtypes = [c.c_void_p]
+    lib.kvpay_formats_price_file.restype = c.c_int
+    lib.kvpay_formats_price_file.argtypes = [c.c_char_p, c.c_char_p, c.c_int, c.c_int,
+                                             c.c_size_t]
+    return lib
+
+
+def load_formats():
+    """Loads the formats library from the package's own folder (it is the
+    module's, not the system's), or raises LibraryError."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    name = "kvpay_formats.dll" if sys.platform == "win32" else (
+        "libkvpay_formats.dylib" if sys.platform == "darwin" else "libkvpay_formats.so")
+    path = os.path.join(here, name)
+    try:
+        lib = _declare_formats(ctypes.CDLL(path))
+    except (OSError, AttributeError) as e:
+        raise LibraryError("kvpay: cannot load the formats library %s (%s); it is built "
+                           "with the tool (KVPAY_BUILD_TOOLS)" % (path, e)) from None
+    check_version(lib.kvpay_formats_version().decode("ascii"), _build.VERSION)
+    return lib
+

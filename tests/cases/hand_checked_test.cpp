@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "input/convert.h"
 #include "common/csv.h"
-#include "kvpay/kvpay.h"
 #include "common/layout_view.h"
+#include "input/convert.h"
+#include "kvpay/kvpay.h"
 
 namespace kvpay::cli::test {
 namespace {

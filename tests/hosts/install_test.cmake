@@ -31,7 +31,11 @@ endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# Every component but the PostgreSQL extension ("postgresql"), which
+# installs into the server's own directories, whatever the prefix.
+foreach(component runtime development tool python)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ${component})
+endforeach()
 
 set(expected
   include/kvpay/kvpay.h include/kvpay/kvpay.hpp
@@ -83,12 +87,18 @@ run(${pc_env} ${PKG_CONFIG} --modversion kvpay)
 if(NOT out STREQUAL "${VERSION}\n")
   message(FATAL_ERROR "pkg-config --modversion kvpay: ${out}")
 endif()
+# As the README gives it: the flags, and the library's directory as the
+# program's run path, so that it starts from a prefix outside the loader's
+# paths.
 run(${pc_env} ${PKG_CONFIG} --cflags --libs kvpay)
-separate_arguments(flags UNIX_COMMAND "${out} ${C_FLAGS} ${LINK_FLAGS}")
+set(pc_flags "${out}")
+run(${pc_env} ${PKG_CONFIG} --variable=libdir kvpay)
+string(STRIP "${out}" pc_libdir)
+separate_arguments(flags UNIX_COMMAND "${pc_flags} ${C_FLAGS} ${LINK_FLAGS}")
 run(${C_COMPILER} -std=c99 -Wall -Wextra -pedantic-errors -Werror
-    ${SOURCE_DIR}/examples/c/price_claim.c ${flags} -Wl,-rpath,${prefix}/${LIBDIR}
+    ${SOURCE_DIR}/examples/c/price_claim.c ${flags} -Wl,-rpath,${pc_libdir}
     -o ${WORK_DIR}/pkg-config-host)
-run(${WORK_DIR}/pkg-config-host)
+run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK_DIR}/pkg-config-host)
 expect_calculated("pkg-config")
 
 # The installed Python module finds the installed library by itself.

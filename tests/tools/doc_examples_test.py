@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Runs every example of the tool's documentation on examples/: the lines
 "Example: kvpay ..." of each command's help and of the man page, the
-commands of the READMEs' code blocks, and their inline commands that are
-more than a command's name or synopsis.
+commands of the READMEs' code blocks, and their inline commands that name
+a file of examples/ or need no input (columns, codes); other inline
+mentions are names of commands and forms, not examples.
 
-Each runs in a directory of its own with examples/ in it (and claims.csv, a
-copy of examples/claims.csv, for the performance table's generated claims),
-standard input empty. A command runs up to a pipe into another program. It
+Each runs in a directory of its own with examples/ in it, standard input
+empty. A command runs up to a pipe into another program. It
 must exit 0; `compare`, whose examples show differences, may exit 1. A
 `serve` example listens on a free port of 127.0.0.1 instead of the one it
 names, must answer GET /healthz, and must exit 0 on SIGTERM.
@@ -22,7 +22,6 @@ import socket
 import time
 import urllib.request
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -58,7 +57,8 @@ def readme_examples(text):
     for span in INLINE.findall(prose):
         span = " ".join(span.split())  # an inline command may be broken across lines
         words = span.split()
-        if len(words) > 2 and not PLACEHOLDER.search(span):
+        runnable = "examples/" in span or (len(words) > 1 and words[1] in ("columns", "codes"))
+        if runnable and not PLACEHOLDER.search(span):
             found.append(span.split(" | ")[0].strip())
     return found
 
@@ -119,7 +119,6 @@ class DocumentedExamples(unittest.TestCase):
         for where, command in all_examples():
             with self.subTest(where=where, command=command), tempfile.TemporaryDirectory() as work:
                 os.symlink(os.path.join(ARGS.source, "examples"), os.path.join(work, "examples"))
-                shutil.copy(os.path.join(ARGS.source, "examples", "claims.csv"), work)
                 line = re.sub(r"^(build/tools/kvpay/)?kvpay", "", command)
                 if line.split()[0] == "serve":
                     status, err, answered = run_service(line, work)

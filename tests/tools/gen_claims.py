@@ -36,8 +36,14 @@ GROUPS = ["012", "023", "424", "425", "426", "427", "428", "429", "430", "431", 
           "433", "521", "522", "523"]
 
 
+def scaled(units, decimals):
+    """units as a decimal with that many decimals: scaled(125, 2) is "1.25"."""
+    whole, fraction = divmod(units, 10 ** decimals)
+    return f"{whole}.{fraction:0{decimals}d}"
+
+
 def money(rng, high):
-    return f"{rng.randrange(0, high * 100) / 100:.2f}"
+    return scaled(rng.randrange(0, high * 100), 2)
 
 
 def claim(rng, number):
@@ -62,12 +68,12 @@ def claim(rng, number):
         "first_day_indicator": "Y" if r() < 0.3 else "N",
         "blend_indicator": rng.choice("1234") if r() > 0.002 else "5",
         "facility_rate": money(rng, 10000),
-        "region_factor": f"{rng.randint(800, 1300) / 1000:.3f}",
-        "facility_ratio": f"{rng.randint(0, 20000) / 10000:.4f}",
-        "cost_ratio": f"{rng.randint(100, 1000) / 1000:.3f}",
+        "region_factor": scaled(rng.randint(800, 1300), 3),
+        "facility_ratio": scaled(rng.randint(0, 20000), 4),
+        "cost_ratio": scaled(rng.randint(100, 1000), 3),
         "site_code": "" if r() < 0.4 else f"{rng.randint(1, 999):03d}",
         "wage_index_effective_date": "20230101",
-        "area_index": ("-" if r() < 0.01 else "") + f"{rng.randint(5000, 15000) / 10000:.4f}",
+        "area_index": ("-" if r() < 0.01 else "") + scaled(rng.randint(5000, 15000), 4),
     }
     return row
 
@@ -111,9 +117,20 @@ def jsonl_line(row):
     return "{" + ",".join(parts) + "}\n"
 
 
+def rows_count(text):
+    """A number of rows: a whole number, 0 or more."""
+    try:
+        rows = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a whole number") from None
+    if rows < 0:
+        raise argparse.ArgumentTypeError(f"{rows} is negative; give 0 or more rows")
+    return rows
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--rows", type=int, default=1000)
+    parser.add_argument("--rows", type=rows_count, default=1000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--format", choices=["csv", "jsonl"], default="csv")
     parser.add_argument("--bad-rows", type=float, default=0.0,

@@ -1,5 +1,6 @@
 // Cutting inputs into rows: line endings, quotes across lines, byte order
-// marks, empty lines, oversized rows, and rows across read blocks.
+// marks, empty lines, oversized rows, and rows across read blocks; from
+// files and from bytes in memory alike.
 #include "input/row_framer.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,10 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
             << "}";
 }
 
-std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
-                         bool skip_bom = true, std::size_t max_row = kMaxRowBytes,
-                         std::size_t batch_rows = 3, bool skip_blank_lines = false) {
-  TempFile file(content);
-  std::string error;
-  auto source = InputSource::open(file.path(), error);
-  EXPECT_TRUE(source) << error;
-  RowFramer framer(*source, framing, skip_bom, max_row, skip_blank_lines);
+std::vector<Row> rows_from(InputSource& source, std::size_t size, RowFramer::Framing framing,
+                           bool skip_bom, std::size_t max_row, std::size_t batch_rows,
+                           bool skip_blank_lines) {
+  RowFramer framer(source, framing, skip_bom, max_row, skip_blank_lines);
   std::vector<Row> rows;
   RowBatch batch;
   while (framer.next_batch(batch, batch_rows, std::size_t{1} << 20)) {
@@ -57,7 +54,25 @@ std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
     for (const RawRow& r : batch.rows) rows.push_back({r.line, std::string(batch.row_text(r)), r.problem});
   }
   EXPECT_EQ(framer.error(), "");
-  EXPECT_EQ(framer.bytes_read(), content.size());
+  EXPECT_EQ(framer.bytes_read(), size);
+  return rows;
+}
+
+// The rows of content read from a file, checked to be those of the same
+// bytes given in memory.
+std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
+                         bool skip_bom = true, std::size_t max_row = kMaxRowBytes,
+                         std::size_t batch_rows = 3, bool skip_blank_lines = false) {
+  TempFile file(content);
+  std::string error;
+  auto source = InputSource::open(file.path(), error);
+  EXPECT_TRUE(source) << error;
+  std::vector<Row> rows =
+      rows_from(*source, content.size(), framing, skip_bom, max_row, batch_rows, skip_blank_lines);
+  auto in_memory = InputSource::of_bytes("<bytes>", content);
+  EXPECT_EQ(in_memory->size(), content.size());
+  EXPECT_EQ(rows_from(*in_memory, content.size(), framing, skip_bom, max_row, batch_rows, skip_blank_lines),
+            rows);
   return rows;
 }
 

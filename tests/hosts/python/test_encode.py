@@ -103,6 +103,7 @@ class RefusedValues(unittest.TestCase):
         ("status_code", "301", "longer than 2 characters"),
         ("site_code", "\u00e9", "not printable ASCII"),
         ("site_code", "A\tB", "not printable ASCII"),
+        ("site_code", "\ud800", "not printable ASCII"),  # a lone surrogate
         ("codes", ";".join(["2900"] * 9), "9 codes; at most 8"),
         ("codes", "12345678", "longer than 7 characters"),
         ("codes", ["29;00"], "holds a ';'"),

@@ -1,7 +1,9 @@
 """Finding the shared library and refusing one that is not ours."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import kvpay
@@ -32,6 +34,18 @@ class Loading(unittest.TestCase):
         status, output = import_with("libc.so.6")
         self.assertNotEqual(status, 0)
         self.assertIn("libc.so.6 is not the kvpay library", output)
+
+    def test_a_module_without_its_formats_library_is_an_import_error_naming_it(self):
+        package = os.path.dirname(kvpay.__file__)
+        with tempfile.TemporaryDirectory() as where:
+            shutil.copytree(package, os.path.join(where, "kvpay"),
+                            ignore=shutil.ignore_patterns("libkvpay_formats*"))
+            env = dict(os.environ, PYTHONPATH=where)
+            p = subprocess.run([sys.executable, "-c", "import kvpay"], env=env,
+                               capture_output=True, text=True)
+        self.assertNotEqual(p.returncode, 0)
+        self.assertIn("LibraryError: kvpay: cannot load the formats library", p.stderr)
+        self.assertIn("libkvpay_formats.so", p.stderr)
 
     def test_a_library_of_another_version_is_refused(self):
         _library.check_version(kvpay.__version__, kvpay.__version__)

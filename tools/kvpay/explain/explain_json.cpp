@@ -8,14 +8,16 @@
 namespace kvpay::cli {
 
 std::string explain_json(const Explained& e) {
-  std::string out = "{\n  \"input\": ";
+  std::string out = "{\n  ";
   if (e.from_blanks) {
-    out += "null,\n  \"line\": null,\n  \"row\": null";
-  } else {
+    out += "\"input\": null,\n  \"line\": null,\n  \"row\": null,\n  ";
+  } else if (!e.input.empty()) {
+    out += "\"input\": ";
     append_json_string(out, e.input);
-    out += ",\n  \"line\": " + std::to_string(e.line) + ",\n  \"row\": " + std::to_string(e.row);
+    out += ",\n  \"line\": " + std::to_string(e.line) + ",\n  \"row\": " + std::to_string(e.row) +
+           ",\n  ";
   }
-  out += ",\n  \"id\": ";
+  out += "\"id\": ";
   if (e.id)
     append_json_string(out, *e.id);
   else

@@ -13,7 +13,7 @@
 namespace kvpay::cli {
 
 struct Explained {
-  std::string input;  // name of the input
+  std::string input;  // name of the input; "" for a claim that came from no file
   std::uint64_t line = 0;
   std::uint64_t row = 0;  // row number within the input, from 1
   const std::string* id = nullptr;
@@ -27,7 +27,8 @@ std::string explain_text(const Explained& e);
 
 // {"input", "line", "row", "id", ("set": {column: value},) "steps": [{"step",
 //  "note", "values": {...}}], "result": the row that price writes in JSON
-//  Lines}; input, line and row are null for a claim from blanks.
+//  Lines}; input, line and row are null for a claim from blanks, and left
+//  out when e.input is "" (a claim that came from no input).
 std::string explain_json(const Explained& e);
 
 }  // namespace kvpay::cli

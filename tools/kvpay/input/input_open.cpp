@@ -63,11 +63,11 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
     return false;
   }
   if (!error.empty()) return false;
-  return open_source(std::move(source), chosen, out, error, columns);
+  return open_input(std::move(source), chosen, out, error, columns);
 }
 
-bool open_source(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
-                 std::string& error, const ColumnSet& columns) {
+bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
+                std::string& error, const ColumnSet& columns) {
   out = OpenInput{};
   out.source = std::move(source);
   auto file = std::make_shared<InputFile>();

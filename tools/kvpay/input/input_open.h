@@ -30,7 +30,7 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
 
 // The same for a source already open, in the given format: its rows, and
 // for CSV its header. Errors are "NAME: reason" or "NAME:LINE: reason".
-bool open_source(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
-                 std::string& error, const ColumnSet& columns = claim_columns());
+bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
+                std::string& error, const ColumnSet& columns = claim_columns());
 
 }  // namespace kvpay::cli

@@ -37,6 +37,15 @@ std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader r
   return source;
 }
 
+std::unique_ptr<InputSource> InputSource::of_bytes(std::string name, std::string bytes) {
+  const std::uint64_t size = bytes.size();
+  // The bytes are held as if read ahead; with no descriptor, reads end there.
+  // Like a regular file, it never waits for more.
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), size, true));
+  source->peeked_ = std::move(bytes);
+  return source;
+}
+
 InputSource::~InputSource() {
   if (owned_) ::close(fd_);
 }
@@ -71,7 +80,7 @@ bool InputSource::ready(int ms) const {
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
   if (reader_) return reader_(dest, n, error);
-  if (at_end_) return 0;
+  if (fd_ < 0 || at_end_) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);
     if (got == 0) at_end_ = true;

@@ -19,6 +19,9 @@ class InputSource {
   using Reader = std::function<long(char* dest, std::size_t n, std::string& error)>;
   // An input whose bytes come from reader, named name in messages.
   static std::unique_ptr<InputSource> from_reader(std::string name, Reader reader);
+  // An input whose bytes are already in memory (a library caller's buffer);
+  // name is for messages.
+  static std::unique_ptr<InputSource> of_bytes(std::string name, std::string bytes);
   ~InputSource();
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;

@@ -1,11 +1,13 @@
 #include "input/row_framer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvpay::cli {
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
+constexpr std::size_t kMinReadBlock = 1 << 12;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -30,8 +32,15 @@ bool RowFramer::fill() {
     begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
     if (first_break_ != kNone) first_break_ -= keep_from;
   }
-  if (buffer_.size() < end_ + kReadBlock) buffer_.resize(end_ + kReadBlock);
-  const long got = source_.read(buffer_.data() + end_, kReadBlock, error_);
+  // A block, or for an input of known size what is left of it (and one byte
+  // more, to see its end), so that a small input gets a small buffer.
+  std::size_t block = kReadBlock;
+  if (source_.size() > 0) {
+    const std::uint64_t left = source_.size() > bytes_read_ ? source_.size() - bytes_read_ : 0;
+    block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
+  }
+  if (buffer_.size() < end_ + block) buffer_.resize(end_ + block);
+  const long got = source_.read(buffer_.data() + end_, block, error_);
   if (got <= 0) {
     at_eof_ = true;
     return false;

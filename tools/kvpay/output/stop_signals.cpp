@@ -92,6 +92,8 @@ void watch_stop_signals() {
   }
 }
 
+void never_watch_stop_signals() { g_watching.store(true); }
+
 void stop_signals_remove(const std::string& temporary, const std::string& target) {
   g_remove.store(false);
   if (temporary.size() > PATH_MAX || target.size() > PATH_MAX) return;

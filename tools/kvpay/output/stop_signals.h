@@ -16,6 +16,9 @@ namespace kvpay::cli {
 
 // Installs the handlers (once per process; later calls do nothing).
 void watch_stop_signals();
+// For the formats library inside another program, whose signals are its
+// own: from now on watch_stop_signals installs nothing.
+void never_watch_stop_signals();
 
 // From now on a signal removes temporary and says that target (the name the
 // user gave) was left as it was. Names longer than a path can be are not

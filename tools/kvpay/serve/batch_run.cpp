@@ -16,7 +16,7 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
       [&channel](char* dest, std::size_t n, std::string& error) { return channel.read(dest, n, error); });
   cli::OpenInput in;
   std::string error;
-  if (!cli::open_source(std::move(source), input, in, error)) {
+  if (!cli::open_input(std::move(source), input, in, error)) {
     channel.refuse(422, error);
     return;
   }

@@ -1,0 +1,203 @@
+"""Claims priced in bulk through the formats library: named values become
+CSV rows of the tool's text for them, the library converts, prices (on all
+cores, without the interpreter lock) and writes CSV rows, and these become
+the dicts that price() returns."""
+
+import concurrent.futures
+import csv
+import ctypes
+import decimal
+import itertools
+
+from . import _encode
+
+_CSV = 0  # kvpay_formats_format
+_BATCH = 16384  # claims per call of the formats library
+
+_NO_ID = object()
+
+
+class Claims:
+    """The CSV text of a run of claims and what the output rows need back."""
+
+    def __init__(self, inputs):
+        self._inputs = inputs
+        self._columns = tuple(f.column for f in inputs)
+        self._names = frozenset(self._columns) | {"id"}
+        self._blanks = ("",) * len(self._columns)
+        self._commas = len(self._columns) - 1
+        self.header = ",".join(self._columns)
+
+    def row(self, fields):
+        """The CSV row of one claim, and its id as the tool reports it (or
+        _NO_ID). Raises TypeError or ValueError for a claim that cannot be
+        written as text."""
+        if not isinstance(fields, dict):
+            _encode.check_mapping(fields)
+        _encode.check_names(fields, self._names)
+        ident = _encode.identifier(fields["id"]) if "id" in fields else _NO_ID
+        try:
+            # The common case: every value a str (or absent) that needs no quotes.
+            line = ",".join(map(fields.get, self._columns, self._blanks))
+        except TypeError:
+            line = None
+        if line is None or line.count(",") != self._commas or '"' in line or "\n" in line \
+                or "\r" in line:
+            line = ",".join(_quoted(_encode.value_text(f, fields.get(f.column)))
+                            for f in self._inputs)
+        return ident, line
+
+
+def _quoted(text):
+    if any(c in text for c in ',"\r\n'):
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+class Results:
+    """Output CSV rows back into the dicts price() returns."""
+
+    def __init__(self, header, return_codes, outputs):
+        columns = header.split(",")
+        if columns[:4] != ["id", "return_code", "outcome", "error"]:
+            raise RuntimeError("kvpay: unexpected output columns from the formats library")
+        self._names = columns[4:]
+        text = {f.column for f in outputs if f.kind not in ("digits", "signed_digits")}
+        # Runs of neighbouring columns of one kind, so that a row is decoded a
+        # slice at a time: (start, stop, digits?) over the row's fields.
+        self._runs = []
+        for digits, group in itertools.groupby(enumerate(self._names, 4),
+                                               key=lambda c: c[1] not in text):
+            group = list(group)
+            self._runs.append((group[0][0], group[-1][0] + 1, digits))
+        self._calculated = {c for c, rc in return_codes.items() if rc.calculated}
+        self._width = len(columns)
+        # Decimals made through a context of our own, with room for every
+        # digit of the widest field (so nothing is ever rounded): the same
+        # values as decimal.Decimal(text), without looking up the thread's
+        # context for each.
+        context = decimal.Context(prec=max(f.width for f in outputs),
+                                  traps=[decimal.InvalidOperation])
+        self._decimal = context.create_decimal
+
+    def result(self, line, ident):
+        """The dict of one output row; raises ValueError for a row error."""
+        parts = line.split(",")
+        if len(parts) != self._width or '"' in line:
+            parts = next(csv.reader([line]))
+        code, outcome, error = parts[1], parts[2], parts[3]
+        if error:
+            raise ValueError(error)
+        out = {} if ident is _NO_ID else {"id": ident}
+        out["return_code"] = code
+        out["outcome"] = outcome
+        if code in self._calculated:
+            values = []
+            for start, stop, digits in self._runs:
+                values += map(self._decimal, parts[start:stop]) if digits else parts[start:stop]
+            out.update(zip(self._names, values))
+        else:
+            for start, stop, digits in self._runs:
+                for name, value in zip(self._names[start - 4:stop - 4], parts[start:stop]):
+                    if value:
+                        out[name] = self._decimal(value) if digits else value
+        return out
+
+
+class Pricer:
+    """Claims priced through the formats library lib."""
+
+    def __init__(self, lib, inputs, outputs, return_codes, records_size):
+        self._lib = lib
+        self._records_size = records_size
+        self._claims = Claims(inputs)
+        self._outputs = outputs
+        self._return_codes = return_codes
+        self._results = None
+
+    def _price(self, text, jobs):
+        """The library's CSV output rows for CSV input text (bytes), priced on
+        jobs threads (0: one per core); ctypes leaves the interpreter lock
+        free meanwhile."""
+        out = ctypes.c_void_p()
+        size = ctypes.c_size_t()
+        status = self._lib.kvpay_formats_price_buffer(text, len(text), _CSV, _CSV, jobs,
+                                                      ctypes.byref(out), ctypes.byref(size))
+        try:
+            data = ctypes.string_at(out, size.value).decode("latin-1") if out.value else ""
+        finally:
+            self._lib.kvpay_formats_free(out)
+        if status == -2:
+            raise MemoryError("kvpay: out of memory while pricing")
+        if status not in (0, 1):
+            raise RuntimeError("kvpay: the formats library refused the claims (%d): %s"
+                               % (status, data))
+        lines = data.split("\n")
+        if self._results is None:
+            self._results = Results(lines[0], self._return_codes, self._outputs)
+        return lines[1:]
+
+    def _text(self, lines):
+        """The CSV text of rows under the header, as bytes. A lone surrogate
+        keeps bytes of its own (which no field takes), so that it is refused
+        as the claim's error, not the whole text's."""
+        text = "\n".join(itertools.chain((self._claims.header,), lines)) + "\n"
+        return text.encode("utf-8", "surrogatepass")
+
+    def one(self, fields):
+        """What price() returns for one claim."""
+        ident, line = self._claims.row(fields)
+        lines = self._price(self._text((line,)), 1)
+        return self._results.result(lines[0], ident)
+
+    def records(self, fields):
+        """The claim's input records as one bytes object."""
+        _, line = self._claims.row(fields)
+        text = self._text((line,))
+        records = ctypes.create_string_buffer(self._records_size)
+        error = ctypes.c_void_p()
+        status = self._lib.kvpay_formats_claim_records(text, len(text), _CSV, records,
+                                                       ctypes.byref(error))
+        try:
+            reason = ctypes.string_at(error).decode("latin-1") if error.value else ""
+        finally:
+            self._lib.kvpay_formats_free(error)
+        if status == 1:
+            raise ValueError(reason)
+        if status != 0:
+            raise RuntimeError("kvpay: the formats library refused the claim (%d): %s"
+                               % (status, reason))
+        return records.raw
+
+    def many(self, claims, jobs):
+        """What price() returns for each claim, in order; an error names the
+        claim's position."""
+        out = []
+
+        def read_back(ids, future):
+            for n, (line, ident) in enumerate(zip(future.result(), ids), len(out)):
+                try:
+                    out.append(self._results.result(line, ident))
+                except ValueError as e:
+                    raise ValueError("claim %d: %s" % (n, e)) from None
+
+        # While the library prices one batch, the next is written and the one
+        # before read back.
+        with concurrent.futures.ThreadPoolExecutor(1) as pricer:
+            pending = None
+            numbered = enumerate(claims)
+            while True:
+                ids, lines = [], []
+                for n, fields in itertools.islice(numbered, _BATCH):
+                    try:
+                        ident, line = self._claims.row(fields)
+                    except (TypeError, ValueError) as e:
+                        raise type(e)("claim %d: %s" % (n, e)) from None
+                    ids.append(ident)
+                    lines.append(line)
+                if pending is not None:
+                    read_back(*pending)
+                    pending = None
+                if not ids:
+                    return out
+                pending = (ids, pricer.submit(self._price, self._text(lines), jobs))
