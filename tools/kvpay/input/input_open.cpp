@@ -8,8 +8,8 @@ namespace {
 // A first line of the length of a records line without a comma is a
 // records line: no CSV header of claim columns is that.
 Format csv_or_records(InputSource& source, std::string& error, std::size_t look) {
-  for (std::size_t want = source.peeked().size() + 1;;) {
-    const bool at_end = source.peek(want, error).size() < want;
+  // Only as many bytes as the first line needs: more may not have come yet.
+  for (bool at_end = false;;) {
     std::string_view head = source.peeked();
     const std::size_t line_end = head.find('\n');
     if (line_end != std::string_view::npos || at_end || head.size() >= look) {
@@ -18,7 +18,8 @@ Format csv_or_records(InputSource& source, std::string& error, std::size_t look)
       return line.size() == kClaimLineSize && line.find(',') == std::string_view::npos ? Format::records
                                                                                        : Format::csv;
     }
-    want = head.size() + 1;
+    const std::size_t want = head.size() + 1;
+    at_end = source.peek(want, error).size() < want;
   }
 }
 

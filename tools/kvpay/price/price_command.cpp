@@ -211,7 +211,7 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.
-  if (sink->closed_by_reader()) to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
+  if (!options.quiet && sink->closed_by_reader()) to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
   // No input could be read at all: the messages above say why, and a
   // summary of nothing would read as a run.
   if (!options.quiet && opened_any) {
