@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/catalog_json.h"
-#include "common/tool_columns.h"
 #include "common/layout_view.h"
+#include "common/tool_columns.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
