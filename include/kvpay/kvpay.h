@@ -177,6 +177,8 @@ typedef struct kvpay_field {
   int entries;        /* code lists: number of entries of width/entries bytes; else 1 */
   int kind;           /* enum kvpay_field_kind */
   int direction;      /* enum kvpay_field_direction */
+  const char *meaning; /* a short meaning, e.g. "days of the stay"; member added last, so that
+                          code built against earlier headers reads the others unchanged */
 } kvpay_field;
 
 /* Number of described fields. Since 0.1.0. */

@@ -4,6 +4,7 @@
 
 #include "kvpay/kvpay.h"
 #include "records/layout.h"
+#include "records/meanings.h"
 
 namespace kvpay::detail {
 namespace {
@@ -20,7 +21,8 @@ constexpr kvpay_field describe(const Field& f) {
           f.decimals,
           f.entries,
           static_cast<int>(f.kind),
-          static_cast<int>(f.direction)};
+          static_cast<int>(f.direction),
+          meaning_of(f)};
 }
 
 constexpr auto describe_all() {

@@ -44,7 +44,7 @@ set(expected
   ${LIBDIR}/cmake/kvpay/kvpayTargets.cmake ${LIBDIR}/pkgconfig/kvpay.pc
   ${PYTHONDIR}/kvpay/__init__.py ${PYTHONDIR}/kvpay/_build.py)
 if(TOOL)
-  list(APPEND expected bin/kvpay)
+  list(APPEND expected bin/kvpay share/man/man1/kvpay.1 share/bash-completion/completions/kvpay)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})

@@ -44,6 +44,21 @@ TEST(LayoutDescription, ColumnsAreUniquePerDirection) {
     EXPECT_EQ(outputs.count(c), 1u) << c;
 }
 
+// Every field has a short meaning of its own, printable ASCII that fits a
+// line of a list: none left out, none copied onto another field.
+TEST(LayoutDescription, EveryFieldHasAShortMeaningOfItsOwn) {
+  std::set<std::string> seen;
+  for (size_t i = 0; i < kvpay_field_count(); ++i) {
+    const kvpay_field* f = kvpay_field_at(i);
+    ASSERT_NE(f->meaning, nullptr) << f->name;
+    const std::string meaning = f->meaning;
+    EXPECT_GE(meaning.size(), 5u) << f->record << '.' << f->name;
+    EXPECT_LE(meaning.size(), 80u) << f->record << '.' << f->name;
+    for (char c : meaning) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << f->record << '.' << f->name;
+    EXPECT_TRUE(seen.insert(meaning).second) << f->record << '.' << f->name << " repeats " << meaning;
+  }
+}
+
 // Each field is found by its record and name, and nothing else is.
 TEST(LayoutDescription, FieldsAreFoundByRecordAndName) {
   for (size_t i = 0; i < kvpay_field_count(); ++i) {

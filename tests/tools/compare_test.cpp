@@ -8,6 +8,7 @@
 #include "input/claim_reader.h"
 #include "compare/compare_results.h"
 #include "compare/compare_rows.h"
+#include "compare/compare_settings.h"
 #include "common/decimal_text.h"
 #include "output/output.h"
 #include "output/output_fields.h"
@@ -107,7 +108,7 @@ TEST(ResultReader, ReadsBackWhatPriceWritesInEachFormat) {
     for (Format format : {Format::csv, Format::jsonl, Format::records}) {
       const ResultRow other = round_trip(mine, format, claim.id);
       CompareReport report;
-      compare_row(1, claim, mine, other, 10, report);
+      compare_row(1, claim, mine, other, CompareSettings(), 10, report);
       EXPECT_EQ(report.identical, 1u) << line << " " << static_cast<int>(format);
       for (const ComparedColumn& c : compared_columns()) {
         if (c.field != nullptr) {
@@ -256,7 +257,7 @@ TEST(CompareRow, ComparesWhatTheRoutineWroteAndClassifiesKnownDifferences) {
     ResultRow other = round_trip(priced, Format::csv, claim.id);
     c.alter(mine, other);
     CompareReport report;
-    compare_row(7, claim, mine, other, 10, report);
+    compare_row(7, claim, mine, other, CompareSettings(), 10, report);
     EXPECT_EQ(report.compared, 1u) << c.name;
     EXPECT_EQ(report.identical, c.outcome == PairCase::identical ? 1u : 0u) << c.name;
     EXPECT_EQ(report.differing, c.outcome == PairCase::differing ? 1u : 0u) << c.name;
@@ -290,7 +291,7 @@ TEST(CompareRow, MeasuresTheLargestDifferenceOfNumbersOnly) {
   for (std::string_view stay : {"000201737", "000201336", "12x456789", "000201736"}) {
     ResultRow other = round_trip(mine, Format::records, "");
     set(other.call, "stay_payment", stay);
-    compare_row(1, claim, mine, other, 10, report);
+    compare_row(1, claim, mine, other, CompareSettings(), 10, report);
   }
   const ColumnTally& t = report.columns[column_index("stay_payment")];
   EXPECT_EQ(t.rows, 3u);
@@ -313,7 +314,7 @@ TEST(CompareReport, PartsAddUpInOrderAndKeepOnlyTheFirstRows) {
     for (const char* stay : stays) {
       ResultRow other = round_trip(mine, Format::records, "");
       set(other.call, "stay_payment", stay);
-      compare_row(row++, claim, mine, other, 2, r);
+      compare_row(row++, claim, mine, other, CompareSettings(), 2, r);
     }
     return r;
   };
@@ -345,6 +346,30 @@ TEST(DigitValues, ReadAndShownAtTheFieldsScale) {
   EXPECT_EQ(digit_value(money, "00007081t"), std::nullopt);  // no sign on an unsigned field
   EXPECT_EQ(digit_value(signed_index, "01023t"), -10234);
   EXPECT_EQ(digit_value(signed_index, "010234"), 10234);
+}
+
+TEST(Tolerance, ReadExactlyAndComparedAtTheLargerScale) {
+  const struct {
+    const char* text;
+    std::int64_t difference;
+    int decimals;  // of the field the difference is in
+    bool within;
+  } cases[] = {
+      {"0.01", 1, 2, true},      {"0.01", 2, 2, false},    {"0.010", 1, 2, true},
+      {"0.005", 1, 2, false},    {"0.005", 5, 3, true},    {"1", 100, 2, true},
+      {"1", 101, 2, false},      {"1.", 100, 2, true},     {".5", 50, 2, true},
+      {"0", 0, 2, true},         {"0", 1, 5, false},       {"0.00001", 1, 5, true},
+      {"0.01", 1000, 5, true},   {"0.01", 1001, 5, false}, {"999999999999999999", 999999999999999999, 0, true},
+      {"0.00000000000000001", 1, 12, false},
+  };
+  for (const auto& c : cases) {
+    Tolerance t;
+    ASSERT_EQ(parse_tolerance(c.text, t), "") << c.text;
+    EXPECT_EQ(within(t, c.difference, c.decimals), c.within) << c.text << " " << c.difference;
+  }
+  Tolerance t;
+  for (const char* bad : {"", ".", "-1", "+1", "1e3", "0,01", "1.2.3", " 1", "1111111111111111111"})
+    EXPECT_NE(parse_tolerance(bad, t), "") << bad;
 }
 
 }  // namespace

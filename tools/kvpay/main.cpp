@@ -10,6 +10,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "catalog/catalog_command.h"
+#include "cli_docs/generated_docs.h"
 #include "compare/compare_command.h"
 #include "explain/explain_command.h"
 #include "command_line.h"
@@ -17,6 +19,8 @@
 #include "common/messages.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
+#include "serve/serve_cli.h"
+#include "serve/server.h"
 
 namespace {
 
@@ -34,8 +38,108 @@ std::optional<Format> format_option(const std::string& value) {
   return kvpay::cli::format_from_name(value);
 }
 
-bool is_command(const std::string& word) {
-  return word == "price" || word == "explain" || word == "compare";
+// compare's choice of rows and fields: --key, --fields, --tolerance.
+struct CompareChoices {
+  std::string key, fields, tolerance;
+  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr;
+};
+
+void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
+  c.key_opt = cmd.add_option("--key", c.key,
+                             "Pair rows by this column (id) instead of by position; rows missing on "
+                             "either side are reported by it")
+                  ->option_text("COLUMN");
+  c.fields_opt = cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
+                     ->option_text("FIELDS");
+  c.tolerance_opt =
+      cmd.add_option("--tolerance", c.tolerance,
+                     "Count numbers that differ by at most AMOUNT (in the field's units) apart")
+          ->option_text("AMOUNT");
+}
+
+// explain's choice of claims: --row, --id, --set.
+struct ExplainChoices {
+  std::vector<std::uint64_t> rows;
+  std::vector<std::string> ids, sets;
+  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *id_opt = nullptr;
+};
+
+void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
+  c.row_opt = cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
+                  ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)", "POSITIVE"))
+                  ->delimiter(',')
+                  ->allow_extra_args(false)
+                  ->option_text("N[,N...]");
+  c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
+                 ->delimiter(',')
+                 ->allow_extra_args(false)
+                 ->option_text("ID[,ID...]");
+  c.row_opt->excludes(c.id_opt);
+  cmd.add_option("--set", c.sets,
+                 "Change the claim before it is priced (repeatable); without FILE, start from blanks")
+      ->allow_extra_args(false)
+      ->option_text("COLUMN=VALUE");
+}
+
+// Returns 0, or the usage error's exit status after saying what is wrong.
+int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
+  std::string problem;
+  options.rows = c.rows;
+  options.ids = c.ids;
+  for (const std::string& text : c.sets) {
+    if (!problem.empty()) break;
+    kvpay::cli::ClaimChange change;
+    problem = kvpay::cli::parse_change(text, change);
+    options.changes.push_back(std::move(change));
+  }
+  options.from_blanks = !c.sets.empty() && !*c.file_opt;
+  if (problem.empty() && options.from_blanks && (*c.row_opt || *c.id_opt))
+    problem = "--row and --id choose a row of FILE; give FILE ('-' for standard input)";
+  if (problem.empty()) return 0;
+  std::cerr << "kvpay explain: " << problem << "\nTry 'kvpay explain --help'.\n";
+  return kUsageError;
+}
+
+// kvpay columns and kvpay codes, each with --json.
+struct CatalogCommands {
+  kvpay::cli::CatalogOptions columns, codes;
+  CLI::App *columns_cmd = nullptr, *codes_cmd = nullptr;
+};
+
+void add_catalog_commands(CLI::App& app, CatalogCommands& c) {
+  c.columns_cmd = app.add_subcommand("columns", "List every column of a claim row and of a priced row");
+  c.columns_cmd->add_flag("--json", c.columns.json, "The list as JSON");
+  c.columns_cmd->footer(kvpay::cli::columns_command_help());
+  c.codes_cmd = app.add_subcommand("codes", "List every return code and its text");
+  c.codes_cmd->add_flag("--json", c.codes.json, "The list as JSON");
+  c.codes_cmd->footer(kvpay::cli::codes_command_help());
+}
+
+// The status of the catalog command that was given, if one was.
+std::optional<int> run_catalog_command(const CatalogCommands& c) {
+  if (c.columns_cmd->parsed()) return kvpay::cli::columns_command(c.columns);
+  if (c.codes_cmd->parsed()) return kvpay::cli::codes_command(c.codes);
+  return std::nullopt;
+}
+
+// Returns 0, or the usage error's exit status after saying what is wrong.
+int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& options) {
+  std::string problem;
+  if (*c.key_opt) options.key = c.key;
+  if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
+  if (problem.empty() && *c.tolerance_opt) {
+    kvpay::cli::Tolerance tolerance;
+    problem = kvpay::cli::parse_tolerance(c.tolerance, tolerance);
+    options.settings.tolerance = tolerance;
+  }
+  if (problem.empty()) return 0;
+  std::cerr << "kvpay compare: " << problem << "\nTry 'kvpay compare --help'.\n";
+  return kUsageError;
+}
+
+// Whether word names one of the app's commands.
+bool is_command(const CLI::App& app, const std::string& word) {
+  return !app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; }).empty();
 }
 
 // The options kvpay takes before a command.
@@ -79,29 +183,28 @@ int main(int argc, char** argv) {
   price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
   add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
   add_format(*price_cmd, "--output-format", price_out,
-             "Output format: csv, jsonl or records (default: the input's)");
+             "Output format: csv, jsonl or records (default: by -o's extension, else the input's)");
   price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
       ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
+  price_cmd->add_option("--max-messages", price.max_messages,
+                        "Show the first N row messages (default 100), then how many more there were")
+      ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
+      ->option_text("N");
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;
-  std::uint64_t row = 0;
-  std::string id;
+  ExplainChoices explain_choices;
   CLI::App* explain_cmd =
-      app.add_subcommand("explain", "Show how one claim is priced, step by step");
-  explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
+      app.add_subcommand("explain", "Show how claims are priced, step by step");
+  explain_choices.file_opt =
+      explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
-  CLI::Option* row_opt = explain_cmd->add_option("--row", row, "Explain the N-th row (from 1; default 1)")
-                             ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)", "POSITIVE"))
-                             ->option_text("N");
-  CLI::Option* id_opt = explain_cmd->add_option("--id", id, "Explain the first row with this id")
-                            ->option_text("ID");
-  row_opt->excludes(id_opt);
+  add_explain_choices(*explain_cmd, explain_choices);
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
@@ -127,16 +230,23 @@ int main(int argc, char** argv) {
       ->check(kJobs)
       ->option_text("N");
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
+  CompareChoices compare_choices;
+  add_compare_choices(*compare_cmd, compare_choices);
   compare_cmd->footer(kvpay::cli::compare_help());
+
+  kvpay::serve::ServeOptions serve;
+  CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
+
+  CatalogCommands catalog;
+  add_catalog_commands(app, catalog);
 
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
     std::string where = "kvpay";
-    if (price_cmd->parsed()) where += " price";
-    if (explain_cmd->parsed()) where += " explain";
-    if (compare_cmd->parsed()) where += " compare";
+    for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
     return where + ": " + kvpay::cli::in_own_words(e) + "\nTry '" + where + " --help'.\n";
   });
 
+  if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;
   // The first argument names the command: "help [COMMAND]" asks for its
   // help; a word that names none is refused here, in words of our own.
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -145,9 +255,9 @@ int main(int argc, char** argv) {
     if (args.size() > 1) return usage_error("help takes one command, not " + std::to_string(args.size()));
     args.push_back("--help");
   }
-  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(args[0]))
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
     return usage_error("unknown command '" + args[0] + "'" +
-                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "help"}));
+                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
     return usage_error("unknown option '" + args[0] + "'");
 
@@ -159,18 +269,20 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
+  if (const std::optional<int> status = run_catalog_command(catalog)) return *status;
   if (price_cmd->parsed()) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);
     return kvpay::cli::price_command(price);
   }
+  if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
+    if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
-  if (*row_opt) explain.row = row;
-  if (*id_opt) explain.id = id;
+  if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);
 }

@@ -9,6 +9,7 @@
 #include "common/help_text.h"
 #include "pipeline/batch_pricer.h"
 #include "compare/compare_render.h"
+#include "compare/compare_keyed.h"
 #include "compare/compare_results.h"
 #include "compare/compare_rows.h"
 #include "input/input_open.h"
@@ -31,7 +32,8 @@ constexpr std::string_view kHelpFooter =
     "Exit status: 0 nothing differs but known differences, 1 a field differs, a\n"
     "row could not be read or the row counts differ, 2 usage error, unreadable\n"
     "input or unwritable output.\n\n"
-    "Example: kvpay compare examples/claims.csv examples/claims.other.csv";
+    "Example: kvpay compare examples/claims.csv examples/claims.other.csv\n"
+    "Example: kvpay compare --key id --tolerance 0.01 examples/claims.csv examples/claims.other.csv";
 
 }  // namespace
 
@@ -112,8 +114,9 @@ class RowCursor {
 // Reads, prices and compares the pairs of a job; one per worker thread.
 class PairComparer {
  public:
-  PairComparer(const InputFile& claims, const InputFile& other, std::size_t show)
-      : claims_(claims), other_(other), show_(show) {}
+  PairComparer(const InputFile& claims, const InputFile& other, const CompareSettings& settings,
+               std::size_t show)
+      : claims_(claims), other_(other), settings_(settings), show_(show) {}
 
   void run(const CompareJob& job, CompareResult& result) {
     result.rows = job.rows;
@@ -138,13 +141,14 @@ class PairComparer {
         continue;
       }
       const CallRecords mine = price_claim(claim_.records);
-      compare_row(job.first_row + k, claim_, mine, other_row_, show_, result.report);
+      compare_row(job.first_row + k, claim_, mine, other_row_, settings_, show_, result.report);
     }
   }
 
  private:
   const InputFile& claims_;
   const InputFile& other_;
+  const CompareSettings& settings_;
   std::size_t show_;
   ClaimReader claim_reader_;
   ResultReader result_reader_;
@@ -157,9 +161,41 @@ int usage_error(const std::string& text) {
   return kFailed;
 }
 
+// After the rows: read errors, the report written, and the exit status.
+int finish(const CompareOutcome& outcome, OpenInput& claims, OpenInput& other, OutputSink& sink,
+           bool json) {
+  bool failed = false;
+  for (const OpenInput* in : {&claims, &other}) {
+    if (in->framer->error().empty()) continue;
+    to_stderr("kvpay: " + in->framer->error() + "\n");
+    failed = true;
+  }
+  // Paired by key, the counts may differ; the rows without a partner say how.
+  const bool counts_differ = !outcome.keyed && outcome.claims_rows != outcome.other_rows;
+  if (counts_differ)
+    to_stderr("kvpay: " + outcome.claims_name + " has " + std::to_string(outcome.claims_rows) +
+              " rows, " + outcome.other_name + " has " + std::to_string(outcome.other_rows) + "\n");
+
+  sink.write(json ? render_json(outcome) : render_text(outcome));
+  sink.close();
+  if (!sink.error().empty()) {
+    to_stderr("kvpay: " + sink.error() + "\n");
+    return kFailed;
+  }
+  if (failed) return kFailed;
+  const CompareReport& r = outcome.report;
+  const bool differs = counts_differ || r.differing > 0 || r.not_compared > 0 ||
+                       (outcome.keyed && outcome.keyed->anything_unpaired());
+  return differs ? kDiffers : 0;
+}
+
 }  // namespace
 
 int compare_command(const CompareOptions& options) {
+  if (options.key && *options.key != kIdColumn)
+    return usage_error("--key: rows can be paired by " + std::string(kIdColumn) +
+                       ", the one column that claims and results both carry, not by " +
+                       quoted(std::string_view(*options.key)));
   if (options.claims == "-" && options.other == "-")
     return usage_error("CLAIMS and OTHER cannot both be standard input");
   const struct {
@@ -183,6 +219,12 @@ int compare_command(const CompareOptions& options) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }
+  if (options.key) {
+    for (const OpenInput* in : {&claims, &other})
+      if (in->file->format == Format::records)
+        return usage_error(in->file->name + ": records carry no " + *options.key +
+                           " to pair by; --key needs CSV or JSON Lines");
+  }
   std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
   if (!sink) {
     to_stderr("kvpay: " + error + "\n");
@@ -193,11 +235,17 @@ int compare_command(const CompareOptions& options) {
   outcome.claims_name = claims.file->name;
   outcome.other_name = other.file->name;
   outcome.show = options.show;
+  outcome.settings = &options.settings;
+  if (options.key) {
+    pair_by_key(claims, other, options, outcome);
+    return finish(outcome, claims, other, *sink, options.json);
+  }
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<PairComparer>> comparers;
   for (std::size_t i = 0; i < threads; ++i)
-    comparers.push_back(std::make_unique<PairComparer>(*claims.file, *other.file, options.show));
+    comparers.push_back(
+        std::make_unique<PairComparer>(*claims.file, *other.file, options.settings, options.show));
 
   std::uint64_t rows_done = 0;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), claims.source->size());
@@ -234,28 +282,7 @@ int compare_command(const CompareOptions& options) {
   outcome.other_rows = paired + other_rows.count_rest();
   pool.finish();
   progress.clear();
-
-  bool failed = false;
-  for (const OpenInput* in : {&claims, &other}) {
-    if (in->framer->error().empty()) continue;
-    to_stderr("kvpay: " + in->framer->error() + "\n");
-    failed = true;
-  }
-  const bool counts_differ = outcome.claims_rows != outcome.other_rows;
-  if (counts_differ)
-    to_stderr("kvpay: " + outcome.claims_name + " has " + std::to_string(outcome.claims_rows) +
-              " rows, " + outcome.other_name + " has " + std::to_string(outcome.other_rows) + "\n");
-
-  sink->write(options.json ? render_json(outcome) : render_text(outcome));
-  sink->close();
-  if (!sink->error().empty()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
-    return kFailed;
-  }
-  if (failed) return kFailed;
-  const CompareReport& r = outcome.report;
-  const bool differs = counts_differ || r.differing > 0 || r.not_compared > 0;
-  return differs ? kDiffers : 0;
+  return finish(outcome, claims, other, *sink, options.json);
 }
 
 }  // namespace kvpay::cli

@@ -1,6 +1,6 @@
 // kvpay compare: prices the claims of one file and compares every result,
 // field by field, with another implementation's results for the same
-// claims, in the same order.
+// claims, in the same order or paired by a key column.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/formats.h"
+#include "compare/compare_settings.h"
 
 namespace kvpay::cli {
 
@@ -21,6 +22,8 @@ struct CompareOptions {
   std::size_t show = 10;
   bool json = false;
   bool quiet = false;
+  CompareSettings settings;        // --fields, --tolerance
+  std::optional<std::string> key;  // pair rows by this column instead of by position
 };
 
 // Exit status: 0 nothing differs but known differences, 1 something differs

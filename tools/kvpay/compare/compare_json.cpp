@@ -36,6 +36,93 @@ void place(std::string& out, const RowPlace& p) {
   number(out, "other_line", p.other_line);
 }
 
+void pair_of_counts(std::string& out, const char* name, std::uint64_t claims, std::uint64_t other) {
+  key(out, name);
+  out += '{';
+  number(out, "claims", claims);
+  out += ',';
+  number(out, "other", other);
+  out += '}';
+}
+
+// What the options --key, --fields and --tolerance add, after the counts.
+void settings_members(std::string& out, const CompareOutcome& o) {
+  if (o.keyed) {
+    const KeyedPairing& k = *o.keyed;
+    key(out, "key");
+    append_json_string(out, k.key);
+    out += ", ";
+    number(out, "only_in_claims", k.only_in_claims);
+    out += ", ";
+    number(out, "only_in_other", k.only_in_other);
+    out += ", ";
+    pair_of_counts(out, "without_key", k.no_key_claims, k.no_key_other);
+    out += ", ";
+    pair_of_counts(out, "repeated_key", k.repeated_claims, k.repeated_other);
+    out += ",\n  ";
+  }
+  const CompareSettings* s = o.settings;
+  if (s != nullptr && s->fields_chosen) {
+    key(out, "fields_compared");
+    out += '[';
+    bool first = true;
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].field == nullptr || !s->compared[i]) continue;
+      if (!first) out += ',';
+      first = false;
+      append_json_string(out, columns[i].name);
+    }
+    out += "],\n  ";
+  }
+  if (s != nullptr && s->tolerance) {
+    key(out, "tolerance");
+    out += s->tolerance->text;
+    out += ", ";
+    number(out, "within_tolerance", o.report.within_tolerance);
+    out += ", ";
+    key(out, "fields_within_tolerance");
+    out += '[';
+    bool first = true;
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const ColumnTally& t = o.report.columns[i];
+      if (t.within_rows == 0) continue;
+      out += first ? "\n    {" : ",\n    {";
+      first = false;
+      key(out, "field");
+      append_json_string(out, columns[i].name);
+      out += ',';
+      number(out, "rows", t.within_rows);
+      out += ',';
+      key(out, "largest_difference");
+      out += scaled_text(t.within_largest, columns[i].field->decimals);
+      out += '}';
+    }
+    out += first ? "],\n  " : "\n  ],\n  ";
+  }
+}
+
+void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
+              const char* line_name) {
+  out += ",\n  ";
+  key(out, name);
+  out += '[';
+  bool first = true;
+  for (const UnpairedRow& r : rows) {
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    number(out, "row", r.row);
+    out += ',';
+    key(out, "id");
+    append_json_string(out, shown_value(compared_columns().front(), r.id).text);
+    out += ',';
+    number(out, line_name, r.line);
+    out += '}';
+  }
+  out += first ? "]" : "\n  ]";
+}
+
 }  // namespace
 
 std::string render_json(const CompareOutcome& o) {
@@ -78,6 +165,7 @@ std::string render_json(const CompareOutcome& o) {
   out += ',';
   number(out, "other", r.other_unreadable);
   out += "},\n  ";
+  settings_members(out, o);
 
   key(out, "known");
   out += '[';
@@ -166,7 +254,12 @@ std::string render_json(const CompareOutcome& o) {
     append_json_string(out, k.other_code);
     out += '}';
   }
-  out += first ? "]\n}\n" : "\n  ]\n}\n";
+  out += first ? "]" : "\n  ]";
+  if (o.keyed) {
+    unpaired(out, "only_in_claims_rows", o.keyed->claims_only_shown, "claims_line");
+    unpaired(out, "only_in_other_rows", o.keyed->other_only_shown, "other_line");
+  }
+  out += "\n}\n";
   return out;
 }
 

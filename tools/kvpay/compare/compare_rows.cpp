@@ -96,6 +96,7 @@ void CompareReport::add(CompareReport&& later, std::size_t show) {
   identical += later.identical;
   differing += later.differing;
   known += later.known;
+  within_tolerance += later.within_tolerance;
   not_compared += later.not_compared;
   claims_unreadable += later.claims_unreadable;
   other_unreadable += later.other_unreadable;
@@ -106,13 +107,16 @@ void CompareReport::add(CompareReport&& later, std::size_t show) {
     c.rows += l.rows;
     if (l.measured && (!c.measured || l.largest > c.largest)) c.largest = l.largest;
     c.measured = c.measured || l.measured;
+    c.within_rows += l.within_rows;
+    if (l.within_largest > c.within_largest) c.within_largest = l.within_largest;
   }
   merge_rows(shown, std::move(later.shown), show);
   merge_rows(known_shown, std::move(later.known_shown), show);
 }
 
 void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mine,
-                 const ResultRow& other, std::size_t show, CompareReport& report) {
+                 const ResultRow& other, const CompareSettings& settings, std::size_t show,
+                 CompareReport& report) {
   ++report.compared;
   const bool keep = report.shown.size() < show;
   DifferingRow differing;
@@ -135,30 +139,39 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
 
   const bool both_calculated = mine.calculated() && other_calculated;
   bool differs = ids_differ;
+  bool within_only = false;  // some field differs, each by no more than the tolerance
   const auto& columns = compared_columns();
   for (std::size_t i = kReturnCodeColumnIndex; i < columns.size(); ++i) {
     const kvpay_field& f = *columns[i].field;
+    if (!settings.compared[i]) continue;
     if (i != kReturnCodeColumnIndex && !both_calculated && !written_on_every_call(f)) continue;
     const char* a = field_bytes(mine, f);
     const char* b = field_bytes(other.call, f);
     const std::size_t width = static_cast<std::size_t>(f.width);
     if (std::memcmp(a, b, width) == 0) continue;
-    differs = true;
     ColumnTally& tally = report.columns[i];
-    ++tally.rows;
+    std::optional<std::int64_t> difference;
     if (is_digits(f)) {
       const auto va = digit_value(f, a);
       const auto vb = digit_value(f, b);
-      if (va && vb) {
-        const std::int64_t d = *vb > *va ? *vb - *va : *va - *vb;
-        if (!tally.measured || d > tally.largest) tally.largest = d;
-        tally.measured = true;
-      }
+      if (va && vb) difference = *vb > *va ? *vb - *va : *va - *vb;
+    }
+    if (difference && settings.tolerance && within(*settings.tolerance, *difference, f.decimals)) {
+      ++tally.within_rows;
+      if (*difference > tally.within_largest) tally.within_largest = *difference;
+      within_only = true;
+      continue;
+    }
+    differs = true;
+    ++tally.rows;
+    if (difference) {
+      if (!tally.measured || *difference > tally.largest) tally.largest = *difference;
+      tally.measured = true;
     }
     if (keep) differing.fields.push_back({i, std::string(b, width), std::string(a, width)});
   }
   if (!differs) {
-    ++report.identical;
+    ++(within_only ? report.within_tolerance : report.identical);
     return;
   }
   ++report.differing;

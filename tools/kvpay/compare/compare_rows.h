@@ -23,6 +23,7 @@
 
 #include "input/claim_reader.h"
 #include "compare/compare_results.h"
+#include "compare/compare_settings.h"
 #include "kvpay/kvpay.h"
 #include "common/pricing.h"
 
@@ -45,6 +46,8 @@ struct ColumnTally {
   std::uint64_t rows = 0;    // rows in which the column differs
   bool measured = false;     // at least one of them differs between two numbers
   std::int64_t largest = 0;  // the largest |other - this|, in units of the last digit
+  std::uint64_t within_rows = 0;     // rows in which it differs by no more than the tolerance
+  std::int64_t within_largest = 0;   // the largest of those differences
 };
 
 struct RowPlace {
@@ -77,6 +80,7 @@ struct CompareReport {
   std::uint64_t identical = 0;
   std::uint64_t differing = 0;
   std::uint64_t known = 0;
+  std::uint64_t within_tolerance = 0;  // rows whose every difference is within the tolerance
   std::uint64_t not_compared = 0;  // pairs in which a row could not be read
   std::uint64_t claims_unreadable = 0;
   std::uint64_t other_unreadable = 0;
@@ -91,9 +95,10 @@ struct CompareReport {
   void add(CompareReport&& later, std::size_t show);
 };
 
-// Compares the pair of rows number row into report.
+// Compares the pair of rows number row into report, as settings choose.
 void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mine,
-                 const ResultRow& other, std::size_t show, CompareReport& report);
+                 const ResultRow& other, const CompareSettings& settings, std::size_t show,
+                 CompareReport& report);
 
 // The value of a digit field, in units of its last digit, or nothing when it
 // holds anything but digits (and a sign byte).

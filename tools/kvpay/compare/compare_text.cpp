@@ -44,6 +44,65 @@ std::string of_total(std::size_t shown, std::uint64_t total) {
   return text;
 }
 
+// Settings given on the command line, under the two file lines.
+std::string settings_lines(const CompareOutcome& o) {
+  std::string out;
+  if (o.keyed) out += "Paired  by " + o.keyed->key + "\n";
+  const CompareSettings* s = o.settings;
+  if (s != nullptr && s->fields_chosen) {
+    std::string names;
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].field == nullptr || !s->compared[i]) continue;
+      names += names.empty() ? "" : ", ";
+      names += columns[i].name;
+    }
+    out += "Fields  " + names + "\n";
+  }
+  if (s != nullptr && s->tolerance) out += "Within  " + s->tolerance->text + " counted apart\n";
+  return out;
+}
+
+// The counts of rows that pairing by key left without a partner.
+std::string unpaired_counts(const KeyedPairing& k) {
+  std::string out;
+  out += count_line("Rows only in claims", k.only_in_claims);
+  out += count_line("Rows only in other", k.only_in_other);
+  if (k.no_key_claims + k.no_key_other > 0)
+    out += "  (without " + k.key + ": " + std::to_string(k.no_key_claims) + " in claims, " +
+           std::to_string(k.no_key_other) + " in other, not compared)\n";
+  if (k.repeated_claims + k.repeated_other > 0)
+    out += "  (" + k.key + " repeated: " + std::to_string(k.repeated_claims) + " in claims, " +
+           std::to_string(k.repeated_other) + " in other)\n";
+  return out;
+}
+
+std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
+                          std::uint64_t total, const std::string& file, const std::string& key) {
+  if (rows.empty()) return {};
+  std::string out = "\n" + title + " " + of_total(rows.size(), total) + "\n";
+  for (const UnpairedRow& r : rows)
+    out += "  row " + std::to_string(r.row) + ", " + key + " " +
+           shown_value(compared_columns().front(), r.id).text + " (" + file + ":" +
+           std::to_string(r.line) + ")\n";
+  return out;
+}
+
+// Per field, the rows in which it differs by no more than the tolerance.
+std::string within_table(const CompareOutcome& o, std::size_t name_width) {
+  const auto& columns = compared_columns();
+  std::string out;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnTally& t = o.report.columns[i];
+    if (t.within_rows == 0) continue;
+    out += "  " + pad(std::string(columns[i].name), name_width) + pad_left(std::to_string(t.within_rows), 10) +
+           "  " + scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
+  }
+  if (out.empty()) return out;
+  return "\nDifferences within the tolerance of " + o.settings->tolerance->text + "\n  " +
+         pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n" + out;
+}
+
 }  // namespace
 
 std::string render_text(const CompareOutcome& o) {
@@ -53,7 +112,8 @@ std::string render_text(const CompareOutcome& o) {
   out += "Claims  " + o.claims_name + ": " + std::to_string(o.claims_rows) +
          " rows, priced here (calculation version " + kvpay_calc_version() + ")\n";
   out += "Other   " + o.other_name + ": " + std::to_string(o.other_rows) + " rows\n";
-  if (o.claims_rows != o.other_rows) {
+  out += settings_lines(o);
+  if (!o.keyed && o.claims_rows != o.other_rows) {
     // Rows are paired in order; the longer file's last rows have no partner.
     const std::uint64_t first = std::min(o.claims_rows, o.other_rows) + 1;
     const std::uint64_t last = std::max(o.claims_rows, o.other_rows);
@@ -68,11 +128,13 @@ std::string render_text(const CompareOutcome& o) {
   out += count_line("Rows compared", r.compared);
   out += count_line("  identical", r.identical);
   out += count_line("  differing", r.differing);
+  if (o.settings != nullptr && o.settings->tolerance) out += count_line("  within tolerance", r.within_tolerance);
   out += count_line("  known differences", r.known);
   out += count_line("Rows not compared", r.not_compared);
   if (r.not_compared > 0)
     out += "  (could not be read: " + std::to_string(r.claims_unreadable) + " in " + o.claims_name +
            ", " + std::to_string(r.other_unreadable) + " in " + o.other_name + ")\n";
+  if (o.keyed) out += unpaired_counts(*o.keyed);
 
   if (r.known > 0) {
     out += "\nKnown differences: this routine rejects the claim, the other priced it\n";
@@ -104,6 +166,7 @@ std::string render_text(const CompareOutcome& o) {
       out += line + "\n";
     }
   }
+  if (o.settings != nullptr && o.settings->tolerance) out += within_table(o, name_width);
 
   if (!r.shown.empty()) {
     out += "\nFirst differing rows " + of_total(r.shown.size(), r.differing) + "\n";
@@ -132,6 +195,13 @@ std::string render_text(const CompareOutcome& o) {
       out += "    this \"" + std::string(reason.code) + "\" (" + reason.reason + "), other \"" +
              k.other_code + "\"\n";
     }
+  }
+  if (o.keyed) {
+    const KeyedPairing& k = *o.keyed;
+    out += unpaired_rows("Rows only in " + o.claims_name, k.claims_only_shown, k.only_in_claims,
+                         o.claims_name, k.key);
+    out += unpaired_rows("Rows only in " + o.other_name, k.other_only_shown, k.only_in_other,
+                         o.other_name, k.key);
   }
   return out;
 }

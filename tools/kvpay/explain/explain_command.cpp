@@ -3,22 +3,31 @@
 #include "common/help_text.h"
 #include "pipeline/batch_pricer.h"
 #include "explain/explain_render.h"
+#include "explain/explain_rows.h"
+#include "explain/row_selection.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
+#include "output/whole_output.h"
 
 namespace kvpay::cli {
 namespace {
 
 constexpr std::string_view kHelpFooter =
-    "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
+    "\nExit status: 0 explained, 1 a row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
-    "Example: kvpay explain --id outlier-3d examples/claims.csv";
+    "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
+    "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
 
 }  // namespace
 
 std::string explain_help() { return command_help(kHelpFooter, false); }
 
 int explain_command(const ExplainOptions& options) {
+  if (const std::string problem = check_changes(options.changes); !problem.empty()) {
+    to_stderr("kvpay explain: " + problem + "\nTry 'kvpay explain --help'.\n");
+    return 2;
+  }
+  if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
     to_stderr("kvpay explain: cannot tell the format of '" + options.file +
               "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
@@ -36,66 +45,28 @@ int explain_command(const ExplainOptions& options) {
     return 2;
   }
   const InputFile& file = *input.file;
-  if (options.id && file.format == Format::records) {
+  if (!options.ids.empty() && file.format == Format::records) {
     to_stderr("kvpay explain: records carry no id; use --row\n");
     return 2;
   }
 
-  // Find the row: the first, the N-th, or the first with the id.
-  ClaimReader reader;
-  ClaimRow row;
-  RowBatch batch;
-  std::uint64_t number = 0;
-  bool found = false, readable = false;
-  while (!found && input.framer->next_row(batch)) {
-    ++number;
-    if (options.row && number != *options.row) continue;
-    const RawRow& raw = batch.rows.front();
-    readable = reader.read(file, batch.row_text(raw), raw, row);
-    found = !options.id || (row.has_id && row.id == *options.id);
-  }
+  const RowRequest request{options.rows, options.ids};
+  const Selection selection = select_rows(input, request);
   if (!input.framer->error().empty()) {
     to_stderr("kvpay: " + input.framer->error() + "\n");
     return 2;
   }
-  if (!found) {
-    std::string what = options.id    ? "no row with id '" + *options.id + "'"
-                       : options.row ? "no row " + std::to_string(*options.row)
-                                     : std::string("no rows");
-    to_stderr("kvpay explain: " + file.name + ": " + what + " (" + std::to_string(number) +
-              (number == 1 ? " row)\n" : " rows)\n"));
-    return 2;
+  int status = 0;
+  const std::string text = explain_rows(options, selection, file.name, status);
+  for (std::size_t i = 0; i < selection.rows.size(); ++i) {
+    if (selection.rows[i].found) continue;
+    to_stderr("kvpay explain: " + file.name + ": " + not_found(request, i) + " (" +
+              std::to_string(selection.rows_read) + (selection.rows_read == 1 ? " row)\n" : " rows)\n"));
+    status = 2;
   }
-  if (!readable) {
-    to_stderr(row_message(file.name, row.line, row.error));
-    return 1;
-  }
-
-  TraceCollector trace;
-  const CallRecords call = price_claim(row.records, &trace);
-  Explained e;
-  e.input = file.name;
-  e.line = row.line;
-  e.row = number;
-  e.id = row.has_id ? &row.id : nullptr;
-  e.steps = &trace.steps();
-  e.call = &call;
-  const std::string text = options.json ? explain_json(e) : explain_text(e);
-
-  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
-  if (!sink) {
-    to_stderr("kvpay: " + error + "\n");
-    return 2;
-  }
-  if (!sink->write(text) && !sink->closed_by_reader()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
-    return 2;
-  }
-  if (!sink->close()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
-    return 2;
-  }
-  return 0;
+  if (text.empty()) return status;
+  const int written = write_whole_output(options.output, text);
+  return written != 0 ? written : status;
 }
 
 }  // namespace kvpay::cli

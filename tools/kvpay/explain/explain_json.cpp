@@ -9,7 +9,9 @@ namespace kvpay::cli {
 
 std::string explain_json(const Explained& e) {
   std::string out = "{\n  ";
-  if (!e.input.empty()) {
+  if (e.from_blanks) {
+    out += "\"input\": null,\n  \"line\": null,\n  \"row\": null,\n  ";
+  } else if (!e.input.empty()) {
     out += "\"input\": ";
     append_json_string(out, e.input);
     out += ",\n  \"line\": " + std::to_string(e.line) + ",\n  \"row\": " + std::to_string(e.row) +
@@ -20,6 +22,16 @@ std::string explain_json(const Explained& e) {
     append_json_string(out, *e.id);
   else
     out += "null";
+  if (e.changes != nullptr && !e.changes->empty()) {
+    out += ",\n  \"set\": {";
+    for (std::size_t i = 0; i < e.changes->size(); ++i) {
+      if (i > 0) out += ", ";
+      append_json_string(out, (*e.changes)[i].column);
+      out += ": ";
+      append_json_string(out, (*e.changes)[i].value);
+    }
+    out += "}";
+  }
   out += ",\n  \"steps\": [";
   bool first = true;
   for (const Step& s : *e.steps) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/pricing.h"
+#include "explain/claim_changes.h"
 #include "explain/trace_collector.h"
 
 namespace kvpay::cli {
@@ -18,13 +19,16 @@ struct Explained {
   const std::string* id = nullptr;
   const std::vector<Step>* steps = nullptr;
   const CallRecords* call = nullptr;
+  const std::vector<ClaimChange>* changes = nullptr;  // made to the claim, when any
+  bool from_blanks = false;  // no input: a claim of blanks and the changes
 };
 
 std::string explain_text(const Explained& e);
 
-// {"input", "line", "row", "id", "steps": [{"step", "note", "values": {...}}],
-//  "result": the row that price writes in JSON Lines}; without "input",
-// "line" and "row" when e.input is "".
+// {"input", "line", "row", "id", ("set": {column: value},) "steps": [{"step",
+//  "note", "values": {...}}], "result": the row that price writes in JSON
+//  Lines}; input, line and row are null for a claim from blanks, and left
+//  out when e.input is "" (a claim that came from no input).
 std::string explain_json(const Explained& e);
 
 }  // namespace kvpay::cli

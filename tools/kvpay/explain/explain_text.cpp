@@ -60,8 +60,12 @@ class TextExplainer {
   std::string render() {
     out_ += "Claim";
     if (e_.id) out_ += " " + *e_.id;
-    out_ += ": " + e_.input + ", line " + std::to_string(e_.line) + " (row " +
-            std::to_string(e_.row) + ")\n";
+    if (e_.from_blanks)
+      out_ += ": blanks";
+    else
+      out_ += ": " + e_.input + ", line " + std::to_string(e_.line) + " (row " + std::to_string(e_.row) + ")";
+    if (e_.changes != nullptr && !e_.changes->empty()) out_ += ", with " + changes_text(*e_.changes);
+    out_ += "\n";
     for (const Step& s : *e_.steps) step(s);
     if (!days_shown_ && !days_.empty()) day_table();
     return out_;

@@ -21,13 +21,15 @@ struct OpenInput {
 
 // Opens path and reads the CSV header. Without a format, the format comes
 // from the extension; for standard input ("-") it is JSON Lines when the
-// first byte (after a byte order mark and white space) is '{', else CSV. Returns false and sets error ("NAME:
+// first byte (after a byte order mark and white space) is '{', records when
+// its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error ("NAME:
 // reason", or "NAME:LINE: reason" for a bad header) when it cannot. The
 // rows hold claims unless other columns are given.
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
                 std::string& error, const ColumnSet& columns = claim_columns());
 
-// The same for a source already open, in the given format.
+// The same for a source already open, in the given format: its rows, and
+// for CSV its header. Errors are "NAME: reason" or "NAME:LINE: reason".
 bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
                 std::string& error, const ColumnSet& columns = claim_columns());
 

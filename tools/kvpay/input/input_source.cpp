@@ -29,6 +29,14 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
   return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
 }
 
+std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader) {
+  // A reader blocks in its own calls, so ready() need not wait on it: it is
+  // taken as a source that never pauses.
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), 0, true));
+  source->reader_ = std::move(reader);
+  return source;
+}
+
 std::unique_ptr<InputSource> InputSource::of_bytes(std::string name, std::string bytes) {
   const std::uint64_t size = bytes.size();
   // The bytes are held as if read ahead; with no descriptor, reads end there.
@@ -71,6 +79,7 @@ bool InputSource::ready(int ms) const {
 }
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
+  if (reader_) return reader_(dest, n, error);
   if (fd_ < 0 || at_end_) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);

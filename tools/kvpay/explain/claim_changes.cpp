@@ -1,0 +1,66 @@
+#include "explain/claim_changes.h"
+
+#include <algorithm>
+
+#include "common/layout_view.h"
+#include "common/messages.h"
+#include "input/convert.h"
+
+namespace kvpay::cli {
+
+std::string parse_change(std::string_view text, ClaimChange& change) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos)
+    return "--set " + quoted(text) + ": expected COLUMN=VALUE, such as age=70";
+  const std::string_view column = text.substr(0, equals);
+  if (column != kIdColumn && claim_columns().index(column) < 0) {
+    std::string names(kIdColumn);
+    for (const kvpay_field* f : layout().inputs) names += std::string(", ") + f->column;
+    return "--set " + quoted(text) + ": " + quoted(column) +
+           " is no claim column; the columns are " + names;
+  }
+  change.column = std::string(column);
+  change.value = std::string(text.substr(equals + 1));
+  return {};
+}
+
+std::string apply_changes(const std::vector<ClaimChange>& changes, ClaimRow& row) {
+  const LayoutView& view = layout();
+  for (const ClaimChange& c : changes) {
+    if (c.column == kIdColumn) {
+      row.has_id = !c.value.empty();
+      row.id = c.value;
+      continue;
+    }
+    const kvpay_field& f = *view.inputs[static_cast<std::size_t>(view.input_index(c.column))];
+    char* dest = row.records.record(f.record_id) + f.offset;
+    std::fill(dest, dest + f.width, ' ');
+    InputValue value;
+    value.kind = InputValue::Kind::text;
+    value.text = c.value;
+    std::string problem = put_value(f, value, dest);
+    if (!problem.empty()) return c.column + ": " + problem;
+  }
+  return {};
+}
+
+std::string check_changes(const std::vector<ClaimChange>& changes) {
+  for (std::size_t i = 0; i < changes.size(); ++i)
+    for (std::size_t k = 0; k < i; ++k)
+      if (changes[k].column == changes[i].column)
+        return "--set: " + changes[i].column + " is set twice";
+  ClaimRow blank;
+  const std::string problem = apply_changes(changes, blank);
+  return problem.empty() ? problem : "--set " + problem;
+}
+
+std::string changes_text(const std::vector<ClaimChange>& changes) {
+  std::string text;
+  for (const ClaimChange& c : changes) {
+    if (!text.empty()) text += ", ";
+    text += c.column + "=" + c.value;
+  }
+  return text;
+}
+
+}  // namespace kvpay::cli

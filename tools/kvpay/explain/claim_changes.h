@@ -1,0 +1,35 @@
+// Changes to a claim given on the command line (--set COLUMN=VALUE), for
+// what-if questions: each value is placed into its field by the same rules,
+// and with the same errors, as a value of an input row.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/claim_reader.h"
+
+namespace kvpay::cli {
+
+struct ClaimChange {
+  std::string column;  // a claim column, or id
+  std::string value;   // as given; empty leaves the field blank
+};
+
+// Reads "COLUMN=VALUE". Returns "" or the problem: no '=', or a column that
+// is no claim column.
+std::string parse_change(std::string_view text, ClaimChange& change);
+
+// Makes the changes to row, in order: the field blanked, then the value
+// placed as a CSV value of that column would be. Returns "" or
+// "COLUMN: reason" for the first value its field cannot hold.
+std::string apply_changes(const std::vector<ClaimChange>& changes, ClaimRow& row);
+
+// Checks the changes before any input is read: no column set twice, and
+// every value one its field can hold. Returns "" or the problem.
+std::string check_changes(const std::vector<ClaimChange>& changes);
+
+// "age=70, day_count=12"
+std::string changes_text(const std::vector<ClaimChange>& changes);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,72 @@
+#include "explain/explain_rows.h"
+
+#include <vector>
+
+#include "common/messages.h"
+#include "explain/explain_render.h"
+#include "explain/trace_collector.h"
+#include "output/output_sink.h"
+
+namespace kvpay::cli {
+namespace {
+
+// One claim priced with the observer and explained.
+std::string explain_one(const ExplainOptions& options, Explained e, const ClaimRow& row) {
+  TraceCollector trace;
+  const CallRecords call = price_claim(row.records, &trace);
+  e.id = row.has_id ? &row.id : nullptr;
+  e.steps = &trace.steps();
+  e.call = &call;
+  e.changes = &options.changes;
+  return options.json ? explain_json(e) : explain_text(e);
+}
+
+std::string joined(const ExplainOptions& options, const std::vector<std::string>& parts) {
+  const bool array = options.json && options.rows.size() + options.ids.size() > 1;
+  std::string out = array ? "[\n" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += array ? ",\n" : "\n";
+    out += parts[i];
+    if (array) out.pop_back();  // the document's line end, before the comma
+  }
+  if (array) out += "\n]\n";
+  return out;
+}
+
+}  // namespace
+
+std::string explain_rows(const ExplainOptions& options, const Selection& selection,
+                         const std::string& input_name, int& status) {
+  std::vector<std::string> parts;
+  for (const SelectedRow& s : selection.rows) {
+    if (!s.found) continue;
+    if (!s.readable) {
+      to_stderr(row_message(input_name, s.claim.line, s.claim.error));
+      status = 1;
+      continue;
+    }
+    ClaimRow row = s.claim;
+    const std::string problem = apply_changes(options.changes, row);  // checked on blanks already
+    if (!problem.empty()) {
+      to_stderr("kvpay explain: --set " + problem + "\n");
+      status = 2;
+      continue;
+    }
+    Explained e;
+    e.input = input_name;
+    e.line = row.line;
+    e.row = s.number;
+    parts.push_back(explain_one(options, e, row));
+  }
+  return joined(options, parts);
+}
+
+std::string explain_blanks(const ExplainOptions& options) {
+  ClaimRow row;
+  (void)apply_changes(options.changes, row);  // checked before
+  Explained e;
+  e.from_blanks = true;
+  return explain_one(options, e, row);
+}
+
+}  // namespace kvpay::cli
