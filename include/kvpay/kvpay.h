@@ -90,6 +90,9 @@ extern "C" {
 /*
  * KVPAY042: price one claim.
  *
+ * Byte numbers are offsets from 0; a COBOL record description counts
+ * positions from 1, one more (offsets 57-61 are positions 58-62).
+ *
  *   claim       ClaimRecord, at least 161 bytes; read only.
  *   result      ResultRecord, at least 62 bytes. The host sets bytes 0-1
  *               (ReturnCode) to "00" before the call.
