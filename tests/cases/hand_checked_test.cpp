@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "convert.h"
-#include "csv.h"
+#include "common/csv.h"
+#include "common/layout_view.h"
+#include "input/convert.h"
 #include "kvpay/kvpay.h"
-#include "layout_view.h"
 
 namespace kvpay::cli::test {
 namespace {
