@@ -10,6 +10,7 @@ import csv
 import io
 import json
 import os
+import select
 import subprocess
 import sys
 import unittest
@@ -291,6 +292,64 @@ def explain_json(*args):
     return json.loads(out)
 
 
+class InteractiveInput(unittest.TestCase):
+    def test_one_end_of_input_on_a_terminal_ends_the_run(self):
+        master, slave = os.openpty()
+        try:
+            proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=slave,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            os.close(slave)
+            os.write(master, b"id,day_count\nx,3\n")
+            os.write(master, b"\x04")  # Ctrl-D at the start of a line: the end
+            try:
+                out, err = proc.communicate(timeout=20)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.communicate()
+                self.fail("the run did not end at the first end of input")
+        finally:
+            os.close(master)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertEqual([r["id"] for r in csv_rows(out)], ["x"])
+
+    def test_rows_from_a_pipe_are_written_before_the_input_ends(self):
+        proc = subprocess.Popen([ARGS.kvpay, "price", "-q"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            proc.stdin.write(b"id,day_count\nx,3\n")
+            proc.stdin.flush()
+            ready, _, _ = select.select([proc.stdout], [], [], 20)
+            self.assertTrue(ready, "nothing written while the input waits for more")
+            header = proc.stdout.readline()
+            self.assertTrue(header.startswith(b"id,return_code,"))
+            self.assertTrue(proc.stdout.readline().startswith(b"x,"))
+            rest, err = proc.communicate(b"y,3\n", timeout=20)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertTrue(rest.startswith(b"y,"))
+
+
+class ExplainOutput(TempDir):
+    def test_the_input_is_never_the_output(self):
+        claims = claims_csv()
+        source = self.write("claims.csv", claims)
+        for args, stdin in ((["explain", "--row", "5", "-o", source, source], None),
+                            (["explain", "--row", "5", "-o", source], source)):
+            with self.subTest(args=args, stdin=stdin):
+                if stdin is None:
+                    status, out, err = kvpay(*args)
+                else:
+                    with open(stdin, "rb") as f:
+                        run = subprocess.run([ARGS.kvpay, *args], stdin=f, capture_output=True)
+                    status, out, err = run.returncode, run.stdout, run.stderr.decode()
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn(f"kvpay explain: the output file '{source}' is also the input", err)
+                self.assertEqual(read(source), claims)
+
+
 class Explain(unittest.TestCase):
     # The figures of each step that price reports under the same name.
     SAME_NAME = {"rate_constants", "region_factor", "group_factor", "secondary_factor",
@@ -379,10 +438,62 @@ class Usage(unittest.TestCase):
         self.assertIn(b"--row", kvpay("explain", "-h")[1])
 
     def test_version(self):
-        status, out, err = kvpay("--version")
-        self.assertEqual(status, 0, err)
-        self.assertIn(b"C07.6", out)
-        self.assertRegex(out.decode(), r"kvpay \d+\.\d+\.\d+\nlibrary \d+\.\d+\.\d+")
+        for flag in ("--version", "-V"):
+            status, out, err = kvpay(flag)
+            self.assertEqual(status, 0, err)
+            self.assertIn(b"C07.6", out)
+            self.assertRegex(out.decode(), r"kvpay \d+\.\d+\.\d+\nlibrary \d+\.\d+\.\d+")
+
+    def test_help_command_gives_the_help_of_each_command(self):
+        for args, same_as in ((["help"], ["--help"]), (["help", "price"], ["price", "--help"]),
+                              (["help", "explain"], ["explain", "--help"]),
+                              (["help", "compare"], ["compare", "--help"])):
+            status, out, err = kvpay(*args)
+            self.assertEqual((status, err), (0, ""), args)
+            self.assertEqual(out, kvpay(*same_as)[1], args)
+
+    def test_option_errors_in_the_tools_own_words(self):
+        claims = example("claims.csv")
+        cases = [
+            (["explain", "--row", "0", claims], "explain: --row: '0' is not a row number"),
+            (["explain", "--row", "99999999999999999999999", claims],
+             "explain: --row: '99999999999999999999999' is not a row number"),
+            (["explain", "--row", claims], "explain: --row: "),
+            (["explain", claims, "--row"], "explain: --row: needs a value"),
+            (["price", "--jobs", "abc", claims], "price: --jobs: 'abc' is not a number of threads from 1 to 1024"),
+            (["price", "--jobs", "1025", claims], "price: --jobs: '1025' is not a number of threads"),
+            (["price", "-j", "2", "-j", "3", claims], "price: --jobs: given 2 times; give it once"),
+            (["price", claims, "-o"], "price: --output: needs a value"),
+            (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
+            (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
+            (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn("kvpay " + message, err)
+                for words in ("Value ", "not in range", "At Most", " required ", "18446744073709551615"):
+                    self.assertNotIn(words, err)
+
+    def test_words_that_name_no_command_are_refused_by_name(self):
+        cases = [
+            (["prcie", "x.csv"], "unknown command 'prcie' (did you mean 'price'?)"),
+            (["explian"], "unknown command 'explian' (did you mean 'explain'?)"),
+            (["comapre", "a", "b"], "unknown command 'comapre' (did you mean 'compare'?)"),
+            (["hlep"], "unknown command 'hlep' (did you mean 'help'?)"),
+            (["bogus"], "unknown command 'bogus'\n"),
+            (["help", "prcie"], "unknown command 'prcie' (did you mean 'price'?)"),
+            (["help", "price", "explain"], "help takes one command, not 2"),
+            (["--bogus"], "unknown option '--bogus'"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn("kvpay: " + message, err)
+                self.assertIn("Try 'kvpay --help'.", err)
+                self.assertNotIn("subcommand", err)
 
     def test_usage_errors_go_to_stderr_with_a_hint_and_exit_2(self):
         cases = [

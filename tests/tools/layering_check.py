@@ -15,6 +15,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ROW = re.compile(r"^\| `([^`]+)` \|.*\| ([^|]*) \|$")
 
 
+def key(name):
+    """A folder ("input/" or "input") or a file beside main.cpp ("main.cpp",
+    "command_line.h"), as the table and the includes name it."""
+    return os.path.splitext(name.rstrip("/"))[0]
+
+
 def allowed_table(readme):
     """{folder or file: set of folders it may include}, from the table whose
     header is "| Folder | What it holds | May include |"."""
@@ -29,7 +35,7 @@ def allowed_table(readme):
             m = ROW.match(line)
             if not m:
                 break
-            table[m.group(1).rstrip("/")] = {n.rstrip("/") for n in re.findall(r"`([^`]+)`", m.group(2))}
+            table[key(m.group(1))] = {key(n) for n in re.findall(r"`([^`]+)`", m.group(2))}
     return table
 
 
@@ -66,14 +72,15 @@ def problems(root):
                 continue
             path = os.path.join(dirpath, name)
             rel = os.path.relpath(path, root)
-            owner = rel.split(os.sep)[0] if os.sep in rel else rel
+            owner = key(rel.split(os.sep)[0])
             if owner not in table:
                 out.append(f"{rel}: its folder has no row in the README's table")
                 continue
             with open(path, encoding="utf-8") as f:
                 text = f.read()
             for header in INCLUDE.findall(text):
-                top = header.split("/")[0] if "/" in header else None
+                beside_main = "/" not in header and os.path.isfile(os.path.join(root, header))
+                top = key(header.split("/")[0]) if "/" in header or beside_main else None
                 if top is None:
                     out.append(f"{rel}: includes \"{header}\" without its folder")
                 elif top not in ("kvpay", owner) and top not in table[owner]:

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kHelpFooter =
     "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
-    "Example: kvpay explain --id 7 examples/claims.csv";
+    "Example: kvpay explain --id outlier-3d examples/claims.csv";
 
 }  // namespace
 
@@ -23,6 +23,10 @@ int explain_command(const ExplainOptions& options) {
     to_stderr("kvpay explain: cannot tell the format of '" + options.file +
               "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
               "Try 'kvpay explain --help'.\n");
+    return 2;
+  }
+  if (options.output != "-" && same_file(options.output, options.file)) {
+    to_stderr("kvpay explain: the output file '" + options.output + "' is also the input\n");
     return 2;
   }
   std::string error;

@@ -6,10 +6,22 @@ namespace {
 Format sniff(InputSource& source, std::string& error) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   constexpr std::size_t kLook = 4096;
-  std::string_view head = source.peek(kLook, error);
-  if (head.substr(0, kBom.size()) == kBom) head.remove_prefix(kBom.size());
-  const auto first = head.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && head[first] == '{' ? Format::jsonl : Format::csv;
+  // Read only as far as the first byte that decides: a terminal gives a line
+  // at a time, and a wait for more would need more lines or a second end.
+  for (std::size_t want = 1;;) {
+    const bool short_of = source.peek(want, error).size() < want;  // at the end
+    std::string_view head = source.peeked();
+    const bool more = !short_of && head.size() < kLook;
+    if (head.size() < kBom.size() && kBom.substr(0, head.size()) == head && more) {
+      want = head.size() + 1;  // perhaps a byte order mark, not yet whole
+      continue;
+    }
+    if (head.substr(0, kBom.size()) == kBom) head.remove_prefix(kBom.size());
+    const auto first = head.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos) return head[first] == '{' ? Format::jsonl : Format::csv;
+    if (!more) return Format::csv;  // the end, or nothing but blanks
+    want = source.peeked().size() + 1;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "input/input_source.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
     return nullptr;
   }
   const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size));
+  return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
 }
 
 InputSource::~InputSource() {
@@ -52,9 +53,19 @@ long InputSource::read(char* dest, std::size_t n, std::string& error) {
   return read_fd(dest, n, error);
 }
 
+bool InputSource::ready(int ms) const {
+  if (regular_ || at_end_ || peeked_pos_ < peeked_.size()) return true;
+  struct pollfd p {};
+  p.fd = fd_;
+  p.events = POLLIN;
+  return ::poll(&p, 1, ms) != 0;  // a byte, the end or an error; 0: nothing yet
+}
+
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
+  if (at_end_) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);
+    if (got == 0) at_end_ = true;
     if (got >= 0) return static_cast<long>(got);
     if (errno == EINTR) continue;
     error = name_ + ": " + std::strerror(errno);

@@ -23,6 +23,15 @@ class InputSource {
   // The first bytes of the input, up to n, without consuming them: later
   // reads return them first. Fewer at the end of a short input.
   std::string_view peek(std::size_t n, std::string& error);
+  // Every byte read ahead by peek and not yet returned.
+  std::string_view peeked() const { return std::string_view(peeked_).substr(peeked_pos_); }
+  // True for an input that can pause: a pipe or a terminal, not a file.
+  bool can_pause() const { return !regular_; }
+
+  // False when no byte comes within ms milliseconds from an input that can
+  // pause (a pipe, a terminal); true when one is there, at the end, and
+  // always for a regular file.
+  bool ready(int ms) const;
 
   // The name for messages: the path, or "<stdin>".
   const std::string& name() const { return name_; }
@@ -30,8 +39,8 @@ class InputSource {
   std::uint64_t size() const { return size_; }
 
  private:
-  InputSource(int fd, bool owned, std::string name, std::uint64_t size)
-      : fd_(fd), owned_(owned), name_(std::move(name)), size_(size) {}
+  InputSource(int fd, bool owned, std::string name, std::uint64_t size, bool regular)
+      : fd_(fd), owned_(owned), name_(std::move(name)), size_(size), regular_(regular) {}
   long read_fd(char* dest, std::size_t n, std::string& error);
 
   int fd_;
@@ -40,6 +49,10 @@ class InputSource {
   std::size_t peeked_pos_ = 0;
   std::string name_;
   std::uint64_t size_;
+  bool regular_;
+  // A read returned the end: none is made again, so that a terminal's end
+  // of input (Ctrl-D) is needed once.
+  bool at_end_ = false;
 };
 
 }  // namespace kvpay::cli

@@ -167,6 +167,13 @@ void RowFramer::flush(RowBatch& batch) {
   pending_from_ = pending_to_ = 0;
 }
 
+bool RowFramer::would_wait() const {
+  if (at_eof_ || !source_.can_pause()) return false;
+  const char* from = buffer_.data() + scan_;
+  if (std::memchr(from, '\n', end_ - scan_) != nullptr) return false;  // a row is there
+  return !source_.ready(kPauseMs);
+}
+
 bool RowFramer::next_row(RowBatch& batch) {
   batch.clear();
   const bool got = append_row(batch);
@@ -177,7 +184,12 @@ bool RowFramer::next_row(RowBatch& batch) {
 bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
   batch.clear();
   row_bytes_ = 0;
-  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes && append_row(batch)) {
+  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes) {
+    // An input that pauses (a pipe, a terminal) has the rows it gave priced
+    // and written when no more come for a moment, not only when a batch is
+    // full or the input ends.
+    if (!batch.rows.empty() && would_wait()) break;
+    if (!append_row(batch)) break;
   }
   flush(batch);
   return !batch.rows.empty();

@@ -71,6 +71,9 @@ class RowFramer {
 
  private:
   bool append_row(RowBatch& batch);
+  // True when the next row needs bytes that do not come within kPauseMs.
+  bool would_wait() const;
+  static constexpr int kPauseMs = 100;
   // Rows are copied into the batch as one run of the buffer, bytes between
   // them included: the run is copied before the buffer moves and when a
   // call ends.

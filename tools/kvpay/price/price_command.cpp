@@ -10,10 +10,21 @@
 #include "pipeline/ordered_pool.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
+#include "output/stop_signals.h"
 #include "pipeline/recycler.h"
 
 namespace kvpay::cli {
 namespace {
+
+std::string rows_text(std::uint64_t rows) {
+  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+// The last line of a run that a write error stopped.
+std::string stopped_message(std::uint64_t rows, const OutputSink& sink) {
+  return "kvpay: stopped after writing " + rows_text(rows) +
+         (sink.replaces() ? "; " + sink.name() + " left as it was" : std::string()) + "\n";
+}
 
 constexpr std::string_view kHelpFooter =
     "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
@@ -48,6 +59,8 @@ int price_command(const PriceOptions& options) {
     }
   }
 
+  watch_stop_signals();
+  stop_signals_rows(0);
   std::string error;
   std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
   if (!sink) {
@@ -86,6 +99,7 @@ int price_command(const PriceOptions& options) {
   for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(*writer));
 
   Tally tally;
+  std::uint64_t rows_written = 0;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
   // Batches and output buffers in flight are at most those of the pool's
   // window; each goes back for reuse once done with.
@@ -106,9 +120,13 @@ int price_command(const PriceOptions& options) {
           to_stderr(result.messages);
         }
         tally.add(result.tally);
+        // Counted as they go to the output, so that a signal that comes while
+        // they are written reports them too.
+        stop_signals_rows(rows_written + result.tally.rows);
         const bool written = result.output.empty() || sink->write(result.output);
         outputs.give(std::move(result.output));
         if (!written) return false;
+        rows_written += result.tally.rows;
         progress.update(tally.rows, result.bytes_done);
         return true;
       });
@@ -144,9 +162,10 @@ int price_command(const PriceOptions& options) {
   pool.finish();
   progress.clear();
 
-  sink->close();
+  // A file given with -o is replaced only by a run that read every input.
+  if (!input_failed) sink->close();
   if (!sink->error().empty()) {
-    to_stderr("kvpay: " + sink->error() + "\n");
+    to_stderr("kvpay: " + sink->error() + "\n" + stopped_message(rows_written, *sink));
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.
@@ -155,7 +174,12 @@ int price_command(const PriceOptions& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     to_stderr("kvpay: " + summary(tally, seconds) + "\n");
   }
-  if (input_failed) return 2;
+  if (input_failed) {
+    if (sink->replaces())
+      to_stderr("kvpay: " + sink->name() + " left as it was: an input could not be read (" +
+                rows_text(rows_written) + " written to a temporary file, now removed)\n");
+    return 2;
+  }
   return tally.errors > 0 ? 1 : 0;
 }
 

@@ -1,0 +1,28 @@
+// The pieces of the command line that the commands share: checks of option
+// values that say what is wrong in the tool's own words, and the tool's
+// wording of the argument parser's errors.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace kvpay::cli {
+
+// Accepts a whole number from lo to hi, written in decimal digits;
+// anything else is refused as "'TEXT' is not WHAT". description is what the
+// help shows for the check.
+CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::string& what,
+                            const std::string& description);
+
+// Accepts csv, jsonl or records.
+CLI::Validator format_name();
+
+// The message of a parse error as the tool says it: "--jobs: given 2 times;
+// give it once" for the parser's "At Most 1 required but received 2", and
+// "--output: needs a value" for "1 required TEXT missing"; every other
+// message as the parser has it.
+std::string in_own_words(const CLI::Error& e);
+
+}  // namespace kvpay::cli
