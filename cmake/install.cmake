@@ -58,4 +58,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+# The PostgreSQL extension (component "postgresql") goes into a package of its
+# own, named as Debian names extension packages; everything else stays in
+# the package kvpay.
+if(KVPAY_BUILD_POSTGRESQL)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified postgresql)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME kvpay)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_NAME postgresql-${KVPAY_PG_MAJOR}-kvpay)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_SECTION database)
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_DEPENDS "postgresql-${KVPAY_PG_MAJOR}")
+  set(CPACK_DEBIAN_POSTGRESQL_PACKAGE_SUGGESTS kvpay)
+  # (CPack puts the project's summary line above it.)
+  set(CPACK_DEBIAN_POSTGRESQL_DESCRIPTION
+      "The PostgreSQL ${KVPAY_PG_MAJOR} extension kvpay: kvpay.price(row) prices claims in SQL.")
+endif()
 include(CPack)

@@ -31,7 +31,9 @@ endfunction()
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# Only the default component: the PostgreSQL extension ("postgresql")
+# installs into the server's own directories, whatever the prefix.
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component Unspecified)
 
 set(expected
   include/kvpay/kvpay.h include/kvpay/kvpay.hpp

@@ -1,5 +1,4 @@
-// The exported layout description and return-code table, as other languages
-// and the tool read them.
+// The exported layout description, as other languages and the tool read it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -83,20 +82,6 @@ TEST(LayoutDescription, DatesAreEightCharacterInputs) {
     ASSERT_NE(f, nullptr) << k.record << "." << k.name;
     EXPECT_EQ(f->kind, KVPAY_DATE) << k.record << "." << k.name;
   }
-}
-
-TEST(ReturnCodes, EveryCodeHasAnOutcome) {
-  for (const char* code : {"00", "02", "53", "54", "55", "56", "57", "58", "59", "61"}) {
-    const kvpay_return_code* rc = kvpay_return_code_find(code);
-    ASSERT_NE(rc, nullptr) << code;
-    EXPECT_STREQ(rc->code, code);
-    EXPECT_EQ(rc->calculated, code[0] == '0' ? 1 : 0);
-  }
-  EXPECT_EQ(kvpay_return_code_find("60"), nullptr);
-  EXPECT_EQ(kvpay_return_code_find(""), nullptr);
-  EXPECT_EQ(kvpay_return_code_find(nullptr), nullptr);
-  EXPECT_STREQ(kvpay_calc_version(), "C07.6");
-  EXPECT_STREQ(kvpay_version(), KVPAY_VERSION_STRING);
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 namespace kvpay::cli {
 
 std::string explain_json(const Explained& e) {
-  std::string out = "{\n  \"input\": ";
-  append_json_string(out, e.input);
-  out += ",\n  \"line\": " + std::to_string(e.line) + ",\n  \"row\": " + std::to_string(e.row) +
-         ",\n  \"id\": ";
+  std::string out = "{\n  ";
+  if (!e.input.empty()) {
+    out += "\"input\": ";
+    append_json_string(out, e.input);
+    out += ",\n  \"line\": " + std::to_string(e.line) + ",\n  \"row\": " + std::to_string(e.row) +
+           ",\n  ";
+  }
+  out += "\"id\": ";
   if (e.id)
     append_json_string(out, *e.id);
   else

@@ -12,7 +12,7 @@
 namespace kvpay::cli {
 
 struct Explained {
-  std::string input;  // name of the input
+  std::string input;  // name of the input; "" for a claim that came from no file
   std::uint64_t line = 0;
   std::uint64_t row = 0;  // row number within the input, from 1
   const std::string* id = nullptr;
@@ -23,7 +23,8 @@ struct Explained {
 std::string explain_text(const Explained& e);
 
 // {"input", "line", "row", "id", "steps": [{"step", "note", "values": {...}}],
-//  "result": the row that price writes in JSON Lines}
+//  "result": the row that price writes in JSON Lines}; without "input",
+// "line" and "row" when e.input is "".
 std::string explain_json(const Explained& e);
 
 }  // namespace kvpay::cli

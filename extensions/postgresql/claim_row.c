@@ -1,0 +1,211 @@
+/*
+ * Reading a row value as a claim. Attributes are matched by name to the
+ * claim columns; others are ignored, and a claim column that no attribute
+ * supplies is blank, as NULL is. Each value is handed over as the readers
+ * of the tool hand over theirs (text, number or list), so that one set of
+ * rules, the tool's, decides what is accepted:
+ *   text, varchar, char       text (char(n) without its trailing blanks)
+ *   smallint, integer, bigint, numeric
+ *                             number, as decimal text
+ *   date                      YYYYMMDD, for the date fields only
+ *   text[], varchar[], char[] a list of codes
+ * real and double precision are refused: binary floating point cannot hold
+ * an amount exactly. Any other type is refused, naming the column.
+ */
+#include "claim_row.h"
+
+#include "catalog/pg_type.h"
+#include "datatype/timestamp.h"
+#include "utils/array.h"
+#include "utils/builtins.h"
+#include "utils/date.h"
+#include "utils/datetime.h"
+#include "utils/lsyscache.h"
+#include "utils/numeric.h"
+
+enum Rule { RULE_NONE, RULE_TEXT, RULE_BPCHAR, RULE_INT2, RULE_INT4, RULE_INT8, RULE_NUMERIC,
+            RULE_DATE, RULE_LIST };
+
+static int input_of(const char *name) {
+  size_t i;
+  for (i = 0; i < kvpay_pg_input_count(); ++i)
+    if (strcmp(kvpay_pg_input_column(i), name) == 0) return (int)i;
+  return -1;
+}
+
+/* The rule for a column of type `type`, or RULE_NONE with *why set. */
+static int rule_of(Oid type, int input, const char **why) {
+  switch (getBaseType(type)) {
+    case TEXTOID:
+    case VARCHAROID: return RULE_TEXT;
+    case BPCHAROID: return RULE_BPCHAR;
+    case INT2OID: return RULE_INT2;
+    case INT4OID: return RULE_INT4;
+    case INT8OID: return RULE_INT8;
+    case NUMERICOID: return RULE_NUMERIC;
+    case DATEOID:
+      if (kvpay_pg_input_is_date((size_t)input)) return RULE_DATE;
+      *why = "a date column for a field that is not a date";
+      return RULE_NONE;
+    case TEXTARRAYOID:
+    case VARCHARARRAYOID:
+    case BPCHARARRAYOID: return RULE_LIST;
+    case FLOAT4OID:
+    case FLOAT8OID:
+      *why = "binary floating point cannot hold an amount exactly; use numeric";
+      return RULE_NONE;
+    default: *why = NULL; return RULE_NONE;
+  }
+}
+
+ClaimRowMap *claim_row_map(TupleDesc desc) {
+  ClaimRowMap *map = palloc0(sizeof(ClaimRowMap));
+  bool *supplied = palloc0(sizeof(bool) * kvpay_pg_input_count());
+  int i;
+
+  map->type_id = desc->tdtypeid;
+  map->typmod = desc->tdtypmod;
+  map->natts = desc->natts;
+  map->input = palloc(sizeof(int) * (desc->natts + 1));
+  map->rule = palloc(sizeof(int) * (desc->natts + 1));
+  map->numbers = palloc(sizeof(*map->numbers) * (desc->natts + 1));
+  for (i = 0; i < desc->natts; ++i) {
+    Form_pg_attribute attr = TupleDescAttr(desc, i);
+    const char *name = NameStr(attr->attname);
+    const char *why = NULL;
+    int input = attr->attisdropped ? -1 : input_of(name);
+
+    map->input[i] = input;
+    map->rule[i] = RULE_NONE;
+    if (input < 0 || map->refusal != NULL) continue;
+    if (supplied[input]) {
+      map->refusal = psprintf("%s: the row has two columns of that name", name);
+      continue;
+    }
+    supplied[input] = true;
+    map->rule[i] = rule_of(attr->atttypid, input, &why);
+    if (map->rule[i] == RULE_NONE)
+      map->refusal = why != NULL ? psprintf("%s: %s is refused: %s", name,
+                                            format_type_be(attr->atttypid), why)
+                                 : psprintf("%s: %s is not accepted for a claim column", name,
+                                            format_type_be(attr->atttypid));
+  }
+  pfree(supplied);
+  return map;
+}
+
+static kvpay_pg_text text_of(Datum d) {
+  text *t = DatumGetTextPP(d);
+  kvpay_pg_text out;
+  out.data = VARDATA_ANY(t);
+  out.len = VARSIZE_ANY_EXHDR(t);
+  return out;
+}
+
+/* char(n) pads with blanks that are no part of the value. */
+static kvpay_pg_text without_padding(kvpay_pg_text t) {
+  while (t.len > 0 && t.data[t.len - 1] == ' ') --t.len;
+  return t;
+}
+
+static kvpay_pg_text number_text(char *room, int64 v) {
+  kvpay_pg_text out;
+  out.len = (size_t)pg_lltoa(v, room);
+  out.data = room;
+  return out;
+}
+
+static const int kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+/* YYYYMMDD for years 1 to 9999; other dates in a form the date rule
+ * refuses with its message. */
+static kvpay_pg_text date_text(char *room, DateADT d) {
+  kvpay_pg_text out;
+  int year, month, day;
+  if (DATE_NOT_FINITE(d)) {
+    strlcpy(room, DATE_IS_NOBEGIN(d) ? "-infinity" : "infinity", 24);
+  } else {
+    j2date(d + POSTGRES_EPOCH_JDATE, &year, &month, &day);
+    if (year >= 1 && year <= 9999) {
+      const int digits = year * 10000 + month * 100 + day;
+      int i;
+      for (i = 0; i < 8; ++i) room[i] = (char)('0' + digits / kPowers[7 - i] % 10);
+      room[8] = '\0';
+    } else
+      snprintf(room, 24, "%d-%02d-%02d", year, month, day);
+  }
+  out.data = room;
+  out.len = strlen(room);
+  return out;
+}
+
+static void list_of(Datum d, kvpay_pg_value *out) {
+  ArrayType *array = DatumGetArrayTypeP(d);
+  Datum *elements;
+  bool *element_nulls;
+  int count, i;
+  kvpay_pg_text *items;
+
+  deconstruct_array(array, ARR_ELEMTYPE(array), -1, false, TYPALIGN_INT, &elements,
+                    &element_nulls, &count);
+  items = palloc(sizeof(kvpay_pg_text) * (count + 1));
+  for (i = 0; i < count; ++i) {
+    items[i].data = NULL;
+    items[i].len = 0;
+    if (!element_nulls[i]) items[i] = text_of(elements[i]);
+  }
+  out->items = items;
+  out->count = (size_t)count;
+}
+
+void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
+                      kvpay_pg_value *out) {
+  size_t n = kvpay_pg_input_count();
+  size_t k;
+  int i;
+
+  for (k = 0; k < n; ++k) {
+    out[k].kind = KVPAY_PG_ABSENT;
+    out[k].text.data = NULL;
+    out[k].text.len = 0;
+    out[k].items = NULL;
+    out[k].count = 0;
+  }
+  for (i = 0; i < map->natts; ++i) {
+    kvpay_pg_value *v;
+    if (map->input[i] < 0 || nulls[i]) continue;
+    v = &out[map->input[i]];
+    switch (map->rule[i]) {
+      case RULE_TEXT: v->kind = KVPAY_PG_TEXT; v->text = text_of(values[i]); break;
+      case RULE_BPCHAR:
+        v->kind = KVPAY_PG_TEXT;
+        v->text = without_padding(text_of(values[i]));
+        break;
+      case RULE_INT2:
+        v->kind = KVPAY_PG_NUMBER;
+        v->text = number_text(map->numbers[i], DatumGetInt16(values[i]));
+        break;
+      case RULE_INT4:
+        v->kind = KVPAY_PG_NUMBER;
+        v->text = number_text(map->numbers[i], DatumGetInt32(values[i]));
+        break;
+      case RULE_INT8:
+        v->kind = KVPAY_PG_NUMBER;
+        v->text = number_text(map->numbers[i], DatumGetInt64(values[i]));
+        break;
+      case RULE_NUMERIC: {
+        char *s = DatumGetCString(DirectFunctionCall1(numeric_out, values[i]));
+        v->kind = KVPAY_PG_NUMBER;
+        v->text.data = s;
+        v->text.len = strlen(s);
+        break;
+      }
+      case RULE_DATE:
+        v->kind = KVPAY_PG_TEXT;
+        v->text = date_text(map->numbers[i], DatumGetDateADT(values[i]));
+        break;
+      case RULE_LIST: v->kind = KVPAY_PG_LIST; list_of(values[i], v); break;
+      default: break;
+    }
+  }
+}

@@ -1,0 +1,34 @@
+/*
+ * A row value as a claim: its attributes matched by name to the claim
+ * columns, and each value read by the rule of its SQL type.
+ */
+#ifndef KVPAY_PG_CLAIM_ROW_H
+#define KVPAY_PG_CLAIM_ROW_H
+
+#include "postgres.h"
+
+#include "access/tupdesc.h"
+
+#include "glue.h"
+
+/* How the attributes of one row type supply the claim columns. */
+typedef struct ClaimRowMap {
+  Oid type_id;
+  int32 typmod;
+  int natts;
+  int *input;   /* per attribute: the claim column it supplies, or -1 */
+  int *rule;    /* per attribute: how its value is read */
+  char *refusal; /* NULL, or why no row of this type can be read */
+  char (*numbers)[24]; /* per attribute: room for an integer's digits */
+} ClaimRowMap;
+
+/* The map for rows of desc, allocated in the current memory context. */
+ClaimRowMap *claim_row_map(TupleDesc desc);
+
+/* The claim values of one row: out holds kvpay_pg_input_count() values,
+ * values and nulls the row's attributes. Memory for the values is taken
+ * from the current memory context, which the caller resets after the call. */
+void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
+                      kvpay_pg_value *out);
+
+#endif

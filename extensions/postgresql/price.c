@@ -1,0 +1,182 @@
+/*
+ * kvpay.price(claim anyelement) RETURNS kvpay.priced: one row value priced
+ * as a claim. A row that cannot be read gives its reason in `error` and
+ * NULL figures; no claim data raises an error. What a call keeps between
+ * rows is only what the row type and the result type decide (the matching of
+ * attributes and columns); each row's values live in a memory context that
+ * is emptied at the start of the next row.
+ */
+#include "postgres.h"
+
+#include "access/htup_details.h"
+#include "catalog/pg_type.h"
+#include "fmgr.h"
+#include "funcapi.h"
+#include "utils/builtins.h"
+#include "utils/lsyscache.h"
+#include "utils/memutils.h"
+#include "utils/typcache.h"
+
+#include "claim_row.h"
+#include "glue.h"
+#include "numeric_figure.h"
+
+/* Where a column of kvpay.priced takes its value from. */
+enum { FROM_RETURN_CODE = -1, FROM_OUTCOME = -2, FROM_ERROR = -3, FROM_NOTHING = -4 };
+
+typedef struct PriceState {
+  MemoryContext rows;      /* one row's values; emptied for each row */
+  ClaimRowMap *map;        /* for the last row type seen */
+  TupleDesc row_desc;      /* of that row type */
+  Datum *row_values;
+  bool *row_nulls;
+  int row_room;
+  kvpay_pg_value *inputs;
+  TupleDesc result;        /* kvpay.priced, blessed */
+  int *from;               /* per result column: FROM_* or an output index */
+  bool *numeric;           /* per result column: numeric (else text) */
+  Datum *values;
+  bool *nulls;
+  kvpay_pg_priced priced;
+} PriceState;
+
+static int output_of(const char *name) {
+  size_t i;
+  for (i = 0; i < kvpay_pg_output_count(); ++i)
+    if (strcmp(kvpay_pg_output_column(i), name) == 0) return (int)i;
+  return FROM_NOTHING;
+}
+
+static PriceState *price_state(FunctionCallInfo fcinfo) {
+  MemoryContext old;
+  PriceState *s;
+  TupleDesc desc;
+  Oid arg = get_fn_expr_argtype(fcinfo->flinfo, 0);
+  int i;
+
+  if (fcinfo->flinfo->fn_extra != NULL) return fcinfo->flinfo->fn_extra;
+  if (arg == InvalidOid || !type_is_rowtype(arg))
+    ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
+                    errmsg("kvpay.price takes a row value, not %s",
+                           arg == InvalidOid ? "an unknown type" : format_type_be(arg)),
+                    errhint("Pass a table's row, as in SELECT p.* FROM claims c, kvpay.price(c) p.")));
+  if (get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE)
+    ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
+                    errmsg("kvpay.price must return a row type")));
+
+  old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
+  s = palloc0(sizeof(PriceState));
+  s->rows = AllocSetContextCreate(fcinfo->flinfo->fn_mcxt, "kvpay.price row", ALLOCSET_SMALL_SIZES);
+  s->inputs = palloc(sizeof(kvpay_pg_value) * kvpay_pg_input_count());
+  s->result = BlessTupleDesc(CreateTupleDescCopy(desc));
+  s->from = palloc(sizeof(int) * s->result->natts);
+  s->numeric = palloc(sizeof(bool) * s->result->natts);
+  s->values = palloc(sizeof(Datum) * s->result->natts);
+  s->nulls = palloc(sizeof(bool) * s->result->natts);
+  for (i = 0; i < s->result->natts; ++i) {
+    Form_pg_attribute attr = TupleDescAttr(s->result, i);
+    const char *name = NameStr(attr->attname);
+    s->numeric[i] = attr->atttypid == NUMERICOID;
+    s->from[i] = strcmp(name, "return_code") == 0 ? FROM_RETURN_CODE
+                 : strcmp(name, "outcome") == 0   ? FROM_OUTCOME
+                 : strcmp(name, "error") == 0     ? FROM_ERROR
+                                                  : output_of(name);
+    if (attr->attisdropped || (!s->numeric[i] && attr->atttypid != TEXTOID)) s->from[i] = FROM_NOTHING;
+  }
+  s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
+  s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
+  s->priced.figures = palloc(kvpay_pg_figures_room());
+  MemoryContextSwitchTo(old);
+  fcinfo->flinfo->fn_extra = s;
+  return s;
+}
+
+/* The map for the row's type, made anew when the type changes (a record of
+ * another shape). */
+static ClaimRowMap *row_map(FunctionCallInfo fcinfo, PriceState *s, Oid type, int32 typmod) {
+  MemoryContext old;
+  TupleDesc desc;
+
+  if (s->map != NULL && s->map->type_id == type && s->map->typmod == typmod) return s->map;
+  desc = lookup_rowtype_tupdesc(type, typmod);
+  old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
+  s->map = claim_row_map(desc);
+  /* A row type cannot change while a query runs (altering it takes a lock
+   * the query holds against), so its description is kept with the map. */
+  s->row_desc = CreateTupleDescCopy(desc);
+  if (s->row_room < desc->natts) {
+    s->row_room = desc->natts;
+    s->row_values = palloc(sizeof(Datum) * desc->natts);
+    s->row_nulls = palloc(sizeof(bool) * desc->natts);
+  }
+  MemoryContextSwitchTo(old);
+  ReleaseTupleDesc(desc);
+  return s->map;
+}
+
+/* Reads the row and prices it; the result is in s->priced. */
+static void price_row(FunctionCallInfo fcinfo, PriceState *s) {
+  MemoryContext old;
+  HeapTupleHeader row;
+  HeapTupleData tuple;
+  ClaimRowMap *map;
+
+  MemoryContextReset(s->rows);
+  old = MemoryContextSwitchTo(s->rows);
+  row = PG_GETARG_HEAPTUPLEHEADER(0);
+  map = row_map(fcinfo, s, HeapTupleHeaderGetTypeId(row), HeapTupleHeaderGetTypMod(row));
+  if (map->refusal != NULL) {
+    int i;
+    s->priced.read = 0;
+    strlcpy(s->priced.error, map->refusal, sizeof s->priced.error);
+    for (i = 0; i < (int)kvpay_pg_output_count(); ++i) s->priced.len[i] = -1;
+    MemoryContextSwitchTo(old);
+    return;
+  }
+  tuple.t_len = HeapTupleHeaderGetDatumLength(row);
+  ItemPointerSetInvalid(&tuple.t_self);
+  tuple.t_tableOid = InvalidOid;
+  tuple.t_data = row;
+  heap_deform_tuple(&tuple, s->row_desc, s->row_values, s->row_nulls);
+  claim_row_values(map, s->row_values, s->row_nulls, s->inputs);
+  if (kvpay_pg_price(s->inputs, &s->priced) != 0)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("kvpay.price: %s", s->priced.error)));
+  MemoryContextSwitchTo(old);
+}
+
+static Datum figure(const PriceState *s, int column, bool *isnull) {
+  const kvpay_pg_priced *p = &s->priced;
+  const int i = s->from[column];
+
+  *isnull = false;
+  switch (i) {
+    case FROM_RETURN_CODE:
+      if (p->read) return CStringGetTextDatum(p->return_code);
+      break;
+    case FROM_OUTCOME:
+      if (p->read) return CStringGetTextDatum(p->outcome);
+      break;
+    case FROM_ERROR:
+      if (p->error[0] != '\0') return CStringGetTextDatum(p->error);
+      break;
+    case FROM_NOTHING: break;
+    default:
+      if (p->len[i] < 0) break;
+      if (!s->numeric[column])
+        return PointerGetDatum(cstring_to_text_with_len(p->figures + p->start[i], p->len[i]));
+      return numeric_figure(p->figures + p->start[i], p->len[i],
+                            TupleDescAttr(s->result, column)->atttypmod);
+  }
+  *isnull = true;
+  return (Datum)0;
+}
+
+PG_FUNCTION_INFO_V1(kvpay_sql_price);
+Datum kvpay_sql_price(PG_FUNCTION_ARGS) {
+  PriceState *s = price_state(fcinfo);
+  int i;
+
+  price_row(fcinfo, s);
+  for (i = 0; i < s->result->natts; ++i) s->values[i] = figure(s, i, &s->nulls[i]);
+  PG_RETURN_DATUM(HeapTupleGetDatum(heap_form_tuple(s->result, s->values, s->nulls)));
+}
