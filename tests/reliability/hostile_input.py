@@ -115,7 +115,9 @@ class Hostile(unittest.TestCase):
         self.price("empty.csv", b"", 2, [], stderr_has=["empty.csv: "])
         self.price("empty.jsonl", b"", 0, [])
         self.price("empty.csv", b"\n\n", 2, [], stderr_has=["empty.csv: "])
-        self.price("blank.jsonl", b"\n \n", 1, [("", ("error", 2))])
+        # Lines of blanks are skipped as empty ones are, in both text formats.
+        self.price("blank.jsonl", b"\n \n\t \r\n", 0, [])
+        self.price("blank.csv", HEADER + b"\n \n\t\n", 0, [])
 
     def test_header_only(self):
         for content in (HEADER, HEADER + b"\n", HEADER + b"\r\n"):

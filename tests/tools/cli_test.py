@@ -7,12 +7,16 @@ parallel runs, explain against price, help and usage errors.
 """
 
 import csv
+import fcntl
 import io
 import json
 import os
+import re
 import select
+import struct
 import subprocess
 import sys
+import termios
 import unittest
 
 from cli_support import ARGS, TempDir, example, kvpay, main, read
@@ -57,6 +61,13 @@ class Formats(TempDir):
         self.assertEqual(kvpay("price", "-q", stdin=claims_csv())[1], want)
         status, out, _ = kvpay("price", "-q", "--input-format", "records", stdin=read(example("claims.dat")))
         self.assertEqual((status, out), (0, read(example("claims.expected.dat"))))
+        # Records lines are told from CSV without the option, also with CRLF.
+        for records in (read(example("claims.dat")), read(example("claims.dat")).replace(b"\n", b"\r\n")):
+            status, out, err = kvpay("price", "-q", stdin=records)
+            self.assertEqual((status, out), (0, read(example("claims.expected.dat"))), err)
+        # In any output format, as the file itself is.
+        self.assertEqual(kvpay("price", "-q", "--output-format", "csv", stdin=read(example("claims.dat")))[1],
+                         kvpay("price", "-q", "--output-format", "csv", example("claims.dat"))[1])
 
     def test_bom_crlf_and_no_final_line_feed_change_nothing(self):
         text = claims_csv()
@@ -103,6 +114,23 @@ class Formats(TempDir):
             status, _, err = kvpay("price", "-q", example("claims.csv"), "-o", target)
             self.assertEqual(status, 2, target)
             self.assertIn(f"kvpay: {target}: ", err)
+
+    def test_the_output_format_follows_the_output_files_extension(self):
+        expected = {f: read(example("claims.expected." + f)) for f in ("csv", "jsonl", "dat")}
+        cases = [
+            ("claims.csv", [], "out.jsonl", "jsonl"),
+            ("claims.csv", [], "out.ndjson", "jsonl"),
+            ("claims.csv", [], "out.dat", "dat"),
+            ("claims.jsonl", [], "out.csv", "csv"),
+            ("claims.csv", ["--output-format", "csv"], "out.jsonl", "csv"),  # the option wins
+            ("claims.jsonl", [], "out.txt", "jsonl"),  # no known extension: the input's
+        ]
+        for source, options, name, fmt in cases:
+            with self.subTest(source=source, options=options, name=name):
+                target = os.path.join(self.dir, name)
+                status, _, err = kvpay("price", "-q", *options, example(source), "-o", target)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(read(target), expected[fmt])
 
     def test_several_inputs_make_one_output(self):
         status, out, err = kvpay("price", "-q", example("claims.csv"), example("claims.jsonl"))
@@ -330,6 +358,86 @@ class InteractiveInput(unittest.TestCase):
                 proc.wait()
         self.assertEqual(proc.returncode, 0, err)
         self.assertTrue(rest.startswith(b"y,"))
+
+
+class ProgressLine(TempDir):
+    def test_fits_the_terminal_and_knows_a_dumb_one(self):
+        """stderr on a terminal 50 columns wide that knows no control
+        sequences; the claims a regular file on standard input."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 26000)  # some 1,200,000 rows: long enough to be shown
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
+        with open(source, "rb") as stdin:
+            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull],
+                                    stdin=stdin, stderr=slave, env=dict(os.environ, TERM="dumb"))
+        os.close(slave)
+        shown = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 60)
+            if not ready:
+                break
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's other side is closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        self.assertEqual(proc.wait(timeout=60), 0)
+        text = shown.decode()
+        self.assertNotIn("\033", text)
+        self.assertNotIn("about 0 s left", text)
+        lines = [part.rstrip(" \n") for part in re.split(r"\r", text) if part.strip()]
+        progress = [line for line in lines if "rows/s" in line and " rows in " not in line]
+        self.assertTrue(progress, text)
+        self.assertTrue(any("%" in line for line in progress), text)
+        for line in progress:
+            self.assertLess(len(line), 50, line)
+
+
+class Summary(TempDir):
+    def test_no_summary_when_no_input_could_be_read(self):
+        bad = self.write("bad.csv", "id,bogus\nx,1\n")
+        for args in ([os.path.join(self.dir, "missing.csv")], ["--input-format", "csv", self.dir], [bad]):
+            with self.subTest(args=args):
+                status, _, err = kvpay("price", *args)
+                self.assertEqual(status, 2, err)
+                self.assertNotIn(" rows in ", err)
+                self.assertNotIn(" row in ", err)
+        status, _, err = kvpay("price", example("claims.csv"), os.path.join(self.dir, "missing.csv"))
+        self.assertEqual(status, 2, err)
+        self.assertIn("47 rows in ", err)  # the inputs that were read are summed up
+
+    def test_a_closed_output_is_said_to_be_closed(self):
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("many.csv", header + b"\n" + body * 200)
+        proc = subprocess.Popen([ARGS.kvpay, "price", source], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdout.readline()
+        proc.stdout.close()  # as head does
+        err = proc.stderr.read().decode()
+        self.assertEqual(proc.wait(timeout=60), 0, err)
+        self.assertRegex(err, r"kvpay: output closed after \d+ rows?\n")
+
+    def test_row_messages_are_capped_and_the_rest_counted(self):
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("wrong.csv", header + b"\n" + body * 7)  # 329 rows, none JSON
+        rows = 1 + body.count(b"\n") * 7  # the header is a row too, read as JSON Lines
+        for options, shown in (([], 100), (["--max-messages", "5"], 5), (["--max-messages", "0"], 0),
+                               (["--max-messages", "100000"], rows)):
+            with self.subTest(options=options):
+                status, _, err = kvpay("price", "--input-format", "jsonl", *options, source)
+                self.assertEqual(status, 1, err)
+                lines = err.splitlines()
+                self.assertEqual(len([l for l in lines if "expected a JSON object" in l or "invalid JSON" in l]),
+                                 shown)
+                more = [l for l in lines if "more row message" in l]
+                if shown < rows:
+                    self.assertEqual(more, [f"kvpay: {rows - shown} more row messages not shown (--max-messages)"])
+                else:
+                    self.assertEqual(more, [])
+                self.assertRegex(lines[-1], rf"^kvpay: {rows} rows in ")
 
 
 class ExplainOutput(TempDir):

@@ -78,7 +78,9 @@ TEST(JsonlReader, RefusesWhatIsNotAClaimObject) {
       {R"([1, 2])", "expected a JSON object"},
       {R"("text")", "expected a JSON object"},
       {R"({"age": 45)", "invalid JSON"},
-      {R"({"age": 45} {"age": 46})", "text after the JSON object"},
+      {R"({"age": 45} {"age": 46})", "text follows the JSON object"},
+      {R"({"id": "j6"} trailing)", "text follows the JSON object"},
+      {R"({"id": "j6", "age": true} trailing)", "age: expected a string or a number"},
       {R"({"age": true})", "age: expected a string or a number, not true or false"},
       {R"({"age": {"v": 1}})", "age: expected a string or a number, not an object"},
       {R"({"codes": ["317", 2860]})", "codes: expected a list of strings"},
@@ -91,6 +93,24 @@ TEST(JsonlReader, RefusesWhatIsNotAClaimObject) {
   for (const auto& c : cases) {
     const std::string problem = reader.to_row(c.line, row);
     EXPECT_NE(problem.find(c.problem), std::string::npos) << c.line << " -> " << problem;
+  }
+}
+
+// A row refused for the text after its object keeps the object's id, with
+// quotes and braces inside strings taken as text.
+TEST(JsonlReader, TextAfterTheObjectKeepsItsId) {
+  const struct {
+    const char* line;
+    const char* id;
+  } cases[] = {{R"({"id": "j6"} trailing)", "j6"},
+               {R"({"id": "a\"}b", "codes": ["{"]} ,)", "a\"}b"},
+               {R"(  {"id": 7}x)", "7"}};
+  JsonlReader reader;
+  InputRow row;
+  for (const auto& c : cases) {
+    EXPECT_EQ(reader.to_row(c.line, row), "text follows the JSON object") << c.line;
+    EXPECT_TRUE(row.has_id) << c.line;
+    EXPECT_EQ(row.id, c.id) << c.line;
   }
 }
 

@@ -44,12 +44,12 @@ std::ostream& operator<<(std::ostream& os, const Row& r) {
 
 std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
                          bool skip_bom = true, std::size_t max_row = kMaxRowBytes,
-                         std::size_t batch_rows = 3) {
+                         std::size_t batch_rows = 3, bool skip_blank_lines = false) {
   TempFile file(content);
   std::string error;
   auto source = InputSource::open(file.path(), error);
   EXPECT_TRUE(source) << error;
-  RowFramer framer(*source, framing, skip_bom, max_row);
+  RowFramer framer(*source, framing, skip_bom, max_row, skip_blank_lines);
   std::vector<Row> rows;
   RowBatch batch;
   while (framer.next_batch(batch, batch_rows, std::size_t{1} << 20)) {
@@ -73,6 +73,26 @@ TEST(RowFramer, LineEndingsEmptyLinesAndTheLastLine) {
   EXPECT_EQ(rows_of("a,b\nc,d\n\ne", kLines), expected);
   EXPECT_TRUE(rows_of("", kCsv).empty());
   EXPECT_TRUE(rows_of("\n\r\n\n", kLines).empty());
+}
+
+// A line of only blanks and tabs is no row in a text format; in records it
+// is a claim (all blanks), and a quoted field of blanks is a value.
+TEST(RowFramer, LinesOfBlanksAreSkippedInTextFormats) {
+  const struct {
+    std::string content;
+    RowFramer::Framing framing;
+    bool skip_blank_lines;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"a,b\n   \n\t \r\nc\n \n", kCsv, true, {{1, "a,b", kNone}, {4, "c", kNone}}},
+      {"{}\n  \n{}\n\t", kLines, true, {{1, "{}", kNone}, {3, "{}", kNone}}},
+      {"a\n\" \"\n", kCsv, true, {{1, "a", kNone}, {2, "\" \"", kNone}}},
+      {"   \n", kLines, false, {{1, "   ", kNone}}},
+      {"a\n \n", kCsv, false, {{1, "a", kNone}, {2, " ", kNone}}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rows_of(c.content, c.framing, true, kMaxRowBytes, 3, c.skip_blank_lines), c.rows)
+        << c.content;
 }
 
 TEST(RowFramer, QuotedLineFeedsStayInTheRowAndCountAsLines) {

@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include <charconv>
-#include <regex>
+#include <string_view>
 
 #include "common/messages.h"
 
@@ -33,11 +33,17 @@ CLI::Validator format_name() {
 std::string in_own_words(const CLI::Error& e) {
   const std::string message = e.what();
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr) return message;
-  static const std::regex kTimes(R"(^(\S+): At Most 1 required but received (\d+)$)");
-  static const std::regex kMissing(R"(^(\S+): \d+ required \S+ missing$)");
-  std::smatch m;
-  if (std::regex_match(message, m, kTimes)) return m.str(1) + ": given " + m.str(2) + " times; give it once";
-  if (std::regex_match(message, m, kMissing)) return m.str(1) + ": needs a value";
+  // "--jobs: At Most 1 required but received 2", "--output: 1 required TEXT missing"
+  const std::size_t colon = message.find(": ");
+  if (colon == std::string::npos) return message;
+  const std::string option = message.substr(0, colon);
+  const std::string_view what = std::string_view(message).substr(colon + 2);
+  constexpr std::string_view kAtMost = "At Most 1 required but received ";
+  if (what.substr(0, kAtMost.size()) == kAtMost)
+    return option + ": given " + std::string(what.substr(kAtMost.size())) + " times; give it once";
+  if (what.find(" required ") != std::string_view::npos && what.size() >= 8 &&
+      what.substr(what.size() - 8) == " missing")
+    return option + ": needs a value";
   return message;
 }
 

@@ -79,13 +79,17 @@ int main(int argc, char** argv) {
   price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
   add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
   add_format(*price_cmd, "--output-format", price_out,
-             "Output format: csv, jsonl or records (default: the input's)");
+             "Output format: csv, jsonl or records (default: by -o's extension, else the input's)");
   price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
       ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
+  price_cmd->add_option("--max-messages", price.max_messages,
+                        "Show the first N row messages (default 100), then how many more there were")
+      ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
+      ->option_text("N");
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;

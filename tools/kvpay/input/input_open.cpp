@@ -1,7 +1,27 @@
 #include "input/input_open.h"
 
+#include "input/records_input.h"
+
 namespace kvpay::cli {
 namespace {
+
+// A first line of the length of a records line without a comma is a
+// records line: no CSV header of claim columns is that.
+Format csv_or_records(InputSource& source, std::string& error, std::size_t look) {
+  // Only as many bytes as the first line needs: more may not have come yet.
+  for (bool at_end = false;;) {
+    std::string_view head = source.peeked();
+    const std::size_t line_end = head.find('\n');
+    if (line_end != std::string_view::npos || at_end || head.size() >= look) {
+      std::string_view line = head.substr(0, line_end);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      return line.size() == kClaimLineSize && line.find(',') == std::string_view::npos ? Format::records
+                                                                                       : Format::csv;
+    }
+    const std::size_t want = head.size() + 1;
+    at_end = source.peek(want, error).size() < want;
+  }
+}
 
 Format sniff(InputSource& source, std::string& error) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -18,8 +38,9 @@ Format sniff(InputSource& source, std::string& error) {
     }
     if (head.substr(0, kBom.size()) == kBom) head.remove_prefix(kBom.size());
     const auto first = head.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos) return head[first] == '{' ? Format::jsonl : Format::csv;
-    if (!more) return Format::csv;  // the end, or nothing but blanks
+    if (first != std::string_view::npos)
+      return head[first] == '{' ? Format::jsonl : csv_or_records(source, error, kLook);
+    if (!more) return csv_or_records(source, error, kLook);  // the end, or nothing but blanks
     want = source.peeked().size() + 1;
   }
 }
@@ -49,7 +70,7 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
   const bool text = file->format != Format::records;
   out.framer = std::make_unique<RowFramer>(
       *out.source, file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines,
-      text, kMaxRowBytes);
+      text, kMaxRowBytes, text);
 
   if (file->format == Format::csv) {
     RowBatch header;

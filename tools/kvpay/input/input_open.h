@@ -21,7 +21,8 @@ struct OpenInput {
 
 // Opens path and reads the CSV header. Without a format, the format comes
 // from the extension; for standard input ("-") it is JSON Lines when the
-// first byte (after a byte order mark and white space) is '{', else CSV. Returns false and sets error ("NAME:
+// first byte (after a byte order mark and white space) is '{', records when
+// its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error ("NAME:
 // reason", or "NAME:LINE: reason" for a bad header) when it cannot. The
 // rows hold claims unless other columns are given.
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,

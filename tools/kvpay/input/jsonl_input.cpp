@@ -16,6 +16,41 @@ std::string invalid(simdjson::error_code e) {
   return std::string("invalid JSON (") + simdjson::error_message(e) + ")";
 }
 
+constexpr std::string_view kTextAfter = "text follows the JSON object";
+
+// Just past the closing brace of the object that starts the line, or npos
+// when the line does not start with an object that closes.
+std::size_t object_end(std::string_view line) {
+  std::size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos || line[i] != '{') return std::string_view::npos;
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 std::string_view trim_right(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
                         s.back() == '\n'))
@@ -71,6 +106,17 @@ std::string read_value(simdjson::ondemand::value value, InputValue& v) {
 }  // namespace
 
 std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
+  std::string problem = parse(line, row);
+  if (problem.empty()) return problem;
+  // A whole object with text after it: the object is read for its id (and
+  // its own problems, which come first), and the row refused for the text.
+  const std::size_t end = object_end(line);
+  if (end == std::string_view::npos || trim(line.substr(end)).empty()) return problem;
+  problem = parse(line.substr(0, end), row);
+  return problem.empty() ? std::string(kTextAfter) : problem;
+}
+
+std::string JsonlReader::parse(std::string_view line, InputRow& row) {
   row.reset(columns_->size());
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
@@ -126,7 +172,7 @@ std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
   if (doc.current_location().get(rest) == simdjson::SUCCESS && rest != nullptr) {
     const char* end = padded_.data() + line.size();
     if (rest < end && !trim_right(std::string_view(rest, static_cast<std::size_t>(end - rest))).empty())
-      return "text after the JSON object";
+      return std::string(kTextAfter);
   }
   return {};
 }

@@ -20,10 +20,13 @@ class JsonlReader {
  public:
   explicit JsonlReader(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
 
-  // Fills row from one line. Returns "" or the problem.
+  // Fills row from one line. Returns "" or the problem. Text after a whole
+  // object is refused as such, and the object's id is kept.
   std::string to_row(std::string_view line, InputRow& row);
 
  private:
+  std::string parse(std::string_view line, InputRow& row);
+
   const ColumnSet* columns_;
   simdjson::ondemand::parser parser_;
   std::string padded_;  // the line followed by the parser's padding

@@ -11,8 +11,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 }  // namespace
 
 RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom,
-                     std::size_t max_row_bytes)
-    : source_(source), framing_(framing), skip_bom_(skip_bom), max_row_bytes_(max_row_bytes) {}
+                     std::size_t max_row_bytes, bool skip_blank_lines)
+    : source_(source),
+      framing_(framing),
+      skip_bom_(skip_bom),
+      skip_blank_lines_(skip_blank_lines),
+      max_row_bytes_(max_row_bytes) {}
 
 bool RowFramer::fill() {
   if (at_eof_) return false;
@@ -119,6 +123,9 @@ bool RowFramer::append_row(RowBatch& batch) {
     } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {
       row.problem = RawRow::Problem::open_quote;
     }
+    // An empty line is not a row, nor, in a text format, one of blanks.
+    const bool no_row = row.problem == RawRow::Problem::none &&
+                        (stop == begin_ || (skip_blank_lines_ && only_blanks(begin_, stop)));
     row.offset = batch_size(batch);
     if (row.problem == RawRow::Problem::none) {
       if (!pending_) {
@@ -137,9 +144,9 @@ bool RowFramer::append_row(RowBatch& batch) {
     state_ = CsvState::field_start;
     begin_ = scan_ = found ? row_end + 1 : end_;
     batch.bytes_read = bytes_read_;
-    if (row.problem == RawRow::Problem::none && row.length == 0) {
+    if (no_row) {
       if (!found) return false;
-      continue;  // an empty line is not a row
+      continue;
     }
     batch.rows.push_back(row);
     return true;
@@ -165,6 +172,12 @@ void RowFramer::flush(RowBatch& batch) {
   if (pending_) batch.text.append(buffer_.data() + pending_from_, pending_to_ - pending_from_);
   pending_ = false;
   pending_from_ = pending_to_ = 0;
+}
+
+bool RowFramer::only_blanks(std::size_t from, std::size_t to) const {
+  for (std::size_t i = from; i < to; ++i)
+    if (buffer_[i] != ' ' && buffer_[i] != '\t') return false;
+  return true;
 }
 
 bool RowFramer::would_wait() const {

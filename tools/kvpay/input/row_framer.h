@@ -57,7 +57,10 @@ class RowFramer {
  public:
   enum class Framing { lines, csv };
 
-  RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes);
+  // skip_blank_lines: a line of only blanks and tabs is skipped as an empty
+  // one is (text formats; a records line of blanks is a claim).
+  RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
+            bool skip_blank_lines = false);
 
   // The next row on its own (for a header), or false at the end.
   bool next_row(RowBatch& batch);
@@ -71,6 +74,8 @@ class RowFramer {
 
  private:
   bool append_row(RowBatch& batch);
+  // True when the buffered bytes [from, to) are all blanks and tabs.
+  bool only_blanks(std::size_t from, std::size_t to) const;
   // True when the next row needs bytes that do not come within kPauseMs.
   bool would_wait() const;
   static constexpr int kPauseMs = 100;
@@ -97,6 +102,7 @@ class RowFramer {
   InputSource& source_;
   Framing framing_;
   bool skip_bom_;
+  bool skip_blank_lines_;
   std::size_t max_row_bytes_;
   std::string buffer_;
   std::size_t begin_ = 0;  // first byte of the current row

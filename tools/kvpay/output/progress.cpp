@@ -1,14 +1,81 @@
 #include "output/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 namespace kvpay::cli {
+namespace {
+
+// The columns of the terminal on stderr: its window size, else $COLUMNS,
+// else 80.
+std::size_t terminal_width() {
+  struct winsize ws {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const long n = std::strtol(columns, nullptr, 10);
+    if (n > 0) return static_cast<std::size_t>(n);
+  }
+  return 80;
+}
+
+bool terminal_can_erase() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+void write_all(const std::string& text) {
+  if (::write(STDERR_FILENO, text.data(), text.size()) < 0) {
+    // A progress line that cannot be shown is not shown.
+  }
+}
+
+}  // namespace
 
 Progress::Progress(bool enabled, std::uint64_t total_bytes)
-    : enabled_(enabled), total_bytes_(total_bytes) {}
+    : enabled_(enabled), can_erase_(terminal_can_erase()), total_bytes_(total_bytes) {}
+
+std::string Progress::line(std::uint64_t rows, double seconds, std::uint64_t bytes_done,
+                           std::uint64_t total_bytes, std::size_t width) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu rows, %.0f rows/s", static_cast<unsigned long long>(rows),
+                seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+  const std::string counts = text;
+  std::string bar, share, left;
+  if (total_bytes > 0 && bytes_done > 0 && bytes_done <= total_bytes) {
+    constexpr int kBar = 24;
+    const double done = static_cast<double>(bytes_done) / static_cast<double>(total_bytes);
+    const int filled = static_cast<int>(done * kBar);
+    bar = "[";
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(kBar - filled), '.');
+    bar += "] ";
+    std::snprintf(text, sizeof text, "%3.0f%%, ", done * 100.0);
+    share = text;
+    const double seconds_left = seconds * (1.0 - done) / done;
+    if (seconds_left >= 1.0) {
+      std::snprintf(text, sizeof text, "about %.0f s left, ", seconds_left);
+      left = text;
+    }
+  }
+  const std::string prefix = "kvpay: ";
+  const std::size_t room = width > 1 ? width - 1 : 0;  // the last column would wrap
+  auto join = [](std::initializer_list<const std::string*> parts) {
+    std::string out;
+    for (const std::string* part : parts) out.append(*part);
+    return out;
+  };
+  // The longest of these that fits.
+  for (const std::string& candidate :
+       {join({&prefix, &bar, &share, &left, &counts}), join({&prefix, &share, &left, &counts}),
+        join({&prefix, &share, &counts}), join({&share, &counts})})
+    if (candidate.size() <= room) return candidate;
+  return join({&share, &counts}).substr(0, room);
+}
 
 void Progress::update(std::uint64_t rows, std::uint64_t bytes_done) {
   if (!enabled_) return;
@@ -17,31 +84,33 @@ void Progress::update(std::uint64_t rows, std::uint64_t bytes_done) {
   last_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
   if (seconds < 0.5) return;
-  char line[200];
-  int n = std::snprintf(line, sizeof line, "\rkvpay: ");
-  if (total_bytes_ > 0 && bytes_done > 0 && bytes_done <= total_bytes_) {
-    constexpr int kBar = 24;
-    const double done = static_cast<double>(bytes_done) / static_cast<double>(total_bytes_);
-    const int filled = static_cast<int>(done * kBar);
-    char bar[kBar + 1];
-    for (int i = 0; i < kBar; ++i) bar[i] = i < filled ? '#' : '.';
-    bar[kBar] = '\0';
-    n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
-                       "[%s] %3.0f%%, about %.0f s left, ", bar, done * 100.0,
-                       seconds * (1.0 - done) / done);
+  const std::string text = line(rows, seconds, bytes_done, total_bytes_, terminal_width());
+  std::string out = "\r";
+  out += text;
+  if (can_erase_) {
+    out += "\033[K";
+  } else if (shown_size_ > text.size()) {
+    out.append(shown_size_ - text.size(), ' ');  // over what the old line had more
+    out += '\r';
+    out += text;
   }
-  n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%llu rows, %.0f rows/s",
-                     static_cast<unsigned long long>(rows), static_cast<double>(rows) / seconds);
-  n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "\033[K");
-  if (::write(STDERR_FILENO, line, static_cast<std::size_t>(n)) > 0) shown_ = true;
+  write_all(out);
+  shown_ = true;
+  shown_size_ = text.size();
 }
 
 void Progress::clear() {
   if (!shown_) return;
-  static const char kClear[] = "\r\033[K";
-  if (::write(STDERR_FILENO, kClear, sizeof kClear - 1) < 0) {
+  std::string out = "\r";
+  if (can_erase_) {
+    out += "\033[K";
+  } else {
+    out.append(shown_size_, ' ');
+    out += '\r';
   }
+  write_all(out);
   shown_ = false;
+  shown_size_ = 0;
 }
 
 }  // namespace kvpay::cli

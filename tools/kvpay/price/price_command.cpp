@@ -20,6 +20,38 @@ std::string rows_text(std::uint64_t rows) {
   return std::to_string(rows) + (rows == 1 ? " row" : " rows");
 }
 
+// The row messages shown: the first max of them; the others are counted.
+class RowMessages {
+ public:
+  explicit RowMessages(std::uint64_t max) : max_(max) {}
+  // Of the lines text holds, rows of them row messages (the rest notices,
+  // which are always shown), what is to be shown.
+  std::string_view shown(std::string_view text, std::uint64_t rows) {
+    if (rows == 0) return text;
+    const std::uint64_t room = max_ - shown_;
+    if (rows <= room) {
+      shown_ += rows;
+      return text;
+    }
+    std::size_t end = 0;
+    for (std::uint64_t i = 0; i < room; ++i) end = text.find('\n', end) + 1;
+    shown_ = max_;
+    hidden_ += rows - room;
+    return text.substr(0, end);
+  }
+  // "kvpay: 12 more row messages not shown (--max-messages)\n", or "".
+  std::string rest() const {
+    if (hidden_ == 0) return {};
+    return "kvpay: " + std::to_string(hidden_) + (hidden_ == 1 ? " more row message" : " more row messages") +
+           " not shown (--max-messages)\n";
+  }
+
+ private:
+  std::uint64_t max_;
+  std::uint64_t shown_ = 0;
+  std::uint64_t hidden_ = 0;
+};
+
 // The last line of a run that a write error stopped.
 std::string stopped_message(std::uint64_t rows, const OutputSink& sink) {
   return "kvpay: stopped after writing " + rows_text(rows) +
@@ -53,10 +85,9 @@ int price_command(const PriceOptions& options) {
       to_stderr("kvpay price: the output file '" + options.output + "' is also an input\n");
       return 2;
     }
-    if (path != "-") {
-      std::string ignored;
-      if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
-    }
+    // The size of a regular file, also one redirected to standard input.
+    std::string ignored;
+    if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
   }
 
   watch_stop_signals();
@@ -69,13 +100,17 @@ int price_command(const PriceOptions& options) {
   }
 
   bool input_failed = false;
+  bool opened_any = false;
   std::size_t next = 0;
   OpenInput current;
   // Opens the next readable input; passes each failure to report.
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
-      if (open_input(inputs[next++], options.input_format, current, problem)) return true;
+      if (open_input(inputs[next++], options.input_format, current, problem)) {
+        opened_any = true;
+        return true;
+      }
       input_failed = true;
       report("kvpay: " + problem + "\n");
     }
@@ -85,8 +120,13 @@ int price_command(const PriceOptions& options) {
   // Until the first input is open nothing else writes to stderr, so its
   // failures go there at once; later ones travel through the pool, in order.
   bool have_input = open_next([](const std::string& text) { to_stderr(text); });
-  const Format out_format = options.output_format.value_or(
-      have_input ? current.file->format : format_from_path(inputs.front()).value_or(Format::csv));
+  // --output-format, else the extension of -o's file, else the first input's.
+  std::optional<Format> by_output_name;
+  if (options.output != "-") by_output_name = format_from_path(options.output);
+  const Format out_format = options.output_format ? *options.output_format
+                            : by_output_name      ? *by_output_name
+                            : have_input ? current.file->format
+                                         : format_from_path(inputs.front()).value_or(Format::csv);
   const std::unique_ptr<RowWriter> writer = make_writer(out_format);
   if (have_input) {
     std::string head;
@@ -99,6 +139,7 @@ int price_command(const PriceOptions& options) {
   for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(*writer));
 
   Tally tally;
+  RowMessages row_messages(options.max_messages);
   std::uint64_t rows_written = 0;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
   // Batches and output buffers in flight are at most those of the pool's
@@ -117,7 +158,7 @@ int price_command(const PriceOptions& options) {
       [&](PriceResult& result) {
         if (!result.messages.empty()) {
           progress.clear();
-          to_stderr(result.messages);
+          to_stderr(row_messages.shown(result.messages, result.tally.errors));
         }
         tally.add(result.tally);
         // Counted as they go to the output, so that a signal that comes while
@@ -161,6 +202,7 @@ int price_command(const PriceOptions& options) {
   }
   pool.finish();
   progress.clear();
+  to_stderr(row_messages.rest());
 
   // A file given with -o is replaced only by a run that read every input.
   if (!input_failed) sink->close();
@@ -169,7 +211,10 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.
-  if (!options.quiet) {
+  if (!options.quiet && sink->closed_by_reader()) to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
+  // No input could be read at all: the messages above say why, and a
+  // summary of nothing would read as a run.
+  if (!options.quiet && opened_any) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     to_stderr("kvpay: " + summary(tally, seconds) + "\n");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +14,11 @@ namespace kvpay::cli {
 struct PriceOptions {
   std::vector<std::string> files;  // empty: standard input
   std::optional<Format> input_format;
-  std::optional<Format> output_format;  // default: the first input's
+  std::optional<Format> output_format;  // default: by the output's extension, else the first input's
   std::string output = "-";
   std::size_t jobs = 0;  // 0: one per core
   bool quiet = false;
+  std::uint64_t max_messages = 100;  // row messages shown; the rest are counted
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows

@@ -1,0 +1,40 @@
+// The progress line: it fits the terminal, keeps the share done longest,
+// and never says "about 0 s left".
+#include "output/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kvpay::cli::test {
+namespace {
+
+TEST(ProgressLine, FitsEveryWidthAndDropsTheBarFirst) {
+  const struct {
+    std::uint64_t rows;
+    double seconds;
+    std::uint64_t done, total;
+  } runs[] = {{837633, 3.2, 66'000'000, 132'000'000},
+              {10, 0.6, 0, 0},
+              {999'999'999, 1234.5, 1, 1000},
+              {5, 0.7, 999, 1000}};
+  for (const auto& r : runs)
+    for (std::size_t width : {0, 1, 2, 10, 20, 40, 60, 80, 200}) {
+      const std::string text = Progress::line(r.rows, r.seconds, r.done, r.total, width);
+      SCOPED_TRACE(std::to_string(width) + ": " + text);
+      EXPECT_LE(text.size(), width > 0 ? width - 1 : 0);
+      EXPECT_EQ(text.find("about 0 s left"), std::string::npos);
+      if (width >= 200) {
+        EXPECT_NE(text.find(std::to_string(r.rows) + " rows"), std::string::npos);
+      }
+      if (r.total > 0 && width >= 40) {
+        EXPECT_NE(text.find('%'), std::string::npos);
+      }
+      if (text.find('[') != std::string::npos) {
+        EXPECT_NE(text.find('%'), std::string::npos);  // the share goes with the bar
+      }
+    }
+}
+
+}  // namespace
+}  // namespace kvpay::cli::test
