@@ -4,13 +4,15 @@
 # is divided by the number of claims priced. Counts of instructions do not
 # depend on the machine's load, so two runs give the same figures, and the
 # targets are checked exactly: built with GCC, a typical claim may take at
-# most 1,500 instructions and the heavy claim 3,000; above either the script
-# exits with status 1. Another compiler's counts are printed, not checked.
+# most 1,500 instructions and a heavy claim 3,000, both on the fixed sets
+# and on the generated ones (1,000 typical and 100 heavy claims drawn with a
+# fixed seed, bench/generated_claims.h); above any of them the script exits
+# with status 1. Another compiler's counts are printed, not checked.
 #
 #   bench/instructions.sh [BUILD_DIR] [COUNT]
 #
 # BUILD_DIR defaults to build-bench (the "bench" preset); COUNT, the claims
-# priced per set, to 8000.
+# priced per set, to 8000 (a multiple of every set's size).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,8 +30,8 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind not found" >
 # The most instructions per claim of a set, with GCC; none for the others.
 limit() {
   case $1 in
-    typical) echo 1500 ;;
-    heavy) echo 3000 ;;
+    typical | generated-typical) echo 1500 ;;
+    heavy | generated-heavy) echo 3000 ;;
   esac
 }
 compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' \
@@ -38,9 +40,9 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' \
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-printf '%-10s %8s %14s %18s %8s\n' set claims instructions "instructions/claim" limit
+printf '%-17s %8s %14s %18s %8s\n' set claims instructions "instructions/claim" limit
 over=0
-for set in typical heavy rejected; do
+for set in typical heavy rejected generated-typical generated-heavy; do
   valgrind --tool=callgrind --toggle-collect=KVPAY042 \
     --callgrind-out-file="$out/$set.out" "$pricer" "$set" "$count" \
     >"$out/$set.stdout" 2>"$out/$set.log" || {
@@ -50,7 +52,7 @@ for set in typical heavy rejected; do
   total=$(sed -n 's/^summary: //p' "$out/$set.out")
   max=$(limit "$set")
   awk -v s="$set" -v n="$count" -v t="$total" -v max="${max:--}" \
-    'BEGIN { printf "%-10s %8d %14d %18.1f %8s\n", s, n, t, t / n, max }'
+    'BEGIN { printf "%-17s %8d %14d %18.1f %8s\n", s, n, t, t / n, max }'
   if [ -n "$max" ] && [ "$compiler" = GNU ] && [ $((total)) -gt $((max * count)) ]; then
     echo "instructions.sh: $set takes more than $max instructions per claim" >&2
     over=1

@@ -1,5 +1,6 @@
-// KVPAY042 on the three claim sets of bench_claims.h: one claim per
-// iteration, the typical mix taken in turn.
+// KVPAY042 on the three fixed claim sets of bench_claims.h and the two
+// generated ones of generated_claims.h: one claim per iteration, the claims
+// of a set taken in turn.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "bench_claims.h"
+#include "generated_claims.h"
 
 namespace kvpay::bench {
 namespace {
@@ -34,9 +36,19 @@ void BM_RejectedClaim(benchmark::State& state) {
   price_in_turn(state, {rejected_claim()}, kRejectedCode);
 }
 
+void BM_GeneratedTypical(benchmark::State& state) {
+  price_in_turn(state, generated_typical_claims(kGeneratedTypicalCount, kGeneratedSeed),
+                kTypicalCode);
+}
+void BM_GeneratedHeavy(benchmark::State& state) {
+  price_in_turn(state, generated_heavy_claims(kGeneratedHeavyCount, kGeneratedSeed), kHeavyCode);
+}
+
 BENCHMARK(BM_TypicalMix);
 BENCHMARK(BM_HeavyClaim);
 BENCHMARK(BM_RejectedClaim);
+BENCHMARK(BM_GeneratedTypical);
+BENCHMARK(BM_GeneratedHeavy);
 
 }  // namespace
 }  // namespace kvpay::bench

@@ -1,7 +1,11 @@
 // Prices one of the benchmark claim sets a given number of times, for
 // counting instructions under callgrind (bench/instructions.sh):
 //
-//   kvpay_price_claims typical|heavy|rejected COUNT
+//   kvpay_price_claims SET COUNT
+//
+// SET is one of the fixed sets (typical, heavy, rejected) or one of the
+// generated ones (generated-typical, generated-heavy); COUNT calls in all,
+// the claims of the set taken in turn.
 //
 // Checks the return codes first; exits 1 when a claim does not give the
 // code its set is built for, 2 on a usage error.
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "bench_claims.h"
+#include "generated_claims.h"
 
 int main(int argc, char** argv) {
   using namespace kvpay::bench;
@@ -27,20 +32,32 @@ int main(int argc, char** argv) {
   } else if (set == "rejected") {
     claims = {rejected_claim()};
     code = kRejectedCode;
+  } else if (set == "generated-typical") {
+    claims = generated_typical_claims(kGeneratedTypicalCount, kGeneratedSeed);
+    code = kTypicalCode;
+  } else if (set == "generated-heavy") {
+    claims = generated_heavy_claims(kGeneratedHeavyCount, kGeneratedSeed);
+    code = kHeavyCode;
   }
   if (claims.empty() || count <= 0 || count % static_cast<long>(claims.size()) != 0) {
     std::fprintf(stderr,
-                 "usage: kvpay_price_claims typical|heavy|rejected COUNT\n"
-                 "  COUNT: a positive multiple of the set's size (typical: %zu)\n",
-                 typical_claims().size());
+                 "usage: kvpay_price_claims SET COUNT\n"
+                 "  SET: typical, heavy, rejected, generated-typical or generated-heavy\n"
+                 "  COUNT: a positive multiple of the set's size (typical %zu, generated-typical\n"
+                 "  %zu, generated-heavy %zu, the others 1)\n",
+                 typical_claims().size(), kGeneratedTypicalCount, kGeneratedHeavyCount);
     return 2;
   }
-  if (!all_give(claims, code)) {
-    std::fprintf(stderr, "kvpay_price_claims: a %s claim does not give %.*s\n", argv[1],
-                 static_cast<int>(code.size()), code.data());
-    return 1;
+  for (std::size_t i = 0; i < claims.size(); ++i) {
+    if (claims[i].price() != 0 || claims[i].return_code() != code) {
+      const std::string_view got = claims[i].return_code();
+      std::fprintf(stderr, "kvpay_price_claims: %s claim %zu gives %.*s, not %.*s\n", argv[1],
+                   i + 1, static_cast<int>(got.size()), got.data(), static_cast<int>(code.size()),
+                   code.data());
+      return 1;
+    }
   }
-  // all_give priced each claim once already; COUNT calls in all.
+  // Each claim is priced once already; COUNT calls in all.
   for (long n = static_cast<long>(claims.size()); n < count; ++n)
     claims[static_cast<std::size_t>(n) % claims.size()].price();
   std::printf("%ld\n", count);

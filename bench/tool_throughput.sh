@@ -1,19 +1,26 @@
 #!/bin/sh
-# The kvpay tool end to end, CSV to CSV: rows per second with one worker
-# thread and with one per core (and the counts in between given with -j),
-# the speed-up over one thread, and the peak memory. The claims are a CSV of
-# one million rows from the tool's own generator (tests/tools/gen_claims.py),
-# made once and kept in the build directory.
+# The kvpay tool end to end, CSV to CSV, read against the machine's own
+# limits measured in the same run. The claims are a CSV of one million rows
+# from the tool's own generator (tests/tools/gen_claims.py), made once and
+# kept in the build directory.
 #
-# A second table shows what the machine itself gives in parallel: as many
-# copies of a pure computation (kvpay_price_claims, no input or output) as
-# threads, each doing the same work, so that the tool's scaling can be read
-# against the machine's (shared or throttled cores scale less than linearly
-# whatever the program).
+# For each thread count J (1 and one per core, or those given with -j):
+#   - the machine's scaling: J threads in one process, each pricing records
+#     in memory with no input or output (kvpay_price_threads), J times the
+#     work of one thread: speed-up J * seconds(1) / seconds(J);
+#   - the tool with its output thrown away (-o /dev/null): rows per second,
+#     its speed-up over one thread, and that speed-up as a share of the
+#     machine's at the same J;
+#   - the tool writing a file: rows per second, output bytes per second, and
+#     those as a share of a plain write of the same number of bytes to the
+#     same filesystem (dd from /dev/zero, measured once), and the peak memory.
+# Each figure is the best of RUNS runs; the load average before and after is
+# printed, since on a shared machine the seconds change with it.
 #
 #   bench/tool_throughput.sh [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j "1 2 4 ..."]
 #
 # Defaults: build-bench, 1000000 rows, best of 3 runs, threads "1 <nproc>".
+# The output file goes to a new directory under $TMPDIR (default /tmp).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,7 +40,7 @@ while getopts b:n:r:j: opt; do
 done
 
 tool=$build/tools/kvpay/kvpay
-pricer=$build/bench/kvpay_price_claims
+pricer=$build/bench/kvpay_price_threads
 generator=$here/../tests/tools/gen_claims.py
 for f in "$tool" "$pricer"; do
   if [ ! -x "$f" ]; then
@@ -53,60 +60,66 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# best_of CMD...: runs CMD $runs times; prints "seconds maxrss_kb" of the fastest.
+# best_of CMD...: runs CMD $runs times; prints "seconds maxrss_kb" of the
+# fastest (the seconds from the clock in nanoseconds, GNU time's own figure
+# having two decimals only).
 # The output of the run before is removed first, outside the time taken:
 # truncating a file of a quarter of a gigabyte is the kernel's work (about
 # 0.1 s here, all of it before the tool starts), not the tool's.
 best_of() {
   best=""
   for _ in $(seq "$runs"); do
-    rm -f "$out/priced.csv"
-    /usr/bin/time -f "%e %M" -o "$out/time" "$@" >/dev/null
-    line=$(tail -n 1 "$out/time")
+    rm -f "$out/priced.csv" "$out/plain"
+    start=$(date +%s%N)
+    /usr/bin/time -f "%M" -o "$out/time" "$@" >/dev/null
+    end=$(date +%s%N)
+    line=$(awk -v a="$start" -v b="$end" -v m="$(tail -n 1 "$out/time")" \
+      'BEGIN { printf "%.3f %s", (b - a) / 1e9, m }')
     best=$(printf '%s\n%s\n' "$line" "$best" | awk 'NF { print }' | sort -n | head -n 1)
   done
   echo "$best"
 }
 
-echo "kvpay price, CSV to CSV, $rows rows, best of $runs; $cores cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%8s %10s %12s %9s %11s %10s\n' threads seconds rows/s speed-up "of linear" "peak MB"
-base=""
-for j in $threads; do
-  set -- $(best_of "$tool" price -q --jobs "$j" -o "$out/priced.csv" "$claims")
-  seconds=$1 rss=$2
-  [ -n "$base" ] || base=$seconds
-  awk -v j="$j" -v s="$seconds" -v n="$rows" -v b="$base" -v m="$rss" 'BEGIN {
-    printf "%8d %10.2f %12.0f %8.2fx %10.0f%% %10.1f\n", j, s, n / s, b / s, 100 * b / s / j, m / 1024 }'
-done
-
-echo
-echo "the machine alone: copies of kvpay_price_claims (typical claims, no I/O), one per thread"
-printf '%8s %10s %9s %11s\n' copies seconds speed-up "of linear"
-work=4000000
-# copies J: the seconds J simultaneous copies take, the best of $runs.
-copies() {
+# machine J: the seconds of J threads pricing in memory, the best of $runs.
+work=2000000
+machine() {
   best=""
   for _ in $(seq "$runs"); do
-    start=$(date +%s.%N)
-    i=0
-    while [ $i -lt "$1" ]; do
-      "$pricer" typical "$work" >/dev/null &
-      i=$((i + 1))
-    done
-    wait
-    end=$(date +%s.%N)
-    s=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    s=$("$pricer" "$1" "$work")
     best=$(printf '%s\n%s\n' "$s" "$best" | awk 'NF { print }' | sort -n | head -n 1)
   done
   echo "$best"
 }
-mbase=""
+
+echo "kvpay price, CSV to CSV, $rows rows, best of $runs; $cores cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "output to $out ($(stat -f -c %T "$out") filesystem)"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+results=$out/results
+: >"$results"
+bytes=""
 for j in $threads; do
-  seconds=$(copies "$j")
-  [ -n "$mbase" ] || mbase=$seconds
-  # j copies do j times the work: the speed-up is j * base / seconds.
-  awk -v j="$j" -v s="$seconds" -v b="$mbase" 'BEGIN {
-    printf "%8d %10.2f %8.2fx %10.0f%%\n", j, s, j * b / s, 100 * b / s }'
+  m=$(machine "$j")
+  set -- $(best_of "$tool" price -q --jobs "$j" -o /dev/null "$claims")
+  null=$1
+  set -- $(best_of "$tool" price -q --jobs "$j" -o "$out/priced.csv" "$claims")
+  file=$1 rss=$2
+  [ -n "$bytes" ] || bytes=$(wc -c <"$out/priced.csv")
+  echo "$j $m $null $file $rss" >>"$results"
 done
+set -- $(best_of dd if=/dev/zero of="$out/plain" bs=1M count="$bytes" iflag=count_bytes status=none)
+plain=$1
+
+echo
+echo "with output to /dev/null, against the machine (J threads pricing in memory, no I/O)"
+printf '%8s %10s %12s %9s %16s %11s\n' threads seconds rows/s speed-up "machine speed-up" "of machine"
+awk -v n="$rows" 'NR == 1 { m1 = $2; t1 = $3 }
+  { ms = $1 * m1 / $2; ts = t1 / $3
+    printf "%8d %10.3f %12.0f %8.2fx %15.2fx %10.0f%%\n", $1, $3, n / $3, ts, ms, 100 * ts / ms }' "$results"
+
+echo
+echo "writing a file of $bytes bytes, against a plain write of as many bytes to the same filesystem"
+awk -v b="$bytes" -v p="$plain" 'BEGIN { printf "plain write: %.3f s, %.0f MB/s\n", p, b / p / 1e6 }'
+printf '%8s %10s %12s %10s %14s %10s\n' threads seconds rows/s "MB/s" "of plain write" "peak MB"
+awk -v n="$rows" -v b="$bytes" -v p="$plain" '{
+    printf "%8d %10.3f %12.0f %10.0f %13.0f%% %10.1f\n", $1, $4, n / $4, b / $4 / 1e6, 100 * p / $4, $5 / 1024 }' "$results"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -64,12 +64,15 @@ inline void write_eight_digits(char* p, std::uint32_t n) {
 }
 
 // The three ASCII digits of every number below 1000: the factors of two
-// decimals, written on every call, are copied from here.
+// decimals, written on every call, are copied from here. Each entry is
+// padded to four bytes (a '0' after the digits), so that an entry lies at
+// four times its number and a writer may copy all four bytes as one word
+// where the byte after the three digits is written again afterwards.
 inline constexpr auto kThreeDigits = [] {
-  std::array<std::array<char, 3>, 1000> digits{};
+  std::array<std::array<char, 4>, 1000> digits{};
   for (int n = 0; n < 1000; ++n)
     digits[n] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
-                 static_cast<char>('0' + n % 10)};
+                 static_cast<char>('0' + n % 10), '0'};
   return digits;
 }();
 

@@ -47,8 +47,11 @@ constexpr std::int64_t read(const char* field, int width) {
 constexpr std::int64_t read_signed(const char* field, int width) {
   const auto last = static_cast<unsigned char>(field[width - 1]);
   const bool negative = (last & 0x40) != 0;
+  // The last digit is the low nibble, taken modulo 10 (as a subtraction:
+  // the nibble is below 16).
+  const unsigned nibble = last & 0x0F;
   const std::uint64_t magnitude = static_cast<std::uint64_t>(read(field, width - 1)) * 10 +
-                                  static_cast<std::uint64_t>((last & 0x0F) % 10);
+                                  (nibble >= 10 ? nibble - 10 : nibble);
   return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
 }
 

@@ -38,12 +38,23 @@ constexpr wide quotient(wide m, wide d) {
   return m / d;
 }
 
-// The low W digits of a magnitude, and whether high-order digits were dropped.
+// The low W digits of a magnitude; a loss of high-order digits is reported
+// by calling on_loss, on the rare path itself, so that a value that keeps
+// every digit costs one comparison and nothing more.
+template <class U, class OnLoss>
+constexpr std::int64_t keep_low_digits(U magnitude, int width, OnLoss&& on_loss) {
+  const U limit = static_cast<U>(kPow10[width]);
+  if (magnitude < limit) [[likely]]
+    return static_cast<std::int64_t>(magnitude);
+  on_loss();
+  return static_cast<std::int64_t>(magnitude % limit);
+}
+// The same, and whether high-order digits were dropped.
 template <class U>
 constexpr Stored keep_low_digits(U magnitude, int width) {
-  const U limit = static_cast<U>(kPow10[width]);
-  if (magnitude < limit) return {static_cast<std::int64_t>(magnitude), false};
-  return {static_cast<std::int64_t>(magnitude % limit), true};
+  bool lost = false;
+  const std::int64_t units = keep_low_digits(magnitude, width, [&] { lost = true; });
+  return {units, lost};
 }
 
 // The store rules on a magnitude m at scale `scale`, in the unsigned type U
@@ -89,22 +100,31 @@ namespace store_detail {
 // wider Decimal is tested for its actual size. Where the
 // bound shows that the result always has at most W digits, no digit can
 // be lost and none is tested for.
-template <int W, int Dec, int D, int S>
-constexpr Stored scale_decimal(Decimal<D, S> v, bool round) {
+// A loss of digits is reported by calling on_loss.
+template <int W, int Dec, int D, int S, class OnLoss>
+constexpr std::int64_t scale_decimal(Decimal<D, S> v, bool round, OnLoss&& on_loss) {
   constexpr bool in_64_bits = D <= 18 && (S >= Dec ? S - Dec <= 19 : D + (Dec - S) <= 19);
   // Rounding can carry into one more digit than truncation leaves.
   constexpr int result_digits = S >= Dec ? D - (S - Dec) : D + (Dec - S);
   if constexpr (in_64_bits) {
     const std::uint64_t kept = rescaled_magnitude(magnitude_64(v.units), S, Dec, round);
     if constexpr (result_digits < W || (result_digits == W && S <= Dec)) {
-      return {static_cast<std::int64_t>(kept), false};
+      return static_cast<std::int64_t>(kept);
     } else {
-      if (result_digits == W && !round) return {static_cast<std::int64_t>(kept), false};
-      return keep_low_digits(kept, W);
+      if (result_digits == W && !round) return static_cast<std::int64_t>(kept);
+      return keep_low_digits(kept, W, on_loss);
     }
   } else {
-    return scale_wide<W, Dec>(v, round);
+    const Stored s = scale_wide<W, Dec>(v, round);
+    if (s.lost) on_loss();
+    return s.units;
   }
+}
+template <int W, int Dec, int D, int S>
+constexpr Stored scale_decimal(Decimal<D, S> v, bool round) {
+  bool lost = false;
+  const std::int64_t units = scale_decimal<W, Dec>(v, round, [&] { lost = true; });
+  return {units, lost};
 }
 }  // namespace store_detail
 
@@ -115,6 +135,15 @@ constexpr Stored round_to(Decimal<D, S> v) {
 template <int W, int Dec, int D, int S>
 constexpr Stored truncate_to(Decimal<D, S> v) {
   return store_detail::scale_decimal<W, Dec>(v, false);
+}
+// The same, a loss of digits reported by calling on_loss (keep_low_digits).
+template <int W, int Dec, int D, int S, class OnLoss>
+constexpr std::int64_t round_to(Decimal<D, S> v, OnLoss&& on_loss) {
+  return store_detail::scale_decimal<W, Dec>(v, true, on_loss);
+}
+template <int W, int Dec, int D, int S, class OnLoss>
+constexpr std::int64_t truncate_to(Decimal<D, S> v, OnLoss&& on_loss) {
+  return store_detail::scale_decimal<W, Dec>(v, false, on_loss);
 }
 
 // The division rule: dividend aligned to one decimal more than the target
@@ -144,7 +173,9 @@ inline void write_digits(char* field, int width, std::int64_t units) {
   } else if (end == 3) {
     std::memcpy(field, kThreeDigits[n].data(), 3);
   } else if (end == 6) {
-    std::memcpy(field, kThreeDigits[n / 1000].data(), 3);
+    // The first three digits as a word of four: the fourth byte is written
+    // again with the last three.
+    std::memcpy(field, kThreeDigits[n / 1000].data(), 4);
     std::memcpy(field + 3, kThreeDigits[n % 1000].data(), 3);
   } else if (end > 1 && end <= 4) {
     write_short_digits(field, end, static_cast<std::uint32_t>(n));

@@ -96,7 +96,10 @@ struct Call {
 
   // Records that a store of the named value lost digits (the first one counts).
   void note_fit(bool fitted, const char* name) {
-    if (!fitted && lost == nullptr) lost = name;
+    if (!fitted) note_lost(name);
+  }
+  void note_lost(const char* name) {
+    if (lost == nullptr) lost = name;
   }
 
   // The figure of field F.
@@ -112,15 +115,11 @@ struct Call {
   // a loss of digits noted under `name`.
   template <int W, int Dec, int D, int S>
   [[gnu::always_inline]] Decimal<W, Dec> keep_rounded(Decimal<D, S> v, const char* name) {
-    const Stored s = round_to<W, Dec>(v);
-    note_fit(!s.lost, name);
-    return {s.units};
+    return {round_to<W, Dec>(v, [&] { note_lost(name); })};
   }
   template <int W, int Dec, int D, int S>
   [[gnu::always_inline]] Decimal<W, Dec> keep_truncated(Decimal<D, S> v, const char* name) {
-    const Stored s = truncate_to<W, Dec>(v);
-    note_fit(!s.lost, name);
-    return {s.units};
+    return {truncate_to<W, Dec>(v, [&] { note_lost(name); })};
   }
   // The value field F would hold with v stored rounded into it, a loss of
   // digits noted under the field's name; the field itself is not written.
@@ -177,9 +176,12 @@ struct Call {
   // set to `blank_payment` (the constants in their fields, '0' everywhere
   // else, where zero figures are then already in place).
   void write_figures(const char* blank_payment) {
-    copy_bytes<kRecordSize[static_cast<int>(Record::payment)]>(host_payment, blank_payment);
-    [this]<std::size_t... I>(std::index_sequence<I...>) {
-      (write_figure<*kFigureFields[I]>(host_payment), ...);
+    // The address in a local: a store of digits through a char pointer may
+    // alias this object, so a member would be loaded again after each one.
+    char* const payment = host_payment;
+    copy_bytes<kRecordSize[static_cast<int>(Record::payment)]>(payment, blank_payment);
+    [this, payment]<std::size_t... I>(std::index_sequence<I...>) {
+      (write_figure<I>(payment), ...);
     }(std::make_index_sequence<kFigureCount>());
   }
   void clear_figures() {
@@ -189,9 +191,23 @@ struct Call {
   }
 
  private:
-  template <const Field& F>
+  // True when the figure written after figure I begins at the byte after
+  // its field: a write of figure I may then spill into that byte.
+  template <std::size_t I>
+  static consteval bool next_written_follows() {
+    if constexpr (I + 1 >= kFigureFields.size()) {
+      return false;
+    } else {
+      const Field& f = *kFigureFields[I];
+      const Field& next = *kFigureFields[I + 1];
+      return next.record == f.record && next.offset == f.end();
+    }
+  }
+
+  template <std::size_t I>
   [[gnu::always_inline]] void write_figure(char* payment) {
-    const std::int64_t units = figures[figure_index<F>()];
+    constexpr const Field& F = *kFigureFields[I];
+    const std::int64_t units = figures[I];
     if constexpr (F.record == Record::payment) {
       // The blank record holds the leading zeros: a value below 10^6 needs
       // only its last six digits (two copies from the table of three), one
@@ -207,6 +223,16 @@ struct Call {
         }
       }
       if (units != 0) write_digits(at(payment, F), F.width, units);
+    } else if constexpr (next_written_follows<I>() && (F.width == 3 || F.width == 6)) {
+      // Whole words of the padded table of three (kThreeDigits): the byte
+      // after the digits is written again by the next figure.
+      char* p = at(result, F);
+      if constexpr (F.width == 6) {
+        std::memcpy(p, kThreeDigits[units / 1000].data(), 4);
+        std::memcpy(p + 3, kThreeDigits[units % 1000].data(), 4);
+      } else {
+        std::memcpy(p, kThreeDigits[units].data(), 4);
+      }
     } else {
       write_digits(at(result, F), F.width, units);
     }

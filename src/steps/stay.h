@@ -62,6 +62,8 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
   RunningSum sum;
   const std::int64_t tail_days = days > kScaledDays ? days - kScaledDays : 0;
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;
+  // Two days a turn: a short stay takes fewer loop tests.
+#pragma GCC unroll 2
   for (int day = 1; day <= scaled_days; ++day) {
     const std::int64_t product = amount * c.day_scale[day];
     sum.add(product);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -38,6 +41,30 @@ TEST(JsonlReader, TakesValuesByKey) {
   EXPECT_EQ(value_of(row, "charges").kind, Kind::absent);
   ASSERT_EQ(reader.to_row("{}", row), "");
   EXPECT_FALSE(row.has_id);
+}
+
+// Every key is found whatever the order of the keys (the reader tries the
+// column after the last key's first), and a key of one row is no repeat in
+// the next.
+TEST(JsonlReader, FindsKeysInAnyOrder) {
+  std::vector<std::string_view> columns;
+  for (const kvpay_field* f : layout().inputs) columns.emplace_back(f->column);
+  std::vector<std::string_view> reversed(columns.rbegin(), columns.rend());
+  std::vector<std::string_view> shuffled;  // odd places first, then even ones
+  for (std::size_t i = 1; i < columns.size(); i += 2) shuffled.push_back(columns[i]);
+  for (std::size_t i = 0; i < columns.size(); i += 2) shuffled.push_back(columns[i]);
+  JsonlReader reader;
+  InputRow row;
+  for (const auto* order : {&columns, &reversed, &shuffled, &columns}) {
+    std::string line = "{";
+    for (std::string_view c : *order) {
+      if (line.size() > 1) line += ", ";
+      line.append("\"").append(c).append("\": \"").append(c).append("\"");
+    }
+    line += "}";
+    ASSERT_EQ(reader.to_row(line, row), "") << line;
+    for (std::string_view c : columns) EXPECT_EQ(value_of(row, c).text, c) << line;
+  }
 }
 
 TEST(JsonlReader, RefusesWhatIsNotAClaimObject) {

@@ -40,6 +40,13 @@ int ColumnSet::index(std::string_view name) const {
   return -1;
 }
 
+int ColumnSet::index(std::string_view name, int hint) const {
+  if (hint >= 0 && static_cast<std::size_t>(hint) < names_.size() &&
+      name == names_[static_cast<std::size_t>(hint)])
+    return hint;
+  return index(name);
+}
+
 const ColumnSet& claim_columns() {
   static const ColumnSet columns = [] {
     std::vector<std::string_view> names;

@@ -49,6 +49,9 @@ class ColumnSet {
   std::size_t size() const { return names_.size(); }
   // Index of the column with this name, or -1.
   int index(std::string_view name) const;
+  // The same, the column at `hint` tried first: rows that name their
+  // columns in one order find each at once.
+  int index(std::string_view name, int hint) const;
 
  private:
   std::vector<std::string_view> names_;

@@ -132,15 +132,18 @@ std::string JsonlReader::parse(std::string_view line, InputRow& row) {
   if (auto e = doc.get_object().get(object)) return invalid(e);
 
   const std::size_t columns = columns_->size();
-  std::vector<bool> seen(columns + 1, false);  // last: the id
+  std::vector<bool>& seen = seen_;
+  seen.assign(columns + 1, false);
   std::string unknown;
+  int next = 0;  // the column after the last key's, tried first
   for (auto member : object) {
     simdjson::ondemand::field field;
     if (auto e = std::move(member).get(field)) return invalid(e);
     std::string_view key;
     if (auto e = field.unescaped_key().get(key)) return invalid(e);
     const bool is_id = key == kIdColumn;
-    const int index = is_id ? static_cast<int>(columns) : columns_->index(key);
+    const int index = is_id ? static_cast<int>(columns) : columns_->index(key, next);
+    if (!is_id && index >= 0) next = index + 1;
     if (index < 0) {
       if (!unknown.empty()) unknown += ", ";
       unknown += quoted(key);

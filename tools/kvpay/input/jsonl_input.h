@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/input_row.h"
 #include "common/layout_view.h"
@@ -29,6 +30,7 @@ class JsonlReader {
   const ColumnSet* columns_;
   simdjson::ondemand::parser parser_;
   std::string padded_;  // the line followed by the parser's padding
+  std::vector<bool> seen_;  // per column, and last the id: the keys of this row
 };
 
 }  // namespace kvpay::cli
