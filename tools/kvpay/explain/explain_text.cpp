@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/return_codes.h"
+#include "kvpay/kvpay.hpp"
 #include "explain/explain_render.h"
 #include "output/output.h"
 
@@ -82,26 +83,26 @@ class TextExplainer {
 
   void step(const Step& s) {
     const std::string& n = s.step;
-    if (n == "entry") {
+    if (n == step_name::entry) {
       if (!s.note.empty()) {
         section("Entry");
         out_ += "  " + s.note + "\n";
       }
-    } else if (n == "edit") {
+    } else if (n == step_name::edit) {
       section("Input edits");
       out_ += "  " + s.get("order") + ". " + quote(s.get("code")) + "  " + pad(s.get("outcome"), 5) +
               " " + s.note + "\n";
-    } else if (n == "unreadable_number" || n == "amount_too_large") {
+    } else if (n == step_name::unreadable_number || n == step_name::amount_too_large) {
       section("Rejected");
       out_ += "  " + s.note + ": " + s.get("field") + "\n";
-    } else if (n == "rate_constants") {
+    } else if (n == step_name::rate_constants) {
       section("Rate constants");
       values_block(out_, s);
-    } else if (n == "region_factor") {
+    } else if (n == step_name::region_factor) {
       section("Factors");
       factor_line(out_, "region factor", s.get("region_factor"),
                   s.note + " (region code " + quote(s.get("region_code")) + ")");
-    } else if (n == "group_factor") {
+    } else if (n == step_name::group_factor) {
       section("Factors");
       const std::string source = s.get("source");
       std::string from = source == "default"
@@ -109,78 +110,78 @@ class TextExplainer {
                                    quote(s.get("key")) + " is in a table"
                              : source + " entry " + s.get("entry") + ", key " + quote(s.get("key"));
       factor_line(out_, "group factor", s.get("group_factor"), from);
-    } else if (n == "code_normalised") {
+    } else if (n == step_name::code_normalised) {
       section("Factors");
       out_ += "  code " + s.get("entry") + " " + quote(s.get("supplied")) + " normalised to " +
               quote(s.get("normalised")) + "\n";
-    } else if (n == "secondary_category") {
+    } else if (n == step_name::secondary_category) {
       section("Factors");
       ++categories_;
       out_ += "  category " + pad(s.get("category"), 4) + "code " + s.get("entry") + " " +
               quote(s.get("code")) + "  x " + s.get("factor") + "  combined factor " +
               s.get("combined_factor") + "\n";
-    } else if (n == "secondary_factor") {
+    } else if (n == step_name::secondary_factor) {
       section("Factors");
       factor_line(out_, "secondary factor", s.get("secondary_factor"),
                   categories_ == 0 ? "no code category applies"
                                    : "the combined factor of the categories above");
-    } else if (n == "area_index") {
+    } else if (n == step_name::area_index) {
       section("Factors");
       factor_line(out_, "area index", s.get("area_index"),
                   "magnitude of the area index " + s.get("wage_index_area_index"));
-    } else if (n == "age_factor") {
+    } else if (n == step_name::age_factor) {
       section("Factors");
       const std::string below = s.get("below");
       factor_line(out_, "age factor", s.get("age_factor"),
                   s.note + " row " + s.get("row") + ": age " + s.get("age") +
                       (below.empty() ? ", the last row" : " below " + below));
-    } else if (n == "ratio_factor") {
+    } else if (n == step_name::ratio_factor) {
       section("Factors");
       const StepValue* base = s.find("base");
       factor_line(out_, "ratio factor", s.get("ratio_factor"),
                   s.note + ": facility ratio " + s.get("facility_ratio") +
                       (base ? ", base " + base->shown() : std::string{}));
-    } else if (n == "site_factor") {
+    } else if (n == step_name::site_factor) {
       section("Factors");
       factor_line(out_, "site factor", s.get("site_factor"),
                   s.note + " (" + quote(s.get("site_code")) + ")");
-    } else if (n == "first_day_factor") {
+    } else if (n == step_name::first_day_factor) {
       section("Factors");
       factor_line(out_, "first-day factor", s.get("first_day_factor"),
                   "first-day indicator " + quote(s.get("first_day_indicator")) +
                       ", first-day code " + quote(s.get("first_day_code")));
-    } else if (n == "treatment_payment") {
+    } else if (n == step_name::treatment_payment) {
       section("Treatment payment");
       out_ += "  " + s.get("per_treatment") + " per treatment x " + s.get("treatment_count") +
               " = " + s.get("treatment_payment") + "\n";
-    } else if (n == "area_base") {
+    } else if (n == step_name::area_base) {
       section("Area adjustment of the standard day rate");
       values_block(out_, s);
-    } else if (n == "day_rates") {
+    } else if (n == step_name::day_rates) {
       section("Day rates");
       values_block(out_, s);
       if (!s.note.empty()) out_ += "  (" + s.note + ")\n";
-    } else if (n == "day" || n == "tail" || n == "pass_total") {
+    } else if (n == step_name::day || n == step_name::tail || n == step_name::pass_total) {
       days_.push_back(&s);
-    } else if (n == "stay_payment") {
+    } else if (n == step_name::stay_payment) {
       day_table();
       out_ += "  stay amount " + s.get("stay_amount") + " + ratio stay amount " +
               s.get("ratio_stay_amount") + " = stay payment " + s.get("stay_payment") + "\n";
-    } else if (n == "outlier") {
+    } else if (n == step_name::outlier) {
       section("Outlier");
       if (!s.note.empty()) out_ += "  " + s.note + "\n";
       values_block(out_, s);
-    } else if (n == "totals") {
+    } else if (n == step_name::totals) {
       section("Totals");
       out_ += "  total payment " + s.get("total_payment");
       if (!s.note.empty()) out_ += " (" + s.note + ")";
       out_ += "\n";
-    } else if (n == "blend") {
+    } else if (n == step_name::blend) {
       section("Blend");
       out_ += "  blend indicator " + quote(s.get("blend_indicator")) + ": calculated amounts x " +
               s.get("share") + ", facility rate x " + s.get("facility_share") + "\n";
       values_block(out_, s, {"blend_indicator", "share", "facility_share"});
-    } else if (n == "result") {
+    } else if (n == step_name::result) {
       const std::string code = s.get("return_code");
       out_ += "\nResult: " + quote(code) + " " + std::string(outcome_of(code)) + "\n";
     } else {
@@ -205,7 +206,7 @@ class TextExplainer {
       const StepValue* pass_value = s->find("pass");
       const int pass = pass_value && pass_value->units == 2 ? 1 : 0;
       second = second || pass == 1;
-      if (s->step == "pass_total") {
+      if (s->step == step_name::pass_total) {
         totals[pass] = s->get("amount");
         continue;
       }
