@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <system_error>
 #include <thread>
 
 #include "serve/batch_run.h"
@@ -285,11 +286,23 @@ bool Session::start_pricer() {
     channel_.reset();
     return false;
   }
-  std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
-               context = &context_] {
-    run_batch(*channel, plan.input, plan.output, jobs);
-    context->batch_ended(channel.get());
-  }).detach();
+  try {
+    std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
+                 context = &context_] {
+      try {
+        run_batch(*channel, plan.input, plan.output, jobs);
+      } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
+        channel->refuse(503, "the batch could not be priced now; try again shortly");
+        channel->finish(false);
+      }
+      context->batch_ended(channel.get());
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: as if at the limit
+    context_.batch_ended(channel_.get());
+    channel_->fail();
+    channel_.reset();
+    return false;
+  }
   return true;
 }
 
