@@ -3,6 +3,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <charconv>
 #include <system_error>
 #include <thread>
 
@@ -179,8 +180,14 @@ void Session::then_continue(void (Session::*next)()) {
 
 void Session::read_claim() {
   phase_ = Phase::body;
-  const auto length = head_->content_length();
-  if (length && *length > context_.options.max_claim_bytes) {
+  // The length the parser accepted, read from the header itself (the
+  // parser's optional trips a false warning of some compilers).
+  const auto& request = head_->get();
+  std::uint64_t length = 0;
+  const std::string_view text = request[http::field::content_length];
+  const bool known = request.has_content_length() &&
+                     std::from_chars(text.data(), text.data() + text.size(), length).ec == std::errc{};
+  if (known && length > context_.options.max_claim_bytes) {
     keep_alive_ = false;  // the body is not read
     return read_failed(http::error::body_limit);
   }
