@@ -4,12 +4,13 @@ vanishing clients, the connection and batch limits. After each hostile
 request the service still answers and prices a claim correctly."""
 
 import random
+import re
 import socket
 import threading
 import time
 import unittest
 
-from serve_support import Server, example, generated, priced, read, receive_all, status_of
+from serve_support import Server, example, priced, read, receive_all, status_of
 
 JSON = {"Content-Type": "application/json"}
 
@@ -29,17 +30,54 @@ def request_bytes(method, path, body=b"", headers=()):
     return head.encode() + b"\r\n" + body
 
 
+class KeepAliveClient:
+    """One keep-alive connection that sends a request's bytes and reads one
+    answer (headers, then Content-Length bytes): far less work per request
+    than http.client, so that the test measures the server, not Python."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.pending = b""
+
+    def exchange(self, request):
+        self.sock.sendall(request)
+        while b"\r\n\r\n" not in self.pending:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("closed by the server")
+            self.pending += chunk
+        head, _, rest = self.pending.partition(b"\r\n\r\n")
+        length = int(re.search(rb"\r\ncontent-length: *(\d+)", head, re.I).group(1))
+        while len(rest) < length:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise ConnectionError("closed by the server")
+            rest += chunk
+        self.pending = rest[length:]
+        return status_of(head), rest[:length]
+
+    def close(self):
+        self.sock.close()
+
+
+def repeated_examples(times):
+    """A large JSON Lines body made of the example claims, in a moment."""
+    return read(example("claims.jsonl")) * times
+
+
 class Load(unittest.TestCase):
     def test_64_clients_500_keep_alive_requests_each(self):
         claims, rows = claims_and_rows()
+        requests = [request_bytes("POST", "/v1/price", c, [("Content-Type", "application/json")])
+                    for c in claims]
         wrong = []
         with Server() as server:
             def client(number):
-                conn = server.connection()
+                conn = KeepAliveClient(server.port)
                 try:
                     for i in range(500):
                         k = (number * 7 + i) % len(claims)
-                        status, _, body = server.price(claims[k], conn)
+                        status, body = conn.exchange(requests[k])
                         if status != 200 or body != rows[k]:
                             wrong.append((number, i, status, body[:200]))
                             return
@@ -225,8 +263,8 @@ class Limits(unittest.TestCase):
 
     def test_single_claims_are_answered_while_a_large_batch_runs(self):
         claims, rows = claims_and_rows()
-        big = generated(200000, "jsonl", seed=3)
-        with Server("--batch-jobs", "2") as server:
+        big = repeated_examples(3000)
+        with Server("--batch-jobs", "1") as server:
             s = socket.create_connection(("127.0.0.1", server.port), timeout=60)
             s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
                       b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(big))

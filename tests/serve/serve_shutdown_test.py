@@ -2,29 +2,30 @@
 requests in flight finish (a batch included) for at most --grace seconds,
 and exits 0."""
 
+import os
 import signal
 import socket
+import tempfile
 import threading
 import time
 import unittest
 
-from serve_support import Server, generated, priced, receive_all, status_of
-
-import os
-import tempfile
+from serve_support import Server, example, priced, read, receive_all, status_of
 
 
 def connect_refused(port):
+    """True once nothing accepts on port: refused, or reset when the
+    listening socket closed with the attempt in its backlog."""
     try:
         socket.create_connection(("127.0.0.1", port), timeout=2).close()
         return False
-    except ConnectionRefusedError:
+    except (ConnectionRefusedError, ConnectionResetError):
         return True
 
 
 class Shutdown(unittest.TestCase):
     def test_a_batch_in_flight_completes(self):
-        body = generated(60000, "jsonl", seed=5)
+        body = read(example("claims.jsonl")) * 1500  # 70,500 claims
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "claims.jsonl")
             with open(path, "wb") as f:

@@ -3,6 +3,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
+#include <charconv>
+#include <system_error>
 #include <thread>
 
 #include "serve/batch_run.h"
@@ -178,8 +180,14 @@ void Session::then_continue(void (Session::*next)()) {
 
 void Session::read_claim() {
   phase_ = Phase::body;
-  const auto length = head_->content_length();
-  if (length && *length > context_.options.max_claim_bytes) {
+  // The length the parser accepted, read from the header itself (the
+  // parser's optional trips a false warning of some compilers).
+  const auto& request = head_->get();
+  std::uint64_t length = 0;
+  const std::string_view text = request[http::field::content_length];
+  const bool known = request.has_content_length() &&
+                     std::from_chars(text.data(), text.data() + text.size(), length).ec == std::errc{};
+  if (known && length > context_.options.max_claim_bytes) {
     keep_alive_ = false;  // the body is not read
     return read_failed(http::error::body_limit);
   }
@@ -285,11 +293,23 @@ bool Session::start_pricer() {
     channel_.reset();
     return false;
   }
-  std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
-               context = &context_] {
-    run_batch(*channel, plan.input, plan.output, jobs);
-    context->batch_ended(channel.get());
-  }).detach();
+  try {
+    std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
+                 context = &context_] {
+      try {
+        run_batch(*channel, plan.input, plan.output, jobs);
+      } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
+        channel->refuse(503, "the batch could not be priced now; try again shortly");
+        channel->finish(false);
+      }
+      context->batch_ended(channel.get());
+    }).detach();
+  } catch (const std::system_error&) {  // no thread to be had: as if at the limit
+    context_.batch_ended(channel_.get());
+    channel_->fail();
+    channel_.reset();
+    return false;
+  }
   return true;
 }
 
