@@ -1,0 +1,289 @@
+"""The web page in a real browser: headless Chromium driven by Selenium
+against a `kvpay serve` started for the run on 127.0.0.1, every figure
+compared with what `kvpay price` writes for the same claim.
+
+Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR -- SERVER COMMAND...
+Exit status 77 (skipped) when the browser, its driver or Selenium is missing.
+"""
+import argparse
+import csv
+import json
+import os
+import sys
+import tempfile
+import unittest
+import urllib.request
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+SKIPPED = 77
+ARGS = None
+SERVER = BROWSER = PAGE = TOOL = None
+
+
+def setUpModule():
+    global SERVER, BROWSER, PAGE, TOOL
+    from page import Page
+    from served import Served
+    from tool import Tool
+
+    SERVER = Served(ARGS.server)
+    try:
+        BROWSER = browser.Browser()
+    except Exception:
+        SERVER.stop()
+        raise
+    PAGE = Page(BROWSER, SERVER.url)
+    TOOL = Tool(ARGS.kvpay)
+
+
+def tearDownModule():
+    if BROWSER:
+        BROWSER.quit()
+    if SERVER:
+        SERVER.stop()
+
+
+def example_path(name):
+    return os.path.join(ARGS.examples, name)
+
+
+def example_rows():
+    """The example claims as dicts of cell texts, in file order."""
+    with open(example_path("claims.csv"), newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def get(path):
+    with urllib.request.urlopen(SERVER.url + path, timeout=10) as answer:
+        return answer.headers, answer.read()
+
+
+def input_columns():
+    """The claim columns, as the tool's one-row JSON Lines output names them back is no help:
+    read them from the service's layout description instead, by direction."""
+    _, body = get("/v1/columns")
+    reply = json.loads(body)
+    entries = reply if isinstance(reply, list) else [
+        dict(e, direction=e.get("direction", key.rstrip("s"))) for key in ("input", "inputs") for e in reply.get(key, [])
+    ] + [e for key in ("columns", "fields") for e in reply.get(key, [])]
+    return [e.get("column", e.get("name")) for e in entries if str(e.get("direction", "input")) in ("input", "0")]
+
+
+class PageLoads(unittest.TestCase):
+    def test_loads_without_console_error_under_its_policy(self):
+        BROWSER.console_errors()
+        PAGE.open()
+        self.assertEqual(BROWSER.console_errors(), [])
+        headers, _ = get("/")
+        policy = headers.get("Content-Security-Policy", "")
+        self.assertIn("default-src 'self'", policy)
+        self.assertNotIn("unsafe-inline", policy)
+
+    def test_every_control_named_by_column_and_labelled(self):
+        PAGE.open()
+        names = [name for name, _ in PAGE.controls()]
+        self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
+        unlabelled = PAGE.driver.execute_script(
+            """return [...document.querySelectorAll('input, select, button, textarea')]
+                 .filter(c => c.labels === null ? !c.textContent.trim() :
+                              c.labels.length === 0 && !c.getAttribute('aria-label') && !c.textContent.trim())
+                 .map(c => c.id || c.name || c.outerHTML)""")
+        self.assertEqual(unlabelled, [])
+
+    def test_priced_with_the_keyboard_alone(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.open()
+        PAGE.find("#example").send_keys(Keys.ARROW_DOWN)
+        first = example_rows()[0]
+        PAGE.wait(lambda: dict(PAGE.controls())["id"] == first["id"], "the first example to load")
+        active = PAGE.driver.switch_to.active_element
+        PAGE.after_pricing(lambda: active.send_keys(Keys.TAB, Keys.ENTER))
+        self.assertEqual(dict(PAGE.data_fields())["id"], first["id"])
+
+
+class PricesOneClaim(unittest.TestCase):
+    def test_each_example_priced_as_the_tool_prices_it(self):
+        rows = example_rows()
+        expected = TOOL.priced_rows(example_path("claims.csv"))
+        PAGE.open()
+        examples = PAGE.examples()
+        self.assertEqual([text for _, text in examples], [row["id"] for row in rows])
+        for (value, name), row, priced in zip(examples, rows, expected):
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                form = dict(PAGE.controls())
+                self.assertEqual({k: form.get(k, "") for k in row}, row)
+                PAGE.price()
+                self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_stay_chart_holds_each_priced_day_of_each_pass(self):
+        rows = example_rows()
+        PAGE.open()
+        for number, (value, name) in enumerate(PAGE.examples(), start=1):
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                PAGE.price()
+                passes = TOOL.days(example_path("claims.csv"), number)
+                stay_shown = PAGE.find("#stay-panel").is_displayed()
+                self.assertEqual(stay_shown, bool(passes))
+                if not passes:
+                    continue
+                charted = {}
+                for pass_, series, points in PAGE.chart_points("stay-chart"):
+                    charted.setdefault(pass_, {})[series] = points
+                self.assertEqual(sorted(charted), sorted(passes))
+                for pass_, days in passes.items():
+                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in days])
+                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in days])
+        self.assertTrue(any(TOOL.days(example_path("claims.csv"), n).get("2") for n in range(1, len(rows) + 1)),
+                        "no example has a second pass")
+
+    def test_refused_value_shown_beside_its_control(self):
+        cases = [("day_count", "abc"), ("age", "4x"), ("charges", "12.345"), ("area_index", "1.2.3")]
+        PAGE.open()
+        value, _ = PAGE.examples()[0]
+        base = example_rows()[0]
+        for column, bad in cases:
+            with self.subTest(column=column, value=bad):
+                claim = {k: v for k, v in dict(base, **{column: bad}).items() if v != ""}
+                message = TOOL.row_error(claim)
+                self.assertIsNotNone(message, f"the tool reads {column}={bad!r}")
+                PAGE.choose_example(value)
+                PAGE.set_control(column, bad)
+                PAGE.price()
+                self.assertEqual(PAGE.visible_errors(), [[column, message]])
+                self.assertEqual(PAGE.invalid_controls(), [column])
+                self.assertEqual(PAGE.data_fields(), [])
+                PAGE.set_control(column, base[column])
+                PAGE.price()
+                self.assertEqual((PAGE.visible_errors(), PAGE.invalid_controls()), ([], []))
+
+    def test_copied_texts_are_the_tools_rows(self):
+        PAGE.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        rows = example_rows()
+        PAGE.open()
+        for (value, name), row in list(zip(PAGE.examples(), rows))[:: max(1, len(rows) // 6)]:
+            claim = {k: v for k, v in row.items() if v != ""}
+            for button, output_format in [("#copy-json", "jsonl"), ("#copy-csv", "csv")]:
+                with self.subTest(example=name, button=button):
+                    PAGE.choose_example(value)
+                    PAGE.price()
+                    PAGE.find(button).click()
+                    PAGE.wait(lambda: PAGE.find("#copy-status").text, "the copy to finish")
+                    copied = PAGE.driver.execute_async_script(
+                        "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
+                    self.assertEqual(copied, TOOL.priced_line(claim, output_format))
+
+
+class SharedLink(unittest.TestCase):
+    def test_link_reopens_the_same_claim(self):
+        cases = ["outlier-12d", "ratio-9.9999", "codes-eight-categories", "dates-with-dashes, quoted id",
+                 "reject-55-area-index-date"]
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for name in cases:
+            with self.subTest(example=name):
+                PAGE.choose_example(by_name[name])
+                PAGE.price()
+                link = PAGE.driver.current_url
+                seen = (PAGE.controls(), PAGE.data_fields(), PAGE.chart_points("stay-chart"))
+                PAGE.open(link)
+                PAGE.wait_pricings(1)
+                self.assertEqual((PAGE.controls(), PAGE.data_fields(), PAGE.chart_points("stay-chart")), seen)
+
+
+class PricesFile(unittest.TestCase):
+    def files(self, folder):
+        """The example files, and one of claims with more bad rows than the page lists."""
+        bad = os.path.join(folder, "with bad rows.csv")
+        rows = example_rows()
+        with open(bad, "w", newline="", encoding="utf-8") as f:
+            writer = csv.DictWriter(f, fieldnames=list(rows[0]), lineterminator="\n")
+            writer.writeheader()
+            for i in range(150):
+                row = dict(rows[i % len(rows)])
+                if i % 5 != 4:
+                    row["day_count"] = f"{i}x"
+                writer.writerow(row)
+        return [example_path("claims.csv"), example_path("claims.jsonl"), bad]
+
+    def test_upload_saves_what_the_tool_writes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for path in self.files(folder):
+                with self.subTest(file=os.path.basename(path)):
+                    PAGE.open()
+                    before = PAGE.batches()
+                    PAGE.find("#upload").send_keys(path)
+                    PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+                    expected = TOOL.priced_file(path)
+                    rows = TOOL.priced_rows(path)
+                    tally = Counter(dict(r).get("return_code", "row error") if "error" not in dict(r) else "row error"
+                                    for r in rows)
+                    shown = PAGE.driver.execute_script(
+                        "return [...document.querySelectorAll('#code-counts [data-code]')]"
+                        ".map(e => [e.dataset.code, e.textContent])")
+                    self.assertEqual(dict(shown), {k: str(v) for k, v in tally.items()})
+                    errors = [[str(n), dict(r)["error"]] for n, r in enumerate(rows, 1) if "error" in dict(r)]
+                    listed = PAGE.driver.execute_script(
+                        "return [...document.querySelectorAll('#row-errors li')]"
+                        ".map(e => [e.dataset.row, e.textContent])")
+                    self.assertEqual([row for row, _ in listed], [row for row, _ in errors[:100]])
+                    self.assertTrue(all(text.endswith(": " + message) for (_, text), (_, message) in zip(listed, errors)))
+                    self.assertEqual(PAGE.find("#progress").get_property("value"),
+                                     PAGE.find("#progress").get_property("max"))
+                    link = PAGE.find("#download")
+                    name = link.get_attribute("download")
+                    link.click()
+                    saved = PAGE.wait_file(BROWSER.downloads, name)
+                    with open(saved, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                    os.remove(saved)
+
+
+class Screenshots(unittest.TestCase):
+    def test_readable_at_phone_and_desktop_widths(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.price()
+        PAGE.find("#upload").send_keys(example_path("claims.csv"))
+        PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
+        for width, dark in [(1280, False), (390, False), (1280, True), (390, True)]:
+            with self.subTest(width=width, dark=dark):
+                BROWSER.scheme(dark)
+                BROWSER.screenshot(os.path.join(ARGS.outputs, f"page-{width}-{'dark' if dark else 'light'}.png"),
+                                   width)
+                BROWSER.driver.set_window_size(width, 900)
+                overflow = PAGE.driver.execute_script(
+                    "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+                BROWSER.driver.set_window_size(1280, 900)
+                self.assertLessEqual(overflow, 0)
+        BROWSER.scheme(False)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--kvpay", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--outputs", required=True)
+    parser.add_argument("server", nargs="+")
+    arguments, rest = parser.parse_known_args()
+    ARGS = arguments
+    lacking = browser.missing()
+    if lacking:
+        print(f"skipped: the browser tests need {lacking}", file=sys.stderr)
+        return SKIPPED
+    os.makedirs(ARGS.outputs, exist_ok=True)
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

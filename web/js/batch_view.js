@@ -1,0 +1,136 @@
+// "Price a file": the upload with its progress, the rows per return code as a
+// bar chart and a table, the first row errors, and the priced file to save.
+import { el, fill } from "./dom.js";
+import { BatchTally, kListedErrors, kRowError } from "./batch_rows.js";
+import { formatOf, lineCount, upload } from "./batch_upload.js";
+import { parseJson } from "./json_text.js";
+import { baseOptions, drawChart, themeColour } from "./theme.js";
+
+const part = (root, id) => root.querySelector(`#${id}`);
+
+function pricedName(name, format) {
+  const base = name.replace(/\.[^.]*$/, "") || "claims";
+  return `${base}.priced.${format === "csv" ? "csv" : "jsonl"}`;
+}
+
+export class BatchView {
+  constructor(root) {
+    this.root = root;
+    this.input = part(root, "upload");
+    this.progress = part(root, "progress");
+    this.status = part(root, "progress-text");
+    this.download = part(root, "download");
+    this.url = null;
+    this.tally = null;
+    this.input.addEventListener("change", () => {
+      if (this.input.files.length > 0) this.price(this.input.files[0]);
+    });
+  }
+
+  async price(file) {
+    const format = await formatOf(file);
+    const tally = new BatchTally(format);
+    this.tally = tally;
+    const decoder = new TextDecoder();
+    const pieces = [];
+    let sent = 0;
+    let expected = 0;
+    lineCount(file).then((lines) => {
+      expected = Math.max(lines - (format === "csv" ? 1 : 0), 0);
+    });
+    const report = () => {
+      const sentShare = file.size > 0 ? sent / file.size : 1;
+      const rowShare = expected > 0 ? Math.min(tally.rowCount / expected, 1) : 0;
+      this.progress.value = Math.round(50 * sentShare + 50 * rowShare);
+      this.status.textContent = `${sent.toLocaleString()} of ${file.size.toLocaleString()} bytes sent, ${tally.rowCount.toLocaleString()} rows priced`;
+    };
+    this.reset();
+    this.root.setAttribute("aria-busy", "true");
+    try {
+      const answer = await upload(file, format, {
+        onSent: (bytes) => {
+          sent = bytes;
+          report();
+        },
+        onBytes: (bytes) => {
+          pieces.push(bytes);
+          tally.read(decoder.decode(bytes, { stream: true }));
+          report();
+          this.showTally(tally);
+        },
+      });
+      if (answer.status !== 200) {
+        const text = new TextDecoder().decode(await new Blob(pieces).arrayBuffer());
+        let message = `the service answered ${answer.status}`;
+        try {
+          message = String(parseJson(text).error ?? message);
+        } catch {}
+        this.status.textContent = `${file.name}: ${message}`;
+        return;
+      }
+      tally.read(decoder.decode(), true);
+      sent = file.size;
+      this.progress.value = this.progress.max;
+      this.status.textContent = `${file.name}: ${tally.rowCount.toLocaleString()} rows priced, ${(tally.counts.get(kRowError) ?? 0).toLocaleString()} row errors`;
+      this.showTally(tally);
+      this.offer(new Blob(pieces, { type: answer.type.split(";")[0] }), pricedName(file.name, format));
+    } catch (error) {
+      this.status.textContent = `${file.name}: ${error.message}`;
+    } finally {
+      this.root.removeAttribute("aria-busy");
+      this.root.dataset.batches = String(Number(this.root.dataset.batches ?? 0) + 1);
+    }
+  }
+
+  reset() {
+    this.download.hidden = true;
+    if (this.url) URL.revokeObjectURL(this.url);
+    this.url = null;
+    this.progress.value = 0;
+    part(this.root, "batch-results").hidden = true;
+  }
+
+  offer(blob, name) {
+    this.url = URL.createObjectURL(blob);
+    this.download.href = this.url;
+    this.download.download = name;
+    this.download.textContent = `Save ${name} (${blob.size.toLocaleString()} bytes)`;
+    this.download.hidden = false;
+  }
+
+  showTally(tally) {
+    if (tally !== this.tally) return;
+    part(this.root, "batch-results").hidden = false;
+    const keys = tally.keys();
+    const label = (key) => (key === kRowError ? key : `${key} ${tally.outcomes.get(key) ?? ""}`.trim());
+    fill(
+      part(this.root, "code-counts").tBodies[0],
+      ...keys.map((key) => el("tr", {}, el("th", { scope: "row" }, label(key)), el("td", { class: "num", "data-code": key }, String(tally.counts.get(key))))),
+    );
+    const errors = part(this.root, "row-errors");
+    fill(errors, ...tally.errors.map(({ row, id, error }) => el("li", { "data-row": String(row) }, `Row ${row}${id ? ` (${id})` : ""}: ${error}`)));
+    part(this.root, "row-errors-note").textContent =
+      (tally.counts.get(kRowError) ?? 0) > kListedErrors ? `The first ${kListedErrors} of ${tally.counts.get(kRowError)} row errors:` : "";
+    this.drawCounts(keys, tally, label);
+  }
+
+  drawCounts(keys, tally, label) {
+    const canvas = part(this.root, "codes-chart");
+    const chart = window.Chart.getChart(canvas);
+    const data = keys.map((key) => tally.counts.get(key));
+    if (chart) {
+      chart.data.labels = keys.map(label);
+      chart.data.datasets[0].data = data;
+      chart.update("none");
+      return;
+    }
+    const options = baseOptions();
+    options.plugins.legend.display = false;
+    options.scales.y.beginAtZero = true;
+    drawChart(canvas, {
+      type: "bar",
+      data: { labels: keys.map(label), datasets: [{ label: "Rows", data, backgroundColor: themeColour("chart-1") }] },
+      options,
+    });
+  }
+}
