@@ -17,23 +17,31 @@ Format sniff(InputSource& source, std::string& error) {
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
                 std::string& error, const ColumnSet& columns) {
   out = OpenInput{};
-  out.source = InputSource::open(path, error);
-  if (!out.source) return false;
-  auto file = std::make_shared<InputFile>();
-  file->name = out.source->name();
-  file->columns = CsvColumns(columns);
+  std::unique_ptr<InputSource> source = InputSource::open(path, error);
+  if (!source) return false;
+  Format chosen = Format::csv;
   if (format)
-    file->format = *format;
+    chosen = *format;
   else if (path == "-")
-    file->format = sniff(*out.source, error);
+    chosen = sniff(*source, error);
   else if (auto by_name = format_from_path(path))
-    file->format = *by_name;
+    chosen = *by_name;
   else {
-    error = file->name + ": cannot tell the format from the name; use --input-format";
+    error = source->name() + ": cannot tell the format from the name; use --input-format";
     return false;
   }
   if (!error.empty()) return false;
+  return open_source(std::move(source), chosen, out, error, columns);
+}
 
+bool open_source(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
+                 std::string& error, const ColumnSet& columns) {
+  out = OpenInput{};
+  out.source = std::move(source);
+  auto file = std::make_shared<InputFile>();
+  file->name = out.source->name();
+  file->columns = CsvColumns(columns);
+  file->format = format;
   const bool text = file->format != Format::records;
   out.framer = std::make_unique<RowFramer>(
       *out.source, file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines,

@@ -27,4 +27,9 @@ struct OpenInput {
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
                 std::string& error, const ColumnSet& columns = claim_columns());
 
+// The same for a source already open, in the given format: its rows, and
+// for CSV its header. Errors are "NAME: reason" or "NAME:LINE: reason".
+bool open_source(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
+                 std::string& error, const ColumnSet& columns = claim_columns());
+
 }  // namespace kvpay::cli

@@ -28,6 +28,12 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
   return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size));
 }
 
+std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader) {
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), 0));
+  source->reader_ = std::move(reader);
+  return source;
+}
+
 InputSource::~InputSource() {
   if (owned_) ::close(fd_);
 }
@@ -53,6 +59,7 @@ long InputSource::read(char* dest, std::size_t n, std::string& error) {
 }
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
+  if (reader_) return reader_(dest, n, error);
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);
     if (got >= 0) return static_cast<long>(got);

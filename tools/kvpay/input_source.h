@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ class InputSource {
   // Opens path ("-" for standard input). Returns null and sets error when the
   // input cannot be read.
   static std::unique_ptr<InputSource> open(const std::string& path, std::string& error);
+  // Reads up to n bytes into dest: the count, 0 at the end, or -1 with error
+  // set. For bytes that arrive other than through a file descriptor.
+  using Reader = std::function<long(char* dest, std::size_t n, std::string& error)>;
+  // An input whose bytes come from reader, named name in messages.
+  static std::unique_ptr<InputSource> from_reader(std::string name, Reader reader);
   ~InputSource();
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;
@@ -35,6 +41,7 @@ class InputSource {
   long read_fd(char* dest, std::size_t n, std::string& error);
 
   int fd_;
+  Reader reader_;  // when set, read instead of fd_
   bool owned_;
   std::string peeked_;  // bytes read ahead by peek, not yet returned
   std::size_t peeked_pos_ = 0;

@@ -13,6 +13,8 @@
 #include "layout_view.h"
 #include "kvpay/kvpay.h"
 #include "price_command.h"
+#include "serve/serve_cli.h"
+#include "serve/server.h"
 
 namespace {
 
@@ -172,11 +174,15 @@ int main(int argc, char** argv) {
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   compare_cmd->footer(std::string("\n") + kFormatsHelp + kCompareFooter);
 
+  kvpay::serve::ServeOptions serve;
+  CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
+
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
     std::string where = "kvpay";
     if (price_cmd->parsed()) where += " price";
     if (explain_cmd->parsed()) where += " explain";
     if (compare_cmd->parsed()) where += " compare";
+    if (serve_cmd->parsed()) where += " serve";
     return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
   });
 
@@ -192,6 +198,7 @@ int main(int argc, char** argv) {
     price.output_format = format_option(price_out);
     return kvpay::cli::price_command(price);
   }
+  if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);

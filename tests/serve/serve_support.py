@@ -1,0 +1,187 @@
+"""What the tests of `kvpay serve` share: their command line, a server
+started on a free port of 127.0.0.1 and always stopped, requests over
+http.client or a raw socket, and the tool's own output to compare with."""
+
+import argparse
+import http.client
+import json
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+
+class _Paths:
+    kvpay = None
+    examples = None
+    generator = None
+    source = None
+
+
+ARGS = _Paths()
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def tool(*args, stdin=None):
+    """Runs the tool; returns its stdout bytes (its exit status is not 2)."""
+    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True, timeout=120)
+    if run.returncode == 2:
+        raise AssertionError("kvpay %s failed: %s" % (" ".join(args), run.stderr.decode()))
+    return run.stdout
+
+
+def priced(path, output_format):
+    """What `kvpay price` writes for the file, in the format given."""
+    return tool("price", "--quiet", "--output-format", output_format, path)
+
+
+def generated(rows, fmt, seed=7, bad_rows="0.05"):
+    """Claims from the project's generator, some of them unreadable."""
+    run = subprocess.run([sys.executable, ARGS.generator, "--rows", str(rows), "--seed", str(seed),
+                          "--format", fmt, "--bad-rows", bad_rows], capture_output=True, check=True,
+                         timeout=120)
+    return run.stdout
+
+
+class Server:
+    """`kvpay serve` on a free port of 127.0.0.1, with the options given;
+    stopped (killed if it must be) when the with-block ends."""
+
+    def __init__(self, *options):
+        self.proc = subprocess.Popen([ARGS.kvpay, "serve", "--listen", "127.0.0.1:0", *options],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, bufsize=0)
+        self.first_line = self._first_line()
+        prefix = "kvpay serve: listening on http://127.0.0.1:"
+        if not self.first_line.startswith(prefix):
+            self.kill()
+            raise AssertionError("unexpected first line: %r" % self.first_line)
+        self.port = int(self.first_line[len(prefix):])
+        self.lines = []
+        self._reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._reader.start()
+
+    def _first_line(self):
+        line = b""
+        deadline = time.monotonic() + 20
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.proc.stderr], [], [], max(left, 0))
+            if not ready:
+                self.kill()
+                raise AssertionError("the server did not start: %r" % line)
+            byte = self.proc.stderr.read(1)
+            if not byte:
+                raise AssertionError("the server ended: %r" % line)
+            line += byte
+        return line.decode().rstrip("\n")
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            self.lines.append(line.decode("utf-8", "replace").rstrip("\n"))
+
+    def stop(self, sig=signal.SIGTERM, timeout=30):
+        """Signals the server and returns its exit status."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(sig)
+        try:
+            return self.proc.wait(timeout=timeout)
+        finally:
+            self.kill()
+            self._reader.join(timeout=5)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        if getattr(self, "_reader", None):
+            self._reader.join(timeout=5)
+
+    def connection(self, timeout=30):
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+
+    def request(self, method, path, body=None, headers=None, connection=None):
+        """One request; returns (status, headers as a dict of lower-case
+        names, body bytes)."""
+        conn = connection or self.connection()
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            res = conn.getresponse()
+            data = res.read()
+            return res.status, {k.lower(): v for k, v in res.getheaders()}, data
+        finally:
+            if connection is None:
+                conn.close()
+
+    def price(self, claim, connection=None):
+        return self.request("POST", "/v1/price", claim, {"Content-Type": "application/json"}, connection)
+
+    def raw(self, data, timeout=10):
+        """Sends bytes on a new connection; returns what comes back until the
+        server closes or timeout passes."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
+            try:
+                s.sendall(data)
+            except OSError:
+                pass
+            return receive_all(s, timeout)
+
+
+def receive_all(s, timeout):
+    out = b""
+    deadline = time.monotonic() + timeout
+    s.settimeout(0.2)
+    while time.monotonic() < deadline:
+        try:
+            chunk = s.recv(65536)
+        except socket.timeout:
+            continue
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    return out
+
+
+def status_of(raw_answer):
+    """The status code of the first answer in raw bytes, or None."""
+    if not raw_answer.startswith(b"HTTP/1.1 "):
+        return None
+    return int(raw_answer[9:12])
+
+
+def error_of(body):
+    doc = json.loads(body)
+    return doc["error"], doc.get("field")
+
+
+def main(description):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--kvpay", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--generator", required=True)
+    parser.add_argument("--source", required=True, help="the project's top folder")
+    parsed, rest = parser.parse_known_args()
+    ARGS.kvpay, ARGS.examples = parsed.kvpay, parsed.examples
+    ARGS.generator, ARGS.source = parsed.generator, parsed.source
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

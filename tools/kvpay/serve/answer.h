@@ -1,0 +1,23 @@
+// A complete answer to one request, before it is sent: status, content type
+// and body, as the request handling decides them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kvpay::serve {
+
+inline constexpr std::string_view kJson = "application/json";
+
+struct Answer {
+  unsigned status = 200;
+  std::string content_type{kJson};
+  std::string body;
+  std::string allow;  // for 405: the methods the path takes
+  bool page = false;  // a file of the web page, which carries its own policy
+};
+
+// {"error": message} or {"error": message, "field": field}, with status.
+Answer error_answer(unsigned status, std::string_view message, std::string_view field = {});
+
+}  // namespace kvpay::serve

@@ -1,0 +1,77 @@
+// Between a connection, which receives a batch's body and sends its answer
+// asynchronously, and the thread that prices the batch, which reads and
+// writes as if from a file. The pricer asks for body bytes and the
+// connection reads only then, and the pricer waits while too much of its
+// answer is still unsent, so a batch holds about one block of its body and
+// a few blocks of its answer, whatever its size.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace kvpay::serve {
+
+class BatchChannel {
+ public:
+  // wake is called, from the pricer's thread, whenever the connection has
+  // something to do (see Work); it must hand over to the connection's own
+  // thread and return at once.
+  explicit BatchChannel(std::function<void()> wake, std::size_t most_unsent)
+      : wake_(std::move(wake)), most_unsent_(most_unsent) {}
+
+  // ---- the pricer's side
+  // Up to n body bytes: the count, 0 at the end of the body, or -1 with
+  // error set when the connection failed.
+  long read(char* dest, std::size_t n, std::string& error);
+  // Starts the answer: 200 with this content type, streamed.
+  void begin(std::string_view content_type);
+  // Refuses the batch before any of the answer was sent (a bad CSV header).
+  void refuse(unsigned status, std::string message);
+  // Queues answer bytes; false once the connection failed.
+  bool send(std::string_view bytes);
+  // The answer is complete (ok), or broke off and must not look complete.
+  void finish(bool ok);
+
+  // ---- the connection's side
+  struct Work {
+    bool wants_body = false;  // read the next block of the body
+    bool begin = false;       // send the head of the streamed answer
+    std::string content_type;
+    bool refused = false;     // answer status/message instead, then close
+    unsigned status = 0;
+    std::string message;
+    std::string unsent;       // answer bytes to send now
+    bool finished = false;    // after unsent: the answer is over
+    bool ok = false;
+  };
+  // What is to be done now; each part is handed out once.
+  Work take_work();
+  // Body bytes that arrived after wants_body; last at the end of the body.
+  void give_body(std::string_view bytes, bool last);
+  // That many of the unsent bytes taken were sent.
+  void sent(std::size_t bytes);
+  // The connection failed or closed: the pricer's reads and sends fail.
+  void fail();
+
+ private:
+  void wake(std::unique_lock<std::mutex>& lock);
+
+  std::function<void()> wake_;
+  const std::size_t most_unsent_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::string body_;  // arrived, not yet read
+  std::size_t body_read_ = 0;
+  bool body_asked_ = false;  // the pricer waits for body bytes
+  bool body_given_ = true;   // nothing asked for is outstanding
+  bool body_end_ = false;
+  bool failed_ = false;
+  Work work_;
+  std::size_t in_flight_ = 0;  // bytes taken by the connection, not yet sent
+};
+
+}  // namespace kvpay::serve

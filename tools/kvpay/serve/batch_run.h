@@ -1,0 +1,17 @@
+// Prices a batch read through a channel: the rows of its body framed, read,
+// priced and written exactly as `kvpay price` does for a file, on a pool
+// of worker threads, the answer in input order.
+#pragma once
+
+#include <cstddef>
+
+#include "batch_channel.h"
+#include "formats.h"
+
+namespace kvpay::serve {
+
+// Runs on a thread of its own until the batch is answered or the
+// connection failed. jobs: worker threads for this batch.
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs);
+
+}  // namespace kvpay::serve

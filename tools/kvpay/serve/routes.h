@@ -1,0 +1,46 @@
+// What to do with a request, decided from its head alone: answer at once
+// (the descriptions, the page, every error that the head shows), read one
+// claim and answer it, or stream a batch.
+#pragma once
+
+#include <string_view>
+
+#include "answer.h"
+#include "formats.h"
+
+namespace kvpay::serve {
+
+enum class Action {
+  answer,   // Plan::answer is the whole answer
+  price,    // one claim in a JSON body, priced
+  explain,  // one claim in a JSON body, explained
+  batch,    // rows of Plan::input, priced into rows of Plan::output
+};
+
+struct Head {
+  std::string_view method;  // as sent, e.g. "GET"
+  std::string_view target;  // path and query
+  std::string_view content_type;
+  std::string_view accept;
+};
+
+struct Plan {
+  Action action = Action::answer;
+  Answer answer;
+  cli::Format input = cli::Format::csv;
+  cli::Format output = cli::Format::csv;
+};
+
+Plan plan_request(const Head& head);
+
+// The path of a request target: up to '?' or '#'.
+std::string_view path_of(std::string_view target);
+
+// The media type of a Content-Type or Accept entry, lower case, without
+// parameters or white space: "Text/CSV; charset=utf-8" gives "text/csv".
+std::string media_type(std::string_view value);
+
+// The content type of a batch answer in this format.
+std::string_view batch_content_type(cli::Format format);
+
+}  // namespace kvpay::serve

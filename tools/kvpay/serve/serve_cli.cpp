@@ -1,0 +1,72 @@
+#include "serve_cli.h"
+
+namespace kvpay::serve {
+namespace {
+
+const char* const kServeFooter =
+    "\nEndpoints (JSON answers, UTF-8):\n"
+    "  POST /v1/price     one claim (application/json) priced as 'price' writes it in\n"
+    "                     JSON Lines; or a batch (application/x-ndjson, or text/csv\n"
+    "                     with its header row) streamed back in the format Accept asks\n"
+    "                     for (default: the input's), byte for byte as 'price' writes it\n"
+    "  POST /v1/explain   one claim, explained as 'explain --json' writes it\n"
+    "  GET  /v1/columns   the columns of a claim and of a priced row\n"
+    "  GET  /v1/codes     the return codes\n"
+    "  GET  /v1/version   library and calculation versions\n"
+    "  GET  /healthz      200 while the service runs\n"
+    "  GET  /openapi.json the OpenAPI 3.0 document of all of these\n\n"
+    "SIGTERM or SIGINT stops accepting, lets requests in flight finish (at most\n"
+    "--grace seconds) and exits 0. Exit status 2: usage error or cannot listen.\n\n"
+    "Example: kvpay serve --listen 127.0.0.1:8042 --access-log";
+
+}  // namespace
+
+CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
+  CLI::App* cmd = app.add_subcommand("serve", "Price and explain claims over HTTP (a JSON API on loopback)");
+  cmd->add_option("--listen", o.listen, "Address and port to listen on (port 0: a free port)")
+      ->option_text("HOST:PORT")
+      ->capture_default_str();
+  cmd->add_option("--threads", o.threads, "Connection threads (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->option_text("N");
+  cmd->add_option("--batch-jobs", o.batch_jobs, "Pricing threads of each batch (default: one per core)")
+      ->check(CLI::Range(1, 1024))
+      ->option_text("N");
+  cmd->add_option("--max-batches", o.max_batches, "Batches priced at once; more are answered 503")
+      ->check(CLI::Range(1, 4096))
+      ->option_text("N")
+      ->capture_default_str();
+  cmd->add_option("--max-connections", o.max_connections, "Open connections; more wait to be accepted")
+      ->check(CLI::Range(1, 1000000))
+      ->option_text("N")
+      ->capture_default_str();
+  cmd->add_option("--max-claim-bytes", o.max_claim_bytes, "Body of one claim; larger is answered 413")
+      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30))
+      ->option_text("BYTES")
+      ->capture_default_str();
+  cmd->add_option("--max-header-bytes", o.max_header_bytes,
+                  "Request line and header fields; larger is answered 431")
+      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 24))
+      ->option_text("BYTES")
+      ->capture_default_str();
+  auto seconds = [&](const std::string& name, std::chrono::seconds& target, const std::string& help) {
+    cmd->add_option_function<long>(name, [&target](long s) { target = std::chrono::seconds(s); }, help)
+        ->check(CLI::Range(1L, 86400L))
+        ->option_text("SECONDS")
+        ->default_str(std::to_string(target.count()));
+  };
+  seconds("--request-timeout", o.request_timeout,
+          "A request's head, and a claim's body, must arrive within (else 408)");
+  seconds("--idle-timeout", o.idle_timeout,
+          "Keep-alive wait between requests; longest pause in a batch's body or in any answer");
+  seconds("--grace", o.grace, "At SIGTERM or SIGINT, longest wait for requests in flight");
+  cmd->add_flag("--access-log", o.access_log,
+                "One line per request on stderr: method, path, status, bytes, duration");
+  cmd->add_option("--allow-origin", o.allow_origin,
+                  "Let pages from ORIGIN call the API (CORS); by default none may")
+      ->option_text("ORIGIN");
+  cmd->footer(kServeFooter);
+  return cmd;
+}
+
+}  // namespace kvpay::serve

@@ -1,0 +1,12 @@
+// The `serve` subcommand's options and help.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "serve_options.h"
+
+namespace kvpay::serve {
+
+CLI::App* add_serve_command(CLI::App& app, ServeOptions& options);
+
+}  // namespace kvpay::serve

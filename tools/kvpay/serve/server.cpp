@@ -1,0 +1,170 @@
+#include "server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <csignal>
+#include <thread>
+#include <vector>
+
+#include "ordered_pool.h"
+#include "output_sink.h"
+#include "server_context.h"
+#include "session.h"
+
+namespace kvpay::serve {
+namespace {
+
+using tcp = net::ip::tcp;
+
+// Accepts connections while fewer than max_connections are open; at the
+// limit it stops accepting, so that more wait in the kernel's backlog,
+// and goes on when one closes.
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(net::io_context& io, ServerContext& context)
+      : io_(io), strand_(net::make_strand(io)), acceptor_(strand_), retry_(strand_), context_(context) {}
+
+  bool open(const tcp::endpoint& at, std::string& error) {
+    beast::error_code ec;
+    acceptor_.open(at.protocol(), ec);
+    if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(at, ec);
+    if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) error = ec.message();
+    return !ec;
+  }
+  tcp::endpoint local() const { return acceptor_.local_endpoint(); }
+
+  void start() { net::post(strand_, [self = shared_from_this()] { self->accept(); }); }
+  void stop() {
+    net::post(strand_, [self = shared_from_this()] {
+      beast::error_code ignored;
+      self->acceptor_.close(ignored);
+      self->retry_.cancel();
+    });
+  }
+  // After a connection closed: accepting again if it had stopped at the limit.
+  void resume() {
+    net::post(strand_, [self = shared_from_this()] {
+      if (self->paused_ && !self->context_.stopping()) {
+        self->paused_ = false;
+        self->accept();
+      }
+    });
+  }
+
+ private:
+  void accept() {
+    if (context_.stopping() || !acceptor_.is_open()) return;
+    if (context_.open_connections() >= context_.options.max_connections) {
+      paused_ = true;
+      return;
+    }
+    acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code ec,
+                                                                              tcp::socket socket) {
+      if (ec == net::error::operation_aborted || self->context_.stopping()) return;
+      if (ec) {
+        // Out of descriptors, or the like: try again shortly, never fall over.
+        self->retry_.expires_after(std::chrono::milliseconds(50));
+        self->retry_.async_wait([self](beast::error_code e) {
+          if (!e) self->accept();
+        });
+        return;
+      }
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Session>(std::move(socket), self->context_)->start();
+      self->accept();
+    });
+  }
+
+  net::io_context& io_;
+  net::strand<net::io_context::executor_type> strand_;
+  tcp::acceptor acceptor_;
+  net::steady_timer retry_;
+  ServerContext& context_;
+  bool paused_ = false;
+};
+
+std::string shown(const tcp::endpoint& e) {
+  const std::string address = e.address().to_string();
+  return (e.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(e.port());
+}
+
+}  // namespace
+
+bool split_listen(const std::string& text, std::string& host, std::string& port) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  if (host.front() == '[') {
+    if (host.size() < 3 || host.back() != ']') return false;
+    host = host.substr(1, host.size() - 2);
+  } else if (host.find(':') != std::string::npos) {
+    return false;
+  }
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+  return std::stoul(port) <= 65535;
+}
+
+int serve(const ServeOptions& options) {
+  std::string host, port;
+  if (!split_listen(options.listen, host, port)) {
+    cli::to_stderr("kvpay serve: --listen wants HOST:PORT, not '" + options.listen + "'\n");
+    return 2;
+  }
+  const std::size_t threads = cli::worker_count(options.threads);
+  // Declared before the I/O context, whose pending handlers hold the
+  // connections, which tell the context when they close.
+  ServerContext context(options);
+  net::io_context io(static_cast<int>(threads));
+  beast::error_code ec;
+  tcp::resolver resolver(io);
+  const auto found = resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) {
+    cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + ec.message() + "\n");
+    return 2;
+  }
+
+  auto listener = std::make_shared<Listener>(io, context);
+  std::string error;
+  if (!listener->open(found.begin()->endpoint(), error)) {
+    cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + error + "\n");
+    return 2;
+  }
+
+  net::steady_timer grace(io);
+  net::signal_set signals(io, SIGINT, SIGTERM);
+  // Once stopping, the last connection to close ends the grace early.
+  context.on_closed([&] {
+    if (context.stopping() && context.open_connections() == 0)
+      net::post(io, [&] { grace.cancel(); });
+    else
+      listener->resume();
+  });
+  signals.async_wait([&](beast::error_code e, int) {
+    if (e) return;
+    context.stop();
+    listener->stop();
+    grace.expires_after(options.grace);
+    grace.async_wait([&](beast::error_code) { io.stop(); });
+    if (context.open_connections() == 0) grace.cancel();
+  });
+
+  cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");
+  listener->start();
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back([&io] { io.run(); });
+  io.run();
+  for (std::thread& t : workers) t.join();
+  context.on_closed(nullptr);
+  context.end_batches();
+  return 0;
+}
+
+}  // namespace kvpay::serve

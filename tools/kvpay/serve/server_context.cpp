@@ -1,0 +1,77 @@
+#include "server_context.h"
+
+#include <boost/asio/post.hpp>
+
+#include "output_sink.h"
+#include "session.h"
+
+namespace kvpay::serve {
+
+void ServerContext::opened(Session* s, std::weak_ptr<Session> w) {
+  std::lock_guard lock(mutex_);
+  sessions_.emplace(s, std::move(w));
+}
+
+void ServerContext::closed(Session* s) {
+  {
+    std::lock_guard lock(mutex_);
+    sessions_.erase(s);
+  }
+  if (closed_) closed_();
+}
+
+std::size_t ServerContext::open_connections() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+bool ServerContext::start_batch(const std::shared_ptr<BatchChannel>& channel) {
+  std::lock_guard lock(mutex_);
+  if (batches_.size() >= options.max_batches || stopping()) return false;
+  batches_.emplace(channel.get(), channel);
+  return true;
+}
+
+void ServerContext::batch_ended(BatchChannel* channel) {
+  std::lock_guard lock(mutex_);
+  batches_.erase(channel);
+  batches_cv_.notify_all();
+}
+
+void ServerContext::stop() {
+  stopping_.store(true, std::memory_order_release);
+  std::vector<std::shared_ptr<Session>> open;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [s, weak] : sessions_)
+      if (auto session = weak.lock()) open.push_back(std::move(session));
+  }
+  for (auto& session : open)
+    boost::asio::post(session->executor(), [session] { session->stop_if_idle(); });
+}
+
+void ServerContext::end_batches() {
+  std::vector<std::shared_ptr<BatchChannel>> running;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [c, weak] : batches_)
+      if (auto channel = weak.lock()) running.push_back(std::move(channel));
+  }
+  for (auto& channel : running) channel->fail();
+  running.clear();
+  std::unique_lock lock(mutex_);
+  batches_cv_.wait(lock, [&] { return batches_.empty(); });
+}
+
+void ServerContext::log(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
+                        std::chrono::steady_clock::duration took) const {
+  if (!options.access_log) return;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+  std::string fraction = std::to_string(micros % 1000);
+  fraction.insert(0, 3 - fraction.size(), '0');
+  cli::to_stderr("kvpay serve: " + std::string(method) + " " + std::string(path) + " " +
+                 std::to_string(status) + " " + std::to_string(bytes) + " " + std::to_string(micros / 1000) +
+                 "." + fraction + " ms\n");
+}
+
+}  // namespace kvpay::serve

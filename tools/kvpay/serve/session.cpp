@@ -1,0 +1,418 @@
+#include "session.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include <thread>
+
+#include "batch_run.h"
+#include "claim_answer.h"
+#include "ordered_pool.h"
+
+namespace kvpay::serve {
+namespace {
+
+constexpr std::size_t kBodyBlock = 64 * 1024;
+// A closing connection reads and drops what the peer still sends, for at
+// most this long, so that the answer reaches it rather than a reset.
+constexpr std::chrono::seconds kLinger{1};
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+// A batch's answer bytes not yet sent, beyond which its pricer waits.
+constexpr std::size_t kMostUnsent = std::size_t{1} << 20;
+
+bool peer_gone(beast::error_code ec) {
+  return ec == http::error::end_of_stream || ec == net::error::eof ||
+         ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+         ec == net::error::not_connected || ec == beast::error::timeout;
+}
+
+// The path as the access log shows it: printable ASCII, anything else as
+// %XX, and at most 200 bytes.
+std::string loggable(std::string_view path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path.substr(0, 200)) {
+    if (c > 0x20 && c < 0x7f && c != '%') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out.empty() ? "-" : out;
+}
+
+}  // namespace
+
+Session::Session(net::ip::tcp::socket socket, ServerContext& context)
+    : stream_(std::move(socket)), context_(context), deadline_(stream_.get_executor()) {}
+
+Session::~Session() { context_.closed(this); }
+
+void Session::start() {
+  context_.opened(this, weak_from_this());
+  wait_for_request(context_.options.request_timeout);
+}
+
+void Session::stop_if_idle() {
+  // The wait for a request ends, and with it the connection.
+  beast::error_code ignored;
+  if (phase_ == Phase::idle) stream_.socket().cancel(ignored);
+}
+
+void Session::arm(std::chrono::seconds limit) {
+  timed_out_ = false;
+  deadline_.expires_after(limit);
+  deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (ec) return;
+    self->timed_out_ = true;
+    beast::error_code ignored;
+    self->stream_.socket().cancel(ignored);
+  });
+}
+
+void Session::disarm() { deadline_.cancel(); }
+
+// Waits for the first byte of a request, then gives the head its deadline.
+void Session::wait_for_request(std::chrono::seconds patience) {
+  phase_ = Phase::idle;
+  if (context_.stopping()) return close();
+  if (buffer_.size() > 0) {  // a pipelined request is here already
+    arm(context_.options.request_timeout);
+    return read_head();
+  }
+  arm(patience);
+  stream_.expires_never();
+  stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec,
+                                                                             std::size_t n) {
+    self->buffer_.commit(n);
+    if (ec) {
+      self->disarm();
+      return self->close();  // idle too long, or the peer closed
+    }
+    self->arm(self->context_.options.request_timeout);
+    self->read_head();
+  });
+}
+
+void Session::read_head() {
+  phase_ = Phase::head;
+  head_.emplace();
+  head_->header_limit(static_cast<std::uint32_t>(context_.options.max_header_bytes));
+  // A batch's body has no limit; a claim's is checked below. (The largest
+  // number, not "none", which Boost 1.74 compares wrongly with a length.)
+  head_->body_limit(kNoLimit);
+  http::async_read_header(stream_, buffer_, *head_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->on_head(ec);
+                          });
+}
+
+void Session::read_failed(beast::error_code ec) {
+  disarm();
+  if (timed_out_) return send(error_answer(408, "the request did not arrive in time"));
+  if (ec == http::error::header_limit)
+    return send(error_answer(431, "request line and header fields over " +
+                                      std::to_string(context_.options.max_header_bytes) + " bytes"));
+  if (ec == http::error::body_limit)
+    return send(error_answer(413, "a claim's body over " + std::to_string(context_.options.max_claim_bytes) +
+                                      " bytes; send many claims as a batch"));
+  if (peer_gone(ec) || ec == net::error::operation_aborted) return close();
+  send(error_answer(400, "malformed request: " + ec.message()));
+}
+
+void Session::on_head(beast::error_code ec) {
+  started_ = std::chrono::steady_clock::now();
+  method_.clear();
+  path_ = "-";
+  keep_alive_ = false;
+  if (ec) return read_failed(ec);
+  const auto& request = head_->get();
+  method_ = loggable(request.method_string());
+  path_ = loggable(path_of(request.target()));
+  keep_alive_ = request.keep_alive() && !context_.stopping();
+  const bool has_body = request.has_content_length() || request.chunked();
+
+  if (request.method() == http::verb::options && !context_.options.allow_origin.empty()) {
+    disarm();
+    Answer a;
+    a.status = 204;
+    a.content_type.clear();
+    if (has_body) keep_alive_ = false;
+    return send(std::move(a));
+  }
+  plan_ = plan_request({request.method_string(), request.target(), request[http::field::content_type],
+                        request[http::field::accept]});
+  switch (plan_.action) {
+    case Action::answer:
+      disarm();
+      // A body nobody reads would be taken for the next request.
+      if (has_body && !head_->is_done()) keep_alive_ = false;
+      return send(std::move(plan_.answer));
+    case Action::price:
+    case Action::explain:
+      return then_continue(&Session::read_claim);
+    case Action::batch:
+      disarm();
+      if (!start_pricer()) {
+        keep_alive_ = false;
+        return send(error_answer(503, "too many batches at once; try again shortly"));
+      }
+      return then_continue(&Session::begin_batch);
+  }
+}
+
+// Answers "Expect: 100-continue" before the body is read.
+void Session::then_continue(void (Session::*next)()) {
+  if (!beast::iequals(head_->get()[http::field::expect], "100-continue")) return (this->*next)();
+  auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+  http::async_write(stream_, *interim,
+                    [self = shared_from_this(), interim, next](beast::error_code ec, std::size_t) {
+                      if (ec) return self->close();
+                      ((*self).*next)();
+                    });
+}
+
+void Session::read_claim() {
+  phase_ = Phase::body;
+  const auto length = head_->content_length();
+  if (length && *length > context_.options.max_claim_bytes) {
+    keep_alive_ = false;  // the body is not read
+    return read_failed(http::error::body_limit);
+  }
+  claim_.emplace(std::move(*head_));
+  head_.reset();
+  claim_->body_limit(context_.options.max_claim_bytes);
+  http::async_read(stream_, buffer_, *claim_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    self->on_claim(ec);
+  });
+}
+
+void Session::on_claim(beast::error_code ec) {
+  if (ec) {
+    keep_alive_ = false;
+    return read_failed(ec);
+  }
+  disarm();
+  const std::string& body = claim_->get().body();
+  send(plan_.action == Action::explain ? explain_answer(body) : price_answer(body));
+}
+
+template <class Fields>
+void Session::add_common_headers(Fields& fields, bool page) const {
+  fields.set("X-Content-Type-Options", "nosniff");
+  fields.set(http::field::cache_control, "no-store");
+  if (page) fields.set("Content-Security-Policy", "default-src 'self'");
+  const std::string& origin = context_.options.allow_origin;
+  if (!origin.empty()) {
+    fields.set(http::field::access_control_allow_origin, origin);
+    fields.set(http::field::access_control_allow_methods, "GET, HEAD, POST, OPTIONS");
+    fields.set(http::field::access_control_allow_headers, "Content-Type, Accept");
+    fields.set(http::field::vary, "Origin");
+  }
+}
+
+void Session::send(Answer a) {
+  phase_ = Phase::answer;
+  if (context_.stopping()) keep_alive_ = false;
+  const bool head_only = head_ && head_->get().method() == http::verb::head;
+  answer_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
+  auto& res = *answer_;
+  if (!a.content_type.empty()) res.set(http::field::content_type, a.content_type);
+  if (!a.allow.empty()) res.set(http::field::allow, a.allow);
+  if (a.status == 503) res.set(http::field::retry_after, "1");
+  add_common_headers(res, a.page);
+  res.keep_alive(keep_alive_);
+  const std::size_t bytes = a.body.size();
+  res.body() = head_only ? std::string{} : std::move(a.body);
+  res.content_length(bytes);
+  stream_.expires_after(context_.options.idle_timeout);
+  http::async_write(stream_, res, [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
+    self->context_.log(self->method_, self->path_, self->answer_->result_int(), bytes,
+                       std::chrono::steady_clock::now() - self->started_);
+    self->answer_.reset();
+    if (ec || !self->keep_alive_) return self->close();
+    self->next_request();
+  });
+}
+
+void Session::next_request() {
+  head_.reset();
+  claim_.reset();
+  batch_.reset();
+  wait_for_request(context_.options.idle_timeout);
+}
+
+void Session::close() {
+  if (phase_ == Phase::closing) return;
+  phase_ = Phase::closing;
+  disarm();
+  if (channel_) channel_->fail();
+  beast::error_code ec;
+  if (reading_ || writing_) {  // cut off: the operations under way end with it
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+    return stream_.close();
+  }
+  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+  if (ec) return stream_.close();
+  stream_.expires_after(kLinger);
+  linger();
+}
+
+void Session::linger() {
+  discard_.resize(16 * 1024);
+  stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (ec) return self->stream_.close();
+    self->linger();
+  });
+}
+
+// ---- batches
+
+// A slot among the batches, a channel and the thread that prices through
+// it; false when max_batches are in progress. The pricer waits for the
+// connection to hand it the body. The channel's wake keeps the connection
+// alive while the pricer works, until fail() lets go of it.
+bool Session::start_pricer() {
+  channel_ = std::make_shared<BatchChannel>(
+      [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); }, kMostUnsent);
+  if (!context_.start_batch(channel_)) {
+    channel_->fail();
+    channel_.reset();
+    return false;
+  }
+  std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
+               context = &context_] {
+    run_batch(*channel, plan.input, plan.output, jobs);
+    context->batch_ended(channel.get());
+  }).detach();
+  return true;
+}
+
+void Session::begin_batch() {
+  phase_ = Phase::batch;
+  batch_.emplace(std::move(*head_));
+  head_.reset();
+  batch_->body_limit(kNoLimit);
+  wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ = false;
+  pending_.clear();
+  sent_bytes_ = 0;
+  pump();  // what the pricer asked for meanwhile
+}
+
+void Session::pump() {
+  if (!channel_ || phase_ != Phase::batch) return;
+  BatchChannel::Work w = channel_->take_work();
+  wants_body_ = wants_body_ || w.wants_body;
+  if (w.begin) {
+    begun_ = true;
+    plan_.answer.content_type = w.content_type;
+  }
+  if (w.refused) {
+    refused_ = true;
+    refused_status_ = w.status;
+    refused_message_ = w.message;
+  }
+  pending_ += w.unsent;
+  if (w.finished) {
+    finished_ = true;
+    finished_ok_ = w.ok;
+  }
+  if (wants_body_ && !reading_) read_batch_body();
+  if (!writing_) write_batch();
+}
+
+void Session::read_batch_body() {
+  wants_body_ = false;
+  if (batch_->is_done()) return channel_->give_body({}, true);
+  reading_ = true;
+  block_.resize(kBodyBlock);
+  auto& body = batch_->get().body();
+  body.data = block_.data();
+  body.size = block_.size();
+  stream_.expires_after(context_.options.idle_timeout);
+  http::async_read_some(stream_, buffer_, *batch_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    self->on_batch_body(ec);
+  });
+}
+
+void Session::on_batch_body(beast::error_code ec) {
+  reading_ = false;
+  if (phase_ != Phase::batch) return;
+  if (ec == http::error::need_buffer) ec = {};
+  if (ec) {
+    if (ec == beast::error::timeout) return batch_broken(408, "the body did not arrive in time");
+    if (peer_gone(ec)) return batch_broken(0, {});
+    return batch_broken(400, "malformed request: " + ec.message());
+  }
+  const std::size_t got = block_.size() - batch_->get().body().size;
+  channel_->give_body(std::string_view(block_.data(), got), batch_->is_done());
+  pump();
+}
+
+// The batch cannot go on: answered with an error if nothing was sent yet,
+// else cut off, so that the client sees an incomplete answer.
+void Session::batch_broken(unsigned status, std::string_view message) {
+  channel_->fail();
+  keep_alive_ = false;
+  if (status == 0 || head_sent_ || writing_) return close();
+  phase_ = Phase::answer;
+  send(error_answer(status, message));
+}
+
+void Session::write_batch() {
+  if (refused_ && !head_sent_) {
+    keep_alive_ = false;  // the rest of the body is not read
+    channel_->fail();
+    return send(error_answer(refused_status_, refused_message_, {}));
+  }
+  if (!begun_) return;
+  auto self = shared_from_this();
+  stream_.expires_after(context_.options.idle_timeout);
+  if (!head_sent_) {
+    writing_ = true;
+    batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
+    batch_head_->set(http::field::content_type, plan_.answer.content_type);
+    add_common_headers(*batch_head_, false);
+    batch_head_->keep_alive(keep_alive_);
+    batch_head_->chunked(true);
+    batch_serializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*batch_head_);
+    http::async_write_header(stream_, *batch_serializer_, [self](beast::error_code ec, std::size_t) {
+      self->writing_ = false;
+      if (ec) return self->batch_broken(0, {});
+      self->head_sent_ = true;
+      self->pump();
+    });
+    return;
+  }
+  if (!pending_.empty()) {
+    writing_ = true;
+    sending_.swap(pending_);
+    pending_.clear();
+    net::async_write(stream_, http::make_chunk(net::buffer(sending_)), [self](beast::error_code ec, std::size_t) {
+      self->writing_ = false;
+      if (ec) return self->batch_broken(0, {});
+      self->sent_bytes_ += self->sending_.size();
+      self->channel_->sent(self->sending_.size());
+      self->pump();
+    });
+    return;
+  }
+  if (!finished_) return;
+  if (!finished_ok_) return batch_broken(0, {});
+  writing_ = true;
+  if (!batch_->is_done()) keep_alive_ = false;
+  net::async_write(stream_, http::make_chunk_last(), [self](beast::error_code ec, std::size_t) {
+    self->writing_ = false;
+    self->context_.log(self->method_, self->path_, 200, self->sent_bytes_,
+                       std::chrono::steady_clock::now() - self->started_);
+    self->channel_->fail();  // lets go of this connection
+    self->channel_.reset();
+    self->phase_ = Phase::answer;
+    if (ec || !self->keep_alive_ || self->context_.stopping()) return self->close();
+    self->next_request();
+  });
+}
+
+}  // namespace kvpay::serve

@@ -1,0 +1,101 @@
+// One connection: requests read one after another (keep-alive), each with
+// the limits and deadlines of the options, answered at once, after its
+// claim's body, or streamed while its batch is priced. Every handler runs
+// on the connection's strand.
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "answer.h"
+#include "batch_channel.h"
+#include "routes.h"
+#include "server_context.h"
+
+namespace kvpay::serve {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+namespace net = boost::asio;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(net::ip::tcp::socket socket, ServerContext& context);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void start();
+  net::any_io_executor executor() { return stream_.get_executor(); }
+  // At shutdown: closes the connection if no request is under way.
+  void stop_if_idle();
+
+ private:
+  enum class Phase { idle, head, body, answer, batch, closing };
+
+  void wait_for_request(std::chrono::seconds patience);
+  void read_head();
+  void on_head(beast::error_code ec);
+  void then_continue(void (Session::*next)());
+  void read_claim();
+  void on_claim(beast::error_code ec);
+  bool start_pricer();
+  void begin_batch();
+  void pump();
+  void read_batch_body();
+  void on_batch_body(beast::error_code ec);
+  void write_batch();
+  void batch_broken(unsigned status, std::string_view message);
+  void send(Answer answer);
+  void next_request();
+  void close();
+  void linger();
+  // The answer to a read that failed: 408 when its deadline passed, 431 or
+  // 413 for a limit, 400 for anything the parser refused; none when the
+  // peer went away.
+  void read_failed(beast::error_code ec);
+  void arm(std::chrono::seconds limit);
+  void disarm();
+  template <class Fields>
+  void add_common_headers(Fields& fields, bool page) const;
+
+  beast::tcp_stream stream_;
+  ServerContext& context_;
+  beast::flat_buffer buffer_;
+  net::steady_timer deadline_;
+  bool timed_out_ = false;
+  Phase phase_ = Phase::idle;
+
+  std::optional<http::request_parser<http::empty_body>> head_;
+  std::optional<http::request_parser<http::string_body>> claim_;
+  std::optional<http::request_parser<http::buffer_body>> batch_;
+  std::shared_ptr<http::response<http::string_body>> answer_;
+
+  // The request under way, for its answer and the access log.
+  std::string method_, path_;
+  std::chrono::steady_clock::time_point started_;
+  bool keep_alive_ = false;
+  Plan plan_;
+
+  // A batch in progress.
+  std::shared_ptr<BatchChannel> channel_;
+  std::string block_;  // the body block being read
+  bool wants_body_ = false, reading_ = false, writing_ = false;
+  bool begun_ = false, head_sent_ = false, finished_ = false, finished_ok_ = false;
+  bool refused_ = false;
+  unsigned refused_status_ = 0;
+  std::string refused_message_;
+  std::string pending_, sending_;
+  std::size_t sent_bytes_ = 0;
+  std::unique_ptr<http::response<http::empty_body>> batch_head_;
+  std::unique_ptr<http::response_serializer<http::empty_body>> batch_serializer_;
+  std::string discard_;  // what a closing connection still receives
+};
+
+}  // namespace kvpay::serve
