@@ -44,8 +44,8 @@ class Page:
         self.wait(lambda: self.pricings() >= count, "the claim to be priced")
 
     def examples(self):
-        return [(o.get_attribute("value"), o.text) for o in Select(self.find("#example")).options
-                if o.get_attribute("value")]
+        return [tuple(pair) for pair in self.driver.execute_script(
+            "return [...document.querySelectorAll('#example option')].filter(o => o.value).map(o => [o.value, o.text])")]
 
     def choose_example(self, value):
         Select(self.find("#example")).select_by_value(value)
@@ -55,7 +55,8 @@ class Page:
 
     def controls(self):
         """Name and value of every control of the claim form, in order."""
-        return [(c.get_attribute("name"), c.get_property("value")) for c in self.find_all("#claim-fields input")]
+        return [tuple(pair) for pair in self.driver.execute_script(
+            "return [...document.querySelectorAll('#claim-fields input')].map(c => [c.name, c.value])")]
 
     def set_control(self, name, value):
         control = self.find(f'#claim-fields input[name="{name}"]')

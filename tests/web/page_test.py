@@ -2,7 +2,7 @@
 against a `kvpay serve` started for the run on 127.0.0.1, every figure
 compared with what `kvpay price` writes for the same claim.
 
-Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR -- SERVER COMMAND...
+Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR [TESTS] -- SERVER COMMAND...
 Exit status 77 (skipped) when the browser, its driver or Selenium is missing.
 """
 import argparse
@@ -269,13 +269,17 @@ class Screenshots(unittest.TestCase):
 
 def main():
     global ARGS
+    # Everything after "--" is the server's command; unittest's own
+    # arguments (test names, -k PATTERN) may come before it.
+    split = sys.argv.index("--") if "--" in sys.argv else len(sys.argv)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--kvpay", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--outputs", required=True)
-    parser.add_argument("server", nargs="+")
-    arguments, rest = parser.parse_known_args()
-    ARGS = arguments
+    ARGS, rest = parser.parse_known_args(sys.argv[1:split])
+    ARGS.server = sys.argv[split + 1:]
+    if not ARGS.server:
+        parser.error("the server's command is missing after --")
     lacking = browser.missing()
     if lacking:
         print(f"skipped: the browser tests need {lacking}", file=sys.stderr)

@@ -44,7 +44,7 @@ function entries(reply) {
 function hint(column) {
   const { kind, width, scale, entries: count } = column;
   if (count > 1) return `up to ${count} codes of ${Math.floor(width / count)} characters, separated by ;`;
-  if (kind.includes("date")) return "a date: YYYYMMDD";
+  if (column.date || kind.includes("date")) return "a date: YYYYMMDD";
   if (kind.includes("digit") || kind === "number" || kind === "decimal") {
     const places = scale > 0 ? `, ${scale} after the point` : "";
     return `${width} digits${places}${kind.includes("signed") ? ", may be negative" : ""}`;
@@ -72,6 +72,7 @@ export class Layout {
         scale: Number(text(entry.scale ?? entry.decimals)) || 0,
         entries: Number(text(entry.entries)) || 1,
         direction: direction(entry, section),
+        date: entry.date === true,
       };
       const meaning = text(entry.meaning ?? entry.description ?? entry.label ?? entry.title);
       column.label = meaning ? meaning.charAt(0).toUpperCase() + meaning.slice(1) : words(name);
