@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
 SKIPPED = 77
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ARGS = None
 SERVER = BROWSER = PAGE = TOOL = None
 
@@ -62,14 +63,9 @@ def get(path):
 
 
 def input_columns():
-    """The claim columns, as the tool's one-row JSON Lines output names them back is no help:
-    read them from the service's layout description instead, by direction."""
+    """The claim columns of the service's layout description, in its order."""
     _, body = get("/v1/columns")
-    reply = json.loads(body)
-    entries = reply if isinstance(reply, list) else [
-        dict(e, direction=e.get("direction", key.rstrip("s"))) for key in ("input", "inputs") for e in reply.get(key, [])
-    ] + [e for key in ("columns", "fields") for e in reply.get(key, [])]
-    return [e.get("column", e.get("name")) for e in entries if str(e.get("direction", "input")) in ("input", "0")]
+    return [column["column"] for column in json.loads(body)["input"]]
 
 
 class PageLoads(unittest.TestCase):
@@ -82,10 +78,32 @@ class PageLoads(unittest.TestCase):
         self.assertIn("default-src 'self'", policy)
         self.assertNotIn("unsafe-inline", policy)
 
+    def test_assets_served_as_their_files(self):
+        web = os.path.join(SOURCE, "web")
+        cases = [("/", os.path.join(web, "index.html"), "text/html"),
+                 ("/style.css", os.path.join(web, "style.css"), "text/css"),
+                 ("/favicon.svg", os.path.join(web, "favicon.svg"), "image/svg+xml"),
+                 ("/vendor/chart.min.js", "/usr/share/javascript/chart.js/chart.min.js", "text/javascript"),
+                 ("/vendor/chart.js.LICENSE.txt", "/usr/share/doc/libjs-chart.js/copyright", "text/plain"),
+                 ("/examples/claims.csv", example_path("claims.csv"), "text/csv")]
+        cases += [(f"/js/{name}", os.path.join(web, "js", name), "text/javascript")
+                  for name in sorted(os.listdir(os.path.join(web, "js")))]
+        for path, file, media_type in cases:
+            with self.subTest(path=path):
+                headers, body = get(path)
+                with open(file, "rb") as f:
+                    self.assertEqual(body, f.read())
+                self.assertEqual(headers.get_content_type(), media_type)
+
     def test_every_control_named_by_column_and_labelled(self):
         PAGE.open()
         names = [name for name, _ in PAGE.controls()]
         self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
+        grouped = PAGE.driver.execute_script(
+            "return [...document.querySelectorAll('#claim-fields fieldset')].map(f => f.querySelectorAll('input').length)")
+        _, body = get("/v1/columns")
+        records = Counter(column["record"] for column in json.loads(body)["input"])
+        self.assertEqual(grouped, [records["claim"] + 1, records["provider"], records["wage_index"]])
         unlabelled = PAGE.driver.execute_script(
             """return [...document.querySelectorAll('input, select, button, textarea')]
                  .filter(c => c.labels === null ? !c.textContent.trim() :
@@ -106,42 +124,35 @@ class PageLoads(unittest.TestCase):
 
 
 class PricesOneClaim(unittest.TestCase):
-    def test_each_example_priced_as_the_tool_prices_it(self):
+    def test_each_example_priced_and_charted_as_the_tool_does(self):
+        path = example_path("claims.csv")
         rows = example_rows()
-        expected = TOOL.priced_rows(example_path("claims.csv"))
+        expected = TOOL.priced_rows(path)
         PAGE.open()
         examples = PAGE.examples()
         self.assertEqual([text for _, text in examples], [row["id"] for row in rows])
-        for (value, name), row, priced in zip(examples, rows, expected):
+        second_passes = 0
+        for number, ((value, name), row, priced) in enumerate(zip(examples, rows, expected), start=1):
             with self.subTest(example=name):
                 PAGE.choose_example(value)
                 form = dict(PAGE.controls())
                 self.assertEqual({k: form.get(k, "") for k in row}, row)
                 PAGE.price()
                 self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
-        self.assertEqual(BROWSER.console_errors(), [])
-
-    def test_stay_chart_holds_each_priced_day_of_each_pass(self):
-        rows = example_rows()
-        PAGE.open()
-        for number, (value, name) in enumerate(PAGE.examples(), start=1):
-            with self.subTest(example=name):
-                PAGE.choose_example(value)
-                PAGE.price()
-                passes = TOOL.days(example_path("claims.csv"), number)
-                stay_shown = PAGE.find("#stay-panel").is_displayed()
-                self.assertEqual(stay_shown, bool(passes))
-                if not passes:
-                    continue
+                # The chart: one point per priced day of each pass, with the
+                # day's amount and the running sum as the tool explains them.
+                passes = TOOL.days(path, number)
+                second_passes += "2" in passes
+                self.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(passes))
                 charted = {}
-                for pass_, series, points in PAGE.chart_points("stay-chart"):
+                for pass_, series, points in PAGE.chart_points("stay-chart") or []:
                     charted.setdefault(pass_, {})[series] = points
                 self.assertEqual(sorted(charted), sorted(passes))
                 for pass_, days in passes.items():
                     self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in days])
                     self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in days])
-        self.assertTrue(any(TOOL.days(example_path("claims.csv"), n).get("2") for n in range(1, len(rows) + 1)),
-                        "no example has a second pass")
+        self.assertGreater(second_passes, 0, "no example has a second pass")
+        self.assertEqual(BROWSER.console_errors(), [])
 
     def test_refused_value_shown_beside_its_control(self):
         cases = [("day_count", "abc"), ("age", "4x"), ("charges", "12.345"), ("area_index", "1.2.3")]

@@ -109,8 +109,9 @@ export class BatchView {
     );
     const errors = part(this.root, "row-errors");
     fill(errors, ...tally.errors.map(({ row, id, error }) => el("li", { "data-row": String(row) }, `Row ${row}${id ? ` (${id})` : ""}: ${error}`)));
+    const errorCount = tally.counts.get(kRowError) ?? 0;
     part(this.root, "row-errors-note").textContent =
-      (tally.counts.get(kRowError) ?? 0) > kListedErrors ? `The first ${kListedErrors} of ${tally.counts.get(kRowError)} row errors:` : "";
+      errorCount === 0 ? "No row errors." : errorCount > kListedErrors ? `The first ${kListedErrors} of ${errorCount} row errors:` : "";
     this.drawCounts(keys, tally, label);
   }
 
@@ -126,7 +127,8 @@ export class BatchView {
     }
     const options = baseOptions();
     options.plugins.legend.display = false;
-    options.scales.y.beginAtZero = true;
+    options.indexAxis = "y";
+    options.scales.x.beginAtZero = true;
     drawChart(canvas, {
       type: "bar",
       data: { labels: keys.map(label), datasets: [{ label: "Rows", data, backgroundColor: themeColour("chart-1") }] },
