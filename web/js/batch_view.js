@@ -112,27 +112,33 @@ export class BatchView {
     const errorCount = tally.counts.get(kRowError) ?? 0;
     part(this.root, "row-errors-note").textContent =
       errorCount === 0 ? "No row errors." : errorCount > kListedErrors ? `The first ${kListedErrors} of ${errorCount} row errors:` : "";
-    this.drawCounts(keys, tally, label);
+    this.drawCounts(keys, tally);
   }
 
-  drawCounts(keys, tally, label) {
+  drawCounts(keys, tally) {
     const canvas = part(this.root, "codes-chart");
     const chart = window.Chart.getChart(canvas);
-    const data = keys.map((key) => tally.counts.get(key));
     if (chart) {
-      chart.data.labels = keys.map(label);
-      chart.data.datasets[0].data = data;
+      chart.data.labels = keys;
+      chart.data.datasets[0].data = keys.map((key) => tally.counts.get(key));
       chart.update("none");
       return;
     }
-    const options = baseOptions();
-    options.plugins.legend.display = false;
-    options.indexAxis = "y";
-    options.scales.x.beginAtZero = true;
-    drawChart(canvas, {
-      type: "bar",
-      data: { labels: keys.map(label), datasets: [{ label: "Rows", data, backgroundColor: themeColour("chart-1") }] },
-      options,
+    drawChart(canvas, () => {
+      const shown = tally.keys();
+      const options = baseOptions();
+      options.plugins.legend.display = false;
+      options.indexAxis = "y";
+      options.scales.x.beginAtZero = true;
+      return {
+        type: "bar",
+        data: {
+          // The bars are named by code; the table beside gives the words.
+          labels: shown,
+          datasets: [{ label: "Rows", data: shown.map((key) => tally.counts.get(key)), backgroundColor: themeColour("chart-1") }],
+        },
+        options,
+      };
     });
   }
 }

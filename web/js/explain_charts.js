@@ -10,6 +10,10 @@ const point = (x, text) => ({ x, y: Number(text), text });
 
 /** Each day's amount (bars) and the running sum (lines), for each pass. */
 export function drawStayChart(canvas, passes) {
+  return drawChart(canvas, () => stayChart(passes));
+}
+
+function stayChart(passes) {
   const datasets = [];
   let colour = 1;
   const labels = new Set();
@@ -28,11 +32,15 @@ export function drawStayChart(canvas, passes) {
   options.scales.x.title = { display: true, text: "Day", color: themeColour("text") };
   options.scales.y.title = { display: true, text: "Day amount", color: themeColour("text") };
   options.scales.sum = { ...options.scales.y, position: "right", title: { display: true, text: "Running sum", color: themeColour("text") }, grid: { drawOnChartArea: false } };
-  return drawChart(canvas, { type: "bar", data: { labels: [...labels], datasets }, options });
+  return { type: "bar", data: { labels: [...labels], datasets }, options };
 }
 
 /** The blended total's parts as one stacked bar. */
 export function drawBlendChart(canvas, values, layout) {
+  return drawChart(canvas, () => blendChart(values, layout));
+}
+
+function blendChart(values, layout) {
   const parts = kBlendParts.filter((name) => values[name] !== undefined);
   const datasets = parts.map((name, i) => ({
     label: layout.label(name),
@@ -43,5 +51,5 @@ export function drawBlendChart(canvas, values, layout) {
   options.indexAxis = "y";
   options.scales.x.stacked = true;
   options.scales.y.stacked = true;
-  return drawChart(canvas, { type: "bar", data: { labels: ["Blended total"], datasets }, options });
+  return { type: "bar", data: { labels: ["Blended total"], datasets }, options };
 }

@@ -1,12 +1,8 @@
 // Colours of the charts, read from the style sheet so that charts follow the
-// light or dark scheme the page is shown in.
+// light or dark scheme the page is shown in; every chart is drawn again when
+// the scheme changes.
 export function themeColour(name) {
   return getComputedStyle(document.documentElement).getPropertyValue(`--${name}`).trim();
-}
-
-/** Calls back whenever the colour scheme changes. */
-export function onSchemeChange(callback) {
-  window.matchMedia("(prefers-color-scheme: dark)").addEventListener("change", callback);
 }
 
 /** Options shared by the charts: colours of text and grid, exact tooltips. */
@@ -31,13 +27,22 @@ export function baseOptions() {
   };
 }
 
+/** How each drawn canvas's chart is configured, to draw it again. */
+const configs = new Map();
+
 /** Removes the chart drawn on a canvas, if any. */
 export function removeChart(canvas) {
   window.Chart.getChart(canvas)?.destroy();
+  configs.delete(canvas);
 }
 
-/** Replaces the chart drawn on a canvas. */
-export function drawChart(canvas, config) {
-  removeChart(canvas);
-  return new window.Chart(canvas, config);
+/** Draws a chart on a canvas from a function giving its configuration. */
+export function drawChart(canvas, configure) {
+  window.Chart.getChart(canvas)?.destroy();
+  configs.set(canvas, configure);
+  return new window.Chart(canvas, configure());
 }
+
+window.matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
+  for (const [canvas, configure] of configs) drawChart(canvas, configure);
+});
