@@ -1,7 +1,7 @@
 // The claim form: one labelled control per input column, named by its
 // column, grouped by record; the server's refusals shown beside the control.
 import { el, fill } from "./dom.js";
-import { kIdColumn, kInputRecords } from "./layout.js";
+import { kInputRecords } from "./layout.js";
 
 export class ClaimForm {
   constructor(container, layout) {
@@ -11,7 +11,8 @@ export class ClaimForm {
     const groups = kInputRecords.map(({ record, title }) => {
       const columns = layout.inputsOf(record);
       if (record === "claim") {
-        columns.unshift({ name: kIdColumn, label: layout.label(kIdColumn), hint: "any text, returned as it is", kind: "text", entries: 1 });
+        const id = layout.idColumn;
+        columns.unshift({ name: id, label: layout.label(id), hint: "any text, returned as it is", kind: "text", entries: 1 });
       }
       if (columns.length === 0) return null;
       return el("fieldset", { class: "record" }, el("legend", {}, title), ...columns.map((column) => this.field(column)));

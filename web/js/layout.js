@@ -10,8 +10,8 @@ export const kInputRecords = [
   { record: "wage_index", title: "Area index record" },
 ];
 
-/** The claim's identifier, passed through unchanged; no record holds it. */
-export const kIdColumn = "id";
+/** The identifier's column where the description does not name it. */
+const kIdColumn = "id";
 
 const text = (value) => (value === undefined ? "" : valueText(value));
 
@@ -54,9 +54,11 @@ function hint(column) {
 
 export class Layout {
   constructor(reply) {
+    // The claim's identifier: passed through unchanged, in no record.
+    this.idColumn = text(reply?.id_column) || kIdColumn;
     this.inputs = [];
     this.labels = new Map([
-      [kIdColumn, "Claim identifier"],
+      [this.idColumn, "Claim identifier"],
       ["return_code", "Return code"],
       ["outcome", "Outcome"],
       ["error", "Error"],
