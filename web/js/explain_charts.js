@@ -48,6 +48,13 @@ function blendChart(values, layout) {
     backgroundColor: themeColour(`chart-${i + 1}`),
   }));
   const options = baseOptions();
+  const share = (name) => valueText(values[name] ?? "");
+  options.plugins.title = {
+    display: true,
+    color: themeColour("text"),
+    text: `calculated amounts × ${share("share")}, facility rate × ${share("facility_share")}`,
+  };
+  options.plugins.legend.position = "bottom";
   options.indexAxis = "y";
   options.scales.x.stacked = true;
   options.scales.y.stacked = true;

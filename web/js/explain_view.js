@@ -98,7 +98,7 @@ export class ExplainView {
     fill(this.part("factors").tBodies[0], ...factors);
     show("factors-panel", factors.length > 0);
 
-    const area = [find("area_base")].filter(Boolean);
+    const area = [find("area_index"), find("area_base")].filter(Boolean);
     fill(this.part("area"), ...area.map((step) => figures(step, this.layout)));
     show("area-panel", area.length > 0);
 
