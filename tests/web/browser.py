@@ -47,8 +47,15 @@ class Browser:
         return [entry for entry in self.driver.get_log("browser") if entry["level"] == "SEVERE"]
 
     def scheme(self, dark):
+        """Shows the page in the dark or light scheme, once it has been drawn so."""
         self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
             "features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
+        self.driver.execute_async_script(
+            """const [dark, done] = arguments;
+               const drawn = () => requestAnimationFrame(() => requestAnimationFrame(done));
+               const query = matchMedia('(prefers-color-scheme: dark)');
+               if (query.matches === dark) drawn(); else query.addEventListener('change', drawn, {once: true});""",
+            dark)
 
     def screenshot(self, path, width):
         """The whole page at a given width, as a PNG."""
