@@ -101,20 +101,20 @@ class Server:
             return self.proc.wait(timeout=timeout)
         finally:
             self.kill()
-            self._reader.join(timeout=5)
 
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if getattr(self, "_reader", None):
+            self._reader.join(timeout=5)
+        self.proc.stderr.close()
 
     def __enter__(self):
         return self
 
     def __exit__(self, *exc):
         self.kill()
-        if getattr(self, "_reader", None):
-            self._reader.join(timeout=5)
 
     def connection(self, timeout=30):
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
@@ -135,12 +135,15 @@ class Server:
     def price(self, claim, connection=None):
         return self.request("POST", "/v1/price", claim, {"Content-Type": "application/json"}, connection)
 
-    def raw(self, data, timeout=10):
-        """Sends bytes on a new connection; returns what comes back until the
-        server closes or timeout passes."""
+    def raw(self, data, timeout=10, end=True):
+        """Sends bytes on a new connection, and ends its sending side unless
+        end is false; returns what comes back until the server closes or
+        timeout passes."""
         with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
             try:
                 s.sendall(data)
+                if end:
+                    s.shutdown(socket.SHUT_WR)
             except OSError:
                 pass
             return receive_all(s, timeout)

@@ -22,27 +22,32 @@ long BatchChannel::read(char* dest, std::size_t n, std::string& error) {
       const std::size_t k = std::min(n, body_.size() - body_read_);
       std::memcpy(dest, body_.data() + body_read_, k);
       body_read_ += k;
+      // A connection that stopped reading with the buffer full goes on
+      // once half of it is read.
+      if (paused_ && body_.size() - body_read_ <= most_unread_ / 2) {
+        paused_ = false;
+        work_.wants_body = true;
+        wake(lock);
+      }
       return static_cast<long>(k);
     }
     if (body_end_) return 0;
-    if (body_given_) {
-      body_given_ = false;
-      work_.wants_body = true;
-      wake(lock);
-      lock.lock();
-      continue;
-    }
     cv_.wait(lock);
   }
 }
 
-void BatchChannel::give_body(std::string_view bytes, bool last) {
+bool BatchChannel::give_body(std::string_view bytes, bool last) {
   std::lock_guard lock(mutex_);
-  body_.assign(bytes);
-  body_read_ = 0;
+  if (body_read_ > 0 && body_read_ >= body_.size() / 2) {  // what was read makes room
+    body_.erase(0, body_read_);
+    body_read_ = 0;
+  }
+  body_.append(bytes);
   body_end_ = last;
-  body_given_ = true;
   cv_.notify_all();
+  if (last) return false;
+  paused_ = body_.size() - body_read_ >= most_unread_;
+  return !paused_;
 }
 
 void BatchChannel::begin(std::string_view content_type) {

@@ -1,9 +1,9 @@
 // Between a connection, which receives a batch's body and sends its answer
 // asynchronously, and the thread that prices the batch, which reads and
-// writes as if from a file. The pricer asks for body bytes and the
-// connection reads only then, and the pricer waits while too much of its
-// answer is still unsent, so a batch holds about one block of its body and
-// a few blocks of its answer, whatever its size.
+// writes as if from a file. The connection reads the body ahead of the
+// pricer until most_unread bytes wait, and the pricer waits while
+// most_unsent bytes of its answer are unsent, so a batch holds a bounded
+// part of its body and of its answer, whatever its size.
 #pragma once
 
 #include <condition_variable>
@@ -20,8 +20,8 @@ class BatchChannel {
   // wake is called, from the pricer's thread, whenever the connection has
   // something to do (see Work); it must hand over to the connection's own
   // thread and return at once.
-  explicit BatchChannel(std::function<void()> wake, std::size_t most_unsent)
-      : wake_(std::move(wake)), most_unsent_(most_unsent) {}
+  BatchChannel(std::function<void()> wake, std::size_t most_unread, std::size_t most_unsent)
+      : wake_(std::move(wake)), most_unread_(most_unread), most_unsent_(most_unsent) {}
 
   // ---- the pricer's side
   // Up to n body bytes: the count, 0 at the end of the body, or -1 with
@@ -38,7 +38,7 @@ class BatchChannel {
 
   // ---- the connection's side
   struct Work {
-    bool wants_body = false;  // read the next block of the body
+    bool wants_body = false;  // read the body again (it had stopped, full)
     bool begin = false;       // send the head of the streamed answer
     std::string content_type;
     bool refused = false;     // answer status/message instead, then close
@@ -50,8 +50,9 @@ class BatchChannel {
   };
   // What is to be done now; each part is handed out once.
   Work take_work();
-  // Body bytes that arrived after wants_body; last at the end of the body.
-  void give_body(std::string_view bytes, bool last);
+  // Body bytes that arrived; last at the end of the body. True when the
+  // connection should read on at once; else it waits for wants_body.
+  bool give_body(std::string_view bytes, bool last);
   // That many of the unsent bytes taken were sent.
   void sent(std::size_t bytes);
   // The connection failed or closed: the pricer's reads and sends fail.
@@ -61,13 +62,13 @@ class BatchChannel {
   void wake(std::unique_lock<std::mutex>& lock);
 
   std::function<void()> wake_;
+  const std::size_t most_unread_;
   const std::size_t most_unsent_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::string body_;  // arrived, not yet read
   std::size_t body_read_ = 0;
-  bool body_asked_ = false;  // the pricer waits for body bytes
-  bool body_given_ = true;   // nothing asked for is outstanding
+  bool paused_ = false;  // the connection stopped reading, the buffer full
   bool body_end_ = false;
   bool failed_ = false;
   Work work_;

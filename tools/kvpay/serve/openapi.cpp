@@ -48,7 +48,7 @@ std::string text_schema(int width) {
   return "{\"type\": \"string\", \"maxLength\": " + std::to_string(width) + "}";
 }
 
-// A claim column: text as a string; digits as a JSON number or a string of
+// A claim column: text as a string; a date as YYYYMMDD or YYYY-MM-DD; digits as a JSON number or a string of
 // digits; a code list as an array of codes or one string with ';' between.
 std::string input_schema(const kvpay_field& f) {
   std::string out(1, '{');
@@ -59,6 +59,8 @@ std::string input_schema(const kvpay_field& f) {
            ", \"items\": " + text_schema(cli::entry_width(f)) + "}, {\"type\": \"string\"}]";
   } else if (cli::is_digits(f)) {
     out += "\"oneOf\": [" + number_schema(f) + ", {\"type\": \"string\"}]";
+  } else if (cli::is_date(f)) {
+    out += "\"type\": \"string\", \"pattern\": \"^([0-9]{8}|[0-9]{4}-[0-9]{2}-[0-9]{2})?$\"";
   } else {
     out += "\"type\": \"string\", \"maxLength\": " + std::to_string(f.width);
   }

@@ -4,7 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 
 #include <csignal>
 #include <thread>
@@ -22,11 +22,13 @@ using tcp = net::ip::tcp;
 
 // Accepts connections while fewer than max_connections are open; at the
 // limit it stops accepting, so that more wait in the kernel's backlog,
-// and goes on when one closes.
+// and goes on when one closes. Each connection lives on one of the I/O
+// contexts, in turn, each run by one thread: its handlers need no strand,
+// and no handler wakes a thread of another context.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(net::io_context& io, ServerContext& context)
-      : io_(io), strand_(net::make_strand(io)), acceptor_(strand_), retry_(strand_), context_(context) {}
+  Listener(std::vector<std::unique_ptr<net::io_context>>& contexts, ServerContext& context)
+      : contexts_(contexts), acceptor_(*contexts.front()), retry_(*contexts.front()), context_(context) {}
 
   bool open(const tcp::endpoint& at, std::string& error) {
     beast::error_code ec;
@@ -39,9 +41,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
   tcp::endpoint local() const { return acceptor_.local_endpoint(); }
 
-  void start() { net::post(strand_, [self = shared_from_this()] { self->accept(); }); }
+  void start() { net::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); }); }
   void stop() {
-    net::post(strand_, [self = shared_from_this()] {
+    net::post(acceptor_.get_executor(), [self = shared_from_this()] {
       beast::error_code ignored;
       self->acceptor_.close(ignored);
       self->retry_.cancel();
@@ -49,7 +51,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
   // After a connection closed: accepting again if it had stopped at the limit.
   void resume() {
-    net::post(strand_, [self = shared_from_this()] {
+    net::post(acceptor_.get_executor(), [self = shared_from_this()] {
       if (self->paused_ && !self->context_.stopping()) {
         self->paused_ = false;
         self->accept();
@@ -64,8 +66,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
       paused_ = true;
       return;
     }
-    acceptor_.async_accept(net::make_strand(io_), [self = shared_from_this()](beast::error_code ec,
-                                                                              tcp::socket socket) {
+    net::io_context& home = *contexts_[next_++ % contexts_.size()];
+    acceptor_.async_accept(home, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
       if (ec == net::error::operation_aborted || self->context_.stopping()) return;
       if (ec) {
         // Out of descriptors, or the like: try again shortly, never fall over.
@@ -82,11 +84,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
     });
   }
 
-  net::io_context& io_;
-  net::strand<net::io_context::executor_type> strand_;
+  std::vector<std::unique_ptr<net::io_context>>& contexts_;
   tcp::acceptor acceptor_;
   net::steady_timer retry_;
   ServerContext& context_;
+  std::size_t next_ = 0;
   bool paused_ = false;
 };
 
@@ -119,31 +121,39 @@ int serve(const ServeOptions& options) {
     return 2;
   }
   const std::size_t threads = cli::worker_count(options.threads);
-  // Declared before the I/O context, whose pending handlers hold the
+  // Declared before the I/O contexts, whose pending handlers hold the
   // connections, which tell the context when they close.
   ServerContext context(options);
-  net::io_context io(static_cast<int>(threads));
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  for (std::size_t i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+  net::io_context& main = *contexts.front();
   beast::error_code ec;
-  tcp::resolver resolver(io);
+  tcp::resolver resolver(main);
   const auto found = resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) {
     cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + ec.message() + "\n");
     return 2;
   }
 
-  auto listener = std::make_shared<Listener>(io, context);
+  auto listener = std::make_shared<Listener>(contexts, context);
   std::string error;
   if (!listener->open(found.begin()->endpoint(), error)) {
     cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + error + "\n");
     return 2;
   }
 
-  net::steady_timer grace(io);
-  net::signal_set signals(io, SIGINT, SIGTERM);
+  // Every context runs until the shutdown is over.
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
+  for (auto& io : contexts) busy.push_back(net::make_work_guard(*io));
+  auto stop_all = [&] {
+    for (auto& io : contexts) io->stop();
+  };
+  net::steady_timer grace(main);
+  net::signal_set signals(main, SIGINT, SIGTERM);
   // Once stopping, the last connection to close ends the grace early.
   context.on_closed([&] {
     if (context.stopping() && context.open_connections() == 0)
-      net::post(io, [&] { grace.cancel(); });
+      net::post(main, [&] { grace.cancel(); });
     else
       listener->resume();
   });
@@ -152,15 +162,16 @@ int serve(const ServeOptions& options) {
     context.stop();
     listener->stop();
     grace.expires_after(options.grace);
-    grace.async_wait([&](beast::error_code) { io.stop(); });
+    grace.async_wait([&](beast::error_code) { stop_all(); });
     if (context.open_connections() == 0) grace.cancel();
   });
 
   cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");
   listener->start();
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back([&io] { io.run(); });
-  io.run();
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back([io = contexts[i].get()] { io->run(); });
+  main.run();
+  stop_all();
   for (std::thread& t : workers) t.join();
   context.on_closed(nullptr);
   context.end_batches();

@@ -12,13 +12,15 @@
 namespace kvpay::serve {
 namespace {
 
-constexpr std::size_t kBodyBlock = 64 * 1024;
+constexpr std::size_t kBodyBlock = 256 * 1024;
+// A batch's body bytes read ahead of its pricer, at most.
+constexpr std::size_t kMostUnread = std::size_t{2} << 20;
 // A closing connection reads and drops what the peer still sends, for at
 // most this long, so that the answer reaches it rather than a reset.
 constexpr std::chrono::seconds kLinger{1};
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // A batch's answer bytes not yet sent, beyond which its pricer waits.
-constexpr std::size_t kMostUnsent = std::size_t{1} << 20;
+constexpr std::size_t kMostUnsent = std::size_t{2} << 20;
 
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
@@ -276,7 +278,8 @@ void Session::linger() {
 // alive while the pricer works, until fail() lets go of it.
 bool Session::start_pricer() {
   channel_ = std::make_shared<BatchChannel>(
-      [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); }, kMostUnsent);
+      [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); }, kMostUnread,
+      kMostUnsent);
   if (!context_.start_batch(channel_)) {
     channel_->fail();
     channel_.reset();
@@ -296,8 +299,10 @@ void Session::begin_batch() {
   head_.reset();
   batch_->body_limit(kNoLimit);
   wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ = false;
+  body_started_ = false;
   pending_.clear();
   sent_bytes_ = 0;
+  read_batch_body();
   pump();  // what the pricer asked for meanwhile
 }
 
@@ -325,7 +330,11 @@ void Session::pump() {
 
 void Session::read_batch_body() {
   wants_body_ = false;
-  if (batch_->is_done()) return channel_->give_body({}, true);
+  if (batch_->is_done()) {
+    body_started_ = true;
+    channel_->give_body({}, true);
+    return;
+  }
   reading_ = true;
   block_.resize(kBodyBlock);
   auto& body = batch_->get().body();
@@ -347,7 +356,8 @@ void Session::on_batch_body(beast::error_code ec) {
     return batch_broken(400, "malformed request: " + ec.message());
   }
   const std::size_t got = block_.size() - batch_->get().body().size;
-  channel_->give_body(std::string_view(block_.data(), got), batch_->is_done());
+  body_started_ = true;
+  if (channel_->give_body(std::string_view(block_.data(), got), batch_->is_done())) read_batch_body();
   pump();
 }
 
@@ -367,7 +377,9 @@ void Session::write_batch() {
     channel_->fail();
     return send(error_answer(refused_status_, refused_message_, {}));
   }
-  if (!begun_) return;
+  // The answer's head waits for the first block of the body, so that a
+  // body broken from its start is refused rather than cut off.
+  if (!begun_ || !body_started_) return;
   auto self = shared_from_this();
   stream_.expires_after(context_.options.idle_timeout);
   if (!head_sent_) {

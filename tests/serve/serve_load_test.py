@@ -1,0 +1,260 @@
+"""`kvpay serve` under load and under hostile clients, all on 127.0.0.1:
+many keep-alive clients at once, malformed and abusive requests, slow and
+vanishing clients, the connection and batch limits. After each hostile
+request the service still answers and prices a claim correctly."""
+
+import random
+import socket
+import threading
+import time
+import unittest
+
+from serve_support import Server, example, generated, priced, read, receive_all, status_of
+
+JSON = {"Content-Type": "application/json"}
+
+
+def claims_and_rows():
+    claims = read(example("claims.jsonl")).splitlines(keepends=True)
+    rows = priced(example("claims.jsonl"), "jsonl").splitlines(keepends=True)
+    return claims, rows
+
+
+def request_bytes(method, path, body=b"", headers=()):
+    head = "%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\n" % (method, path)
+    for name, value in headers:
+        head += "%s: %s\r\n" % (name, value)
+    if body or method == "POST":
+        head += "Content-Length: %d\r\n" % len(body)
+    return head.encode() + b"\r\n" + body
+
+
+class Load(unittest.TestCase):
+    def test_64_clients_500_keep_alive_requests_each(self):
+        claims, rows = claims_and_rows()
+        wrong = []
+        with Server() as server:
+            def client(number):
+                conn = server.connection()
+                try:
+                    for i in range(500):
+                        k = (number * 7 + i) % len(claims)
+                        status, _, body = server.price(claims[k], conn)
+                        if status != 200 or body != rows[k]:
+                            wrong.append((number, i, status, body[:200]))
+                            return
+                except Exception as e:  # noqa: BLE001 - any failure is a wrong answer
+                    wrong.append((number, repr(e)))
+                finally:
+                    conn.close()
+
+            threads = [threading.Thread(target=client, args=(n,)) for n in range(64)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join(timeout=120)
+            self.assertFalse(any(t.is_alive() for t in threads))
+            self.assertEqual(wrong, [])
+            self.assertEqual(server.stop(), 0)
+
+
+class Hostile(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.claims, cls.rows = claims_and_rows()
+        cls.server = Server("--request-timeout", "2", "--idle-timeout", "5")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+    def assert_still_serving(self):
+        self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
+        status, _, body = self.server.price(self.claims[3])
+        self.assertEqual((status, body), (200, self.rows[3]))
+
+    def test_malformed_requests_are_refused_whole(self):
+        claim = self.claims[0]
+        cases = [
+            ("request line of megabytes", b"GET /" + b"a" * (2 << 20) + b" HTTP/1.1\r\n\r\n", 431),
+            ("header of megabytes", b"GET /healthz HTTP/1.1\r\nX-A: " + b"b" * (2 << 20) + b"\r\n\r\n", 431),
+            ("many header lines", b"GET /healthz HTTP/1.1\r\n" + b"X-A: b\r\n" * 20000 + b"\r\n", 431),
+            ("invalid UTF-8 in the path", b"GET /\xff\xfe\xfd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
+            ("invalid UTF-8 in a header", b"GET /healthz HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n", 200),
+            ("NUL in the path", b"GET /\x00 HTTP/1.1\r\nHost: x\r\n\r\n", 400),
+            ("NUL in a header", b"GET /healthz HTTP/1.1\r\nHost: a\x00b\r\n\r\n", 400),
+            ("NUL bytes in a claim", request_bytes("POST", "/v1/price", b'{"id": "\x00"}',
+                                                   [("Content-Type", "application/json")]), 400),
+            ("not HTTP at all", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + bytes(range(256)), 400),
+            ("bad chunk size", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                               b"Transfer-Encoding: chunked\r\n\r\nZZ\r\n{}\r\n0\r\n\r\n", 400),
+            ("bad chunk size in a batch", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                          b"application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          b"-5\r\nabc\r\n0\r\n\r\n", 400),
+            ("chunk size overflowing", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+                                       b"\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 400),
+            ("two content lengths", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+                                    b"\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400),
+            ("huge content length", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+                                    b"\r\nContent-Length: 99999999999999999999\r\n\r\n{}", 400),
+            ("claim body over its limit", request_bytes("POST", "/v1/price", b"{" + b" " * 70000 + b"}",
+                                                        [("Content-Type", "application/json")]), 413),
+            ("body shorter than its length", request_bytes("POST", "/v1/price", claim,
+                                                           [("Content-Type", "application/json")])[:-10], 408),
+        ]
+        for name, data, status in cases:
+            with self.subTest(name):
+                self.assertEqual(status_of(self.server.raw(data, timeout=6, end=status != 408)), status)
+                self.assert_still_serving()
+
+    def test_a_body_longer_than_its_length_is_read_as_the_next_request(self):
+        data = request_bytes("POST", "/v1/price", self.claims[1], [("Content-Type", "application/json")])
+        answer = self.server.raw(data + b"garbage that is no request\r\n\r\n", timeout=6)
+        self.assertEqual(status_of(answer), 200)
+        self.assertIn(self.rows[1], answer)
+        second = answer[answer.index(self.rows[1]) + len(self.rows[1]):]
+        self.assertEqual(status_of(second), 400)
+        self.assert_still_serving()
+
+    def test_a_client_that_vanishes_mid_request_costs_nothing(self):
+        whole = request_bytes("POST", "/v1/price", self.claims[2], [("Content-Type", "application/json")])
+        batch = request_bytes("POST", "/v1/price", read(example("claims.jsonl")),
+                              [("Content-Type", "application/x-ndjson")])
+        for data in (whole, batch):
+            for cut in (1, 20, len(data) // 2, len(data) - 1):
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+                    s.sendall(data[:cut])
+        self.assert_still_serving()
+
+    def test_a_client_sending_one_byte_a_second_is_cut_off_and_others_are_answered(self):
+        data = request_bytes("GET", "/healthz")
+        cut_off = {}
+
+        def slow():
+            with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
+                sent = 0
+                try:
+                    for byte in data:
+                        s.sendall(bytes([byte]))
+                        sent += 1
+                        time.sleep(1)
+                        s.setblocking(False)
+                        try:
+                            got = s.recv(65536)
+                            cut_off["answer"] = got
+                            break
+                        except BlockingIOError:
+                            pass
+                        finally:
+                            s.setblocking(True)
+                except OSError:
+                    pass
+                cut_off["sent"] = sent
+
+        t = threading.Thread(target=slow)
+        t.start()
+        answered = 0
+        while t.is_alive() and answered < 50:
+            self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
+            answered += 1
+            time.sleep(0.05)
+        t.join(timeout=30)
+        self.assertFalse(t.is_alive())
+        self.assertGreater(answered, 0)
+        self.assertEqual(status_of(cut_off.get("answer", b"")), 408)
+        self.assertLess(cut_off["sent"], len(data))
+        self.assert_still_serving()
+
+    def test_2000_connections_opened_and_dropped(self):
+        for round_ in range(4):
+            sockets = []
+            for i in range(500):
+                s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+                if i % 3 == 0:  # dropped with a reset
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+                if i % 3 == 1:
+                    s.sendall(b"GET /hea")
+                sockets.append(s)
+            for s in sockets:
+                s.close()
+        self.assert_still_serving()
+
+    def test_random_bytes(self):
+        rng = random.Random(42)
+        for i in range(60):
+            size = rng.choice([1, 7, 64, 1000, 20000])
+            data = bytes(rng.getrandbits(8) for _ in range(size))
+            if i % 2:
+                data = b"POST /v1/price HTTP/1.1\r\n" + data
+            answer = self.server.raw(data, timeout=3)
+            self.assertIn(status_of(answer), (None, 400, 404, 405, 408, 413, 415, 431))
+        self.assert_still_serving()
+
+
+class Limits(unittest.TestCase):
+    def test_connections_over_the_limit_wait_in_the_backlog(self):
+        with Server("--max-connections", "4") as server:
+            held = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(4)]
+            for s in held:  # each has a request answered, so all four are open
+                s.sendall(request_bytes("GET", "/healthz"))
+                self.assertEqual(status_of(s.recv(65536)), 200)
+            waiting = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+            waiting.sendall(request_bytes("GET", "/healthz"))
+            waiting.settimeout(0.5)
+            with self.assertRaises(socket.timeout):
+                waiting.recv(65536)
+            held.pop().close()
+            waiting.settimeout(10)
+            self.assertEqual(status_of(waiting.recv(65536)), 200)
+            for s in held + [waiting]:
+                s.close()
+
+    def test_batches_over_the_limit_are_503_and_single_claims_go_on(self):
+        claims, rows = claims_and_rows()
+        with Server("--max-batches", "1") as server:
+            stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+            stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+                            b"Content-Length: 100000\r\n\r\n" + claims[0])
+            time.sleep(0.2)
+            status, headers, _ = server.request("POST", "/v1/price", claims[0],
+                                                {"Content-Type": "application/x-ndjson"})
+            self.assertEqual(status, 503)
+            self.assertEqual(headers.get("retry-after"), "1")
+            self.assertEqual(server.price(claims[1])[2], rows[1])
+            stalled.close()
+
+    def test_single_claims_are_answered_while_a_large_batch_runs(self):
+        claims, rows = claims_and_rows()
+        big = generated(200000, "jsonl", seed=3)
+        with Server("--batch-jobs", "2") as server:
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=60)
+            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+                      b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(big))
+            received = []
+            done = threading.Event()
+
+            def send_and_read():
+                sender = threading.Thread(target=s.sendall, args=(big,))
+                sender.start()
+                with s.dup() as reading:  # a timeout of its own
+                    received.append(receive_all(reading, 120))
+                sender.join()
+                done.set()
+
+            reader = threading.Thread(target=send_and_read)
+            reader.start()
+            answered_during = 0
+            while not done.is_set() and answered_during < 20:
+                status, _, body = server.price(claims[answered_during % len(claims)])
+                self.assertEqual(body, rows[answered_during % len(claims)])
+                if not done.is_set():
+                    answered_during += 1
+            reader.join(timeout=180)
+            s.close()
+            self.assertGreater(answered_during, 0)
+            self.assertEqual(status_of(received[0]), 200)
+
+
+if __name__ == "__main__":
+    from serve_support import main
+    main(__doc__)
