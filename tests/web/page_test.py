@@ -48,7 +48,7 @@ def tearDownModule():
 
 
 def example_path(name):
-    return os.path.join(ARGS.examples, name)
+    return os.path.abspath(os.path.join(ARGS.examples, name))
 
 
 def example_rows():
@@ -211,18 +211,30 @@ class SharedLink(unittest.TestCase):
 
 class PricesFile(unittest.TestCase):
     def files(self, folder):
-        """The example files, and one of claims with more bad rows than the page lists."""
-        bad = os.path.join(folder, "with bad rows.csv")
+        """The example files; one with more bad rows than the page lists; and,
+        in both formats, one sent in several pieces whose ids hold quoted line
+        ends, commas and quotes."""
         rows = example_rows()
-        with open(bad, "w", newline="", encoding="utf-8") as f:
-            writer = csv.DictWriter(f, fieldnames=list(rows[0]), lineterminator="\n")
-            writer.writeheader()
-            for i in range(150):
-                row = dict(rows[i % len(rows)])
-                if i % 5 != 4:
-                    row["day_count"] = f"{i}x"
-                writer.writerow(row)
-        return [example_path("claims.csv"), example_path("claims.jsonl"), bad]
+
+        def write_csv(name, count, change):
+            path = os.path.join(folder, name)
+            with open(path, "w", newline="", encoding="utf-8") as f:
+                writer = csv.DictWriter(f, fieldnames=list(rows[0]), lineterminator="\n")
+                writer.writeheader()
+                for i in range(count):
+                    writer.writerow(change(i, dict(rows[i % len(rows)])))
+            return path
+
+        bad = write_csv("with bad rows.csv", 150,
+                        lambda i, row: row if i % 5 == 4 else dict(row, day_count=f"{i}x"))
+        # Rows of about 170 bytes: a few times the 256 KiB of rows in one piece.
+        many = write_csv("many rows.csv", 6000,
+                         lambda i, row: dict(row, id=f'{i} {row["id"]}\nsecond line, "quoted"'))
+        many_jsonl = os.path.join(folder, "many rows.jsonl")
+        with open(many, newline="", encoding="utf-8") as f, open(many_jsonl, "w", encoding="utf-8") as out:
+            for row in csv.DictReader(f):
+                out.write(json.dumps({k: v for k, v in row.items() if v != ""}) + "\n")
+        return [example_path("claims.csv"), example_path("claims.jsonl"), bad, many, many_jsonl]
 
     def test_upload_saves_what_the_tool_writes(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -1,5 +1,4 @@
-// Sends a file to /v1/price as a batch and hands on the priced bytes as they
-// arrive. XMLHttpRequest reports both the bytes sent and the answer received
+// Sends a batch to /v1/price and hands on the priced bytes as they arrive. XMLHttpRequest reports both the bytes sent and the answer received
 // so far; the answer is read as single bytes (charset x-user-defined), so the
 // saved file is byte for byte what the service wrote.
 
@@ -36,17 +35,22 @@ function bytesOf(text) {
 }
 
 /**
- * Posts the file. Calls onSent(bytesSent), onBytes(Uint8Array) for each new
- * piece of the answer; resolves with the status and the answer's media type.
+ * Posts a body (a Blob) as a batch. Calls onSent(bytesSent) and, when the
+ * service prices it, onBytes(Uint8Array) for each new piece of the answer;
+ * resolves with the status, the answer's media type and a refusal's body.
  */
-export function upload(file, format, { onSent, onBytes }) {
+export function upload(body, format, { onSent, onBytes }) {
   return new Promise((resolve, reject) => {
     const request = new XMLHttpRequest();
     let seen = 0;
+    const refused = [];
+    // A refusal's body is kept for its message and never handed on as rows.
     const take = () => {
       const text = request.responseText;
       if (text.length > seen) {
-        onBytes(bytesOf(text.slice(seen)));
+        const bytes = bytesOf(text.slice(seen));
+        if (request.status === 200) onBytes(bytes);
+        else refused.push(bytes);
         seen = text.length;
       }
     };
@@ -58,10 +62,14 @@ export function upload(file, format, { onSent, onBytes }) {
     request.onprogress = take;
     request.onload = () => {
       take();
-      resolve({ status: request.status, type: request.getResponseHeader("Content-Type") ?? kMediaTypes[format] });
+      resolve({
+        status: request.status,
+        type: request.getResponseHeader("Content-Type") ?? kMediaTypes[format],
+        refusal: new Blob(refused),
+      });
     };
     request.onerror = () => reject(new Error("the connection to the service failed"));
     request.onabort = () => reject(new Error("the upload was stopped"));
-    request.send(file);
+    request.send(body);
   });
 }

@@ -2,6 +2,7 @@
 // bar chart and a table, the first row errors, and the priced file to save.
 import { el, fill } from "./dom.js";
 import { BatchTally, kListedErrors, kRowError } from "./batch_rows.js";
+import { pieces } from "./batch_pieces.js";
 import { formatOf, lineCount, upload } from "./batch_upload.js";
 import { parseJson } from "./json_text.js";
 import { baseOptions, drawChart, themeColour } from "./theme.js";
@@ -11,6 +12,29 @@ const part = (root, id) => root.querySelector(`#${id}`);
 function pricedName(name, format) {
   const base = name.replace(/\.[^.]*$/, "") || "claims";
   return `${base}.priced.${format === "csv" ? "csv" : "jsonl"}`;
+}
+
+/** Hands on bytes after the first line end. */
+function withoutFirstLine(take) {
+  let skipping = true;
+  return (bytes) => {
+    if (skipping) {
+      const end = bytes.indexOf(10);
+      if (end < 0) return;
+      skipping = false;
+      bytes = bytes.subarray(end + 1);
+    }
+    if (bytes.length > 0) take(bytes);
+  };
+}
+
+/** The message of a refused batch. */
+async function refusal(answer) {
+  try {
+    return String(parseJson(await answer.refusal.text()).error);
+  } catch {
+    return `the service answered ${answer.status}`;
+  }
 }
 
 export class BatchView {
@@ -32,48 +56,49 @@ export class BatchView {
     const tally = new BatchTally(format);
     this.tally = tally;
     const decoder = new TextDecoder();
-    const pieces = [];
+    const saved = [];
     let sent = 0;
     let expected = 0;
     lineCount(file).then((lines) => {
       expected = Math.max(lines - (format === "csv" ? 1 : 0), 0);
     });
     const report = () => {
-      const sentShare = file.size > 0 ? sent / file.size : 1;
+      const sentShare = file.size > 0 ? Math.min(sent / file.size, 1) : 1;
       const rowShare = expected > 0 ? Math.min(tally.rowCount / expected, 1) : 0;
       this.progress.value = Math.round(50 * sentShare + 50 * rowShare);
-      this.status.textContent = `${sent.toLocaleString()} of ${file.size.toLocaleString()} bytes sent, ${tally.rowCount.toLocaleString()} rows priced`;
+      this.status.textContent = `${Math.min(sent, file.size).toLocaleString()} of ${file.size.toLocaleString()} bytes sent, ${tally.rowCount.toLocaleString()} rows priced`;
+    };
+    const take = (bytes) => {
+      saved.push(bytes);
+      tally.read(decoder.decode(bytes, { stream: true }));
+      report();
+      this.showTally(tally);
     };
     this.reset();
     this.root.setAttribute("aria-busy", "true");
     try {
-      const answer = await upload(file, format, {
-        onSent: (bytes) => {
-          sent = bytes;
-          report();
-        },
-        onBytes: (bytes) => {
-          pieces.push(bytes);
-          tally.read(decoder.decode(bytes, { stream: true }));
-          report();
-          this.showTally(tally);
-        },
-      });
-      if (answer.status !== 200) {
-        const text = new TextDecoder().decode(await new Blob(pieces).arrayBuffer());
-        let message = `the service answered ${answer.status}`;
-        try {
-          message = String(parseJson(text).error ?? message);
-        } catch {}
-        this.status.textContent = `${file.name}: ${message}`;
-        return;
+      let type = "";
+      for await (const piece of pieces(file, format)) {
+        // The priced file has one header row: a later piece's is left out.
+        const answer = await upload(piece.body, format, {
+          onSent: (bytes) => {
+            sent = piece.start + Math.max(0, bytes - (piece.body.size - (piece.end - piece.start)));
+            report();
+          },
+          onBytes: type && format === "csv" ? withoutFirstLine(take) : take,
+        });
+        if (answer.status !== 200) {
+          this.status.textContent = `${file.name}: ${await refusal(answer)}`;
+          return;
+        }
+        type = answer.type;
+        sent = piece.end;
       }
       tally.read(decoder.decode(), true);
-      sent = file.size;
       this.progress.value = this.progress.max;
       this.status.textContent = `${file.name}: ${tally.rowCount.toLocaleString()} rows priced, ${(tally.counts.get(kRowError) ?? 0).toLocaleString()} row errors`;
       this.showTally(tally);
-      this.offer(new Blob(pieces, { type: answer.type.split(";")[0] }), pricedName(file.name, format));
+      this.offer(new Blob(saved, { type: type.split(";")[0] }), pricedName(file.name, format));
     } catch (error) {
       this.status.textContent = `${file.name}: ${error.message}`;
     } finally {
