@@ -2,7 +2,7 @@
 import time
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select, WebDriverWait
+from selenium.webdriver.support.ui import WebDriverWait
 
 WAIT_SECONDS = 20
 
@@ -48,10 +48,21 @@ class Page:
             "return [...document.querySelectorAll('#example option')].filter(o => o.value).map(o => [o.value, o.text])")]
 
     def choose_example(self, value):
-        Select(self.find("#example")).select_by_value(value)
+        """Chooses an example as the select does on a person's choice, in one round trip."""
+        self.driver.execute_script(
+            """const select = document.getElementById('example');
+               select.value = arguments[0];
+               select.dispatchEvent(new Event('change', {bubbles: true}));""", value)
 
     def price(self):
-        self.after_pricing(lambda: self.find("#price").click())
+        """Presses Price and waits until the page has shown the answer, in one round trip."""
+        self.driver.execute_async_script(
+            """const done = arguments[0];
+               const root = document.documentElement;
+               const before = root.dataset.pricings;
+               document.getElementById('price').click();
+               const poll = () => root.dataset.pricings !== before ? done() : setTimeout(poll, 2);
+               poll();""")
 
     def controls(self):
         """Name and value of every control of the claim form, in order."""
