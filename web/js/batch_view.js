@@ -31,10 +31,12 @@ function withoutFirstLine(take) {
 /** The message of a refused batch. */
 async function refusal(answer) {
   try {
-    return String(parseJson(await answer.refusal.text()).error);
+    const message = parseJson(await answer.refusal.text()).error;
+    if (message !== undefined) return String(message);
   } catch {
-    return `the service answered ${answer.status}`;
+    // Not JSON: the status says what there is to say.
   }
+  return `the service answered ${answer.status}`;
 }
 
 export class BatchView {
@@ -62,7 +64,10 @@ export class BatchView {
     lineCount(file).then((lines) => {
       expected = Math.max(lines - (format === "csv" ? 1 : 0), 0);
     });
+    // Another file chosen meanwhile takes over the view.
+    const current = () => this.tally === tally;
     const report = () => {
+      if (!current()) return;
       const sentShare = file.size > 0 ? Math.min(sent / file.size, 1) : 1;
       const rowShare = expected > 0 ? Math.min(tally.rowCount / expected, 1) : 0;
       this.progress.value = Math.round(50 * sentShare + 50 * rowShare);
@@ -87,6 +92,7 @@ export class BatchView {
           },
           onBytes: type && format === "csv" ? withoutFirstLine(take) : take,
         });
+        if (!current()) return;
         if (answer.status !== 200) {
           this.status.textContent = `${file.name}: ${await refusal(answer)}`;
           return;
@@ -100,7 +106,7 @@ export class BatchView {
       this.showTally(tally);
       this.offer(new Blob(saved, { type: type.split(";")[0] }), pricedName(file.name, format));
     } catch (error) {
-      this.status.textContent = `${file.name}: ${error.message}`;
+      if (current()) this.status.textContent = `${file.name}: ${error.message}`;
     } finally {
       this.root.removeAttribute("aria-busy");
       this.root.dataset.batches = String(Number(this.root.dataset.batches ?? 0) + 1);

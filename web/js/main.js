@@ -44,10 +44,15 @@ async function start() {
     explanation.hide();
   };
 
+  // Only the answer to the latest press of Price is shown.
+  let latest = 0;
   const price = async () => {
+    const mine = ++latest;
     const single = $("single");
     single.setAttribute("aria-busy", "true");
     form.clearErrors();
+    $("copy-status").textContent = "";
+    $("copy-text").hidden = true;
     history.replaceState(null, "", `#${fragmentOf(form.values())}`);
     try {
       const claim = form.claim();
@@ -56,6 +61,7 @@ async function start() {
         postClaim("/v1/explain", claim),
         priceAsBatch(claim, "text/csv"),
       ]);
+      if (mine !== latest) return;
       if (priced.status === 200 && priced.value) {
         result.show(priced.value);
         copies.json = priced.text.replace(/\n$/, "");
@@ -72,10 +78,11 @@ async function start() {
       if (priced.status === 422) form.showError(field, message);
       result.showMessage(`Not priced: ${message}`);
     } catch (error) {
+      if (mine !== latest) return;
       forget();
       result.showMessage(`Not priced: ${error.message}`);
     } finally {
-      single.removeAttribute("aria-busy");
+      if (mine === latest) single.removeAttribute("aria-busy");
       document.documentElement.dataset.pricings = String(Number(document.documentElement.dataset.pricings ?? 0) + 1);
     }
   };
