@@ -16,10 +16,8 @@ namespace {
 }
 
 const kvpay_field& field(std::string_view record, std::string_view name) {
-  for (std::size_t i = 0; i < kvpay_field_count(); ++i) {
-    const kvpay_field* f = kvpay_field_at(i);
-    if (record == f->record && name == f->name) return *f;
-  }
+  const std::string r(record), n(name);
+  if (const kvpay_field* f = kvpay_field_find(r.c_str(), n.c_str())) return *f;
   fail("no such field", record, name);
 }
 
@@ -63,7 +61,7 @@ ClaimRecords& ClaimRecords::set_number(std::string_view record_name, std::string
                                        std::int64_t units) {
   const kvpay_field& f = field(record_name, name);
   // A signed field holds a value of zero or more as plain digits too.
-  if (f.kind == KVPAY_TEXT || units < 0)
+  if ((f.kind != KVPAY_DIGITS && f.kind != KVPAY_SIGNED_DIGITS) || units < 0)
     fail("not a digit value of zero or more for", record_name, name);
   std::string text = std::to_string(units);
   if (text.size() > static_cast<std::size_t>(f.width))

@@ -2,7 +2,7 @@
 # The kvpay tool end to end, CSV to CSV: rows per second with one worker
 # thread and with one per core (and the counts in between given with -j),
 # the speed-up over one thread, and the peak memory. The claims are a CSV of
-# one million rows from the tool's own generator (tools/kvpay/gen_claims.py),
+# one million rows from the tool's own generator (tests/tools/gen_claims.py),
 # made once and kept in the build directory.
 #
 # A second table shows what the machine itself gives in parallel: as many
@@ -34,7 +34,7 @@ done
 
 tool=$build/tools/kvpay/kvpay
 pricer=$build/bench/kvpay_price_claims
-generator=$here/../tools/kvpay/gen_claims.py
+generator=$here/../tests/tools/gen_claims.py
 for f in "$tool" "$pricer"; do
   if [ ! -x "$f" ]; then
     echo "tool_throughput.sh: $f not found; build the bench preset first:" >&2

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "claim_reader.h"
-#include "decimal_text.h"
-#include "input_open.h"
-#include "layout_view.h"
-#include "records_input.h"
+#include "input/claim_reader.h"
+#include "common/decimal_text.h"
+#include "input/input_open.h"
+#include "common/layout_view.h"
+#include "input/records_input.h"
 
 namespace kvpay::fuzz {
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "kvpay/kvpay.h"
@@ -47,10 +48,8 @@ constexpr Slot slot_of(int record_id) {
 // The described field `name` of `record` ("claim", "result", ...); a missing
 // field means the description changed under the harness, so it stops.
 inline const kvpay_field& field(std::string_view record, std::string_view name) {
-  for (std::size_t i = 0; i < kvpay_field_count(); ++i) {
-    const kvpay_field* f = kvpay_field_at(i);
-    if (record == f->record && name == f->name) return *f;
-  }
+  const std::string r(record), n(name);
+  if (const kvpay_field* f = kvpay_field_find(r.c_str(), n.c_str())) return *f;
   std::fprintf(stderr, "layout description has no field %.*s.%.*s\n", int(record.size()),
                record.data(), int(name.size()), name.data());
   std::abort();

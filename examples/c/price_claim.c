@@ -12,18 +12,9 @@
 
 #include "kvpay/kvpay.h"
 
-static const kvpay_field *find_field(const char *record, const char *name) {
-  size_t i;
-  for (i = 0; i < kvpay_field_count(); ++i) {
-    const kvpay_field *f = kvpay_field_at(i);
-    if (strcmp(f->record, record) == 0 && strcmp(f->name, name) == 0) return f;
-  }
-  return NULL;
-}
-
 /* Copies value into the field, left-justified and padded with blanks. */
 static int put(char *bytes, const char *record, const char *name, const char *value) {
-  const kvpay_field *f = find_field(record, name);
+  const kvpay_field *f = kvpay_field_find(record, name);
   size_t n = strlen(value);
   if (f == NULL || n > (size_t)f->width) {
     fprintf(stderr, "price_claim: cannot put \"%s\" into %s.%s\n", value, record, name);
@@ -38,7 +29,7 @@ static int put(char *bytes, const char *record, const char *name, const char *va
 static void print_field(const kvpay_field *f, const char *bytes) {
   const char *p = bytes + f->offset;
   int whole = f->width - f->decimals;
-  if (f->kind == KVPAY_TEXT || f->decimals == 0)
+  if (f->kind == KVPAY_TEXT || f->kind == KVPAY_DATE || f->decimals == 0)
     printf("  %-26s %.*s\n", f->column, f->width, p);
   else
     printf("  %-26s %.*s.%.*s\n", f->column, whole, p, f->decimals, p + whole);

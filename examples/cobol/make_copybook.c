@@ -33,12 +33,12 @@ static void cobol_name(char *out, size_t size, const char *prefix, const char *n
   }
 }
 
-/* The picture of a field: X(n), 9(n)V9(d) or S9(n)V9(d). */
+/* The picture of a field: X(n) (text and dates), 9(n)V9(d) or S9(n)V9(d). */
 static void picture(char *out, size_t size, const kvpay_field *f) {
   int width = f->width / f->entries;
   int whole = width - f->decimals;
   char fraction[16] = "";
-  if (f->kind == KVPAY_TEXT) {
+  if (f->kind == KVPAY_TEXT || f->kind == KVPAY_DATE) {
     snprintf(out, size, "X(%d)", width);
     return;
   }

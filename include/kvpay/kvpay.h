@@ -131,7 +131,8 @@ enum kvpay_record_id {
 enum kvpay_field_kind {
   KVPAY_TEXT = 0,         /* ASCII characters, compared byte by byte */
   KVPAY_DIGITS = 1,       /* unsigned ASCII digits with implied decimals */
-  KVPAY_SIGNED_DIGITS = 2 /* digits, sign in the last byte ('p'-'y' = negative) */
+  KVPAY_SIGNED_DIGITS = 2, /* digits, sign in the last byte ('p'-'y' = negative) */
+  KVPAY_DATE = 3           /* a calendar date as the 8 characters YYYYMMDD */
 };
 enum kvpay_field_direction { KVPAY_INPUT = 0, KVPAY_OUTPUT = 1, KVPAY_IN_OUT = 2 };
 
@@ -153,6 +154,11 @@ KVPAY_API size_t kvpay_field_count(void);
 
 /* Field i (0 <= i < kvpay_field_count()), or NULL. Since 0.1.0. */
 KVPAY_API const kvpay_field *kvpay_field_at(size_t i);
+
+/* The field named name in record ("claim", "result", "payment", "provider"
+ * or "wage_index"), or NULL when there is none or either argument is NULL.
+ * For example kvpay_field_find("claim", "day_count"). Since 0.1.0. */
+KVPAY_API const kvpay_field *kvpay_field_find(const char *record, const char *name);
 
 /* The meaning of a return code. */
 typedef struct kvpay_return_code {

@@ -9,7 +9,7 @@ def field_value(field, record):
     (Decimal('1.05')), else the text. Digits that are not digits come back as
     their text, so that nothing the routine wrote is hidden."""
     raw = record[field.offset:field.offset + field.width].decode("latin-1")
-    if field.kind == "text" or not (raw.isdigit() and raw.isascii()):
+    if field.kind not in ("digits", "signed_digits") or not (raw.isdigit() and raw.isascii()):
         return raw
     whole = len(raw) - field.decimals
     return decimal.Decimal(raw[:whole] + "." + raw[whole:] if field.decimals else raw)

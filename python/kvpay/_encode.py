@@ -36,10 +36,6 @@ def _printable(text):
     return all(" " <= c <= "~" for c in text)
 
 
-def _is_date(field):
-    return field.kind == "text" and field.width == 8 and field.name.endswith("date")
-
-
 def _decimal_text(field, value):
     """The value as decimal text ("" when blank)."""
     if isinstance(value, bool) or not isinstance(value, (int, str, decimal.Decimal)):
@@ -143,11 +139,11 @@ def field_text(field, value):
         return " " * field.width
     if field.entries > 1:
         return _codes(field, value)
-    if field.kind != "text":
+    if field.kind in ("digits", "signed_digits"):
         return _number(field, value)
     if value == "":
         return " " * field.width
-    if _is_date(field):
+    if field.kind == "date":
         return _date(field, value)
     return _text(field, value)
 

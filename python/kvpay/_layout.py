@@ -14,13 +14,13 @@ offset     byte offset within the record
 width      bytes in all (for code lists, of all entries together)
 decimals   implied decimal places of a digit field
 entries    number of entries of a code list, else 1
-kind       "text", "digits" or "signed_digits"
+kind       "text", "digits", "signed_digits" or "date" (YYYYMMDD)
 direction  "input", "output" or "in_out"
 """
 
 ReturnCode = collections.namedtuple("ReturnCode", "code name outcome calculated")
 
-_KINDS = ("text", "digits", "signed_digits")
+_KINDS = ("text", "digits", "signed_digits", "date")
 _DIRECTIONS = ("input", "output", "in_out")
 
 

@@ -1,5 +1,6 @@
 // The layout description exported to C, Python and the tool.
 #include <array>
+#include <cstring>
 
 #include "kvpay/kvpay.h"
 #include "records/layout.h"
@@ -40,3 +41,10 @@ extern "C" const kvpay_field* kvpay_field_at(size_t i) {
 }
 
 extern "C" const char* kvpay_version(void) { return KVPAY_VERSION_STRING; }
+
+extern "C" const kvpay_field* kvpay_field_find(const char* record, const char* name) {
+  if (record == nullptr || name == nullptr) return nullptr;
+  for (const kvpay_field& f : kvpay::detail::kDescription)
+    if (std::strcmp(f.record, record) == 0 && std::strcmp(f.name, name) == 0) return &f;
+  return nullptr;
+}

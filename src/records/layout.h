@@ -10,7 +10,7 @@
 namespace kvpay::detail {
 
 enum class Record : std::uint8_t { claim, result, payment, provider, wage_index };
-enum class Kind : std::uint8_t { text, digits, signed_digits };
+enum class Kind : std::uint8_t { text, digits, signed_digits, date };
 enum class Direction : std::uint8_t { input, output, in_out };
 
 inline constexpr std::array<int, 5> kRecordSize = {161, 62, 189, 142, 21};
@@ -40,6 +40,9 @@ constexpr Field digits(Record r, const char* name, const char* column, int offse
   return {r,          name, column, std::uint16_t(offset), std::uint8_t(width), std::uint8_t(decimals),
           1,          Kind::digits, d};
 }
+constexpr Field date(Record r, const char* name, const char* column, int offset, Direction d) {
+  return {r, name, column, std::uint16_t(offset), 8, 0, 1, Kind::date, d};
+}
 constexpr Field codes(Record r, const char* name, const char* column, int offset, int entries,
                       int entry_width) {
   return {r,
@@ -59,7 +62,7 @@ namespace claim {
 using namespace layout_detail;
 constexpr Record R = Record::claim;
 constexpr Direction I = Direction::input;
-inline constexpr Field claim_date = text(R, "claim_date", "claim_date", 28, 8, I);
+inline constexpr Field claim_date = date(R, "claim_date", "claim_date", 28, I);
 inline constexpr Field status_code = text(R, "status_code", "status_code", 36, 2, I);
 inline constexpr Field age = digits(R, "age", "age", 38, 3, 0, I);
 inline constexpr Field group_code = text(R, "group_code", "group_code", 41, 3, I);
@@ -145,8 +148,7 @@ using namespace layout_detail;
 constexpr Record R = Record::provider;
 constexpr Direction I = Direction::input;
 inline constexpr Field region_code = text(R, "region_code", "region_code", 10, 2, I);
-inline constexpr Field effective_date =
-    text(R, "effective_date", "provider_effective_date", 16, 8, I);
+inline constexpr Field effective_date = date(R, "effective_date", "provider_effective_date", 16, I);
 inline constexpr Field exclusion_indicator =
     text(R, "exclusion_indicator", "exclusion_indicator", 48, 1, I);
 inline constexpr Field first_day_indicator =
@@ -164,7 +166,7 @@ namespace wage_index {
 using namespace layout_detail;
 constexpr Record R = Record::wage_index;
 inline constexpr Field effective_date =
-    text(R, "effective_date", "wage_index_effective_date", 6, 8, Direction::input);
+    date(R, "effective_date", "wage_index_effective_date", 6, Direction::input);
 inline constexpr Field area_index = {R, "area_index", "area_index", 15, 6, 4, 1, Kind::signed_digits,
                                      Direction::input};
 }  // namespace wage_index

@@ -18,7 +18,7 @@ bool byte_by_byte(const char* record, const Field& f) {
 
 TEST(FieldAccess, NumericTestAgreesWithTheByteByByteTest) {
   for (const Field& f : kFields) {
-    if (f.kind == Kind::text) continue;
+    if (f.kind != Kind::digits && f.kind != Kind::signed_digits) continue;
     for (char around : {'5', 'x', '\0'}) {
       std::string record(static_cast<std::size_t>(kRecordSize[static_cast<int>(f.record)]), around);
       record.replace(f.offset, f.width, std::string(f.width, '7'));

@@ -45,6 +45,46 @@ TEST(LayoutDescription, ColumnsAreUniquePerDirection) {
     EXPECT_EQ(outputs.count(c), 1u) << c;
 }
 
+// Each field is found by its record and name, and nothing else is.
+TEST(LayoutDescription, FieldsAreFoundByRecordAndName) {
+  for (size_t i = 0; i < kvpay_field_count(); ++i) {
+    const kvpay_field* f = kvpay_field_at(i);
+    EXPECT_EQ(kvpay_field_find(f->record, f->name), f) << f->record << "." << f->name;
+  }
+  const struct {
+    const char* record;
+    const char* name;
+  } misses[] = {{"claim", "no_such_field"},  {"no_such_record", "day_count"},
+                {"result", "day_count"},     {"claim", "day_count "},
+                {"claim", ""},               {"", "day_count"},
+                {nullptr, "day_count"},      {"claim", nullptr}};
+  for (const auto& m : misses)
+    EXPECT_EQ(kvpay_field_find(m.record, m.name), nullptr)
+        << (m.record ? m.record : "NULL") << "." << (m.name ? m.name : "NULL");
+}
+
+// A date is a kind of its own: eight characters YYYYMMDD, no decimals, one
+// entry, supplied by the host.
+TEST(LayoutDescription, DatesAreEightCharacterInputs) {
+  for (size_t i = 0; i < kvpay_field_count(); ++i) {
+    const kvpay_field* f = kvpay_field_at(i);
+    if (f->kind != KVPAY_DATE) continue;
+    EXPECT_EQ(f->width, 8) << f->name;
+    EXPECT_EQ(f->decimals, 0) << f->name;
+    EXPECT_EQ(f->entries, 1) << f->name;
+    EXPECT_EQ(f->direction, KVPAY_INPUT) << f->name;
+  }
+  const struct {
+    const char* record;
+    const char* name;
+  } known[] = {{"claim", "claim_date"}, {"provider", "effective_date"}, {"wage_index", "effective_date"}};
+  for (const auto& k : known) {
+    const kvpay_field* f = kvpay_field_find(k.record, k.name);
+    ASSERT_NE(f, nullptr) << k.record << "." << k.name;
+    EXPECT_EQ(f->kind, KVPAY_DATE) << k.record << "." << k.name;
+  }
+}
+
 TEST(ReturnCodes, EveryCodeHasAnOutcome) {
   for (const char* code : {"00", "02", "53", "54", "55", "56", "57", "58", "59", "61"}) {
     const kvpay_return_code* rc = kvpay_return_code_find(code);

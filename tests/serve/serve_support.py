@@ -150,7 +150,7 @@ class Server:
 
 
 def receive_all(s, timeout):
-    out = b""
+    out = bytearray()
     deadline = time.monotonic() + timeout
     s.settimeout(0.2)
     while time.monotonic() < deadline:
@@ -163,7 +163,7 @@ def receive_all(s, timeout):
         if not chunk:
             break
         out += chunk
-    return out
+    return bytes(out)
 
 
 def status_of(raw_answer):

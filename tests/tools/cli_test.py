@@ -3,7 +3,7 @@
 parallel runs, explain against price, help and usage errors.
 
   cli_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
-              --generator tools/kvpay/gen_claims.py
+              --generator tests/tools/gen_claims.py
 """
 
 import csv
@@ -291,6 +291,24 @@ def explain_json(*args):
     return json.loads(out)
 
 
+class ExplainOutput(TempDir):
+    def test_the_input_is_never_the_output(self):
+        claims = claims_csv()
+        source = self.write("claims.csv", claims)
+        for args, stdin in ((["explain", "--row", "5", "-o", source, source], None),
+                            (["explain", "--row", "5", "-o", source], source)):
+            with self.subTest(args=args, stdin=stdin):
+                if stdin is None:
+                    status, out, err = kvpay(*args)
+                else:
+                    with open(stdin, "rb") as f:
+                        run = subprocess.run([ARGS.kvpay, *args], stdin=f, capture_output=True)
+                    status, out, err = run.returncode, run.stdout, run.stderr.decode()
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn(f"kvpay explain: the output file '{source}' is also the input", err)
+                self.assertEqual(read(source), claims)
+
+
 class Explain(unittest.TestCase):
     # The figures of each step that price reports under the same name.
     SAME_NAME = {"rate_constants", "region_factor", "group_factor", "secondary_factor",
@@ -379,10 +397,38 @@ class Usage(unittest.TestCase):
         self.assertIn(b"--row", kvpay("explain", "-h")[1])
 
     def test_version(self):
-        status, out, err = kvpay("--version")
-        self.assertEqual(status, 0, err)
-        self.assertIn(b"C07.6", out)
-        self.assertRegex(out.decode(), r"kvpay \d+\.\d+\.\d+\nlibrary \d+\.\d+\.\d+")
+        for flag in ("--version", "-V"):
+            status, out, err = kvpay(flag)
+            self.assertEqual(status, 0, err)
+            self.assertIn(b"C07.6", out)
+            self.assertRegex(out.decode(), r"kvpay \d+\.\d+\.\d+\nlibrary \d+\.\d+\.\d+")
+
+    def test_help_command_gives_the_help_of_each_command(self):
+        for args, same_as in ((["help"], ["--help"]), (["help", "price"], ["price", "--help"]),
+                              (["help", "explain"], ["explain", "--help"]),
+                              (["help", "compare"], ["compare", "--help"])):
+            status, out, err = kvpay(*args)
+            self.assertEqual((status, err), (0, ""), args)
+            self.assertEqual(out, kvpay(*same_as)[1], args)
+
+    def test_words_that_name_no_command_are_refused_by_name(self):
+        cases = [
+            (["prcie", "x.csv"], "unknown command 'prcie' (did you mean 'price'?)"),
+            (["explian"], "unknown command 'explian' (did you mean 'explain'?)"),
+            (["comapre", "a", "b"], "unknown command 'comapre' (did you mean 'compare'?)"),
+            (["hlep"], "unknown command 'hlep' (did you mean 'help'?)"),
+            (["bogus"], "unknown command 'bogus'\n"),
+            (["help", "prcie"], "unknown command 'prcie' (did you mean 'price'?)"),
+            (["help", "price", "explain"], "help takes one command, not 2"),
+            (["--bogus"], "unknown option '--bogus'"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertIn("kvpay: " + message, err)
+                self.assertIn("Try 'kvpay --help'.", err)
+                self.assertNotIn("subcommand", err)
 
     def test_usage_errors_go_to_stderr_with_a_hint_and_exit_2(self):
         cases = [

@@ -4,7 +4,7 @@ reported exactly (field, row, both values), a missing row, the known
 differences, the three formats of the other results, bad rows, --jobs, usage.
 
   compare_cli_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
-                      --generator tools/kvpay/gen_claims.py
+                      --generator tests/tools/gen_claims.py
 """
 
 import csv

@@ -5,12 +5,12 @@
 
 #include <functional>
 
-#include "claim_reader.h"
-#include "compare_results.h"
-#include "compare_rows.h"
-#include "decimal_text.h"
-#include "output.h"
-#include "output_fields.h"
+#include "input/claim_reader.h"
+#include "compare/compare_results.h"
+#include "compare/compare_rows.h"
+#include "common/decimal_text.h"
+#include "output/output.h"
+#include "output/output_fields.h"
 
 namespace kvpay::cli {
 namespace {
@@ -345,14 +345,6 @@ TEST(DigitValues, ReadAndShownAtTheFieldsScale) {
   EXPECT_EQ(digit_value(money, "00007081t"), std::nullopt);  // no sign on an unsigned field
   EXPECT_EQ(digit_value(signed_index, "01023t"), -10234);
   EXPECT_EQ(digit_value(signed_index, "010234"), 10234);
-
-  const struct {
-    std::int64_t magnitude;
-    int decimals;
-    const char* text;
-  } cases[] = {{1, 2, "0.01"}, {12345, 2, "123.45"}, {7, 0, "7"}, {5, 5, "0.00005"}, {0, 2, "0.00"},
-               {100000, 5, "1.00000"}};
-  for (const auto& c : cases) EXPECT_EQ(scaled_text(c.magnitude, c.decimals), c.text);
 }
 
 }  // namespace

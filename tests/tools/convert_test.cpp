@@ -1,5 +1,5 @@
 // From named values to records: where each value goes and why one is refused.
-#include "convert.h"
+#include "input/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,8 @@ TEST(ToRecords, PlacesEachValueAsTheRecordsExpect) {
       {"claim_date", Kind::text, "2024-02-29", {}, "20240229", ""},
       {"claim_date", Kind::text, "20240315", {}, "20240315", ""},
       {"claim_date", Kind::text, "", {}, "        ", ""},
+      {"provider_effective_date", Kind::text, "2006-01-01", {}, "20060101", ""},
+      {"wage_index_effective_date", Kind::text, "2000-02-29", {}, "20000229", ""},
       {"group_code", Kind::text, "12", {}, "12 ", ""},
       {"site_code", Kind::text, "   ", {}, "   ", ""},
       {"age", Kind::text, " 45 ", {}, "045", ""},  // blanks around a number
@@ -62,6 +64,8 @@ TEST(ToRecords, RefusesWhatTheFieldCannotHold) {
       {"claim_date", Kind::text, "2023-02-29", {}, "", "claim_date: '2023-02-29' is not a date (YYYYMMDD or YYYY-MM-DD)"},
       {"claim_date", Kind::text, "20241301", {}, "", "claim_date: '20241301' is not a date (YYYYMMDD or YYYY-MM-DD)"},
       {"claim_date", Kind::text, "2024/03/15", {}, "", "claim_date: '2024/03/15' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"provider_effective_date", Kind::text, "19000229", {}, "", "provider_effective_date: '19000229' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"wage_index_effective_date", Kind::text, "2006-1-01", {}, "", "wage_index_effective_date: '2006-1-01' is not a date (YYYYMMDD or YYYY-MM-DD)"},
       {"group_code", Kind::text, "1234", {}, "", "group_code: '1234' is longer than 3 characters"},
       {"group_code", Kind::number, "12", {}, "", "group_code: expected a string, not a number"},
       {"status_code", Kind::text, "0\t", {}, "", "status_code: '0\\x09' holds a byte that is not printable ASCII"},
@@ -103,6 +107,52 @@ TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
   EXPECT_EQ(std::string(records.claim.data(), records.claim.size()), covered[KVPAY_CLAIM_RECORD]);
   EXPECT_EQ(std::string(records.provider.data(), records.provider.size()), covered[KVPAY_PROVIDER_RECORD]);
   EXPECT_EQ(std::string(records.wage_index.data(), records.wage_index.size()), covered[KVPAY_WAGE_INDEX_RECORD]);
+}
+
+// Named values in any order give the records, and the first problem in
+// column order, that the same values give in column order through to_records;
+// what only names can get wrong has a message of its own.
+TEST(RecordsFromNamed, AgreesWithToRecordsWhateverTheOrder) {
+  using Values = std::vector<NamedValue>;
+  const Values claim = {{"id", "c1"},           {"claim_date", "2024-03-15"}, {"age", "70"},
+                        {"group_code", "424"},  {"day_count", "3"},           {"charges", "20000.00"},
+                        {"codes", "317;V440"},  {"second_codes", ""},         {"area_index", "-1.0234"},
+                        {"site_code", "001"},   {"provider_effective_date", "20060101"}};
+  const Values bad = {{"charges", "12x.50"}, {"age", "-4"}, {"day_count", "x"}};
+  ClaimRecords records;
+  ASSERT_EQ(records_from_named(claim, records), "");
+  ASSERT_NE(records_from_named(bad, records), "");
+  const struct {
+    Values values;
+    const char* problem;  // null: what to_records gives
+  } cases[] = {
+      {claim, nullptr},
+      {Values(claim.rbegin(), claim.rend()), nullptr},
+      {bad, nullptr},
+      {Values(bad.rbegin(), bad.rend()), nullptr},
+      {{}, nullptr},
+      {{{"agee", "1"}, {"age", "1"}, {"x", ""}}, "unknown column: 'agee', 'x'"},
+      {{{"age", "1"}, {"day_count", "3"}, {"age", "1"}}, "column 'age' appears twice"},
+  };
+  for (const auto& c : cases) {
+    InputRow row;
+    row.reset();
+    for (const NamedValue& v : c.values) {
+      const int i = layout().input_index(v.column);
+      if (i < 0) continue;
+      row.values[static_cast<std::size_t>(i)].kind = Kind::text;
+      row.values[static_cast<std::size_t>(i)].text = std::string(v.text);
+    }
+    ClaimRecords expected;
+    const std::string expected_problem = c.problem ? c.problem : to_records(row, expected);
+    const std::string problem = records_from_named(c.values, records);
+    EXPECT_EQ(problem, expected_problem) << c.values.size();
+    if (c.problem == nullptr && problem.empty()) {
+      EXPECT_EQ(records.claim, expected.claim);
+      EXPECT_EQ(records.provider, expected.provider);
+      EXPECT_EQ(records.wage_index, expected.wage_index);
+    }
+  }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "csv_input.h"
+#include "input/convert.h"
+#include "input/csv_input.h"
 
 namespace kvpay::cli {
 namespace {

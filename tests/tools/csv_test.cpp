@@ -1,5 +1,5 @@
 // The CSV grammar: splitting rows into fields and quoting fields on output.
-#include "csv.h"
+#include "common/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // Decimal texts into digit fields and back: exact or refused, never rounded.
-#include "decimal_text.h"
-
+#include "common/decimal_text.h"
 
 #include <gtest/gtest.h>
 
-#include "layout_view.h"
+#include <limits>
+
+#include "common/layout_view.h"
+#include "common/messages.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -96,7 +98,7 @@ TEST(DecimalWriter, WritesWhatWriteDecimalWrites) {
   for (const kvpay_field* f : layout().inputs)
     if (is_digits(*f)) fields.push_back(f);
   for (const kvpay_field* f : fields) {
-    if (f->kind == KVPAY_TEXT) continue;
+    if (!is_digits(*f)) continue;
     const std::size_t width = static_cast<std::size_t>(f->width);
     std::vector<std::string> values = {std::string(width, '0'), std::string(width, '9'),
                                        std::string(width, ' ')};
@@ -137,6 +139,20 @@ TEST(Quoted, KeepsMessagesShortAndPrintable) {
   EXPECT_EQ(quoted(std::string_view("a\0b\n'", 5)), "'a\\x00b\\x0a\\x27'");
   const std::string long_value(100, 'z');
   EXPECT_EQ(quoted(std::string_view(long_value)), "'" + std::string(40, 'z') + "...'");
+}
+
+// Amounts and largest differences in units of their last decimal.
+TEST(ScaledText, PlacesThePointAndTheSign) {
+  const struct {
+    long long units;
+    int scale;
+    const char* text;
+  } cases[] = {{1, 2, "0.01"},        {12345, 2, "123.45"},  {7, 0, "7"},
+               {5, 5, "0.00005"},     {0, 2, "0.00"},        {100000, 5, "1.00000"},
+               {-10234, 4, "-1.0234"}, {-5, 0, "-5"},        {-1, 3, "-0.001"},
+               {std::numeric_limits<long long>::min(), 4, "-922337203685477.5808"},
+               {std::numeric_limits<long long>::max(), 0, "9223372036854775807"}};
+  for (const auto& c : cases) EXPECT_EQ(scaled_text(c.units, c.scale), c.text) << c.units;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // JSON Lines rows: values by key, numbers as written, and clear refusals.
-#include "jsonl_input.h"
+#include "input/jsonl_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The parallel pipeline hands results over in submission order, however the
 // workers finish, and stops cleanly.
-#include "ordered_pool.h"
+#include "pipeline/ordered_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@ README = os.path.join(ROOT, "tools", "kvpay", "README.md")
 
 RECORDS = {"claim": "ClaimRecord", "result": "ResultRecord", "payment": "PaymentRecord",
            "provider": "ProviderRecord", "wage_index": "WageIndexRecord"}
-TEXT, DIGITS, SIGNED = 0, 1, 2
+TEXT, DIGITS, SIGNED, DATE = 0, 1, 2, 3
 INPUT = 0
 
 
@@ -57,9 +57,10 @@ def description(library):
 def form(f):
     if f.entries > 1:
         return f"up to {f.entries} codes of {f.width // f.entries} characters"
+    if f.kind == DATE:
+        return "date"
     if f.kind == TEXT:
-        date = f.name.decode().endswith("date") and f.width == 8
-        return "date" if date else f"text, {f.width} character" + ("s" if f.width > 1 else "")
+        return f"text, {f.width} character" + ("s" if f.width > 1 else "")
     scale = f"{f.decimals} decimal" + ("s" if f.decimals != 1 else "")
     kind = "signed decimal" if f.kind == SIGNED else "decimal"
     return f"{kind}, {f.width} digits, {scale}"

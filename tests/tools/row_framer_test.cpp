@@ -1,6 +1,6 @@
 // Cutting inputs into rows: line endings, quotes across lines, byte order
 // marks, empty lines, oversized rows, and rows across read blocks.
-#include "row_framer.h"
+#include "input/row_framer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "layout_view.h"
-#include "pricing.h"
+#include "common/layout_view.h"
+#include "common/pricing.h"
 
 namespace kvpay::cli::test {
 

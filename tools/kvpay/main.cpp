@@ -3,16 +3,19 @@
 // implementation's.
 #include <csignal>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
-#include "compare_command.h"
-#include "explain_command.h"
-#include "layout_view.h"
+#include "compare/compare_command.h"
+#include "explain/explain_command.h"
+#include "common/help_text.h"
+#include "common/messages.h"
 #include "kvpay/kvpay.h"
-#include "price_command.h"
+#include "price/price_command.h"
 #include "serve/serve_cli.h"
 #include "serve/server.h"
 
@@ -21,72 +24,6 @@ namespace {
 using kvpay::cli::Format;
 
 constexpr int kUsageError = 2;
-
-const char* const kFormatsHelp =
-    "Formats (by --input-format, else by extension: .csv, .jsonl or .ndjson, .dat;\n"
-    "standard input is JSON Lines when it starts with '{', else CSV):\n"
-    "  csv      a header row naming the columns, then one claim per row (RFC 4180)\n"
-    "  jsonl    one JSON object per line\n"
-    "  records  per line the 161 bytes of ClaimRecord, the 142 of ProviderRecord\n"
-    "           and the 21 of WageIndexRecord; as output, the 62 bytes of\n"
-    "           ResultRecord and the 189 of PaymentRecord\n";
-
-const char* const kPriceFooter =
-    "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
-    "could not be read (each has an error in the output and a message on stderr),\n"
-    "2 usage error, unreadable input or unwritable output.\n\n"
-    "Example: kvpay price examples/claims.csv -o priced.csv";
-
-const char* const kCompareFooter =
-    "\nOTHER holds the other implementation's results for the claims of CLAIMS, in\n"
-    "the same order: records (per line the 62 bytes of ResultRecord and the 189\n"
-    "of PaymentRecord) or CSV / JSON Lines with the output columns of 'price'.\n"
-    "Compared are the fields the routine writes: return_code and calc_version,\n"
-    "and every other output field when both sides calculated the claim; the id\n"
-    "too when both rows have one. A claim this routine rejects with \"59\" or\n"
-    "\"61\" that the other priced (\"00\", \"02\") is a known difference, counted\n"
-    "apart.\n\n"
-    "Exit status: 0 nothing differs but known differences, 1 a field differs, a\n"
-    "row could not be read or the row counts differ, 2 usage error, unreadable\n"
-    "input or unwritable output.\n\n"
-    "Example: kvpay compare examples/claims.csv examples/claims.other.csv";
-
-const char* const kExplainFooter =
-    "\nExit status: 0 explained, 1 the row could not be read, 2 usage error,\n"
-    "unreadable input or no such row.\n\n"
-    "Example: kvpay explain --id 7 examples/claims.csv";
-
-// Breaks a list after commas so that lines stay under 80 columns.
-std::string wrap(const std::string& text) {
-  std::string out;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    column = text[i] == '\n' ? 0 : column + 1;
-    if (text[i] == ',' && column > 64) {
-      out += "\n ";
-      column = 1;
-      if (i + 1 < text.size() && text[i + 1] == ' ') ++i, out += ' ', ++column;
-    }
-  }
-  return out;
-}
-
-// The columns, as the layout description names them.
-std::string columns_help() {
-  const kvpay::cli::LayoutView& view = kvpay::cli::layout();
-  std::string in = std::string("\nClaim columns (CSV header names, JSON keys; any order, any may be missing):\n  ") +
-                   std::string(kvpay::cli::kIdColumn);
-  for (const kvpay_field* f : view.inputs) in += std::string(", ") + f->column;
-  std::string out = "\nOutput columns (csv, jsonl):\n  id, return_code, outcome, error";
-  for (const kvpay_field* f : view.outputs) out += std::string(", ") + f->column;
-  return wrap(in) + wrap(out) + "\n";
-}
-
-std::string version_text() {
-  return std::string("kvpay ") + KVPAY_VERSION_STRING + "\nlibrary " + kvpay_version() +
-         ", calculation version " + kvpay_calc_version();
-}
 
 CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
                         const std::string& help) {
@@ -98,11 +35,28 @@ std::optional<Format> format_option(const std::string& value) {
   return kvpay::cli::format_from_name(value);
 }
 
+bool is_command(const std::string& word) {
+  return word == "price" || word == "explain" || word == "compare" || word == "serve";
+}
+
+// The options kvpay takes before a command.
+bool is_top_option(const std::string& word) {
+  return word == "-h" || word == "--help" || word == "-V" || word == "--version";
+}
+
+int usage_error(const std::string& problem) {
+  std::cerr << "kvpay: " << problem << "\nTry 'kvpay --help'.\n";
+  return kUsageError;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A reader that goes away ends the output quietly instead of killing us.
   std::signal(SIGPIPE, SIG_IGN);
+  // Output past a file size limit is a write error (EFBIG) that the run
+  // reports and cleans up after, instead of a signal that kills it.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (std::strcmp(kvpay_version(), KVPAY_VERSION_STRING) != 0) {
     std::cerr << "kvpay: built for library " << KVPAY_VERSION_STRING << " but runs with "
               << kvpay_version() << "\n";
@@ -114,9 +68,9 @@ int main(int argc, char** argv) {
                    "), explain how a claim was priced, and compare the results with another "
                    "implementation's.",
                "kvpay"};
-  app.set_version_flag("--version", version_text(), "Print the tool, library and calculation versions");
+  app.set_version_flag("-V,--version", kvpay::cli::version_text(), "Print the tool, library and calculation versions");
   app.require_subcommand(1);
-  app.footer(std::string("\n") + kFormatsHelp + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
+  app.footer("\n" + std::string(kvpay::cli::formats_help()) + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
   kvpay::cli::PriceOptions price;
   std::string price_in, price_out;
@@ -131,7 +85,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
-  price_cmd->footer(std::string("\n") + kFormatsHelp + columns_help() + kPriceFooter);
+  price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;
@@ -150,7 +104,7 @@ int main(int argc, char** argv) {
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
-  explain_cmd->footer(std::string("\n") + kFormatsHelp + kExplainFooter);
+  explain_cmd->footer(kvpay::cli::explain_help());
 
   kvpay::cli::CompareOptions compare;
   std::string compare_in, compare_other;
@@ -172,7 +126,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
-  compare_cmd->footer(std::string("\n") + kFormatsHelp + kCompareFooter);
+  compare_cmd->footer(kvpay::cli::compare_help());
 
   kvpay::serve::ServeOptions serve;
   CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
@@ -186,8 +140,23 @@ int main(int argc, char** argv) {
     return where + ": " + e.what() + "\nTry '" + where + " --help'.\n";
   });
 
+  // The first argument names the command: "help [COMMAND]" asks for its
+  // help; a word that names none is refused here, in words of our own.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "help") {
+    args.erase(args.begin());
+    if (args.size() > 1) return usage_error("help takes one command, not " + std::to_string(args.size()));
+    args.push_back("--help");
+  }
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(args[0]))
+    return usage_error("unknown command '" + args[0] + "'" +
+                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve", "help"}));
+  if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
+    return usage_error("unknown option '" + args[0] + "'");
+
   try {
-    app.parse(argc, argv);
+    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
     const int status = app.exit(e, std::cout, std::cerr);
     return status == 0 ? 0 : kUsageError;

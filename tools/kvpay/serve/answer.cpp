@@ -1,6 +1,6 @@
-#include "answer.h"
+#include "serve/answer.h"
 
-#include "output.h"
+#include "common/json.h"
 
 namespace kvpay::serve {
 

@@ -1,4 +1,4 @@
-#include "batch_channel.h"
+#include "serve/batch_channel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
-#include "batch_run.h"
+#include "serve/batch_run.h"
 
 #include <memory>
 #include <vector>
 
-#include "batch_pricer.h"
-#include "input_open.h"
-#include "ordered_pool.h"
-#include "routes.h"
+#include "pipeline/batch_pricer.h"
+#include "input/input_open.h"
+#include "pipeline/ordered_pool.h"
+#include "serve/routes.h"
 
 namespace kvpay::serve {
 

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "batch_channel.h"
-#include "formats.h"
+#include "serve/batch_channel.h"
+#include "common/formats.h"
 
 namespace kvpay::serve {
 

@@ -1,14 +1,14 @@
-#include "claim_answer.h"
+#include "serve/claim_answer.h"
 
 #include <simdjson.h>
 
 #include <string>
 
-#include "claim_reader.h"
-#include "explain_render.h"
-#include "layout_view.h"
-#include "output.h"
-#include "trace_collector.h"
+#include "input/claim_reader.h"
+#include "explain/explain_render.h"
+#include "common/layout_view.h"
+#include "output/output.h"
+#include "explain/trace_collector.h"
 
 namespace kvpay::serve {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "answer.h"
+#include "serve/answer.h"
 
 namespace kvpay::serve {
 

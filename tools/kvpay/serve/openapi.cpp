@@ -1,11 +1,11 @@
-#include "openapi.h"
+#include "serve/openapi.h"
 
 #include <string_view>
 #include <vector>
 
-#include "describe_json.h"
-#include "layout_view.h"
-#include "output.h"
+#include "common/catalog_json.h"
+#include "common/layout_view.h"
+#include "common/json.h"
 
 namespace kvpay::serve {
 namespace {
@@ -30,9 +30,9 @@ std::string largest(const kvpay_field& f) {
 // What every field schema says of the field it describes.
 std::string field_facts(const kvpay_field& f) {
   std::string out = "\"description\": " +
-                    quoted(std::string(f.record) + "." + f.name + ": " + kind_name(f) + ", width " +
+                    quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) + ", width " +
                            std::to_string(f.width) + ", scale " + std::to_string(f.decimals)) +
-                    ", \"x-kvpay-kind\": " + quoted(kind_name(f)) +
+                    ", \"x-kvpay-kind\": " + quoted(cli::kind_name(f)) +
                     ", \"x-kvpay-width\": " + std::to_string(f.width) +
                     ", \"x-kvpay-scale\": " + std::to_string(f.decimals);
   return out;

@@ -1,12 +1,12 @@
-#include "routes.h"
+#include "serve/routes.h"
 
 #include <array>
 #include <optional>
 #include <string>
 
-#include "describe_json.h"
-#include "openapi.h"
-#include "web_assets.h"
+#include "common/catalog_json.h"
+#include "serve/openapi.h"
+#include "serve/web_assets.h"
 
 namespace kvpay::serve {
 namespace {
@@ -26,15 +26,15 @@ const std::string& healthz() {
   return body;
 }
 const std::string& columns() {
-  static const std::string body = columns_json();
+  static const std::string body = cli::columns_json();
   return body;
 }
 const std::string& codes() {
-  static const std::string body = codes_json();
+  static const std::string body = cli::codes_json();
   return body;
 }
 const std::string& version() {
-  static const std::string body = version_json();
+  static const std::string body = cli::version_json();
   return body;
 }
 const std::string& openapi() {

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "answer.h"
-#include "formats.h"
+#include "serve/answer.h"
+#include "common/formats.h"
 
 namespace kvpay::serve {
 

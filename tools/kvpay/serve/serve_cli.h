@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "serve_options.h"
+#include "serve/serve_options.h"
 
 namespace kvpay::serve {
 

@@ -1,4 +1,4 @@
-#include "server.h"
+#include "serve/server.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "ordered_pool.h"
-#include "output_sink.h"
-#include "server_context.h"
-#include "session.h"
+#include "pipeline/ordered_pool.h"
+#include "output/output_sink.h"
+#include "serve/server_context.h"
+#include "serve/session.h"
 
 namespace kvpay::serve {
 namespace {

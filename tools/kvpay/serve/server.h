@@ -1,7 +1,7 @@
 // `kvpay serve`: the routine behind an HTTP/1.1 JSON API.
 #pragma once
 
-#include "serve_options.h"
+#include "serve/serve_options.h"
 
 namespace kvpay::serve {
 

@@ -1,9 +1,9 @@
-#include "server_context.h"
+#include "serve/server_context.h"
 
 #include <boost/asio/post.hpp>
 
-#include "output_sink.h"
-#include "session.h"
+#include "output/output_sink.h"
+#include "serve/session.h"
 
 namespace kvpay::serve {
 

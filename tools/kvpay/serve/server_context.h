@@ -11,8 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "batch_channel.h"
-#include "serve_options.h"
+#include "serve/batch_channel.h"
+#include "serve/serve_options.h"
 
 namespace kvpay::serve {
 

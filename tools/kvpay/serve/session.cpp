@@ -1,13 +1,13 @@
-#include "session.h"
+#include "serve/session.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 
 #include <thread>
 
-#include "batch_run.h"
-#include "claim_answer.h"
-#include "ordered_pool.h"
+#include "serve/batch_run.h"
+#include "serve/claim_answer.h"
+#include "pipeline/ordered_pool.h"
 
 namespace kvpay::serve {
 namespace {

@@ -13,10 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "answer.h"
-#include "batch_channel.h"
-#include "routes.h"
-#include "server_context.h"
+#include "serve/answer.h"
+#include "serve/batch_channel.h"
+#include "serve/routes.h"
+#include "serve/server_context.h"
 
 namespace kvpay::serve {
 

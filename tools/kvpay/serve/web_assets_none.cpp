@@ -1,6 +1,6 @@
 // Linked when the web page is not built: the server then has no page, and
 // every path other than its API answers 404.
-#include "web_assets.h"
+#include "serve/web_assets.h"
 
 namespace kvpay::web {
 

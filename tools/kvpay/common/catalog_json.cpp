@@ -1,0 +1,95 @@
+#include "common/catalog_json.h"
+
+#include <vector>
+
+#include "common/layout_view.h"
+#include "common/json.h"
+
+namespace kvpay::cli {
+namespace {
+
+void append_key(std::string& out, const char* key) {
+  append_json_string(out, key);
+  out += ": ";
+}
+
+void append_field(std::string& out, const kvpay_field& f) {
+  out += "{";
+  append_key(out, "column");
+  append_json_string(out, f.column);
+  out += ", ";
+  append_key(out, "record");
+  append_json_string(out, f.record);
+  out += ", ";
+  append_key(out, "name");
+  append_json_string(out, f.name);
+  out += ", ";
+  append_key(out, "kind");
+  append_json_string(out, kind_name(f));
+  out += ", \"offset\": " + std::to_string(f.offset) + ", \"width\": " + std::to_string(f.width) +
+         ", \"scale\": " + std::to_string(f.decimals) + ", \"entries\": " + std::to_string(f.entries) +
+         ", \"date\": " + (is_date(f) ? "true" : "false") + "}";
+}
+
+void append_fields(std::string& out, const std::vector<const kvpay_field*>& fields) {
+  out += "[";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    out += i == 0 ? "\n    " : ",\n    ";
+    append_field(out, *fields[i]);
+  }
+  out += "\n  ]";
+}
+
+}  // namespace
+
+const char* kind_name(const kvpay_field& f) {
+  switch (f.kind) {
+    case KVPAY_DIGITS: return "digits";
+    case KVPAY_SIGNED_DIGITS: return "signed_digits";
+    default: return "text";
+  }
+}
+
+std::string columns_json() {
+  const LayoutView& view = layout();
+  std::vector<const kvpay_field*> outputs{view.return_code};
+  outputs.insert(outputs.end(), view.outputs.begin(), view.outputs.end());
+  std::string out = "{\n  \"id_column\": ";
+  append_json_string(out, kIdColumn);
+  out += ",\n  \"input\": ";
+  append_fields(out, view.inputs);
+  out += ",\n  \"output\": ";
+  append_fields(out, outputs);
+  out += "\n}\n";
+  return out;
+}
+
+std::string codes_json() {
+  std::string out = "{\n  \"codes\": [";
+  for (std::size_t i = 0; i < kvpay_return_code_count(); ++i) {
+    const kvpay_return_code& rc = *kvpay_return_code_at(i);
+    out += i == 0 ? "\n    {" : ",\n    {";
+    append_key(out, "code");
+    append_json_string(out, rc.code);
+    out += ", ";
+    append_key(out, "name");
+    append_json_string(out, rc.name);
+    out += ", ";
+    append_key(out, "outcome");
+    append_json_string(out, rc.outcome);
+    out += std::string(", \"calculated\": ") + (rc.calculated != 0 ? "true" : "false") + "}";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+std::string version_json() {
+  std::string out = "{\"version\": ";
+  append_json_string(out, kvpay_version());
+  out += ", \"calc_version\": ";
+  append_json_string(out, kvpay_calc_version());
+  out += "}\n";
+  return out;
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,74 @@
+#include "common/csv.h"
+
+#include <cstring>
+
+namespace kvpay::cli {
+
+std::string split_csv_row(std::string_view row, std::vector<std::string>& fields) {
+  // Fields are reused from row to row, keeping their storage.
+  std::size_t count = 0;
+  auto next_field = [&] {
+    if (count == fields.size()) fields.emplace_back();
+    fields[count++].clear();
+  };
+  const std::size_t plain = for_each_plain_field(row, [&](std::size_t, std::string_view text) {
+    next_field();
+    fields[count - 1].assign(text);
+  });
+  if (plain > 0) {
+    fields.resize(count);
+    return {};
+  }
+  next_field();
+  CsvState state = CsvState::field_start;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const char c = row[i];
+    const CsvState before = state;
+    if (csv_step(state, c)) return "line feed outside quotes";  // the row ends before
+    switch (before) {
+      case CsvState::field_start:
+      case CsvState::unquoted:
+        if (c == ',') next_field();
+        else if (c == '"' && before == CsvState::unquoted)
+          return "field " + std::to_string(count) + ": a quote inside an unquoted field";
+        else if (c != '"') fields[count - 1] += c;
+        break;
+      case CsvState::quoted:
+        if (c != '"') fields[count - 1] += c;
+        break;
+      case CsvState::quote_in_quoted:
+        if (c == '"') fields[count - 1] += '"';
+        else if (c == ',') next_field();
+        else return "field " + std::to_string(count) + ": text after a closing quote";
+        break;
+    }
+  }
+  fields.resize(count);
+  if (state == CsvState::quoted)
+    return "field " + std::to_string(count) + ": a quoted field is not closed";
+  return {};
+}
+
+char* write_csv_field(char* dest, std::string_view field) {
+  bool plain = true;
+  for (char c : field) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
+    std::memcpy(dest, field.data(), field.size());
+    return dest + field.size();
+  }
+  *dest++ = '"';
+  for (char c : field) {
+    if (c == '"') *dest++ = '"';
+    *dest++ = c;
+  }
+  *dest++ = '"';
+  return dest;
+}
+
+void append_csv_field(std::string& out, std::string_view field) {
+  const std::size_t start = out.size();
+  out.resize(start + csv_field_room(field.size()));
+  out.resize(static_cast<std::size_t>(write_csv_field(out.data() + start, field) - out.data()));
+}
+
+}  // namespace kvpay::cli

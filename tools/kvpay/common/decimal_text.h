@@ -1,0 +1,123 @@
+// Decimal texts to and from digit fields: "20000.00" into the 9 digits
+// "002000000" of a field with 2 decimals, and back. Nothing is rounded or
+// cut: a text that the field cannot hold exactly is refused with the reason.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "kvpay/kvpay.h"
+
+namespace kvpay::cli {
+
+// A signed field marks a negative value by adding 0x40 to its last digit
+// ('4' becomes 't').
+inline constexpr char kNegativeBit = 0x40;
+
+// The last byte of a digit field read as a digit; for a signed field, a digit
+// with kNegativeBit added is the digit of a negative value.
+struct LastDigit {
+  char digit;
+  bool negative;
+};
+inline LastDigit last_digit(char last, bool is_signed) {
+  const bool negative = is_signed && last >= '0' + kNegativeBit && last <= '9' + kNegativeBit;
+  return {negative ? static_cast<char>(last - kNegativeBit) : last, negative};
+}
+
+// Writes the decimal `text` ("12", "0.5", "-1.0234", ".25") into the digit
+// field f at dest (f.width bytes). A minus sign is accepted only for a signed
+// field, whose sign goes into its last byte. Decimals beyond the field's are
+// accepted only when they are zeros. Returns "" on success, else the reason.
+std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest);
+
+// Appends the value of the digit field f at src as a decimal with the
+// field's scale ("2017.36", "0.75665", "82540"). Returns false, appending
+// nothing, when the field holds anything but digits (and a sign byte).
+bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
+
+// The same written at dest, which has room for f.width + 3 bytes. Returns the
+// end of what was written, or nullptr, writing nothing, when the field holds
+// anything but digits (and a sign byte).
+char* write_decimal(char* dest, const kvpay_field& f, const char* src);
+
+// units x 10^-scale as a decimal: 201736 and 2 give "2017.36", 1 and 2
+// "0.01", -5 and 0 "-5".
+std::string scaled_text(long long units, int scale);
+
+// write_decimal for the same field over many records, its shape worked out
+// once. write() reads up to kSlack bytes past the field's first byte and
+// writes up to kSlack bytes past the end of what it returns (bytes that a
+// later write overwrites or the caller cuts off), so that each part is
+// copied as one fixed-size block.
+class DecimalWriter {
+ public:
+  static constexpr int kSlack = 32;
+  explicit DecimalWriter(const kvpay_field& f);
+  // As write_decimal(dest, f, src): the end of what was written, or nullptr
+  // when the field holds anything but digits (and a sign byte). src must be
+  // readable for kSlack bytes, dest writable for f.width + 3 + kSlack.
+  char* write(char* dest, const char* src) const;
+
+ private:
+  static constexpr std::uint64_t kEach_ = 0x0101010101010101;
+  static std::uint64_t load8_(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static bool is_digit_(char c) { return c >= '0' && c <= '9'; }
+  static std::uint64_t non_digits(std::uint64_t w);
+
+  const kvpay_field* field_;
+  int width_;
+  int decimals_;
+  int whole_;  // digits before the point
+  bool signed_;
+  bool blocks_;  // short enough for the block copies (else write_decimal)
+  // Bytes of the two words read: the digits before the last, and (set) the
+  // bytes after the whole part's first whole_ - 1.
+  std::uint64_t digits_lo_ = 0, digits_hi_ = 0, past_zeros_ = 0;
+};
+
+// Bytes that are not digits, as non-zero bytes of the word: a byte fails
+// when its high nibble is not 3 or adding 6 carries out of its low nibble
+// (as eight_digits in decimal_text.cpp does). A carry out of a byte goes only into the bytes after
+// it, and only from a byte that fails anyway.
+inline std::uint64_t DecimalWriter::non_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEach_, kThree = 0x30 * kEach_;
+  return ((w & kHigh) ^ kThree) | (((w + 0x06 * kEach_) & kHigh) ^ kThree);
+}
+
+inline char* DecimalWriter::write(char* dest, const char* src) const {
+  if (!blocks_) return write_decimal(dest, *field_, src);
+  const auto [last, negative] = last_digit(src[width_ - 1], signed_);
+  const std::uint64_t lo = load8_(src);
+  if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
+      (non_digits(load8_(src + 8)) & digits_hi_) != 0)
+    return nullptr;
+
+  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
+  // bytes, all in the first word.
+  const std::uint64_t other = (lo ^ ('0' * kEach_)) | past_zeros_;
+  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                : std::countl_zero(other)) / 8;
+  char* p = dest;
+  *p = '-';
+  p += negative ? 1 : 0;
+  if (whole_ == 0) *p++ = '0';
+  std::memcpy(p, src + first, 16);
+  p += whole_ - first;
+  if (decimals_ > 0) {
+    *p++ = '.';
+    std::memcpy(p, src + whole_, 16);
+    p += decimals_;
+  }
+  p[-1] = last;  // the sign byte read as its digit
+  return p;
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,64 @@
+#include "common/messages.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kvpay::cli {
+
+std::string row_message(const std::string& name, std::uint64_t line, const std::string& problem) {
+  return "kvpay: " + name + ":" + std::to_string(line) + ": " + problem + "\n";
+}
+
+std::string quoted(std::string_view value) {
+  constexpr std::size_t kShown = 40;
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  for (std::size_t i = 0; i < value.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    if (c < 0x20 || c >= 0x7f || c == '\\' || c == '\'') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (value.size() > kShown) out += "...";
+  out += '\'';
+  return out;
+}
+
+namespace {
+
+// Edits from a to b: letters added, dropped, changed, and neighbours swapped.
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string did_you_mean(std::string_view word, std::initializer_list<std::string_view> choices) {
+  constexpr std::size_t kMostEdits = 2;
+  std::string_view best;
+  std::size_t fewest = kMostEdits + 1;
+  for (std::string_view choice : choices) {
+    const std::size_t n = edits(word, choice);
+    if (n < fewest) {
+      fewest = n;
+      best = choice;
+    }
+  }
+  return best.empty() ? std::string() : " (did you mean '" + std::string(best) + "'?)";
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,24 @@
+// Texts of the tool's messages: a row's problem with its place, and a value
+// shown inside a message.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace kvpay::cli {
+
+// "kvpay: NAME:LINE: problem\n"
+std::string row_message(const std::string& name, std::uint64_t line, const std::string& problem);
+
+// " (did you mean 'price'?)" when one of choices is within two edits
+// (a letter added, dropped, changed, or two swapped) of word, the nearest;
+// else "".
+std::string did_you_mean(std::string_view word, std::initializer_list<std::string_view> choices);
+
+// A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
+// (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
+std::string quoted(std::string_view value);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,35 @@
+// kvpay compare: prices the claims of one file and compares every result,
+// field by field, with another implementation's results for the same
+// claims, in the same order.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "common/formats.h"
+
+namespace kvpay::cli {
+
+struct CompareOptions {
+  std::string claims;  // "-": standard input
+  std::string other;
+  std::optional<Format> claims_format;
+  std::optional<Format> other_format;
+  std::string output = "-";
+  std::size_t jobs = 0;  // 0: one per core
+  std::size_t show = 10;
+  bool json = false;
+  bool quiet = false;
+};
+
+// Exit status: 0 nothing differs but known differences, 1 something differs
+// (a field, a row that could not be read, the number of rows), 2 a file could
+// not be read or the report written.
+int compare_command(const CompareOptions& options);
+
+// The text `kvpay compare --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string compare_help();
+
+}  // namespace kvpay::cli

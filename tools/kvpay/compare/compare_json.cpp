@@ -1,0 +1,173 @@
+// The comparison report as one JSON document. Values of fields are strings
+// as the text report shows them (a digit field as a decimal at its scale),
+// since either side may hold bytes that are no number; the largest
+// difference of a digit field is a number at the field's scale.
+#include "common/json.h"
+#include "common/decimal_text.h"
+#include "compare/compare_render.h"
+#include "kvpay/kvpay.h"
+#include "output/output.h"
+
+namespace kvpay::cli {
+namespace {
+
+void key(std::string& out, const char* name) {
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
+void number(std::string& out, const char* name, std::uint64_t n) {
+  key(out, name);
+  out += std::to_string(n);
+}
+
+void place(std::string& out, const RowPlace& p) {
+  number(out, "row", p.row);
+  out += ',';
+  key(out, "id");
+  if (p.has_id)
+    append_json_string(out, shown_value(compared_columns().front(), p.id).text);
+  else
+    out += "null";
+  out += ',';
+  number(out, "claims_line", p.claims_line);
+  out += ',';
+  number(out, "other_line", p.other_line);
+}
+
+}  // namespace
+
+std::string render_json(const CompareOutcome& o) {
+  const CompareReport& r = o.report;
+  const auto& columns = compared_columns();
+  std::string out = "{\n  ";
+  key(out, "claims");
+  out += '{';
+  key(out, "file");
+  append_json_string(out, o.claims_name);
+  out += ',';
+  number(out, "rows", o.claims_rows);
+  out += ',';
+  key(out, "calc_version");
+  append_json_string(out, kvpay_calc_version());
+  out += "},\n  ";
+  key(out, "other");
+  out += '{';
+  key(out, "file");
+  append_json_string(out, o.other_name);
+  out += ',';
+  number(out, "rows", o.other_rows);
+  out += "},\n  ";
+  key(out, "row_counts_differ");
+  out += o.claims_rows != o.other_rows ? "true" : "false";
+  out += ",\n  ";
+  number(out, "compared", r.compared);
+  out += ", ";
+  number(out, "identical", r.identical);
+  out += ", ";
+  number(out, "differing", r.differing);
+  out += ", ";
+  number(out, "known_differences", r.known);
+  out += ", ";
+  number(out, "not_compared", r.not_compared);
+  out += ",\n  ";
+  key(out, "unreadable");
+  out += '{';
+  number(out, "claims", r.claims_unreadable);
+  out += ',';
+  number(out, "other", r.other_unreadable);
+  out += "},\n  ";
+
+  key(out, "known");
+  out += '[';
+  const auto& reasons = known_reasons();
+  bool first = true;
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    if (r.known_by_reason[i] == 0) continue;
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    key(out, "code");
+    append_json_string(out, reasons[i].code);
+    out += ',';
+    key(out, "reason");
+    append_json_string(out, reasons[i].reason);
+    out += ',';
+    number(out, "rows", r.known_by_reason[i]);
+    out += '}';
+  }
+  out += first ? "],\n  " : "\n  ],\n  ";
+
+  key(out, "fields");
+  out += '[';
+  first = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnTally& t = r.columns[i];
+    if (t.rows == 0) continue;
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    key(out, "field");
+    append_json_string(out, columns[i].name);
+    out += ',';
+    number(out, "rows", t.rows);
+    const kvpay_field* f = columns[i].field;
+    if (f != nullptr && is_digits(*f)) {
+      out += ',';
+      key(out, "largest_difference");
+      out += t.measured ? scaled_text(t.largest, f->decimals) : "null";
+    }
+    out += '}';
+  }
+  out += first ? "],\n  " : "\n  ],\n  ";
+
+  key(out, "rows");
+  out += '[';
+  first = true;
+  for (const DifferingRow& row : r.shown) {
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    place(out, row.place);
+    out += ',';
+    key(out, "differences");
+    out += '[';
+    for (std::size_t k = 0; k < row.fields.size(); ++k) {
+      const FieldDifference& d = row.fields[k];
+      if (k > 0) out += ',';
+      out += '{';
+      key(out, "field");
+      append_json_string(out, columns[d.column].name);
+      out += ',';
+      key(out, "other");
+      append_json_string(out, shown_value(columns[d.column], d.other).text);
+      out += ',';
+      key(out, "this");
+      append_json_string(out, shown_value(columns[d.column], d.mine).text);
+      out += '}';
+    }
+    out += "]}";
+  }
+  out += first ? "],\n  " : "\n  ],\n  ";
+
+  key(out, "known_rows");
+  out += '[';
+  first = true;
+  for (const KnownRow& k : r.known_shown) {
+    out += first ? "\n    {" : ",\n    {";
+    first = false;
+    place(out, k.place);
+    out += ',';
+    key(out, "code");
+    append_json_string(out, reasons[k.reason].code);
+    out += ',';
+    key(out, "reason");
+    append_json_string(out, reasons[k.reason].reason);
+    out += ',';
+    key(out, "other_code");
+    append_json_string(out, k.other_code);
+    out += '}';
+  }
+  out += first ? "]\n}\n" : "\n  ]\n}\n";
+  return out;
+}
+
+}  // namespace kvpay::cli

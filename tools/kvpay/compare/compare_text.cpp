@@ -1,0 +1,139 @@
+// The comparison report as text: the counts, the known differences, the
+// fields that differ with their largest difference, then the first
+// differing rows with both values of each differing field.
+#include <algorithm>
+
+#include "common/decimal_text.h"
+#include "compare/compare_render.h"
+#include "kvpay/kvpay.h"
+
+namespace kvpay::cli {
+namespace {
+
+std::string pad(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string pad_left(const std::string& s, std::size_t width) {
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
+std::string count_line(const std::string& label, std::uint64_t n) {
+  return pad(label, 20) + pad_left(std::to_string(n), 10) + "\n";
+}
+
+std::string shown(const ComparedColumn& column, const std::string& bytes) {
+  ShownValue v = shown_value(column, bytes);
+  return v.number ? v.text : "\"" + v.text + "\"";
+}
+
+std::string place_line(const RowPlace& p, const CompareOutcome& o) {
+  std::string line = "  row " + std::to_string(p.row);
+  if (p.has_id) line += ", id " + shown_value(compared_columns().front(), p.id).text;
+  return line + " (" + o.claims_name + ":" + std::to_string(p.claims_line) + ", " + o.other_name +
+         ":" + std::to_string(p.other_line) + ")\n";
+}
+
+std::string of_total(std::size_t shown, std::uint64_t total) {
+  std::string text = "(";
+  text += std::to_string(shown);
+  text += " of ";
+  text += std::to_string(total);
+  text += ")";
+  return text;
+}
+
+}  // namespace
+
+std::string render_text(const CompareOutcome& o) {
+  const CompareReport& r = o.report;
+  const auto& columns = compared_columns();
+  std::string out;
+  out += "Claims  " + o.claims_name + ": " + std::to_string(o.claims_rows) +
+         " rows, priced here (calculation version " + kvpay_calc_version() + ")\n";
+  out += "Other   " + o.other_name + ": " + std::to_string(o.other_rows) + " rows\n";
+  if (o.claims_rows != o.other_rows) {
+    // Rows are paired in order; the longer file's last rows have no partner.
+    const std::uint64_t first = std::min(o.claims_rows, o.other_rows) + 1;
+    const std::uint64_t last = std::max(o.claims_rows, o.other_rows);
+    const std::string& longer = o.claims_rows > o.other_rows ? o.claims_name : o.other_name;
+    out += first == last ? "Row counts differ: row " + std::to_string(first) + " of " + longer +
+                               " has no counterpart and was not compared\n"
+                         : "Row counts differ: rows " + std::to_string(first) + " to " +
+                               std::to_string(last) + " of " + longer +
+                               " have no counterpart and were not compared\n";
+  }
+  out += "\n";
+  out += count_line("Rows compared", r.compared);
+  out += count_line("  identical", r.identical);
+  out += count_line("  differing", r.differing);
+  out += count_line("  known differences", r.known);
+  out += count_line("Rows not compared", r.not_compared);
+  if (r.not_compared > 0)
+    out += "  (could not be read: " + std::to_string(r.claims_unreadable) + " in " + o.claims_name +
+           ", " + std::to_string(r.other_unreadable) + " in " + o.other_name + ")\n";
+
+  if (r.known > 0) {
+    out += "\nKnown differences: this routine rejects the claim, the other priced it\n";
+    out += "  code  " + pad("reason", 22) + pad_left("rows", 10) + "\n";
+    const auto& reasons = known_reasons();
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+      if (r.known_by_reason[i] == 0) continue;
+      out += "  \"" + std::string(reasons[i].code) + "\"  " + pad(reasons[i].reason, 22) +
+             pad_left(std::to_string(r.known_by_reason[i]), 10) + "\n";
+    }
+  }
+
+  std::size_t name_width = 0;
+  for (const ComparedColumn& c : columns) name_width = std::max(name_width, c.name.size());
+  name_width += 2;
+  bool any_field = false;
+  for (const ColumnTally& t : r.columns) any_field = any_field || t.rows > 0;
+  if (any_field) {
+    out += "\nFields that differ\n";
+    out += "  " + pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const ColumnTally& t = r.columns[i];
+      if (t.rows == 0) continue;
+      std::string line = "  " + pad(std::string(columns[i].name), name_width) +
+                         pad_left(std::to_string(t.rows), 10);
+      const kvpay_field* f = columns[i].field;
+      if (f != nullptr && is_digits(*f))
+        line += "  " + (t.measured ? scaled_text(t.largest, f->decimals) : std::string("(not numbers)"));
+      out += line + "\n";
+    }
+  }
+
+  if (!r.shown.empty()) {
+    out += "\nFirst differing rows " + of_total(r.shown.size(), r.differing) + "\n";
+    for (const DifferingRow& row : r.shown) {
+      out += place_line(row.place, o);
+      std::vector<std::string> others;
+      std::size_t other_width = 5;
+      for (const FieldDifference& d : row.fields) {
+        others.push_back(shown(columns[d.column], d.other));
+        other_width = std::max(other_width, others.back().size());
+      }
+      out += "    " + pad("field", name_width) + pad("other", other_width + 2) + "this\n";
+      for (std::size_t k = 0; k < row.fields.size(); ++k) {
+        const FieldDifference& d = row.fields[k];
+        out += "    " + pad(std::string(columns[d.column].name), name_width) +
+               pad(others[k], other_width + 2) + shown(columns[d.column], d.mine) + "\n";
+      }
+    }
+  }
+
+  if (!r.known_shown.empty()) {
+    out += "\nFirst known differences " + of_total(r.known_shown.size(), r.known) + "\n";
+    for (const KnownRow& k : r.known_shown) {
+      const KnownReason& reason = known_reasons()[k.reason];
+      out += place_line(k.place, o);
+      out += "    this \"" + std::string(reason.code) + "\" (" + reason.reason + "), other \"" +
+             k.other_code + "\"\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,44 @@
+#include "input/claim_reader.h"
+
+#include "input/convert.h"
+#include "input/records_input.h"
+
+namespace kvpay::cli {
+
+std::string framing_problem(const InputFile& file, const RawRow& raw) {
+  switch (raw.problem) {
+    case RawRow::Problem::too_long:
+      return "row longer than " + std::to_string(kMaxRowBytes) + " bytes" +
+             (file.format == Format::csv ? " (is a quote left open?)" : "");
+    case RawRow::Problem::open_quote:
+      return "a quoted field is never closed (the row is read as this line alone)";
+    case RawRow::Problem::none:
+      break;
+  }
+  return {};
+}
+
+bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRow& raw,
+                       ClaimRow& row) {
+  row.line = raw.line;
+  row.has_id = false;
+  row.id.clear();
+  row.error = framing_problem(file, raw);
+  if (!row.error.empty()) return false;
+  if (file.format == Format::records) {
+    row.error = records_from_line(text, row.records);
+    return row.error.empty();
+  }
+  if (file.format == Format::csv && file.columns.reads_claims()) {
+    row.error = file.columns.to_records(text, fields_, row.records, row.has_id, row.id);
+    return row.error.empty();
+  }
+  row.error = file.format == Format::csv ? file.columns.to_row(text, fields_, input_)
+                                         : json_.to_row(text, input_);
+  row.has_id = input_.has_id;
+  row.id = input_.id;
+  if (row.error.empty()) row.error = to_records(input_, row.records);
+  return row.error.empty();
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,49 @@
+// Input reading and row conversion together: one raw row of an input, in
+// whatever format, becomes the records of one claim or a row error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/csv_input.h"
+#include "common/formats.h"
+#include "input/input_row.h"
+#include "input/jsonl_input.h"
+#include "common/pricing.h"
+#include "input/row_framer.h"
+
+namespace kvpay::cli {
+
+// What the rows of one input share; fixed once its header is read.
+struct InputFile {
+  std::string name;  // for messages
+  Format format = Format::csv;
+  CsvColumns columns;  // CSV only
+};
+
+struct ClaimRow {
+  std::uint64_t line = 0;
+  bool has_id = false;
+  std::string id;
+  ClaimRecords records;
+  std::string error;  // why the row could not be turned into records
+};
+
+// Why a row that the framer flagged cannot be read, or "" when it was not.
+std::string framing_problem(const InputFile& file, const RawRow& raw);
+
+// Keeps per-thread parsing state; use one reader per thread.
+class ClaimReader {
+ public:
+  // Reads one row. Returns false, with row.error set, when it cannot be
+  // turned into records.
+  bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row);
+
+ private:
+  JsonlReader json_;
+  InputRow input_;
+  std::vector<std::string> fields_;
+};
+
+}  // namespace kvpay::cli

@@ -1,0 +1,239 @@
+#include "input/convert.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "common/decimal_text.h"
+#include "common/messages.h"
+#include "common/layout_view.h"
+
+namespace kvpay::cli {
+
+void InputRow::reset() { reset(layout().inputs.size()); }
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Called for every value of every row: plain loops, as the values are short.
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool printable(std::string_view s) {
+  for (char c : s)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
+
+bool digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// YYYYMMDD or YYYY-MM-DD, a real calendar date, as the 8 characters YYYYMMDD.
+bool to_date(std::string_view s, char* dest) {
+  char ymd[8];
+  if (s.size() == 8 && digits(s)) {
+    std::memcpy(ymd, s.data(), 8);
+  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) &&
+             digits(s.substr(5, 2)) && digits(s.substr(8, 2))) {
+    std::memcpy(ymd, s.data(), 4);
+    std::memcpy(ymd + 4, s.data() + 5, 2);
+    std::memcpy(ymd + 6, s.data() + 8, 2);
+  } else {
+    return false;
+  }
+  auto number = [&](int from, int n) {
+    int v = 0;
+    for (int i = from; i < from + n; ++i) v = v * 10 + (ymd[i] - '0');
+    return v;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
+  std::memcpy(dest, ymd, 8);
+  return true;
+}
+
+// date: is_date(f), asked once per field.
+std::string put_text(const kvpay_field& f, bool date, std::string_view s, char* dest) {
+  if (s.empty()) return {};
+  if (date) {
+    if (!to_date(s, dest)) return quoted(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
+    return {};
+  }
+  if (!printable(s)) return quoted(s) + " holds a byte that is not printable ASCII";
+  if (s.size() > static_cast<std::size_t>(f.width))
+    return quoted(s) + " is longer than " + std::to_string(f.width) +
+           (f.width == 1 ? " character" : " characters");
+  for (std::size_t i = 0; i < s.size(); ++i) dest[i] = s[i];  // a few bytes
+  return {};
+}
+
+// Places codes left-justified, one per entry, in order; an empty code leaves
+// its entry blank, and empty codes after the last one do not count. Each code
+// is checked and placed as it is met, in one pass and without a list, and the
+// first problem kept, since a count above the entries goes first.
+// each_code(visit) calls visit(code) for every code in order; kListed: the
+// codes are items of a list, which may hold the separator of a code text.
+template <bool kListed, class EachCode>
+std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  std::size_t used = 0;  // up to the last code that is not blank
+  std::size_t i = 0;
+  std::string problem;
+  each_code([&](std::string_view text) {
+    const std::string_view code = trim(text);
+    if (!code.empty()) {
+      used = i + 1;
+      if (!problem.empty() || used > entries) {
+        // Only the count can still be reported.
+      } else if (!printable(code)) {
+        problem = "code " + quoted(code) + " holds a byte that is not printable ASCII";
+      } else if (kListed && code.find(';') != std::string_view::npos) {
+        problem = "code " + quoted(code) + " holds a ';'";
+      } else if (code.size() > width) {
+        problem = "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
+      } else {
+        for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+      }
+    }
+    ++i;
+  });
+  if (used > entries) return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
+  return problem;
+}
+
+// put_codes for the items of a list.
+std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& items, char* dest) {
+  return put_codes<true>(
+      f, [&](auto&& visit) {
+        for (const std::string& item : items) visit(item);
+      },
+      dest);
+}
+
+// put_codes for the codes of s, one string with ';' between codes. (Kept
+// out of line: FieldPlacer::put, which places every field of every CSV row,
+// stays small.)
+[[gnu::noinline]] std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+  return put_codes<false>(
+      f, [&](auto&& visit) {
+        const char* from = s.data();
+        const char* const end = from + s.size();
+        for (;;) {
+          const char* stop = from;
+          while (stop != end && *stop != ';') ++stop;
+          visit(std::string_view(from, static_cast<std::size_t>(stop - from)));
+          if (stop == end) break;
+          from = stop + 1;
+        }
+      },
+      dest);
+}
+
+}  // namespace
+
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
+  using Kind = InputValue::Kind;
+  if (v.kind == Kind::absent) return {};
+  if (is_code_list(f)) {
+    if (v.kind == Kind::list) return put_code_list(f, v.items, dest);
+    if (v.kind == Kind::text) return put_code_text(f, v.text, dest);
+    return "expected a list of codes, not a number";
+  }
+  if (v.kind == Kind::list) return "expected a single value, not a list";
+  if (is_digits(f)) {
+    const std::string_view s = trim(v.text);
+    if (s.empty()) return {};
+    return put_decimal(s, f, dest);
+  }
+  if (v.kind == Kind::number) return "expected a string, not a number";
+  return put_text(f, is_date(f), v.text, dest);
+}
+
+FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
+    : field_(&f),
+      input_(input),
+      offset_(static_cast<std::size_t>(f.offset)),
+      base_(f.record_id == KVPAY_CLAIM_RECORD ? 0 : f.record_id == KVPAY_PROVIDER_RECORD ? 1 : 2),
+      rule_(is_code_list(f) ? Rule::codes
+            : is_digits(f)  ? Rule::digits
+            : is_date(f)    ? Rule::date
+                            : Rule::text) {}
+
+std::string FieldPlacer::put(std::string_view text, char* dest) const {
+  switch (rule_) {
+    case Rule::codes: return put_code_text(*field_, text, dest);
+    case Rule::digits: {
+      const std::string_view s = trim(text);
+      if (s.empty()) return {};
+      return put_decimal(s, *field_, dest);
+    }
+    case Rule::date:
+    case Rule::text: break;
+  }
+  return put_text(*field_, rule_ == Rule::date, text, dest);
+}
+
+const std::vector<FieldPlacer>& input_placers() {
+  static const std::vector<FieldPlacer> placers = [] {
+    std::vector<FieldPlacer> out;
+    const auto& inputs = layout().inputs;
+    for (std::size_t i = 0; i < inputs.size(); ++i) out.emplace_back(*inputs[i], i);
+    return out;
+  }();
+  return placers;
+}
+
+std::string to_records(const InputRow& row, ClaimRecords& records) {
+  records.clear();
+  const LayoutView& view = layout();
+  for (std::size_t i = 0; i < view.inputs.size() && i < row.values.size(); ++i) {
+    const kvpay_field& f = *view.inputs[i];
+    std::string problem = put_value(f, row.values[i], records.record(f.record_id) + f.offset);
+    if (!problem.empty()) return std::string(f.column) + ": " + problem;
+  }
+  return {};
+}
+
+std::string records_from_named(std::span<const NamedValue> values, ClaimRecords& records) {
+  records.clear();
+  const ColumnSet& columns = claim_columns();
+  std::vector<const NamedValue*> by_column(columns.size(), nullptr);
+  std::string unknown;
+  for (const NamedValue& v : values) {
+    if (v.column == kIdColumn) continue;
+    const int i = columns.index(v.column);
+    if (i < 0) {
+      if (!unknown.empty()) unknown += ", ";
+      unknown += quoted(v.column);
+      continue;
+    }
+    const NamedValue*& slot = by_column[static_cast<std::size_t>(i)];
+    if (slot != nullptr) return "column " + quoted(v.column) + " appears twice";
+    slot = &v;
+  }
+  if (!unknown.empty()) return "unknown column: " + unknown;
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  for (const FieldPlacer& placer : input_placers()) {
+    const NamedValue* v = by_column[placer.input()];
+    if (v == nullptr) continue;
+    std::string problem = placer.put(v->text, placer.dest(bases));
+    if (!problem.empty()) return std::string(placer.field().column) + ": " + problem;
+  }
+  return {};
+}
+
+}  // namespace kvpay::cli

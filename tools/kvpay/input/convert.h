@@ -1,0 +1,80 @@
+// From the named values of a claim row to the three records a host passes.
+// Every front end converts through here, so that a value becomes the bytes
+// of its field by one rule everywhere.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/input_row.h"
+#include "common/pricing.h"
+
+namespace kvpay::cli {
+
+// Fills records from row. An empty or absent value leaves its field blank,
+// so that the routine's own edits judge it. Returns "" on success, else the
+// first problem as "column: reason"; a value is never rounded or cut to fit.
+std::string to_records(const InputRow& row, ClaimRecords& records);
+
+// One value of a claim row by its column name, as text: what a CSV field, a
+// form field or a database column holds.
+struct NamedValue {
+  std::string_view column;
+  std::string_view text;
+};
+
+// Fills records from named values in any order, by the rules of to_records
+// for text values, the way a CSV row is read: a column that is missing or
+// empty leaves its field blank; the column "id" is skipped (the caller keeps
+// the identifier). Returns "" on success, else the row error as the tool
+// reports it: "unknown column: 'x', 'y'", "column 'age' appears twice", or
+// the first problem of a value in column order ("charges: '12x.50' is not a
+// decimal number").
+//
+//   const NamedValue values[] = {{"day_count", "3"}, {"charges", "20000.00"}};
+//   ClaimRecords records;
+//   if (std::string error = records_from_named(values, records); !error.empty()) ...
+std::string records_from_named(std::span<const NamedValue> values, ClaimRecords& records);
+
+// Places one value into the field f at dest (f.width bytes) by the same
+// rules; an empty or absent value leaves the bytes as they are. Returns "" or
+// the reason.
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
+
+// put_value for a text value (a CSV field), with the rule for the field
+// chosen once: readers that place many rows keep one per field.
+class FieldPlacer {
+ public:
+  // f is input field number `input` (an index into layout().inputs).
+  FieldPlacer(const kvpay_field& f, std::size_t input);
+  const kvpay_field& field() const { return *field_; }
+  std::size_t input() const { return input_; }
+  // The records of a claim as placers address them: claim, provider, wage
+  // index.
+  using Bases = char* [3];
+  static void bases_of(ClaimRecords& records, Bases& bases) {
+    bases[0] = records.claim.data();
+    bases[1] = records.provider.data();
+    bases[2] = records.wage_index.data();
+  }
+  // The field's first byte.
+  char* dest(const Bases& bases) const { return bases[base_] + offset_; }
+  // Places text into the field at dest; returns "" or the reason.
+  std::string put(std::string_view text, char* dest) const;
+
+ private:
+  enum class Rule : std::uint8_t { codes, digits, date, text };
+  const kvpay_field* field_;
+  std::size_t input_;
+  std::size_t offset_;
+  std::uint8_t base_;
+  Rule rule_;
+};
+
+// A placer for each field of layout().inputs, in that order.
+const std::vector<FieldPlacer>& input_placers();
+
+}  // namespace kvpay::cli

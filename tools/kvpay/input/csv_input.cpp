@@ -1,0 +1,168 @@
+#include "input/csv_input.h"
+
+#include <simdjson.h>
+
+#include <type_traits>
+
+#include "input/convert.h"
+#include "common/csv.h"
+#include "common/decimal_text.h"
+#include "common/messages.h"
+#include "common/layout_view.h"
+
+namespace kvpay::cli {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+void add_problem(std::string& problems, const std::string& problem) {
+  if (!problems.empty()) problems += "; ";
+  problems += problem;
+}
+
+// Sets the row's identifier, which goes on into JSON output and so must be
+// UTF-8. Returns "" or the problem.
+std::string take_id(std::string_view text, bool& has_id, std::string& id) {
+  bool ascii = true;  // as most identifiers are, which is valid UTF-8
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii && !simdjson::validate_utf8(text.data(), text.size()))
+    return "id: " + quoted(text) + " is not valid UTF-8";
+  has_id = true;
+  id.assign(text);
+  return {};
+}
+
+// The problem that to_records reports among those of a row's values: the
+// first in the order of the input fields, whatever the order of the columns.
+class FirstProblem {
+ public:
+  // Whether a problem of input field i could still be the one reported.
+  bool open(std::size_t i) const { return i < index_; }
+  void offer(std::size_t i, std::string problem) {
+    if (problem.empty() || i >= index_) return;
+    index_ = i;
+    text_ = std::move(problem);
+  }
+  std::string message() const {
+    if (index_ == kNone) return {};
+    return std::string(layout().inputs[index_]->column) + ": " + text_;
+  }
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t index_ = kNone;
+  std::string text_;
+};
+
+std::string field_count_problem(std::size_t fields, std::size_t columns) {
+  return std::to_string(fields) + " fields; the header has " + std::to_string(columns);
+}
+
+}  // namespace
+
+std::string CsvColumns::read_header(std::string_view header_row) {
+  std::vector<std::string> names;
+  std::string problem = split_csv_row(header_row, names);
+  if (!problem.empty()) return "header: " + problem;
+
+  slots_.clear();
+  id_at_ = kNoId;
+  std::string problems;
+  std::vector<std::string_view> seen;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = trim(names[i]);
+    const std::string where = " (column " + std::to_string(i + 1) + ")";
+    for (std::string_view s : seen)
+      if (s == name) add_problem(problems, "repeated column " + quoted(name) + where);
+    seen.push_back(name);
+    if (name == kIdColumn) {
+      if (id_at_ == kNoId) id_at_ = i;
+      slots_.push_back(kId);
+      continue;
+    }
+    const int index = columns_->index(name);
+    if (index < 0)
+      add_problem(problems, name.empty() ? "unnamed column" + where
+                                         : "unknown column " + quoted(name) + where);
+    slots_.push_back(index < 0 ? kUnknown : index);
+  }
+  placers_.clear();
+  for (int slot : slots_)
+    placers_.push_back(reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)]
+                                                   : nullptr);
+  return problems.empty() ? std::string{} : "header: " + problems;
+}
+
+template <class Value>
+std::string CsvColumns::each_field(std::string_view row_text, std::vector<std::string>& fields,
+                                   bool& has_id, std::string& id, Value&& value) const {
+  // A row without quotes goes straight to value(); its checks are those
+  // below, in the same order. (Positions are compared with locals: value()
+  // makes calls, after which members would be read again for every field.)
+  const std::size_t columns = slots_.size();
+  const std::size_t id_at = id_at_;
+  std::string problem;
+  const std::size_t plain =
+      for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
+        if (i >= columns || !problem.empty()) return;
+        if (i == id_at)
+          problem = take_id(text, has_id, id);
+        else
+          value(i, text);
+      });
+  if (plain > 0) {
+    if (!problem.empty()) return problem;
+    if (plain != columns) return field_count_problem(plain, columns);
+    return {};
+  }
+
+  problem = split_csv_row(row_text, fields);
+  if (!problem.empty()) return problem;
+  // The identifier is passed on even when the rest of the row is refused.
+  if (id_at < fields.size()) {
+    problem = take_id(fields[id_at], has_id, id);
+    if (!problem.empty()) return problem;
+  }
+  if (fields.size() != columns) return field_count_problem(fields.size(), columns);
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (i != id_at) value(i, fields[i]);
+  return {};
+}
+
+std::string CsvColumns::to_row(std::string_view row_text, std::vector<std::string>& fields,
+                               InputRow& row) const {
+  row.reset(columns_->size());
+  return each_field(row_text, fields, row.has_id, row.id, [&](std::size_t i, auto& text) {
+    InputValue& v = row.values[static_cast<std::size_t>(slots_[i])];
+    v.kind = InputValue::Kind::text;
+    if constexpr (std::is_same_v<std::remove_const_t<std::remove_reference_t<decltype(text)>>,
+                                 std::string>)
+      v.text.swap(text);  // a field of a row with quotes, split into fields
+    else
+      v.text.assign(text);
+  });
+}
+
+std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::string>& fields,
+                                   ClaimRecords& records, bool& has_id, std::string& id) const {
+  has_id = false;
+  id.clear();
+  records.clear();
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  FirstProblem problem;
+  std::string form_problem =
+      each_field(row_text, fields, has_id, id, [&](std::size_t i, std::string_view text) {
+        const FieldPlacer* placer = placers_[i];
+        if (placer != nullptr && problem.open(placer->input()))
+          problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
+      });
+  if (!form_problem.empty()) return form_problem;
+  return problem.message();
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,61 @@
+// Claim rows in CSV: a header row names the columns, in any order; columns
+// may be missing (their fields stay blank) but not unknown or repeated.
+// Rows of other columns are read the same way, given their ColumnSet.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/convert.h"
+#include "input/input_row.h"
+#include "common/layout_view.h"
+#include "common/pricing.h"
+
+namespace kvpay::cli {
+
+class CsvColumns {
+ public:
+  explicit CsvColumns(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
+
+  // Reads the header row. Returns "" or a message naming every unknown,
+  // unnamed or repeated column.
+  std::string read_header(std::string_view header_row);
+
+  // Fills row from one data row. fields is scratch storage kept by the
+  // caller between rows. Returns "" or the problem.
+  std::string to_row(std::string_view row_text, std::vector<std::string>& fields,
+                     InputRow& row) const;
+
+  // True when the columns are those of a claim row, which to_records reads.
+  bool reads_claims() const { return columns_ == &claim_columns(); }
+
+  // For claim columns: one data row straight into records, with has_id and
+  // id set as to_row sets them. The checks, their order and the messages are
+  // those of to_row followed by to_records (convert.h), without a string per
+  // value. fields is scratch storage kept by the caller between rows.
+  // Returns "" or the problem.
+  std::string to_records(std::string_view row_text, std::vector<std::string>& fields,
+                         ClaimRecords& records, bool& has_id, std::string& id) const;
+
+ private:
+  // Cuts a data row into its fields: sets has_id and id from the id column
+  // and calls value(position, text) for every other field, text a
+  // std::string_view, or for a row with quotes the std::string of the
+  // field, which value may take. Returns "" or the problem of the row's
+  // form (its id, its quotes, its number of fields).
+  template <class Value>
+  std::string each_field(std::string_view row_text, std::vector<std::string>& fields,
+                         bool& has_id, std::string& id, Value&& value) const;
+
+  static constexpr int kId = -1;
+  static constexpr int kUnknown = -2;
+  const ColumnSet* columns_;
+  std::vector<int> slots_;  // per position: index into the columns, or kId
+  static constexpr std::size_t kNoId = ~std::size_t{0};
+  std::size_t id_at_ = kNoId;  // the position of the id column
+  // For claim columns, per position: the placer of its field, or null (id).
+  std::vector<const FieldPlacer*> placers_;
+};
+
+}  // namespace kvpay::cli

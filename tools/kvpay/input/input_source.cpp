@@ -1,0 +1,72 @@
+#include "input/input_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kvpay::cli {
+
+std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::string& error) {
+  const bool is_stdin = path == "-";
+  const int fd = is_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string name = is_stdin ? "<stdin>" : path;
+  if (fd < 0) {
+    error = name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    error = name + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(errno));
+    if (!is_stdin) ::close(fd);
+    return nullptr;
+  }
+  const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size));
+}
+
+std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader) {
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), 0));
+  source->reader_ = std::move(reader);
+  return source;
+}
+
+InputSource::~InputSource() {
+  if (owned_) ::close(fd_);
+}
+
+std::string_view InputSource::peek(std::size_t n, std::string& error) {
+  while (peeked_.size() < n) {
+    char block[4096];
+    const long got = read_fd(block, sizeof block, error);
+    if (got <= 0) break;
+    peeked_.append(block, static_cast<std::size_t>(got));
+  }
+  return std::string_view(peeked_).substr(0, n);
+}
+
+long InputSource::read(char* dest, std::size_t n, std::string& error) {
+  if (peeked_pos_ < peeked_.size()) {
+    const std::size_t k = std::min(n, peeked_.size() - peeked_pos_);
+    std::memcpy(dest, peeked_.data() + peeked_pos_, k);
+    peeked_pos_ += k;
+    return static_cast<long>(k);
+  }
+  return read_fd(dest, n, error);
+}
+
+long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
+  if (reader_) return reader_(dest, n, error);
+  for (;;) {
+    const ssize_t got = ::read(fd_, dest, n);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    error = name_ + ": " + std::strerror(errno);
+    return -1;
+  }
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,31 @@
+// Claim rows in JSON Lines: one object per line whose keys are the claim
+// columns. Numbers may be JSON numbers or strings; codes a JSON array of
+// strings or one string with ';' between codes; null is the same as absent.
+// Rows of other columns are read the same way, given their ColumnSet.
+#pragma once
+
+#include <simdjson.h>
+
+#include <string>
+#include <string_view>
+
+#include "input/input_row.h"
+#include "common/layout_view.h"
+
+namespace kvpay::cli {
+
+// Holds a JSON parser, so one reader serves one thread.
+class JsonlReader {
+ public:
+  explicit JsonlReader(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
+
+  // Fills row from one line. Returns "" or the problem.
+  std::string to_row(std::string_view line, InputRow& row);
+
+ private:
+  const ColumnSet* columns_;
+  simdjson::ondemand::parser parser_;
+  std::string padded_;  // the line followed by the parser's padding
+};
+
+}  // namespace kvpay::cli

@@ -1,0 +1,120 @@
+// Cuts an input into rows and hands them out in batches, streaming: only the
+// current batch and one block of read-ahead are held, whatever the size of
+// the input. Rows are lines, or, for CSV, lines joined where a line feed
+// lies inside quotes. A CR before the line feed is dropped, empty lines are
+// skipped (they still count for line numbers), and an initial UTF-8 byte
+// order mark is skipped for text formats.
+//
+// A CSV quote that is never closed (none before the end of the input, or
+// none within the row length limit) would otherwise swallow every later
+// row: such a row is reported as its first line alone, and framing starts
+// again on the next line, so no later row is lost.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/csv.h"
+#include "input/input_source.h"
+
+namespace kvpay::cli {
+
+// No claim row comes near this length; a longer one is refused, not held.
+inline constexpr std::size_t kMaxRowBytes = std::size_t{1} << 20;
+
+// The batches the commands cut their inputs into: about a thousand rows, or
+// fewer when they hold 1 MiB.
+inline constexpr std::size_t kBatchRows = 1024;
+inline constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+
+struct RawRow {
+  enum class Problem : std::uint8_t {
+    none,
+    too_long,    // longer than the limit; its bytes were dropped
+    open_quote,  // a CSV quote never closed; the row is its first line
+  };
+  std::size_t offset = 0;  // in RowBatch::text
+  std::size_t length = 0;
+  std::uint64_t line = 0;  // line of the input on which the row begins, from 1
+  Problem problem = Problem::none;
+};
+
+struct RowBatch {
+  std::string text;
+  std::vector<RawRow> rows;
+  std::uint64_t bytes_read = 0;  // of the input, when the batch was cut
+
+  std::string_view row_text(const RawRow& r) const { return {text.data() + r.offset, r.length}; }
+  void clear() {
+    text.clear();
+    rows.clear();
+  }
+};
+
+class RowFramer {
+ public:
+  enum class Framing { lines, csv };
+
+  RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes);
+
+  // The next row on its own (for a header), or false at the end.
+  bool next_row(RowBatch& batch);
+  // Replaces batch with the next rows: up to max_rows, or until the text
+  // holds about max_bytes. False, with batch empty, at the end of the input.
+  bool next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes);
+
+  // A read error that ended the input early, or "".
+  const std::string& error() const { return error_; }
+  std::uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  bool append_row(RowBatch& batch);
+  // Rows are copied into the batch as one run of the buffer, bytes between
+  // them included: the run is copied before the buffer moves and when a
+  // call ends.
+  void flush(RowBatch& batch);
+  std::size_t batch_size(const RowBatch& batch) const {
+    return batch.text.size() + (pending_to_ - pending_from_);
+  }
+  // The bytes of the rows of the current batch, which bound its size (not
+  // the bytes between them, so that batches end where they always did).
+  std::size_t row_bytes_ = 0;
+  // Reads more input behind the buffered bytes; false at the end or on error.
+  bool fill();
+  // The offset of the first quote at or after scan_, or end_.
+  std::size_t next_quote();
+  // Scans buffered bytes from scan_ for the end of the current row.
+  bool find_row_end(std::size_t& row_end);
+  // Ends the current row at its first line feed, as a row whose quote is
+  // never closed; framing goes on from the next line.
+  void end_at_first_line(RowBatch& batch);
+
+  InputSource& source_;
+  Framing framing_;
+  bool skip_bom_;
+  std::size_t max_row_bytes_;
+  std::string buffer_;
+  std::size_t begin_ = 0;  // first byte of the current row
+  std::size_t scan_ = 0;   // next byte to examine
+  std::size_t end_ = 0;    // end of the buffered bytes
+  bool at_eof_ = false;
+  bool started_ = false;
+  bool dropping_ = false;  // the current row exceeded the limit
+  CsvState state_ = CsvState::field_start;
+  std::uint64_t line_ = 1;          // line of the current row's first byte
+  std::uint64_t row_newlines_ = 0;  // line feeds inside the current row
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t first_break_ = kNone;  // buffer offset of the row's first quoted line feed
+  std::uint64_t bytes_read_ = 0;
+  std::string error_;
+  // The run of buffered rows not yet copied into the batch: [from, to).
+  bool pending_ = false;
+  std::size_t pending_from_ = 0, pending_to_ = 0;
+  // The first quote at or after the scan, or end_ when none is buffered;
+  // kNone when not known.
+  std::size_t quote_at_ = kNone;
+};
+
+}  // namespace kvpay::cli

@@ -1,0 +1,38 @@
+// Output formatting: one output row per claim row, in csv, jsonl or records.
+//
+// csv and jsonl rows carry id, return_code, outcome, then every field the
+// call reports (ResultRecord and PaymentRecord, by the column names of the
+// layout description), digit fields as decimals at their field's scale. A
+// rejected claim carries only what the routine wrote for it: its code, the
+// outcome and calc_version. A row that could not be read carries its id and
+// an error, and no figures. records rows are the 62 bytes of ResultRecord
+// and the 189 of PaymentRecord as the call left them; a row that could not
+// be read gives the same 251 bytes as blanks (no ReturnCode).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/formats.h"
+#include "common/pricing.h"
+
+namespace kvpay::cli {
+
+struct OutputRow {
+  const std::string* id = nullptr;    // null when the row gave none
+  const CallRecords* call = nullptr;  // null for a row error
+  std::string_view error;
+};
+
+class RowWriter {
+ public:
+  virtual ~RowWriter() = default;
+  // What comes before the first row (the CSV header).
+  virtual void begin(std::string& out) const = 0;
+  virtual void row(std::string& out, const OutputRow& row) const = 0;
+};
+
+std::unique_ptr<RowWriter> make_writer(Format format);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,97 @@
+// CSV output: a header row, then one row per claim row, ended by LF.
+#include <array>
+
+#include "common/return_codes.h"
+#include "common/csv.h"
+#include "common/decimal_text.h"
+#include "common/layout_view.h"
+#include "output/output.h"
+#include "output/output_fields.h"
+
+namespace kvpay::cli {
+namespace {
+
+// ",CODE,OUTCOME," as a row writes it, for the code and outcome given.
+std::string code_columns(std::string_view code, std::string_view outcome) {
+  std::string out = ",";
+  append_csv_field(out, code);
+  out += ',';
+  append_csv_field(out, outcome);
+  out += ',';
+  return out;
+}
+
+class CsvWriter final : public RowWriter {
+ public:
+  CsvWriter() {
+    for (std::size_t i = 0; i < code_columns_.size(); ++i) {
+      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+      code_columns_[i] = code_columns(std::string_view(code, 2), code_facts({code, 2})->outcome);
+    }
+  }
+
+  void begin(std::string& out) const override {
+    out += kIdColumn;
+    out += ",return_code,outcome,error";
+    for (const kvpay_field* f : layout().outputs) {
+      out += ',';
+      out += f->column;
+    }
+    out += '\n';
+  }
+
+  void row(std::string& out, const OutputRow& row) const override {
+    if (row.id != nullptr) append_csv_field(out, *row.id);
+    const std::vector<OutputField>& outputs = output_fields();
+    if (row.call == nullptr) {
+      out += ",,,";
+      append_csv_field(out, row.error);
+      out.append(outputs.size(), ',');
+      out += '\n';
+      return;
+    }
+    const std::string_view code = row.call->return_code();
+    const CodeFacts* facts = code_facts(code);
+    const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
+    const std::string slow_columns =
+        facts != nullptr ? std::string{} : code_columns(code, outcome_of(code));
+    const std::string_view columns =
+        facts != nullptr
+            ? std::string_view(code_columns_[static_cast<std::size_t>(code_index(code))])
+            : std::string_view(slow_columns);
+    const PaddedCall call(*row.call);
+    // Written in place into room for the longest such row, then cut to size.
+    const std::size_t start = out.size();
+    out.resize(start + fields_room_ + columns.size());
+    char* p = out.data() + start;
+    std::memcpy(p, columns.data(), columns.size());
+    p += columns.size();
+    for (const OutputField& f : outputs) {
+      *p++ = ',';
+      if (!calculated && !f.written_in(call)) continue;
+      char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
+      p = end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+    }
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+
+ private:
+  // Room for the output fields of a row, their commas and the line feed; a
+  // field takes at most csv_field_room of its width (a decimal at most its
+  // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond.
+  static std::size_t room_for_fields() {
+    std::size_t room = 1 + DecimalWriter::kSlack;
+    for (const kvpay_field* f : layout().outputs)
+      room += 1 + csv_field_room(static_cast<std::size_t>(f->width) + 1);
+    return room;
+  }
+  const std::size_t fields_room_ = room_for_fields();
+  std::array<std::string, kTwoDigitCodes> code_columns_;  // code_columns() of each two-digit code
+};
+
+}  // namespace
+
+std::unique_ptr<RowWriter> make_csv_writer() { return std::make_unique<CsvWriter>(); }
+
+}  // namespace kvpay::cli

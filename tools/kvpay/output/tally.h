@@ -1,0 +1,30 @@
+// Counts of a run: rows, return codes, row errors; and the summary line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/return_codes.h"
+
+namespace kvpay::cli {
+
+struct Tally {
+  std::uint64_t rows = 0;
+  std::uint64_t errors = 0;  // rows that could not be read
+  std::array<std::uint64_t, kTwoDigitCodes> by_code{};  // by code_index() of ReturnCode
+  std::uint64_t other_codes = 0;             // a ReturnCode that is not two digits
+
+  // One row priced with this ReturnCode.
+  void count_code(std::string_view code);
+  // One row that could not be read.
+  void count_error();
+  void add(const Tally& other);
+};
+
+// "40 rows in 0.01 s (4000 rows/s): 39 priced, 1 row error; 30 calculated
+// (00: 25, 02: 5), 9 rejected (53: 1, ...)"
+std::string summary(const Tally& tally, double seconds);
+
+}  // namespace kvpay::cli

@@ -1,0 +1,31 @@
+#include "pipeline/batch_pricer.h"
+
+namespace kvpay::cli {
+
+void BatchPricer::run(const PriceJob& job, PriceResult& result) {
+  result.bytes_done = job.bytes_done;
+  result.messages = job.notice;
+  if (!job.file) return;
+  const InputFile& file = *job.file;
+  const RowBatch& batch = job.batch;
+  // About 600 bytes of output per row in CSV and JSON Lines.
+  result.output.reserve(batch.rows.size() * 640);
+  for (const RawRow& raw : batch.rows) {
+    const bool ok = reader_.read(file, batch.row_text(raw), raw, row_);
+    OutputRow out;
+    out.id = row_.has_id ? &row_.id : nullptr;
+    if (ok) {
+      const CallRecords call = price_claim(row_.records);
+      result.tally.count_code(call.return_code());
+      out.call = &call;
+      writer_.row(result.output, out);
+    } else {
+      result.tally.count_error();
+      result.messages += row_message(file.name, row_.line, row_.error);
+      out.error = row_.error;
+      writer_.row(result.output, out);
+    }
+  }
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,186 @@
+#include "price/price_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "common/help_text.h"
+#include "pipeline/batch_pricer.h"
+#include "input/input_open.h"
+#include "pipeline/ordered_pool.h"
+#include "output/output_sink.h"
+#include "output/progress.h"
+#include "output/stop_signals.h"
+#include "pipeline/recycler.h"
+
+namespace kvpay::cli {
+namespace {
+
+std::string rows_text(std::uint64_t rows) {
+  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+// The last line of a run that a write error stopped.
+std::string stopped_message(std::uint64_t rows, const OutputSink& sink) {
+  return "kvpay: stopped after writing " + rows_text(rows) +
+         (sink.replaces() ? "; " + sink.name() + " left as it was" : std::string()) + "\n";
+}
+
+constexpr std::string_view kHelpFooter =
+    "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
+    "could not be read (each has an error in the output and a message on stderr),\n"
+    "2 usage error, unreadable input or unwritable output.\n\n"
+    "Example: kvpay price examples/claims.csv -o priced.csv";
+
+}  // namespace
+
+std::string price_help() { return command_help(kHelpFooter, true); }
+
+int price_command(const PriceOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> inputs = options.files;
+  if (inputs.empty()) inputs.push_back("-");
+
+  std::uint64_t total_bytes = 0;
+  for (const std::string& path : inputs) {
+    if (!options.input_format && path != "-" && !format_from_path(path)) {
+      to_stderr("kvpay price: cannot tell the format of '" + path +
+                "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
+                "Try 'kvpay price --help'.\n");
+      return 2;
+    }
+    if (options.output != "-" && same_file(options.output, path)) {
+      to_stderr("kvpay price: the output file '" + options.output + "' is also an input\n");
+      return 2;
+    }
+    if (path != "-") {
+      std::string ignored;
+      if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
+    }
+  }
+
+  watch_stop_signals();
+  stop_signals_rows(0);
+  std::string error;
+  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
+  if (!sink) {
+    to_stderr("kvpay: " + error + "\n");
+    return 2;
+  }
+
+  bool input_failed = false;
+  std::size_t next = 0;
+  OpenInput current;
+  // Opens the next readable input; passes each failure to report.
+  auto open_next = [&](auto&& report) {
+    while (next < inputs.size()) {
+      std::string problem;
+      if (open_input(inputs[next++], options.input_format, current, problem)) return true;
+      input_failed = true;
+      report("kvpay: " + problem + "\n");
+    }
+    return false;
+  };
+
+  // Until the first input is open nothing else writes to stderr, so its
+  // failures go there at once; later ones travel through the pool, in order.
+  bool have_input = open_next([](const std::string& text) { to_stderr(text); });
+  const Format out_format = options.output_format.value_or(
+      have_input ? current.file->format : format_from_path(inputs.front()).value_or(Format::csv));
+  const std::unique_ptr<RowWriter> writer = make_writer(out_format);
+  if (have_input) {
+    std::string head;
+    writer->begin(head);
+    sink->write(head);
+  }
+
+  const std::size_t threads = worker_count(options.jobs);
+  std::vector<std::unique_ptr<BatchPricer>> pricers;
+  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(*writer));
+
+  Tally tally;
+  std::uint64_t rows_written = 0;
+  Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
+  // Batches and output buffers in flight are at most those of the pool's
+  // window; each goes back for reuse once done with.
+  const std::size_t in_flight = 2 * threads + 2 + threads + 1;
+  Recycler<RowBatch> batches(in_flight);
+  Recycler<std::string> outputs(in_flight);
+  OrderedPool<PriceJob, PriceResult> pool(
+      threads,
+      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+        result.output = outputs.take();
+        result.output.clear();
+        pricers[worker]->run(job, result);
+        if (job.file) batches.give(std::move(job.batch));
+      },
+      [&](PriceResult& result) {
+        if (!result.messages.empty()) {
+          progress.clear();
+          to_stderr(result.messages);
+        }
+        tally.add(result.tally);
+        // Counted as they go to the output, so that a signal that comes while
+        // they are written reports them too.
+        stop_signals_rows(rows_written + result.tally.rows);
+        const bool written = result.output.empty() || sink->write(result.output);
+        outputs.give(std::move(result.output));
+        if (!written) return false;
+        rows_written += result.tally.rows;
+        progress.update(tally.rows, result.bytes_done);
+        return true;
+      });
+
+  auto notice = [&](std::string text) {
+    PriceJob job;
+    job.notice = std::move(text);
+    pool.submit(std::move(job));
+  };
+  std::uint64_t bytes_before = 0;  // of the inputs already read
+  bool stopped = false;
+  while (have_input && !stopped) {
+    RowBatch batch = batches.take();
+    while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
+      PriceJob job;
+      job.file = current.file;
+      job.bytes_done = bytes_before + current.framer->bytes_read();
+      job.batch = std::move(batch);
+      batch = batches.take();
+      if (!pool.submit(std::move(job))) {
+        stopped = true;
+        break;
+      }
+    }
+    if (stopped) break;
+    if (!current.framer->error().empty()) {
+      input_failed = true;
+      notice("kvpay: " + current.framer->error() + "\n");
+    }
+    bytes_before += current.framer->bytes_read();
+    have_input = open_next(notice);
+  }
+  pool.finish();
+  progress.clear();
+
+  // A file given with -o is replaced only by a run that read every input.
+  if (!input_failed) sink->close();
+  if (!sink->error().empty()) {
+    to_stderr("kvpay: " + sink->error() + "\n" + stopped_message(rows_written, *sink));
+    return 2;
+  }
+  // A reader that stopped reading (a broken pipe) ends the run normally.
+  if (!options.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    to_stderr("kvpay: " + summary(tally, seconds) + "\n");
+  }
+  if (input_failed) {
+    if (sink->replaces())
+      to_stderr("kvpay: " + sink->name() + " left as it was: an input could not be read (" +
+                rows_text(rows_written) + " written to a temporary file, now removed)\n");
+    return 2;
+  }
+  return tally.errors > 0 ? 1 : 0;
+}
+
+}  // namespace kvpay::cli

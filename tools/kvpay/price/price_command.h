@@ -1,0 +1,30 @@
+// kvpay price: every claim of the inputs priced, one output row per row.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/formats.h"
+
+namespace kvpay::cli {
+
+struct PriceOptions {
+  std::vector<std::string> files;  // empty: standard input
+  std::optional<Format> input_format;
+  std::optional<Format> output_format;  // default: the first input's
+  std::string output = "-";
+  std::size_t jobs = 0;  // 0: one per core
+  bool quiet = false;
+};
+
+// Exit status: 0 every row priced (a rejected claim is priced), 1 some rows
+// could not be read, 2 an input could not be read or the output written.
+int price_command(const PriceOptions& options);
+
+// The text `kvpay price --help` shows after its options: the formats, then
+// what the exit status says and an example.
+std::string price_help();
+
+}  // namespace kvpay::cli
