@@ -55,23 +55,18 @@
  * Return codes, stored as two ASCII characters in ReturnCode (ResultRecord
  * bytes 0 and 1). Their values are stable.
  *
- *   "00"  calculated, no outlier payment
- *   "02"  calculated, with an outlier payment above zero
- *   "53"  provider excluded (ProviderRecord.exclusion_indicator is 'Y')
- *   "54"  group code below "001", above "579", or an excluded group code
- *   "55"  claim date before the provider's effective date, or area index
- *         effective date after the claim date
- *   "56"  day count not numeric, or zero
- *   "57"  age not numeric, or zero
- *   "58"  blend indicator not '1' to '4'
- *   "59"  a numeric field that this claim's calculation reads holds a byte
- *         that is not a digit (checked after the six edits above)
- *   "61"  a computed amount does not fit its field (the claim is rejected
- *         instead of reporting an amount that lost its high-order digits)
+ * KVPAY_RETURN_CODES is the one list of them: for each code, the suffix of
+ * its constant KVPAY_RC_<suffix>, its two characters, its name and outcome
+ * (as kvpay_return_code_find gives them) and whether the claim was
+ * calculated. A host can expand it with a macro of its own, for example
+ *     #define ROW(suffix, code, name, outcome, calculated) { code, outcome },
+ *     KVPAY_RETURN_CODES(ROW)
  *
  * A call entered with any ReturnCode other than "00" computes nothing and
  * keeps the host's code.
  */
+/* The two characters of each code, as string literals ("00"); the list
+ * below gives each its name and outcome. */
 #define KVPAY_RC_CALCULATED "00"
 #define KVPAY_RC_OUTLIER "02"
 #define KVPAY_RC_PROVIDER_EXCLUDED "53"
@@ -83,12 +78,47 @@
 #define KVPAY_RC_UNREADABLE_NUMBER "59"
 #define KVPAY_RC_AMOUNT_TOO_LARGE "61"
 
+#define KVPAY_RETURN_CODES(X)                                                                      \
+  /* calculated, no outlier payment */                                                             \
+  X(CALCULATED, KVPAY_RC_CALCULATED, "calculated", "calculated", 1)                                \
+  /* calculated, with an outlier payment above zero */                                             \
+  X(OUTLIER, KVPAY_RC_OUTLIER, "calculated_with_outlier", "calculated with an outlier payment", 1) \
+  /* provider excluded (ProviderRecord.exclusion_indicator is 'Y') */                              \
+  X(PROVIDER_EXCLUDED, KVPAY_RC_PROVIDER_EXCLUDED, "provider_excluded",                            \
+    "rejected: provider excluded", 0)                                                              \
+  /* group code below "001", above "579", or an excluded group code */                             \
+  X(GROUP_CODE, KVPAY_RC_GROUP_CODE, "invalid_group_code",                                         \
+    "rejected: group code out of range or excluded", 0)                                            \
+  /* claim date before the provider's effective date, or area index effective date                 \
+     after the claim date */                                                                       \
+  X(DATES, KVPAY_RC_DATES, "dates_out_of_order", "rejected: claim date before an effective date",  \
+    0)                                                                                             \
+  /* day count not numeric, or zero */                                                             \
+  X(DAY_COUNT, KVPAY_RC_DAY_COUNT, "invalid_day_count", "rejected: day count not numeric or zero", \
+    0)                                                                                             \
+  /* age not numeric, or zero */                                                                   \
+  X(AGE, KVPAY_RC_AGE, "invalid_age", "rejected: age not numeric or zero", 0)                      \
+  /* blend indicator not '1' to '4' */                                                             \
+  X(BLEND_INDICATOR, KVPAY_RC_BLEND_INDICATOR, "invalid_blend_indicator",                          \
+    "rejected: blend indicator not 1 to 4", 0)                                                     \
+  /* a numeric field that this claim's calculation reads holds a byte that is not a                \
+     digit (checked after the six edits above) */                                                  \
+  X(UNREADABLE_NUMBER, KVPAY_RC_UNREADABLE_NUMBER, "unreadable_number",                            \
+    "rejected: a numeric field holds a non-digit byte", 0)                                         \
+  /* a computed amount does not fit its field (the claim is rejected instead of                    \
+     reporting an amount that lost its high-order digits) */                                       \
+  X(AMOUNT_TOO_LARGE, KVPAY_RC_AMOUNT_TOO_LARGE, "amount_too_large",                               \
+    "rejected: a computed amount does not fit its field", 0)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /*
  * KVPAY042: price one claim.
+ *
+ * Byte numbers are offsets from 0; a COBOL record description counts
+ * positions from 1, one more (offsets 57-61 are positions 58-62).
  *
  *   claim       ClaimRecord, at least 161 bytes; read only.
  *   result      ResultRecord, at least 62 bytes. The host sets bytes 0-1

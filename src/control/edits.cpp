@@ -7,6 +7,7 @@
 
 #include "factors/code_key.h"
 #include "factors/three_char_codes.h"
+#include "kvpay/kvpay.h"
 
 namespace kvpay::detail {
 
@@ -38,16 +39,10 @@ constexpr bool outside_group_range_or_excluded(const char* p) {
   return key < three_char_key("001") || key > three_char_key("579") || listed_as_excluded(p);
 }
 
-// The same answers for the thousand three-digit codes, one bit each.
-constexpr auto kExcludedDigits = ThreeDigitSet::of(listed_as_excluded);
+// The same answer for the thousand three-digit codes, one bit each.
 constexpr auto kInvalidDigits = ThreeDigitSet::of(outside_group_range_or_excluded);
 
 }  // namespace
-
-bool is_excluded_group_code(std::string_view group_code) {
-  const unsigned n = three_digit_number(group_code.data());
-  return n != kNotThreeDigits ? kExcludedDigits.contains(n) : listed_as_excluded(group_code.data());
-}
 
 // The edits, inlined where they run together (first_failed_edit); kEdits
 // also holds their addresses for a traced run.
@@ -94,12 +89,13 @@ static_assert(claim::day_count.width <= kZeros.size() && claim::age.width <= kZe
 }  // namespace
 
 constexpr std::array<Edit, 6> kEdits = {{
-    {"53", "provider exclusion indicator is not 'Y'", provider_excluded},
-    {"54", "group code between 001 and 579 and not excluded", group_code_invalid},
-    {"55", "provider date <= claim date, area index date <= claim date", dates_out_of_order},
-    {"56", "day count numeric and not zero", day_count_invalid},
-    {"57", "age numeric and not zero", age_invalid},
-    {"58", "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},
+    {KVPAY_RC_PROVIDER_EXCLUDED, "provider exclusion indicator is not 'Y'", provider_excluded},
+    {KVPAY_RC_GROUP_CODE, "group code between 001 and 579 and not excluded", group_code_invalid},
+    {KVPAY_RC_DATES, "provider date <= claim date, area index date <= claim date",
+     dates_out_of_order},
+    {KVPAY_RC_DAY_COUNT, "day count numeric and not zero", day_count_invalid},
+    {KVPAY_RC_AGE, "age numeric and not zero", age_invalid},
+    {KVPAY_RC_BLEND_INDICATOR, "blend indicator 1, 2, 3 or 4", blend_indicator_invalid},
 }};
 
 // The edits of kEdits in its order, each called directly (the table is a

@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
-#include "control/trace.h"
 #include "records/call.h"
+#include "steps/trace.h"
 
 namespace kvpay::detail {
 
@@ -20,8 +20,6 @@ extern const std::array<Edit, 6> kEdits;
 
 // ExcludedGroupCodes: 35 three-character codes, ascending.
 extern const std::array<std::string_view, 35> ExcludedGroupCodes;
-// True when the 3 characters of group_code are one of ExcludedGroupCodes.
-bool is_excluded_group_code(std::string_view group_code);
 
 // The code of the first edit of kEdits that fails, or nullptr when all pass.
 const char* first_failed_edit(const Call& call);
@@ -34,10 +32,10 @@ const char* edit_step(const Call& call, Trace& trace) {
   for (std::size_t i = 0; i < kEdits.size(); ++i) {
     const bool failed = kEdits[i].fails(call);
     if constexpr (Trace::enabled)
-      trace.step(
-          "edit", kEdits[i].description,
-          {number("order", static_cast<long long>(i + 1)), text_value("code", kEdits[i].code),
-           text_value("outcome", failed ? "fail" : "pass")});
+      trace.step(step_name::edit, kEdits[i].description,
+                 {number(figure_name::order, static_cast<long long>(i + 1)),
+                  text_value(figure_name::code, kEdits[i].code),
+                  text_value(figure_name::outcome, failed ? "fail" : "pass")});
     if (failed) return kEdits[i].code;
   }
   return nullptr;

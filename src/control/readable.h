@@ -3,9 +3,9 @@
 // ("59") rather than priced from an unspecified value.
 #pragma once
 
-#include "payment/outlier.h"
-#include "payment/rate_constants.h"
 #include "records/call.h"
+#include "steps/outlier.h"
+#include "steps/rate_setup.h"
 
 namespace kvpay::detail {
 

@@ -6,18 +6,10 @@
 
 namespace {
 
-constexpr std::array<kvpay_return_code, 10> kReturnCodes = {{
-    {"00", "calculated", "calculated", 1},
-    {"02", "calculated_with_outlier", "calculated with an outlier payment", 1},
-    {"53", "provider_excluded", "rejected: provider excluded", 0},
-    {"54", "invalid_group_code", "rejected: group code out of range or excluded", 0},
-    {"55", "dates_out_of_order", "rejected: claim date before an effective date", 0},
-    {"56", "invalid_day_count", "rejected: day count not numeric or zero", 0},
-    {"57", "invalid_age", "rejected: age not numeric or zero", 0},
-    {"58", "invalid_blend_indicator", "rejected: blend indicator not 1 to 4", 0},
-    {"59", "unreadable_number", "rejected: a numeric field holds a non-digit byte", 0},
-    {"61", "amount_too_large", "rejected: a computed amount does not fit its field", 0},
-}};
+#define KVPAY_RETURN_CODE_ROW(suffix, code, name, outcome, calculated) \
+  kvpay_return_code{code, name, outcome, calculated},
+constexpr std::array kReturnCodes = {KVPAY_RETURN_CODES(KVPAY_RETURN_CODE_ROW)};
+#undef KVPAY_RETURN_CODE_ROW
 
 }  // namespace
 

@@ -7,12 +7,24 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
-#include "decimal/scaled.h"
-
 namespace kvpay::detail {
+
+// The wide intermediate: at least 38 significant digits, enough for the
+// largest exact product of the calculation (27 digits).
+using wide = __int128;
+
+// 10^n for 0 <= n <= 38.
+inline constexpr auto kPow10 = [] {
+  std::array<wide, 39> p{};
+  p[0] = 1;
+  for (std::size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
+  return p;
+}();
 
 template <int Digits, int Scale>
 struct Decimal {

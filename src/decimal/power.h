@@ -1,5 +1,5 @@
 // The fractional power of the ratio factor. Defined here, in full, so that
-// it can be evaluated at compile time as well (payment/ratio_factor.h).
+// it can be evaluated at compile time as well (factors/ratio_factor.h).
 //
 // The fractional power base^exponent = exp(exponent * ln(base)), computed in
 // unsigned binary fixed point with 100 fraction bits ("Q100"), then rounded
@@ -28,7 +28,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "decimal/scaled.h"
+#include "decimal/decimal.h"
 
 namespace kvpay::detail {
 
@@ -219,34 +219,42 @@ constexpr u128 exp_of(u128 y) {
   return mul_shift(whole, exp_small(rest), kFrac);
 }
 
-constexpr bool in_domain(Scaled base, Scaled exponent) {
-  if (base.scale < 0 || base.scale > kMaxScale || exponent.scale < 0 || exponent.scale > kMaxScale)
-    return false;
-  const wide one = kPow10[base.scale];
-  return base.units >= one && base.units <= 11 * one && exponent.units >= 0 &&
-         exponent.units <= kPow10[exponent.scale];
+constexpr bool in_domain(wide base, int base_scale, wide exponent, int exponent_scale) {
+  const wide one = kPow10[base_scale];
+  return base >= one && base <= 11 * one && exponent >= 0 && exponent <= kPow10[exponent_scale];
 }
 
-}  // namespace power_detail
-
-// base^exponent for a base between 1 and 11 and an exponent between 0 and 1,
-// as a value at scale kPowerScale. Accurate to a few units of its last
-// place, so that rounding it to a few decimals gives the correctly rounded
-// exact power unless that lies within about 10^-16 of a rounding boundary.
-// Both scales 0 to 18. Any other argument gives {0, kPowerScale}, a value no
-// power in the domain has. Deterministic: integer arithmetic only.
-constexpr Scaled power(Scaled base, Scaled exponent) {
-  using namespace power_detail;
-  if (!in_domain(base, exponent)) return {0, kPowerScale};
-  const u128 e = (static_cast<u128>(exponent.units) * kInversePow10[exponent.scale]) >> 27;
-  const u128 y = mul_shift(e, log_of(static_cast<u64>(base.units), base.scale), kFrac);
+// The power of the units of a base and an exponent at the given scales (0 to
+// kMaxScale), in units of 10^-kPowerScale; 0 outside the domain.
+constexpr wide power_units(wide base, int base_scale, wide exponent, int exponent_scale) {
+  if (!in_domain(base, base_scale, exponent, exponent_scale)) return 0;
+  const u128 e = (static_cast<u128>(exponent) * kInversePow10[exponent_scale]) >> 27;
+  const u128 y = mul_shift(e, log_of(static_cast<u64>(base), base_scale), kFrac);
   // Round half up from Q100 to kPowerScale decimals.
   Product p = multiply(exp_of(y), static_cast<u128>(kPow10[kPowerScale]));
   const u128 half = u128{1} << (kFrac - 1);
   p.high += (p.low + half < p.low);
   p.low += half;
   const u128 units = (p.high << (128 - kFrac)) | (p.low >> kFrac);
-  return {static_cast<wide>(units), kPowerScale};
+  return static_cast<wide>(units);
+}
+
+}  // namespace power_detail
+
+// A power: at most 11, at kPowerScale decimals.
+using Power = Decimal<20, kPowerScale>;
+
+// base^exponent for a base between 1 and 11 and an exponent between 0 and 1,
+// both of at most 18 decimals. Accurate to a few units of its last place, so
+// that rounding it to a few decimals gives the correctly rounded exact power
+// unless that lies within about 10^-16 of a rounding boundary. Any other
+// argument gives 0, a value no power in the domain has. Deterministic:
+// integer arithmetic only.
+template <int DB, int SB, int DE, int SE>
+constexpr Power power(Decimal<DB, SB> base, Decimal<DE, SE> exponent) {
+  static_assert(SB <= power_detail::kMaxScale && SE <= power_detail::kMaxScale,
+                "the power takes bases and exponents of at most 18 decimals");
+  return {power_detail::power_units(base.units, SB, exponent.units, SE)};
 }
 
 }  // namespace kvpay::detail

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "decimal/eight_digits.h"
-#include "decimal/scaled.h"
 
 namespace kvpay::detail {
 

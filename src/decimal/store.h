@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decimal/align.h"
 #include "decimal/decimal.h"
 #include "decimal/eight_digits.h"
-#include "decimal/scaled.h"
 
 namespace kvpay::detail {
 
@@ -67,34 +65,28 @@ constexpr Stored scale_magnitude(U m, int scale, int width, int decimals, bool r
   return keep_low_digits(rescaled_magnitude(m, scale, decimals, round), width);
 }
 
-// Applies the store rules in 64 bits when they give the same result there
-// (almost every value of the calculation), else in 128 bits: the magnitude
-// is below 2^62 and at most 18 decimals are dropped, so that adding half a
-// unit cannot overflow, and no decimals are appended.
-constexpr Stored scale_value(Scaled v, int width, int decimals, bool round) {
-  constexpr wide kSmall = wide{1} << 62;
-  if (v.units < kSmall && v.units > -kSmall && v.scale >= decimals && v.scale - decimals <= 18) {
-    return scale_magnitude(magnitude_64(v.units), v.scale, width, decimals, round);
+// Applies the store rules to a Decimal wider than 64 bits in 64 bits when
+// they give the same result there (almost every value of the calculation),
+// else in 128 bits: the magnitude is below 2^62 and at most 18 decimals are
+// dropped, so that adding half a unit cannot overflow, and no decimals are
+// appended.
+template <int W, int Dec, int D, int S>
+constexpr Stored scale_wide(Decimal<D, S> v, bool round) {
+  if constexpr (S >= Dec && S - Dec <= 18) {
+    constexpr wide kSmall = wide{1} << 62;
+    const wide units = v.units;
+    if (units < kSmall && units > -kSmall)
+      return scale_magnitude(magnitude_64(units), S, W, Dec, round);
   }
-  return scale_magnitude(static_cast<u128>(magnitude_of(v.units)), v.scale, width, decimals, round);
+  return scale_magnitude(static_cast<u128>(magnitude_of(v.units)), S, W, Dec, round);
 }
 }  // namespace store_detail
-
-// Round half up on the magnitude to D decimals, then keep the low W digits.
-constexpr Stored round_to(Scaled v, int width, int decimals) {
-  return store_detail::scale_value(v, width, decimals, true);
-}
-
-// As round_to, but surplus decimals are dropped (toward zero).
-constexpr Stored truncate_to(Scaled v, int width, int decimals) {
-  return store_detail::scale_value(v, width, decimals, false);
-}
 
 namespace store_detail {
 // The store rules on a Decimal into a field of W digits and Dec decimals:
 // in 64 bits when its bound shows that they stay there (a magnitude below
 // 10^18 plus half a unit, or with appended decimals still below 10^19); a
-// wider Decimal is tested for its actual size as a Scaled is. Where the
+// wider Decimal is tested for its actual size. Where the
 // bound shows that the result always has at most W digits, no digit can
 // be lost and none is tested for.
 template <int W, int Dec, int D, int S>
@@ -111,7 +103,7 @@ constexpr Stored scale_decimal(Decimal<D, S> v, bool round) {
       return keep_low_digits(kept, W);
     }
   } else {
-    return scale_value(Scaled{v.units, S}, W, Dec, round);
+    return scale_wide<W, Dec>(v, round);
   }
 }
 }  // namespace store_detail
@@ -125,18 +117,15 @@ constexpr Stored truncate_to(Decimal<D, S> v) {
   return store_detail::scale_decimal<W, Dec>(v, false);
 }
 
-// The division rule: dividend aligned to one decimal more than the target,
-// divided with the remainder discarded, then rounded by adding 5 and
-// dividing by 10. The divisor is not zero (the caller skips the step).
-constexpr Stored divide_rounded(Scaled dividend, std::int64_t divisor, int width, int decimals) {
-  const wide aligned = store_detail::magnitude_of(align(dividend, decimals + 1));
-  const wide quotient = store_detail::quotient(aligned, divisor);
-  return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), width);
-}
-template <int D, int S>
-constexpr Stored divide_rounded(Decimal<D, S> dividend, std::int64_t divisor, int width,
-                                int decimals) {
-  return divide_rounded(Scaled{dividend.units, S}, divisor, width, decimals);
+// The division rule: dividend aligned to one decimal more than the target
+// (Dec decimals), divided with the remainder discarded, then rounded by
+// adding 5 and dividing by 10; the low W digits kept. The divisor is not
+// zero (the caller skips the step).
+template <int W, int Dec, int D, int S>
+constexpr Stored divide_rounded(Decimal<D, S> dividend, std::int64_t divisor) {
+  const wide aligned_units = store_detail::magnitude_of(aligned<Dec + 1>(dividend).units);
+  const wide quotient = store_detail::quotient(aligned_units, divisor);
+  return store_detail::keep_low_digits(store_detail::quotient(quotient + 5, 10), W);
 }
 
 // Writes units (below 10^width, width at most 16) as width ASCII digits with
@@ -164,24 +153,6 @@ inline void write_digits(char* field, int width, std::int64_t units) {
     write_eight_digits(eight, static_cast<std::uint32_t>(n));
     std::memcpy(field, eight + 8 - end, static_cast<std::size_t>(end));
   }
-}
-
-}  // namespace kvpay::detail
-
-namespace kvpay::detail {
-
-// Store rounded / store truncated into a digit field of width W and D
-// decimals. Returns false when high-order digits were lost (the low W
-// digits are written all the same).
-[[nodiscard]] inline bool store_rounded(char* field, int width, int decimals, Scaled v) {
-  const Stored s = round_to(v, width, decimals);
-  write_digits(field, width, s.units);
-  return !s.lost;
-}
-[[nodiscard]] inline bool store_truncated(char* field, int width, int decimals, Scaled v) {
-  const Stored s = truncate_to(v, width, decimals);
-  write_digits(field, width, s.units);
-  return !s.lost;
 }
 
 }  // namespace kvpay::detail

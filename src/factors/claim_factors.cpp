@@ -46,9 +46,7 @@ const std::array<std::uint8_t, 23> DayScaleTable = {
 namespace {
 
 constexpr int kGroupFactorAt = 4;
-constexpr int kPrincipalKeyWidth = 7;
 constexpr int kPrincipalFactorAt = 8;
-static_assert(kPrincipalKeyWidth == kCodeChars);
 
 // The searches as they are defined, on the tables as listed. The lookups
 // below answer from indexes built from these.
@@ -130,7 +128,7 @@ constexpr auto kAgeRowByNumber = three_digit_table<std::uint8_t>(age_row_by_scan
 constexpr auto kPrincipalKeys = [] {
   std::array<CodeKey, PrincipalCodeFactorTable.size()> keys{};
   for (std::size_t i = 0; i < keys.size(); ++i)
-    keys[i] = code_key(PrincipalCodeFactorTable[i].substr(0, kPrincipalKeyWidth));
+    keys[i] = code_key(PrincipalCodeFactorTable[i].substr(0, kCodeChars));
   return keys;
 }();
 constexpr CodeSlots<kPrincipalKeys.size(), 6> kPrincipalIndex(kPrincipalKeys);
@@ -153,13 +151,13 @@ FactorChoice principal_factor_lookup(const char* principal_code) {
   return kPrincipalChoices[entry];
 }
 
-FactorChoice age_factor_step(const char* age) {
+FactorChoice age_factor_lookup(const char* age) {
   const unsigned n = three_digit_number(age);
   const int row = n != kNotThreeDigits ? kAgeRowByNumber[n] : age_row_by_scan(age);
   return kAgeChoices[row];
 }
 
-const char* first_day_factor_step(char first_day_indicator, char first_day_code) {
+const char* first_day_factor_lookup(char first_day_indicator, char first_day_code) {
   if (first_day_code == 'D') return "119";
   return first_day_indicator == 'Y' ? "131" : "119";
 }

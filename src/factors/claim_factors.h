@@ -29,11 +29,11 @@ FactorChoice principal_factor_lookup(const char* principal_code);
 
 // AgeFactorScale: the first row whose threshold the 3-digit age is below;
 // entry is the row (1 to 9).
-FactorChoice age_factor_step(const char* age);
+FactorChoice age_factor_lookup(const char* age);
 
 // The first-day factor: "131" when the provider's indicator is 'Y', "119"
 // otherwise or when the claim's first-day code is 'D'.
-const char* first_day_factor_step(char first_day_indicator, char first_day_code);
+const char* first_day_factor_lookup(char first_day_indicator, char first_day_code);
 
 struct AgeRow {
   const char* below;  // nullptr for the last row

@@ -1,4 +1,5 @@
-// 7-character codes as integers, and the layout rules of the code lists.
+// Codes of the code lists (7 characters) as integers, and the layout rules
+// of the lists.
 //
 // A code is packed into a CodeKey most significant character first, each
 // character as its unsigned byte value, so that comparing two keys as
@@ -13,13 +14,19 @@
 #include <cstring>
 #include <string_view>
 
+#include "records/layout.h"
+
 namespace kvpay::detail {
 
 using CodeKey = std::uint64_t;
 
-inline constexpr int kCodeChars = 7;
-inline constexpr CodeKey kAllBlanks = 0x20202020202020;
-inline constexpr CodeKey kKeyMask = 0xFFFFFFFFFFFFFF;  // the 7 characters
+// The characters of a code, as the code lists of ClaimRecord hold them.
+inline constexpr int kCodeChars = claim::code_list.entry_width();
+static_assert(claim::second_code_list.entry_width() == kCodeChars);
+static_assert(kCodeChars == sizeof(CodeKey) - 1,
+              "a code is read as 8 bytes with one dropped, and normalised in 64 bits");
+inline constexpr CodeKey kKeyMask = (CodeKey{1} << (8 * kCodeChars)) - 1;  // the characters
+inline constexpr CodeKey kAllBlanks = kKeyMask / 0xFF * ' ';
 
 // The key of the 7 characters at p.
 inline CodeKey load_code(const char* p) {

@@ -148,7 +148,7 @@ static_assert(std::size(C17Ranges) == 5);
 }  // namespace category_lists
 
 // The categories in their order of evaluation.
-inline constexpr std::array<SecondaryCategory, 17> SecondaryCategories = {{
+inline constexpr auto SecondaryCategories = std::to_array<SecondaryCategory>({
     {"C1", 104, category_lists::C1Codes, {}, {}},
     {"C2", 113, category_lists::C2Codes, {}, {}},
     {"C3", 106, category_lists::C3Codes, {}, {}},
@@ -166,9 +166,20 @@ inline constexpr std::array<SecondaryCategory, 17> SecondaryCategories = {{
     {"C15", 108, category_lists::C15Codes, {}, {}},
     {"C16", 109, category_lists::C16Codes, category_lists::C16Ranges, {}},
     {"C17", 111, category_lists::C17Codes, category_lists::C17Ranges, {}},
-}};
+});
+inline constexpr int kCategoryCount = static_cast<int>(SecondaryCategories.size());
 
-// C6 is the one category that reads the second code list.
-inline constexpr int kPairedCategory = 5;
+// The one category that reads the second code list (C6), or -1 unless
+// exactly one does.
+inline constexpr int kPairedCategory = [] {
+  int paired = -1;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    if (SecondaryCategories[c].second_codes.empty()) continue;
+    if (paired >= 0) return -1;
+    paired = c;
+  }
+  return paired;
+}();
+static_assert(kPairedCategory >= 0, "exactly one category reads the second code list");
 
 }  // namespace kvpay::detail

@@ -17,20 +17,20 @@
 
 namespace kvpay::detail {
 
-static_assert(SecondaryCategories.size() == kCategoryCount);
-static_assert(kCodeWidth == kCodeChars);
+static_assert(claim::second_code_list.offset == claim::code_list.end(),
+              "the second code list follows the first");
 
 namespace {
 
 constexpr std::uint32_t kOne = 10000;  // 1.0000 in ten-thousandths
-constexpr int kSecondListAt = kCodeEntries * kCodeWidth;
+constexpr int kSecondListAt = kCodeEntries * kCodeChars;
 
 // True when some second-list entry, as supplied, is one of C6's second codes.
 // The first list precedes the second, so each 8-byte read ending with an
-// entry stays within the 98 bytes.
+// entry stays within the lists.
 bool paired_second_code_present(const char* second_list) {
   for (int j = 0; j < kSecondCodeEntries; ++j)
-    if (is_paired_second_code(load_code_preceded(second_list + j * kCodeWidth))) return true;
+    if (is_paired_second_code(load_code_preceded(second_list + j * kCodeChars))) return true;
   return false;
 }
 
@@ -43,7 +43,7 @@ static_assert(kCategoryCount < 32);
 // selected each category and the combined factor after each category;
 // without, that work is left out.
 template <bool Details>
-std::uint32_t adjust(const char* codes, SecondaryResult& r) {
+std::uint32_t adjust(const char* codes, SecondaryLookup& r) {
   if constexpr (Details) {
     std::memcpy(r.normalised.data(), codes, r.normalised.size());
     r.selecting_entry.fill(0);
@@ -54,17 +54,17 @@ std::uint32_t adjust(const char* codes, SecondaryResult& r) {
   // category + 1, so that "no category" (-1) lands on bit 0, which is
   // dropped. Entries from last to first, so that the first entry selecting a
   // category is the one recorded. The second list follows the first, so the
-  // 8-byte read of an entry stays within the 98 bytes.
+  // 8-byte read of an entry stays within the lists.
   CategorySet found = 0;
 #pragma GCC unroll 8
   for (int e = kCodeEntries - 1; e >= 0; --e) {
-    if (blank_code(codes + e * kCodeWidth)) continue;
-    const CodeKey supplied = load_code_followed(codes + e * kCodeWidth);
+    if (blank_code(codes + e * kCodeChars)) continue;
+    const CodeKey supplied = load_code_followed(codes + e * kCodeChars);
     const CodeKey key = normalised_code(supplied);
     const int category = selected_category(key);
     found |= CategorySet{1} << (category + 1);
     if constexpr (Details) {
-      if (key != supplied) store_code(key, r.normalised.data() + e * kCodeWidth);
+      if (key != supplied) store_code(key, r.normalised.data() + e * kCodeChars);
       if (category >= 0) r.selecting_entry[category] = static_cast<std::uint8_t>(e + 1);
     }
   }
@@ -94,14 +94,14 @@ std::uint32_t adjust(const char* codes, SecondaryResult& r) {
 
 }  // namespace
 
-SecondaryResult secondary_code_step(const char* codes) {
-  SecondaryResult r;
+SecondaryLookup secondary_code_lookup(const char* codes) {
+  SecondaryLookup r;
   r.combined_factor = adjust<true>(codes, r);
   return r;
 }
 
-std::uint32_t combined_secondary_factor(const char* codes) {
-  SecondaryResult r;
+std::uint32_t secondary_factor_lookup(const char* codes) {
+  SecondaryLookup r;
   return adjust<false>(codes, r);
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "decimal/decimal.h"
 #include "decimal/read.h"
-#include "decimal/scaled.h"
 #include "decimal/store.h"
 #include "records/layout.h"
 

@@ -24,7 +24,7 @@ namespace kvpay::detail {
 
 // The digit fields a calculated call writes from its figures: the factors
 // of ResultRecord and every digit field of PaymentRecord but the constants
-// (payment/rate_constants.h).
+// (steps/rate_setup.h).
 inline constexpr std::array kFigureFields = {
     &result::secondary_factor, &result::age_factor, &result::group_factor,
     &result::site_factor, &result::first_day_factor, &result::ratio_factor,
@@ -58,7 +58,7 @@ template <const Field& F>
 using FieldValue = Decimal<F.width, F.decimals>;
 
 // The two rates by which every amount of the area adjustment is split
-// (payment/area_adjustment.h): index_share x area index (with its sign),
+// (steps/area_adjustment.h): index_share x area index (with its sign),
 // and region_share x region factor, exact.
 struct AreaRates {
   Decimal<11, 9> index;
@@ -85,7 +85,7 @@ struct Call {
   // The claim's per-day scale in hundredths, indexed 1 to 22: DayScaleTable
   // with entry 1 set to the claim's first-day factor (by the first-day step).
   std::uint8_t day_scale[23];
-  // The rates of the area adjustment (payment/area_adjustment.h).
+  // The rates of the area adjustment (steps/area_adjustment.h).
   AreaRates area_rates;
   // Work values of the stay pricing, in cents.
   std::int64_t stay_amount;

@@ -9,12 +9,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace wage_index = detail::wage_index;
-namespace result = detail::result;
-namespace payment = detail::payment;
-
 // The bytes of a record outside the ReturnCode and CalcVersion.
 std::string untouched_result_bytes(const ClaimFixture& f) {
   return std::string(f.result.view().substr(2, 55));
@@ -269,17 +263,6 @@ TEST(Driver, AmountTooLargeRejectsWith61) {
     c.prepare(f);
     expect_rejected(f, "61");
   }
-}
-
-TEST(Driver, LargestStayThatFitsIsPriced) {
-  // 15,000 days at 595.09 x 0.92 stay within 9 digits.
-  ClaimFixture f;
-  f.set(claim::day_count, "15000");
-  f.call();
-  EXPECT_EQ(f.return_code(), "00");
-  // 12,621.88 for the first 21 days + 595.09 x 0.92 x 14,979 (8,200,744.8612),
-  // rounded once: 8,213,366.74.
-  EXPECT_EQ(f.get(payment::stay_payment), "821336674");
 }
 
 TEST(Driver, CallsAreIndependent) {

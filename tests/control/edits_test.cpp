@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/trace.h"
+#include "steps/trace.h"
 
 namespace kvpay::test {
 namespace {
@@ -71,7 +71,6 @@ TEST(GroupCodeEdit, EveryThreeByteCodeAsDefined) {
     const std::string_view text(code, 3);
     const bool listed = std::binary_search(detail::ExcludedGroupCodes.begin(),
                                            detail::ExcludedGroupCodes.end(), text);
-    ASSERT_EQ(detail::is_excluded_group_code(text), listed) << std::hex << v;
     const bool invalid = text < "001" || text > "579" || listed;
     ASSERT_EQ(detail::kEdits[kGroupEdit].fails(in.call), invalid) << std::hex << v;
   }

@@ -48,83 +48,83 @@ TEST(BigUnsigned, MultipliesWithCarriesAndCompares) {
   EXPECT_EQ(power_of(big(3), 400), power_of(big(9), 200));
 }
 
+// A power taken at the bounds of its operands' types, with the exponent as
+// a reduced fraction p / q for the check.
 struct PowerCase {
-  Scaled base;
-  Scaled exponent;
-  unsigned p, q;  // the exponent as a reduced fraction
+  wide base;
+  int base_scale;
+  unsigned p, q;
+  Power result;
 };
+template <int DB, int SB, int DE, int SE>
+PowerCase power_case(Decimal<DB, SB> base, Decimal<DE, SE> exponent, unsigned p, unsigned q) {
+  return {base.units, SB, p, q, power(base, exponent)};
+}
 
 TEST(Power, WithinOneUnitOfTheExactPower) {
-  const std::vector<PowerCase> cases = {
-      {{4, 0}, {5, 1}, 1, 2},       // exactly 2
-      {{625, 2}, {5, 1}, 1, 2},     // exactly 2.5
-      {{1024, 2}, {50, 2}, 1, 2},   // exactly 3.2
-      {{50625, 4}, {25, 2}, 1, 4},  // exactly 1.5
-      {{11, 0}, {1, 0}, 1, 1},      // the largest base and exponent: 11
-      {{109999, 4}, {10000, 4}, 1, 1},
-      {{10000, 4}, {5150, 4}, 103, 200},  // a base of 1
-      {{3, 0}, {0, 4}, 0, 1},             // an exponent of 0
-      {{2, 0}, {5, 1}, 1, 2},
-      {{10, 0}, {1, 1}, 1, 10},
-      {{7, 0}, {333, 3}, 333, 1000},
-      {{3, 0}, {999, 3}, 999, 1000},
-      {{2, 0}, {125000000000000000, 18}, 1, 8},   // an exponent at 18 decimals
-      {{1414213562373095049, 18}, {5, 1}, 1, 2},  // a base at 18 decimals
-      {{10999999999999999999ULL, 18}, {5150, 4}, 103, 200},
-      {{1000000000000000001, 18}, {5150, 4}, 103, 200},
+  const PowerCase cases[] = {
+      power_case(Decimal<1, 0>{4}, Decimal<1, 1>{5}, 1, 2),       // exactly 2
+      power_case(Decimal<3, 2>{625}, Decimal<1, 1>{5}, 1, 2),     // exactly 2.5
+      power_case(Decimal<4, 2>{1024}, Decimal<2, 2>{50}, 1, 2),   // exactly 3.2
+      power_case(Decimal<5, 4>{50625}, Decimal<2, 2>{25}, 1, 4),  // exactly 1.5
+      power_case(Decimal<2, 0>{11}, Decimal<1, 0>{1}, 1, 1),      // the largest: 11
+      power_case(Decimal<6, 4>{109999}, Decimal<5, 4>{10000}, 1, 1),
+      power_case(Decimal<5, 4>{10000}, Decimal<4, 4>{5150}, 103, 200),  // a base of 1
+      power_case(Decimal<1, 0>{3}, Decimal<1, 4>{0}, 0, 1),             // an exponent of 0
+      power_case(Decimal<1, 0>{2}, Decimal<1, 1>{5}, 1, 2),
+      power_case(Decimal<2, 0>{10}, Decimal<1, 1>{1}, 1, 10),
+      power_case(Decimal<1, 0>{7}, Decimal<3, 3>{333}, 333, 1000),
+      power_case(Decimal<1, 0>{3}, Decimal<3, 3>{999}, 999, 1000),
+      // Operands at 18 decimals.
+      power_case(Decimal<1, 0>{2}, Decimal<18, 18>{125000000000000000}, 1, 8),
+      power_case(Decimal<19, 18>{1414213562373095049}, Decimal<1, 1>{5}, 1, 2),
+      power_case(Decimal<20, 18>{wide{10999999999999999999ULL}}, Decimal<4, 4>{5150}, 103, 200),
+      power_case(Decimal<19, 18>{1000000000000000001}, Decimal<4, 4>{5150}, 103, 200),
   };
-  for (const auto& c : cases) {
-    const Scaled r = power(c.base, c.exponent);
-    EXPECT_EQ(r.scale, kPowerScale);
-    EXPECT_TRUE(within_one_unit(c.base.units, c.base.scale, c.p, c.q, r.units))
-        << text(c.base.units) << "e-" << c.base.scale << " ^ " << c.p << "/" << c.q << " gave "
-        << text(r.units) << "e-18";
-  }
+  for (const auto& c : cases)
+    EXPECT_TRUE(within_one_unit(c.base, c.base_scale, c.p, c.q, c.result.units))
+        << text(c.base) << "e-" << c.base_scale << " ^ " << c.p << "/" << c.q << " gave "
+        << text(c.result.units) << "e-18";
 }
 
 TEST(Power, RatioExponentAcrossTheBasesWithinOneUnit) {
-  // Every 97th base of 1.0000 to 10.9999, and the last.
   std::vector<wide> bases;
   for (wide b = 10000; b <= 109999; b += 97) bases.push_back(b);
   bases.push_back(109999);
   for (const wide b : bases) {
-    const Scaled r = power({b, 4}, {5150, 4});
+    const Power r = power(Decimal<6, 4>{static_cast<std::int64_t>(b)}, Decimal<4, 4>{5150});
     EXPECT_TRUE(within_one_unit(b, 4, 103, 200, r.units))
         << text(b) << "e-4 gave " << text(r.units) << "e-18";
   }
 }
 
 TEST(Power, ExponentJustBelowOne) {
-  // 11 exp(-ln(11) 10^-18) = 11 - 26.3768...e-18, and 10 - 23.0259...e-18.
-  EXPECT_EQ(text(power({11, 0}, {999999999999999999, 18}).units), "10999999999999999974");
-  EXPECT_EQ(text(power({10, 0}, {999999999999999999, 18}).units), "9999999999999999977");
+  constexpr Decimal<18, 18> kJustBelowOne{999999999999999999};
+  EXPECT_EQ(text(power(Decimal<2, 0>{11}, kJustBelowOne).units), "10999999999999999974");
+  EXPECT_EQ(text(power(Decimal<2, 0>{10}, kJustBelowOne).units), "9999999999999999977");
 }
 
 TEST(Power, ExactForABaseOrExponentOfOneOrZero) {
   const wide one = kPow10[kPowerScale];
-  EXPECT_EQ(text(power({1, 0}, {5150, 4}).units), text(one));
-  EXPECT_EQ(text(power({10000, 4}, {1, 0}).units), text(one));
-  EXPECT_EQ(text(power({7, 0}, {0, 0}).units), text(one));
-  EXPECT_EQ(text(power({11, 0}, {1, 0}).units), text(11 * one));
+  EXPECT_EQ(text(power(Decimal<1, 0>{1}, Decimal<4, 4>{5150}).units), text(one));
+  EXPECT_EQ(text(power(Decimal<5, 4>{10000}, Decimal<1, 0>{1}).units), text(one));
+  EXPECT_EQ(text(power(Decimal<1, 0>{7}, Decimal<1, 0>{0}).units), text(one));
+  EXPECT_EQ(text(power(Decimal<2, 0>{11}, Decimal<1, 0>{1}).units), text(11 * one));
 }
 
 TEST(Power, OutsideTheDomainGivesZero) {
-  const std::vector<std::pair<Scaled, Scaled>> cases = {
-      {{9999, 4}, {5150, 4}},    // base below 1
-      {{110001, 4}, {5150, 4}},  // base above 11
-      {{0, 0}, {5150, 4}},       // base zero
-      {{-20000, 4}, {5150, 4}},  // negative base
-      {{20000, 4}, {10001, 4}},  // exponent above 1
-      {{20000, 4}, {-1, 4}},     // negative exponent
-      {{20000, 19}, {5150, 4}},  // scales outside 0 to 18
-      {{20000, -1}, {5150, 4}},  // base scale -1
-      {{20000, 4}, {5150, 19}},  // exponent scale 19
+  const struct {
+    const char* what;
+    Power result;
+  } cases[] = {
+      {"base below 1", power(Decimal<5, 4>{9999}, Decimal<4, 4>{5150})},
+      {"base above 11", power(Decimal<6, 4>{110001}, Decimal<4, 4>{5150})},
+      {"base zero", power(Decimal<1, 0>{0}, Decimal<4, 4>{5150})},
+      {"negative base", power(Decimal<5, 4>{-20000}, Decimal<4, 4>{5150})},
+      {"exponent above 1", power(Decimal<5, 4>{20000}, Decimal<5, 4>{10001})},
+      {"negative exponent", power(Decimal<5, 4>{20000}, Decimal<1, 4>{-1})},
   };
-  for (const auto& [base, exponent] : cases) {
-    const Scaled r = power(base, exponent);
-    EXPECT_EQ(text(r.units), "0") << text(base.units < 0 ? -base.units : base.units);
-    EXPECT_EQ(r.scale, kPowerScale);
-  }
+  for (const auto& c : cases) EXPECT_EQ(text(c.result.units), "0") << c.what;
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ namespace {
 using test::BigUnsigned;
 using test::power_of;
 
-constexpr Scaled kRatioExponent = {5150, 4};
+constexpr Decimal<4, 4> kRatioExponent{5150};
 
 // The stored ratio factor, in hundredths, as the calculation computes it.
 std::int64_t ratio_factor(std::int64_t facility_ratio) {
   const Stored s =
-      round_to(power(Scaled{10000, 4} + Scaled{facility_ratio, 4}, kRatioExponent), 3, 2);
+      round_to<3, 2>(power(Decimal<5, 4>{10000} + Decimal<5, 4>{facility_ratio}, kRatioExponent));
   return s.lost ? -1 : s.units;
 }
 

@@ -20,7 +20,7 @@ struct AgeCase {
   int row;
 };
 
-TEST(AgeFactorStep, FirstThresholdTheAgeIsBelow) {
+TEST(AgeFactorLookup, FirstThresholdTheAgeIsBelow) {
   // Each threshold and the age just below it; the scale holds "104" below
   // "060" and "107" below "065".
   const AgeCase cases[] = {
@@ -30,7 +30,7 @@ TEST(AgeFactorStep, FirstThresholdTheAgeIsBelow) {
       {"075", "115", 8}, {"079", "115", 8}, {"080", "117", 9}, {"081", "117", 9}, {"999", "117", 9},
   };
   for (const AgeCase& c : cases) {
-    const FactorChoice got = detail::age_factor_step(c.age);
+    const FactorChoice got = detail::age_factor_lookup(c.age);
     EXPECT_STREQ(std::string(got.factor, 3).c_str(), c.factor) << c.age;
     EXPECT_EQ(got.entry, c.row) << c.age;
     // The row reported is the one whose factor was taken.
@@ -136,9 +136,9 @@ TEST(GroupFactorLookup, EveryThreeByteCodeAsTheTableScan) {
   });
 }
 
-TEST(AgeFactorStep, EveryThreeByteAgeAsTheScaleScan) {
+TEST(AgeFactorLookup, EveryThreeByteAgeAsTheScaleScan) {
   for_every_three_bytes(
-      [](const char* age) { return same(detail::age_factor_step(age), age_by_scan(age)); });
+      [](const char* age) { return same(detail::age_factor_lookup(age), age_by_scan(age)); });
 }
 
 TEST(PrincipalFactorLookup, EveryCodeAndItsNeighboursAsTheTableScan) {
@@ -171,7 +171,7 @@ TEST(PrincipalFactorLookup, EveryCodeAndItsNeighboursAsTheTableScan) {
   }
 }
 
-TEST(FirstDayFactorStep, IndicatorAndCode) {
+TEST(FirstDayFactorLookup, IndicatorAndCode) {
   struct Case {
     char indicator, code;
     const char* factor;
@@ -181,7 +181,7 @@ TEST(FirstDayFactorStep, IndicatorAndCode) {
       {'y', ' ', "119"}, {'Y', 'd', "131"}, {' ', ' ', "119"}, {'Y', 'X', "131"},
   };
   for (const Case& c : cases)
-    EXPECT_STREQ(detail::first_day_factor_step(c.indicator, c.code), c.factor)
+    EXPECT_STREQ(detail::first_day_factor_lookup(c.indicator, c.code), c.factor)
         << "'" << c.indicator << "' '" << c.code << "'";
 }
 

@@ -15,7 +15,7 @@ namespace kvpay::test {
 
 inline constexpr int kFirstEntries = detail::kCodeEntries;
 inline constexpr int kSecondEntries = detail::kSecondCodeEntries;
-inline constexpr int kWidth = detail::kCodeWidth;
+inline constexpr int kWidth = detail::kCodeChars;
 inline constexpr int kListBytes = (kFirstEntries + kSecondEntries) * kWidth;
 
 // An entry written with fewer than 7 characters is padded with blanks on the

@@ -95,7 +95,7 @@ inline std::string normalised(std::string entry) {
   return std::string(7 - p, ' ') + entry.substr(0, p);
 }
 
-inline Outcome secondary_code_step(const char* codes) {
+inline Outcome secondary_code_lookup(const char* codes) {
   std::string work(codes, 98);
   std::uint32_t combined = 10000;
   for (int i = 1; i <= 8; ++i) work.replace(7 * i - 7, 7, normalised(work.substr(7 * i - 7, 7)));

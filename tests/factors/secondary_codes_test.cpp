@@ -14,19 +14,18 @@
 namespace kvpay::test {
 namespace {
 
-using detail::secondary_code_step;
+using detail::secondary_code_lookup;
 
 // ---------------------------------------------------------------------------
 // Normalisation of one first-list entry.
 
 struct NormalisationCase {
+  const char* name;
   std::string supplied;  // exactly 7 bytes
   std::string normalised;
 };
 
-void PrintTo(const NormalisationCase& c, std::ostream* os) {
-  *os << shown(c.supplied) << " -> " << shown(c.normalised);
-}
+void PrintTo(const NormalisationCase& c, std::ostream* os) { *os << c.name; }
 
 class Normalisation : public ::testing::TestWithParam<NormalisationCase> {};
 
@@ -35,7 +34,7 @@ TEST_P(Normalisation, EntryTakesItsRightAlignedForm) {
   ASSERT_EQ(c.supplied.size(), 7u);
   // Entry 1, and entry 8 (the last, next to the second list).
   for (int entry : {1, 8}) {
-    const auto r = secondary_code_step(CodeLists{}.first(entry, c.supplied).bytes.data());
+    const auto r = secondary_code_lookup(CodeLists{}.first(entry, c.supplied).bytes.data());
     const std::string got(r.normalised.data() + (entry - 1) * kWidth, kWidth);
     EXPECT_EQ(shown(got), shown(c.normalised)) << "entry " << entry;
   }
@@ -44,20 +43,28 @@ TEST_P(Normalisation, EntryTakesItsRightAlignedForm) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, Normalisation,
     ::testing::Values(
-        NormalisationCase{"317    ", "    317"}, NormalisationCase{"3180   ", "   3180"},
-        NormalisationCase{" 317   ", "    317"},  // p = 4: the leading blank moves along
-        NormalisationCase{"   3180", "   3180"}, NormalisationCase{"1234567", "1234567"},
-        NormalisationCase{"123456 ", " 123456"}, NormalisationCase{"12     ", "     12"},
-        NormalisationCase{"3 1    ", "    3 1"},  // an inner blank is copied
-        NormalisationCase{"V440   ", "V440   "},  // 'V' first: unchanged
-        NormalisationCase{"   V440", "   V440"},  // last character set: unchanged
-        NormalisationCase{"V      ", "V      "},
-        NormalisationCase{"v440   ", "   v440"},  // lower-case 'v' is shifted
-        NormalisationCase{"5      ", "       "},  // position 1 is never tested
-        NormalisationCase{"       ", "       "},
-        NormalisationCase{std::string("AB\x1F\x01   ", 7), "     AB"},  // control bytes
-        NormalisationCase{std::string(" \x80     ", 7), std::string("      \x80", 7)},
-        NormalisationCase{std::string("\xFF      ", 7), "       "}));
+        NormalisationCase{"LeftAligned3", "317    ", "    317"},
+        NormalisationCase{"LeftAligned4", "3180   ", "   3180"},
+        NormalisationCase{"LeadingBlankMoves", " 317   ",
+                          "    317"},  // p = 4: the leading blank moves along
+        NormalisationCase{"RightAligned", "   3180", "   3180"},
+        NormalisationCase{"SevenCharacters", "1234567", "1234567"},
+        NormalisationCase{"SixCharacters", "123456 ", " 123456"},
+        NormalisationCase{"TwoCharacters", "12     ", "     12"},
+        NormalisationCase{"InnerBlankCopied", "3 1    ", "    3 1"},  // an inner blank is copied
+        NormalisationCase{"VFirstUnchanged", "V440   ", "V440   "},   // 'V' first: unchanged
+        NormalisationCase{"LastCharacterSet", "   V440",
+                          "   V440"},  // last character set: unchanged
+        NormalisationCase{"VAlone", "V      ", "V      "},
+        NormalisationCase{"LowerCaseVShifted", "v440   ", "   v440"},  // lower-case 'v' is shifted
+        NormalisationCase{"FirstPositionNeverTested", "5      ",
+                          "       "},  // position 1 is never tested
+        NormalisationCase{"AllBlank", "       ", "       "},
+        NormalisationCase{"ControlBytes", std::string("AB\x1F\x01   ", 7),
+                          "     AB"},  // control bytes
+        NormalisationCase{"HighByte", std::string(" \x80     ", 7), std::string("      \x80", 7)},
+        NormalisationCase{"HighByteFirst", std::string("\xFF      ", 7), "       "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Whole claims: the combined factor and which entry applied each category.
@@ -76,7 +83,7 @@ class Claims : public ::testing::TestWithParam<ClaimCase> {};
 
 TEST_P(Claims, CombinedFactorAndSelectingEntries) {
   const ClaimCase& c = GetParam();
-  const auto r = secondary_code_step(CodeLists::of(c.first, c.second).bytes.data());
+  const auto r = secondary_code_lookup(CodeLists::of(c.first, c.second).bytes.data());
   EXPECT_EQ(r.combined_factor, c.combined);
   EXPECT_EQ(applied(r.selecting_entry), c.applied);
   EXPECT_EQ(r.combined_after.back(), r.combined_factor);
@@ -195,7 +202,7 @@ TEST(CategoryFactor, FactorsByIndexAndOutOfRange) {
 }
 
 TEST(SecondaryCodeStep, CombinedAfterEachCategoryFollowsTheUpdates) {
-  const auto r = secondary_code_step(CodeLists::of({"317", "2860", "63630"}).bytes.data());
+  const auto r = secondary_code_lookup(CodeLists::of({"317", "2860", "63630"}).bytes.data());
   const std::uint32_t expected[detail::kCategoryCount] = {10400, 11752, 11752, 13045, 13045, 13045,
                                                           13045, 13045, 13045, 13045, 13045, 13045,
                                                           13045, 13045, 13045, 13045, 13045};
@@ -208,8 +215,8 @@ TEST(SecondaryCodeStep, ReadsOnlyItsOwnBytesAndKeepsNothing) {
   // blank lists gives 1.0000 whatever came before.
   const std::string lists = CodeLists::of({"1400", "2860"}, {_, _, _, _, _, "9925"}).bytes;
   const std::vector<char> exact(lists.begin(), lists.end());
-  EXPECT_EQ(secondary_code_step(exact.data()).combined_factor, 12091u);
-  EXPECT_EQ(secondary_code_step(CodeLists{}.bytes.data()).combined_factor, 10000u);
+  EXPECT_EQ(secondary_code_lookup(exact.data()).combined_factor, 12091u);
+  EXPECT_EQ(secondary_code_lookup(CodeLists{}.bytes.data()).combined_factor, 10000u);
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ class Generator {
 
 // Compares the two procedures on one pair of lists; false on a difference.
 bool same_outcome(const std::string& bytes) {
-  const auto indexed = detail::secondary_code_step(bytes.data());
-  const auto literal = literal::secondary_code_step(bytes.data());
+  const auto indexed = detail::secondary_code_lookup(bytes.data());
+  const auto literal = literal::secondary_code_lookup(bytes.data());
   const std::string normalised(indexed.normalised.data(), indexed.normalised.size());
   EXPECT_EQ(indexed.combined_factor, literal.combined) << shown(bytes);
   EXPECT_EQ(shown(normalised), shown(literal.normalised)) << shown(bytes);

@@ -1,17 +1,21 @@
 """Hand-checked figures the reference implementation must reproduce.
 
 Run directly (python3 test_reference.py) or through CTest. Every expected
-value below was worked out by hand from the calculation rules, not taken
-from the implementation under test.
+value below, and in the hand-checked claims (tests/cases/hand_checked.csv),
+was worked out by hand from the calculation rules, not taken from the
+implementation under test.
 """
 
 import os
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "tools"), os.path.join(HERE, "..", "cases")]
 
 import builder as B  # noqa: E402
+import claim_files as C  # noqa: E402
+import hand_checked as H  # noqa: E402
 import fields as F  # noqa: E402
 import reference as R  # noqa: E402
 import tables as T  # noqa: E402
@@ -33,6 +37,14 @@ def pay(payment, name):
 
 def res(result, name):
     return F.get(result, F.RESULT[name])
+
+
+class HandCheckedClaims(unittest.TestCase):
+    def test_every_worked_figure(self):
+        for case in H.cases():
+            with self.subTest(case.id):
+                result, payment = C.price(*C.records(case.inputs))
+                self.assertEqual(H.differences(case, C.figures(result, payment)), [])
 
 
 class DecimalRules(unittest.TestCase):
@@ -160,73 +172,8 @@ class AmountTooLarge(unittest.TestCase):
         self.assertEqual(payment, PAYMENT_IN)
         self.assertEqual(result, b"61" + RESULT_IN[2:57] + b"C07.6")
 
-    def test_largest_stay_that_fits(self):
-        # 12,621.88 for 21 days plus 547.4828 (0.92 x 595.09) per tail day,
-        # priced in one product: 18,242 tail days give 9,999,803.1176, which
-        # stores as 9,999,803.12; one day more passes 10,000,000.00.
-        result, payment = run({"day_count": "18263"})
-        self.assertEqual(res(result, "return_code"), b"00")
-        self.assertEqual(pay(payment, "stay_payment"), 999980312)
-        result, payment = run({"day_count": "18264"})
-        self.assertEqual(res(result, "return_code"), b"61")
-
-    def test_estimated_cost_beyond_nine_digits(self):
-        # 9,999,999.99 x 9.999 = 99,989,999.90... does not fit.
-        result, _ = run({"status_code": "00", "charges": "999999999"},
-                        {"cost_ratio": "9999"})
-        self.assertEqual(res(result, "return_code"), b"61")
-        result, _ = run({"status_code": "00", "charges": "999999999"},
-                        {"cost_ratio": "1000"})
-        self.assertEqual(res(result, "return_code"), b"02")
-
 
 class RatesAndAreaBase(unittest.TestCase):
-    def test_area_base_and_treatment(self):
-        # area index, region code, region factor, base index portion,
-        # base region portion, area base rate, one treatment.
-        cases = [
-            ("010000", "00", "1000", 45027485, 14481515, 59509, 25620),
-            ("008500", "00", "1000", 38273362, 14481515, 52755, 22712),
-            ("012345", "00", "1000", None, 14481515, 70068, 30166),
-            ("010234", "00", "1000", 46081128, 14481515, 60563, 26074),
-            ("01023t", "00", "1000", 46081128, 14481515, 60563, 13604),
-            ("010000", "02", "1250", 45027485, 18101894, None, None),
-            ("010000", "2 ", "1250", 45027485, 14481515, 59509, 25620),
-            ("010000", "22", "1250", 45027485, 14481515, 59509, 25620),
-        ]
-        for area, region_code, region_factor, bip, brp, base, treat in cases:
-            with self.subTest(area=area, region_code=region_code):
-                result, payment = run({"treatment_count": "001"},
-                                      {"region_code": region_code,
-                                       "region_factor": region_factor},
-                                      {"area_index": area})
-                self.assertEqual(res(result, "return_code"), b"00")
-                for name, expected in (("base_index_portion", bip),
-                                       ("base_region_portion", brp),
-                                       ("area_base_rate", base),
-                                       ("treatment_payment", treat)):
-                    if expected is not None:
-                        self.assertEqual(pay(payment, name), expected, name)
-        result, _ = run(wage={"area_index": "01023t"})
-        self.assertEqual(res(result, "area_index"), b"010234")
-        result, _ = run(provider={"region_code": "22", "region_factor": "1250"})
-        self.assertEqual(res(result, "region_factor"), b"1000")
-
-    def test_constants(self):
-        result, payment = run()
-        self.assertEqual(F.get(payment, F.PAYMENT["standard_day_rate"]), b"0059509")
-        self.assertEqual(F.get(payment, F.PAYMENT["standard_treatment_rate"]), b"0025620")
-        self.assertEqual(F.get(payment, F.PAYMENT["outlier_fixed_amount"]), b"000620000")
-        self.assertEqual(res(result, "index_share"), b"075665")
-        self.assertEqual(res(result, "region_share"), b"024335")
-        self.assertEqual(res(result, "reported_constant"), b"082540")
-
-    def test_treatment_count(self):
-        for count, expected in (("000", 0), ("002", 51240), ("999", 25620 * 999)):
-            with self.subTest(count=count):
-                _, payment = run({"treatment_count": count})
-                self.assertEqual(pay(payment, "treatment_payment"), expected)
-
     def test_ratio_and_site_factors(self):
         for ratio, expected in (("01000", b"105"), ("00500", b"103"), ("02500", b"112"),
                                 ("10000", b"143"), ("99999", b"344"), ("00100", b"101"),
@@ -246,16 +193,6 @@ class RatesAndAreaBase(unittest.TestCase):
 
 
 class StayPayment(unittest.TestCase):
-    def test_single_pass_at_595_09(self):
-        for days, stay in (("00001", 70816), ("00003", 201736), ("00021", 1262188),
-                           ("00025", 1481181)):
-            with self.subTest(days=days):
-                result, payment = run({"day_count": days})
-                self.assertEqual(pay(payment, "day_rate"), 59509)
-                self.assertEqual(pay(payment, "stay_payment"), stay)
-                self.assertEqual(pay(payment, "ratio_stay_payment"), 0)
-                self.assertEqual(res(result, "first_day_factor"), b"119")
-
     def test_two_passes(self):
         unadjusted, ratio_rate = R.day_rates(104000, 105, 107, 117, 105, 59509)
         self.assertEqual((unadjusted, ratio_rate), (81353, 85421))
@@ -270,45 +207,6 @@ class StayPayment(unittest.TestCase):
             with self.subTest(status=status, indicator=indicator):
                 _, payment = run({"status_code": status, "outlier_indicator": indicator})
                 self.assertEqual(pay(payment, "outlier_threshold") != 0, runs)
-
-
-class Outlier(unittest.TestCase):
-    def outlier(self, days, charges, cost_ratio, site="001"):
-        return run({"status_code": "00", "day_count": days, "charges": charges},
-                   {"cost_ratio": cost_ratio, "site_code": site})
-
-    def test_examples(self):
-        # days, charges, cost ratio, stay, threshold, cost, over, per day,
-        # outlier payment, return code
-        cases = [
-            ("00003", "002000000", "0500", 201736, 821736, 1000000, 178264, 59421, 142610, b"02"),
-            ("00012", "004000000", "0600", 743862, 1363862, 2400000, 1036138, 86345, 777105,
-             b"02"),
-            ("00003", "001643472", "0500", 201736, 821736, 821736, 0, 0, 0, b"00"),
-            ("00003", "001643470", "0500", 201736, 821736, 821735, 0, 0, 0, b"00"),
-            ("00009", "002000000", "1000", 566525, 1186525, 2000000, 813475, 90386, 650779,
-             b"02"),
-            ("00010", "002000000", "1000", 626034, 1246034, 2000000, 753966, 75397, 588096,
-             b"02"),
-        ]
-        for days, charges, ratio, stay, thr, cost, over, per_day, out, code in cases:
-            with self.subTest(days=days, charges=charges):
-                result, payment = self.outlier(days, charges, ratio)
-                self.assertEqual(pay(payment, "threshold_index_portion"), 469123000)
-                self.assertEqual(pay(payment, "threshold_region_portion"), 150877000)
-                self.assertEqual(pay(payment, "stay_payment"), stay)
-                self.assertEqual(pay(payment, "outlier_threshold"), thr)
-                self.assertEqual(pay(payment, "estimated_cost"), cost)
-                self.assertEqual(pay(payment, "cost_over_threshold"), over)
-                self.assertEqual(pay(payment, "excess_per_day"), per_day)
-                self.assertEqual(pay(payment, "outlier_payment"), out)
-                self.assertEqual(pay(payment, "total_payment"), stay + out)
-                self.assertEqual(res(result, "return_code"), code)
-
-    def test_site_factor_raises_the_fixed_part(self):
-        _, payment = self.outlier("00001", "000000000", "0000", site="   ")
-        fixed = pay(payment, "outlier_threshold") - pay(payment, "stay_payment")
-        self.assertEqual(fixed, 725400)
 
 
 class Blend(unittest.TestCase):

@@ -1,5 +1,4 @@
-// The exported layout description and return-code table, as other languages
-// and the tool read them.
+// The exported layout description, as other languages and the tool read it.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -18,10 +18,6 @@
 namespace kvpay::test {
 namespace {
 
-namespace claim = detail::claim;
-namespace provider = detail::provider;
-namespace wage_index = detail::wage_index;
-
 constexpr int kThreads = 16;
 constexpr int kRounds = 3;
 constexpr int kRandomClaims = 480;

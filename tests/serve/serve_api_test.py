@@ -5,6 +5,7 @@ import json
 import os
 import re
 import socket
+import subprocess
 import tempfile
 import time
 import unittest
@@ -137,7 +138,7 @@ class Documents(ServerTest):
         for key in json.loads(lines(read(example("claims.jsonl")))[0]):
             self.assertIn(key, input_columns + ["id"])
         for f in columns["input"] + columns["output"]:
-            self.assertIn(f["kind"], ("text", "digits", "signed_digits"))
+            self.assertIn(f["kind"], ("text", "digits", "signed_digits", "date"))
             self.assertGreater(f["width"], 0)
             self.assertLessEqual(f["scale"], f["width"])
 
@@ -266,9 +267,26 @@ class AccessLog(ServerTest):
             self.assertNotIn("secret", line)
 
 
+class Readme(ServerTest):
+    def test_the_curl_examples_give_what_they_say(self):
+        with open(os.path.join(ARGS.source, "tools/kvpay/README.md"), encoding="utf-8") as f:
+            text = f.read()
+        block = re.search(r"<!-- serve-example -->\n```sh\n(.*?)```\n<!-- end -->", text, re.S).group(1)
+        commands = [c for c in block.replace("\\\n", " ").splitlines() if c.startswith("curl ")]
+        self.assertEqual(len(commands), 2)
+        outputs = []
+        for command in commands:
+            command = command.replace("127.0.0.1:8042", "127.0.0.1:%d" % self.server.port)
+            run = subprocess.run(command, shell=True, cwd=ARGS.source, capture_output=True, timeout=60)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            outputs.append(run.stdout)
+        claim = re.search(r"-d '([^']*)'", commands[0]).group(1).encode()
+        self.assertEqual(outputs[0], tool("price", "--quiet", "--input-format", "jsonl", stdin=claim))
+        self.assertEqual(outputs[1], priced(example("claims.csv"), "csv"))
+
+
 class Options(unittest.TestCase):
     def test_listen_addresses_that_are_not_host_and_port_are_refused(self):
-        import subprocess
         for listen in ("8042", "127.0.0.1:", "127.0.0.1:99999", "::1:80", "no.such.host.invalid:80"):
             with self.subTest(listen=listen):
                 run = subprocess.run([ARGS.kvpay, "serve", "--listen", listen], capture_output=True, timeout=30)
@@ -276,7 +294,6 @@ class Options(unittest.TestCase):
                 self.assertIn(b"kvpay serve:", run.stderr)
 
     def test_loopback_is_the_default(self):
-        import subprocess
         help_text = subprocess.run([ARGS.kvpay, "serve", "--help"], capture_output=True, timeout=30).stdout
         self.assertIn(b"127.0.0.1:8042", help_text)
 

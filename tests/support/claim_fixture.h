@@ -14,6 +14,11 @@ namespace kvpay::test {
 
 using detail::Field;
 using detail::Record;
+namespace claim = detail::claim;
+namespace result = detail::result;
+namespace payment = detail::payment;
+namespace provider = detail::provider;
+namespace wage_index = detail::wage_index;
 
 inline constexpr std::size_t kGuard = 16;
 inline constexpr char kGuardByte = '\x5a';

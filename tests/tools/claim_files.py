@@ -182,6 +182,12 @@ def decimal(raw, field):
     return s[:-field.decimals] + "." + s[-field.decimals:]
 
 
+def _value(raw, field):
+    """A field's bytes as the tool writes them: text as it stands, digits as
+    a decimal."""
+    return raw.decode("ascii") if field.kind == "text" else decimal(raw, field)
+
+
 def _output_values(result, payment, outcomes):
     """(column, value, is_text) of what a priced claim reports."""
     code = F.get(result, F.RESULT["return_code"])
@@ -191,11 +197,19 @@ def _output_values(result, payment, outcomes):
         raw = F.get(result if record == "result" else payment, field)
         if not calculated and raw == b" " * field.width:
             values.append((field.name, None, False))  # not written by the call
-        elif field.kind == "text":
-            values.append((field.name, raw.decode("ascii"), True))
         else:
-            values.append((field.name, decimal(raw, field), False))
+            values.append((field.name, _value(raw, field), field.kind == "text"))
     return code.decode("ascii"), values
+
+
+def figures(result, payment):
+    """{column: value} of the return code and every output field as the tool
+    writes it; a field the call left blank is ""."""
+    out = {"return_code": F.get(result, F.RESULT["return_code"]).decode("ascii")}
+    for record, field in OUTPUT_FIELDS:
+        raw = F.get(result if record == "result" else payment, field)
+        out[field.name] = "" if raw == b" " * field.width else _value(raw, field)
+    return out
 
 
 def csv_output_row(row_id, result, payment, outcomes):

@@ -27,8 +27,7 @@ void append_field(std::string& out, const kvpay_field& f) {
   append_key(out, "kind");
   append_json_string(out, kind_name(f));
   out += ", \"offset\": " + std::to_string(f.offset) + ", \"width\": " + std::to_string(f.width) +
-         ", \"scale\": " + std::to_string(f.decimals) + ", \"entries\": " + std::to_string(f.entries) +
-         ", \"date\": " + (is_date(f) ? "true" : "false") + "}";
+         ", \"scale\": " + std::to_string(f.decimals) + ", \"entries\": " + std::to_string(f.entries) + "}";
 }
 
 void append_fields(std::string& out, const std::vector<const kvpay_field*>& fields) {
@@ -46,6 +45,7 @@ const char* kind_name(const kvpay_field& f) {
   switch (f.kind) {
     case KVPAY_DIGITS: return "digits";
     case KVPAY_SIGNED_DIGITS: return "signed_digits";
+    case KVPAY_DATE: return "date";
     default: return "text";
   }
 }

@@ -12,7 +12,7 @@ namespace kvpay::cli {
 
 // {"id_column": "id", "input": [FIELD...], "output": [FIELD...]} where
 // FIELD is {"column", "record", "name", "kind", "offset", "width", "scale",
-// "entries", "date"}; input in the order of a claim row's columns, output
+// "entries"}; input in the order of a claim row's columns, output
 // ReturnCode first, then the columns of a priced row.
 std::string columns_json();
 
@@ -22,8 +22,8 @@ std::string codes_json();
 // {"version": library version, "calc_version": calculation version}
 std::string version_json();
 
-// The kind of a field as the documents name it: "text", "digits" or
-// "signed_digits".
+// The kind of a field as the documents name it: "text", "digits",
+// "signed_digits" or "date".
 const char* kind_name(const kvpay_field& f);
 
 }  // namespace kvpay::cli

@@ -168,9 +168,9 @@ std::string field_list_schema() {
   return "{\"type\": \"array\", \"items\": {\"type\": \"object\", \"properties\": {"
          "\"column\": {\"type\": \"string\"}, \"record\": {\"type\": \"string\"}, "
          "\"name\": {\"type\": \"string\"}, \"kind\": {\"type\": \"string\", \"enum\": "
-         "[\"text\", \"digits\", \"signed_digits\"]}, \"offset\": {\"type\": \"integer\"}, "
+         "[\"text\", \"digits\", \"signed_digits\", \"date\"]}, \"offset\": {\"type\": \"integer\"}, "
          "\"width\": {\"type\": \"integer\"}, \"scale\": {\"type\": \"integer\"}, "
-         "\"entries\": {\"type\": \"integer\"}, \"date\": {\"type\": \"boolean\"}}}}";
+         "\"entries\": {\"type\": \"integer\"}}}}";
 }
 
 std::string components() {
