@@ -17,6 +17,7 @@ from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
+from tool import days, step_values  # noqa: E402
 
 SKIPPED = 77
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -141,16 +142,29 @@ class PricesOneClaim(unittest.TestCase):
                 self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
                 # The chart: one point per priced day of each pass, with the
                 # day's amount and the running sum as the tool explains them.
-                passes = TOOL.days(path, number)
+                steps = TOOL.steps(path, number)
+                passes = days(steps)
                 second_passes += "2" in passes
                 self.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(passes))
                 charted = {}
                 for pass_, series, points in PAGE.chart_points("stay-chart") or []:
                     charted.setdefault(pass_, {})[series] = points
                 self.assertEqual(sorted(charted), sorted(passes))
-                for pass_, days in passes.items():
-                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in days])
-                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in days])
+                for pass_, day_list in passes.items():
+                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in day_list])
+                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in day_list])
+                # The outlier figures as explained, and the blend's bar made of
+                # the blend's own figures.
+                outlier = step_values(steps, "outlier")
+                self.assertEqual(PAGE.find("#outlier-panel").is_displayed(), outlier is not None)
+                shown = PAGE.driver.execute_script(
+                    "return [...document.querySelectorAll('#outlier dd')].map(e => e.textContent)")
+                self.assertEqual(shown, list((outlier or {}).values()))
+                blend = step_values(steps, "blend")
+                self.assertEqual(PAGE.find("#blend-panel").is_displayed(), blend is not None)
+                bar = [text for _, _, points in PAGE.chart_points("blend-chart") or [] for _, text in points]
+                self.assertEqual(bool(bar), blend is not None)
+                self.assertTrue(set(bar) <= set((blend or {}).values()), bar)
         self.assertGreater(second_passes, 0, "no example has a second pass")
         self.assertEqual(BROWSER.console_errors(), [])
 

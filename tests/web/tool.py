@@ -41,13 +41,23 @@ class Tool:
                        stdin=(json.dumps(claim) + "\n").encode())
         return dict(_text_pairs(out.decode())).get("error")
 
-    def days(self, path, row):
-        """The day steps of `kvpay explain --json` for a row: {pass: [(day, amount, running sum)]}."""
+    def steps(self, path, row):
+        """The steps of `kvpay explain --json` for a row, values as their texts."""
         explained = json.loads(self.run("explain", "--json", "--row", str(row), path), parse_float=str,
                                parse_int=str)
-        passes = {}
-        for step in explained["steps"]:
-            if step["step"] == "day":
-                v = step["values"]
-                passes.setdefault(v["pass"], []).append((v["day"], v["amount"], v["running_sum"]))
-        return passes
+        return explained["steps"]
+
+
+def days(steps):
+    """The day steps: {pass: [(day, amount, running sum)]}."""
+    passes = {}
+    for step in steps:
+        if step["step"] == "day":
+            v = step["values"]
+            passes.setdefault(v["pass"], []).append((v["day"], v["amount"], v["running_sum"]))
+    return passes
+
+
+def step_values(steps, name):
+    """The values of the first step of that name, or None."""
+    return next((step["values"] for step in steps if step["step"] == name), None)
