@@ -22,9 +22,9 @@ struct Type {
 };
 
 constexpr Type kTypes[] = {
-    {".html", "text/html; charset=utf-8"},  {".css", "text/css; charset=utf-8"},
+    {".html", "text/html; charset=utf-8"},     {".css", "text/css; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"}, {".svg", "image/svg+xml"},
-    {".csv", "text/csv; charset=utf-8"},     {".txt", "text/plain; charset=utf-8"},
+    {".csv", "text/csv; charset=utf-8"},       {".txt", "text/plain; charset=utf-8"},
 };
 
 std::string_view content_type(std::string_view path) {
@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   }
   out << "constexpr Asset kAssets[] = {\n";
   for (const Entry& e : entries) {
-    out << "    {\"" << e.path << "\", \"" << e.type << "\", {kBody" << e.body << ", sizeof kBody" << e.body
-        << " - 1}},\n";
+    out << "    {\"" << e.path << "\", \"" << e.type << "\", {kBody" << e.body << ", sizeof kBody"
+        << e.body << " - 1}},\n";
   }
   out << "};\n\n}  // namespace\n\n"
          "const Asset* find_asset(std::string_view path) {\n"
