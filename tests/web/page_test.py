@@ -1,0 +1,330 @@
+"""The web page in a real browser: headless Chromium driven by Selenium
+against a `kvpay serve` started for the run on 127.0.0.1, every figure
+compared with what `kvpay price` writes for the same claim.
+
+Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR [TESTS] -- SERVER COMMAND...
+Exit status 77 (skipped) when the browser, its driver or Selenium is missing.
+"""
+import argparse
+import csv
+import json
+import os
+import sys
+import tempfile
+import unittest
+import urllib.request
+from collections import Counter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+from tool import days, step_values  # noqa: E402
+
+SKIPPED = 77
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ARGS = None
+SERVER = BROWSER = PAGE = TOOL = None
+
+
+def setUpModule():
+    global SERVER, BROWSER, PAGE, TOOL
+    from page import Page
+    from served import Served
+    from tool import Tool
+
+    SERVER = Served(ARGS.server)
+    try:
+        BROWSER = browser.Browser()
+    except Exception:
+        SERVER.stop()
+        raise
+    PAGE = Page(BROWSER, SERVER.url)
+    TOOL = Tool(ARGS.kvpay)
+
+
+def tearDownModule():
+    if BROWSER:
+        BROWSER.quit()
+    if SERVER:
+        SERVER.stop()
+
+
+def example_path(name):
+    return os.path.abspath(os.path.join(ARGS.examples, name))
+
+
+def example_rows():
+    """The example claims as dicts of cell texts, in file order."""
+    with open(example_path("claims.csv"), newline="", encoding="utf-8") as f:
+        return list(csv.DictReader(f))
+
+
+def get(path):
+    with urllib.request.urlopen(SERVER.url + path, timeout=10) as answer:
+        return answer.headers, answer.read()
+
+
+def input_columns():
+    """The claim columns of the service's layout description, in its order."""
+    _, body = get("/v1/columns")
+    return [column["column"] for column in json.loads(body)["input"]]
+
+
+class PageLoads(unittest.TestCase):
+    def test_loads_without_console_error_under_its_policy(self):
+        BROWSER.console_errors()
+        PAGE.open()
+        self.assertEqual(BROWSER.console_errors(), [])
+        headers, _ = get("/")
+        policy = headers.get("Content-Security-Policy", "")
+        self.assertIn("default-src 'self'", policy)
+        self.assertNotIn("unsafe-inline", policy)
+
+    def test_assets_served_as_their_files(self):
+        web = os.path.join(SOURCE, "web")
+        cases = [("/", os.path.join(web, "index.html"), "text/html"),
+                 ("/style.css", os.path.join(web, "style.css"), "text/css"),
+                 ("/favicon.svg", os.path.join(web, "favicon.svg"), "image/svg+xml"),
+                 ("/vendor/chart.min.js", "/usr/share/javascript/chart.js/chart.min.js", "text/javascript"),
+                 ("/vendor/chart.js.LICENSE.txt", "/usr/share/doc/libjs-chart.js/copyright", "text/plain"),
+                 ("/examples/claims.csv", example_path("claims.csv"), "text/csv")]
+        cases += [(f"/js/{name}", os.path.join(web, "js", name), "text/javascript")
+                  for name in sorted(os.listdir(os.path.join(web, "js")))]
+        for path, file, media_type in cases:
+            with self.subTest(path=path):
+                headers, body = get(path)
+                with open(file, "rb") as f:
+                    self.assertEqual(body, f.read())
+                self.assertEqual(headers.get_content_type(), media_type)
+
+    def test_every_control_named_by_column_and_labelled(self):
+        PAGE.open()
+        names = [name for name, _ in PAGE.controls()]
+        self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
+        grouped = PAGE.driver.execute_script(
+            "return [...document.querySelectorAll('#claim-fields fieldset')].map(f => f.querySelectorAll('input').length)")
+        _, body = get("/v1/columns")
+        records = Counter(column["record"] for column in json.loads(body)["input"])
+        self.assertEqual(grouped, [records["claim"] + 1, records["provider"], records["wage_index"]])
+        unlabelled = PAGE.driver.execute_script(
+            """return [...document.querySelectorAll('input, select, button, textarea')]
+                 .filter(c => c.labels === null ? !c.textContent.trim() :
+                              c.labels.length === 0 && !c.getAttribute('aria-label') && !c.textContent.trim())
+                 .map(c => c.id || c.name || c.outerHTML)""")
+        self.assertEqual(unlabelled, [])
+
+    def test_priced_with_the_keyboard_alone(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.open()
+        PAGE.find("#example").send_keys(Keys.ARROW_DOWN)
+        first = example_rows()[0]
+        PAGE.wait(lambda: dict(PAGE.controls())["id"] == first["id"], "the first example to load")
+        active = PAGE.driver.switch_to.active_element
+        PAGE.after_pricing(lambda: active.send_keys(Keys.TAB, Keys.ENTER))
+        self.assertEqual(dict(PAGE.data_fields())["id"], first["id"])
+
+
+class PricesOneClaim(unittest.TestCase):
+    def test_each_example_priced_and_charted_as_the_tool_does(self):
+        path = example_path("claims.csv")
+        rows = example_rows()
+        expected = TOOL.priced_rows(path)
+        PAGE.open()
+        examples = PAGE.examples()
+        self.assertEqual([text for _, text in examples], [row["id"] for row in rows])
+        second_passes = 0
+        for number, ((value, name), row, priced) in enumerate(zip(examples, rows, expected), start=1):
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                form = dict(PAGE.controls())
+                self.assertEqual({k: form.get(k, "") for k in row}, row)
+                PAGE.price()
+                self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
+                # The chart: one point per priced day of each pass, with the
+                # day's amount and the running sum as the tool explains them.
+                steps = TOOL.steps(path, number)
+                passes = days(steps)
+                second_passes += "2" in passes
+                self.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(passes))
+                charted = {}
+                for pass_, series, points in PAGE.chart_points("stay-chart") or []:
+                    charted.setdefault(pass_, {})[series] = points
+                self.assertEqual(sorted(charted), sorted(passes))
+                for pass_, day_list in passes.items():
+                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in day_list])
+                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in day_list])
+                # The outlier figures as explained, and the blend's bar made of
+                # the blend's own figures.
+                outlier = step_values(steps, "outlier")
+                self.assertEqual(PAGE.find("#outlier-panel").is_displayed(), outlier is not None)
+                shown = PAGE.driver.execute_script(
+                    "return [...document.querySelectorAll('#outlier dd')].map(e => e.textContent)")
+                self.assertEqual(shown, list((outlier or {}).values()))
+                blend = step_values(steps, "blend")
+                self.assertEqual(PAGE.find("#blend-panel").is_displayed(), blend is not None)
+                bar = [text for _, _, points in PAGE.chart_points("blend-chart") or [] for _, text in points]
+                self.assertEqual(bool(bar), blend is not None)
+                self.assertTrue(set(bar) <= set((blend or {}).values()), bar)
+        self.assertGreater(second_passes, 0, "no example has a second pass")
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_refused_value_shown_beside_its_control(self):
+        cases = [("day_count", "abc"), ("age", "4x"), ("charges", "12.345"), ("area_index", "1.2.3")]
+        PAGE.open()
+        value, _ = PAGE.examples()[0]
+        base = example_rows()[0]
+        for column, bad in cases:
+            with self.subTest(column=column, value=bad):
+                claim = {k: v for k, v in dict(base, **{column: bad}).items() if v != ""}
+                message = TOOL.row_error(claim)
+                self.assertIsNotNone(message, f"the tool reads {column}={bad!r}")
+                PAGE.choose_example(value)
+                PAGE.set_control(column, bad)
+                PAGE.price()
+                self.assertEqual(PAGE.visible_errors(), [[column, message]])
+                self.assertEqual(PAGE.invalid_controls(), [column])
+                self.assertEqual(PAGE.data_fields(), [])
+                PAGE.set_control(column, base[column])
+                PAGE.price()
+                self.assertEqual((PAGE.visible_errors(), PAGE.invalid_controls()), ([], []))
+
+    def test_copied_texts_are_the_tools_rows(self):
+        PAGE.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        rows = example_rows()
+        PAGE.open()
+        for (value, name), row in list(zip(PAGE.examples(), rows))[:: max(1, len(rows) // 6)]:
+            claim = {k: v for k, v in row.items() if v != ""}
+            for button, output_format in [("#copy-json", "jsonl"), ("#copy-csv", "csv")]:
+                with self.subTest(example=name, button=button):
+                    PAGE.choose_example(value)
+                    PAGE.price()
+                    PAGE.find(button).click()
+                    PAGE.wait(lambda: PAGE.find("#copy-status").text, "the copy to finish")
+                    copied = PAGE.driver.execute_async_script(
+                        "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
+                    self.assertEqual(copied, TOOL.priced_line(claim, output_format))
+
+
+class SharedLink(unittest.TestCase):
+    def test_link_reopens_the_same_claim(self):
+        cases = ["outlier-12d", "ratio-9.9999", "codes-eight-categories", "dates-with-dashes, quoted id",
+                 "reject-55-area-index-date"]
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for name in cases:
+            with self.subTest(example=name):
+                PAGE.choose_example(by_name[name])
+                PAGE.price()
+                link = PAGE.driver.current_url
+                seen = (PAGE.controls(), PAGE.data_fields(), PAGE.chart_points("stay-chart"))
+                PAGE.open(link)
+                PAGE.wait_pricings(1)
+                self.assertEqual((PAGE.controls(), PAGE.data_fields(), PAGE.chart_points("stay-chart")), seen)
+
+
+class PricesFile(unittest.TestCase):
+    def files(self, folder):
+        """The example files; one with more bad rows than the page lists; and,
+        in both formats, one sent in several pieces whose ids hold quoted line
+        ends, commas and quotes."""
+        rows = example_rows()
+
+        def write_csv(name, count, change):
+            path = os.path.join(folder, name)
+            with open(path, "w", newline="", encoding="utf-8") as f:
+                writer = csv.DictWriter(f, fieldnames=list(rows[0]), lineterminator="\n")
+                writer.writeheader()
+                for i in range(count):
+                    writer.writerow(change(i, dict(rows[i % len(rows)])))
+            return path
+
+        bad = write_csv("with bad rows.csv", 150,
+                        lambda i, row: row if i % 5 == 4 else dict(row, day_count=f"{i}x"))
+        # Rows of about 170 bytes: a few times the 256 KiB of rows in one piece.
+        many = write_csv("many rows.csv", 6000,
+                         lambda i, row: dict(row, id=f'{i} {row["id"]}\nsecond line, "quoted"'))
+        many_jsonl = os.path.join(folder, "many rows.jsonl")
+        with open(many, newline="", encoding="utf-8") as f, open(many_jsonl, "w", encoding="utf-8") as out:
+            for row in csv.DictReader(f):
+                out.write(json.dumps({k: v for k, v in row.items() if v != ""}) + "\n")
+        return [example_path("claims.csv"), example_path("claims.jsonl"), bad, many, many_jsonl]
+
+    def test_upload_saves_what_the_tool_writes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for path in self.files(folder):
+                with self.subTest(file=os.path.basename(path)):
+                    PAGE.open()
+                    before = PAGE.batches()
+                    PAGE.find("#upload").send_keys(path)
+                    PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+                    expected = TOOL.priced_file(path)
+                    rows = TOOL.priced_rows(path)
+                    tally = Counter(dict(r).get("return_code", "row error") if "error" not in dict(r) else "row error"
+                                    for r in rows)
+                    shown = PAGE.driver.execute_script(
+                        "return [...document.querySelectorAll('#code-counts [data-code]')]"
+                        ".map(e => [e.dataset.code, e.textContent])")
+                    self.assertEqual(dict(shown), {k: str(v) for k, v in tally.items()})
+                    errors = [[str(n), dict(r)["error"]] for n, r in enumerate(rows, 1) if "error" in dict(r)]
+                    listed = PAGE.driver.execute_script(
+                        "return [...document.querySelectorAll('#row-errors li')]"
+                        ".map(e => [e.dataset.row, e.textContent])")
+                    self.assertEqual([row for row, _ in listed], [row for row, _ in errors[:100]])
+                    self.assertTrue(all(text.endswith(": " + message) for (_, text), (_, message) in zip(listed, errors)))
+                    self.assertEqual(PAGE.find("#progress").get_property("value"),
+                                     PAGE.find("#progress").get_property("max"))
+                    link = PAGE.find("#download")
+                    name = link.get_attribute("download")
+                    link.click()
+                    saved = PAGE.wait_file(BROWSER.downloads, name)
+                    with open(saved, "rb") as f:
+                        self.assertEqual(f.read(), expected)
+                    os.remove(saved)
+
+
+class Screenshots(unittest.TestCase):
+    def test_readable_at_phone_and_desktop_widths(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.price()
+        PAGE.find("#upload").send_keys(example_path("claims.csv"))
+        PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
+        for width, dark in [(1280, False), (390, False), (1280, True), (390, True)]:
+            with self.subTest(width=width, dark=dark):
+                BROWSER.scheme(dark)
+                BROWSER.screenshot(os.path.join(ARGS.outputs, f"page-{width}-{'dark' if dark else 'light'}.png"),
+                                   width)
+                BROWSER.driver.set_window_size(width, 900)
+                overflow = PAGE.driver.execute_script(
+                    "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+                BROWSER.driver.set_window_size(1280, 900)
+                self.assertLessEqual(overflow, 0)
+        BROWSER.scheme(False)
+
+
+def main():
+    global ARGS
+    # Everything after "--" is the server's command; unittest's own
+    # arguments (test names, -k PATTERN) may come before it.
+    split = sys.argv.index("--") if "--" in sys.argv else len(sys.argv)
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--kvpay", required=True)
+    parser.add_argument("--examples", required=True)
+    parser.add_argument("--outputs", required=True)
+    ARGS, rest = parser.parse_known_args(sys.argv[1:split])
+    ARGS.server = sys.argv[split + 1:]
+    if not ARGS.server:
+        parser.error("the server's command is missing after --")
+    lacking = browser.missing()
+    if lacking:
+        print(f"skipped: the browser tests need {lacking}", file=sys.stderr)
+        return SKIPPED
+    os.makedirs(ARGS.outputs, exist_ok=True)
+    program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    return 0 if program.result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,63 @@
+"""What the command-line tool writes for the same claims: the expected texts
+of the browser tests."""
+import json
+import subprocess
+
+
+def _text_pairs(line):
+    """A JSON object as (key, text) pairs in order, numbers as written."""
+    return json.loads(line, object_pairs_hook=lambda pairs: pairs, parse_float=str, parse_int=str,
+                      parse_constant=str)
+
+
+class Tool:
+    def __init__(self, kvpay):
+        self.kvpay = kvpay
+
+    def run(self, *arguments, stdin=None):
+        done = subprocess.run([self.kvpay, *arguments], input=stdin, capture_output=True, timeout=60)
+        if done.returncode not in (0, 1):
+            raise RuntimeError(f"kvpay {' '.join(arguments)}: exit {done.returncode}: {done.stderr.decode()}")
+        return done.stdout
+
+    def priced_file(self, path):
+        """The bytes `kvpay price` writes for a file, in its own format."""
+        return self.run("price", "-q", path)
+
+    def priced_rows(self, path):
+        """Each row of `kvpay price --output-format jsonl` as (key, text) pairs."""
+        out = self.run("price", "-q", "--output-format", "jsonl", path)
+        return [_text_pairs(line) for line in out.decode().splitlines()]
+
+    def priced_line(self, claim, output_format):
+        """The row the tool writes for one claim (a dict of texts), without the CSV header."""
+        out = self.run("price", "-q", "--input-format", "jsonl", "--output-format", output_format, "-",
+                       stdin=(json.dumps(claim) + "\n").encode()).decode()
+        return out.splitlines()[-1]
+
+    def row_error(self, claim):
+        """The tool's message for a claim it cannot read, or None."""
+        out = self.run("price", "-q", "--input-format", "jsonl", "--output-format", "jsonl", "-",
+                       stdin=(json.dumps(claim) + "\n").encode())
+        return dict(_text_pairs(out.decode())).get("error")
+
+    def steps(self, path, row):
+        """The steps of `kvpay explain --json` for a row, values as their texts."""
+        explained = json.loads(self.run("explain", "--json", "--row", str(row), path), parse_float=str,
+                               parse_int=str)
+        return explained["steps"]
+
+
+def days(steps):
+    """The day steps: {pass: [(day, amount, running sum)]}."""
+    passes = {}
+    for step in steps:
+        if step["step"] == "day":
+            v = step["values"]
+            passes.setdefault(v["pass"], []).append((v["day"], v["amount"], v["running_sum"]))
+    return passes
+
+
+def step_values(steps, name):
+    """The values of the first step of that name, or None."""
+    return next((step["values"] for step in steps if step["step"] == name), None)

@@ -1,0 +1,126 @@
+// Wires the page: the claim form with its examples, pricing and explaining
+// one claim, the claim kept in the address, and pricing a file.
+import { errorText, getJson, postClaim, priceAsBatch } from "./api.js";
+import { BatchView } from "./batch_view.js";
+import { ClaimForm } from "./claim_form.js";
+import { fragmentOf, valuesOf } from "./claim_link.js";
+import { copyText } from "./clipboard.js";
+import { words } from "./dom.js";
+import { loadExamples, offerExamples } from "./examples.js";
+import { ExplainView } from "./explain_view.js";
+import { valueText } from "./json_text.js";
+import { Layout } from "./layout.js";
+import { ResultView } from "./result_view.js";
+
+const $ = (id) => document.getElementById(id);
+
+/** Return codes that stand for a calculated claim, from /v1/codes when it says. */
+function calculatedCodes(reply) {
+  const list = Array.isArray(reply) ? reply : Array.isArray(reply?.codes) ? reply.codes : [];
+  const codes = new Map();
+  for (const entry of list) {
+    if (typeof entry?.calculated === "boolean") codes.set(valueText(entry.code), entry.calculated);
+  }
+  return codes;
+}
+
+async function start() {
+  const [columns, codes, version] = await Promise.all([getJson("/v1/columns"), getJson("/v1/codes"), getJson("/v1/version")]);
+  if (columns.status !== 200) throw new Error(`/v1/columns: ${errorText(columns)}`);
+  const layout = new Layout(columns.value);
+  if (version.status === 200 && version.value) {
+    $("version").textContent = Object.entries(version.value)
+      .map(([name, value]) => `${words(name)} ${valueText(value)}`)
+      .join(" · ");
+  }
+  const form = new ClaimForm($("claim-fields"), layout);
+  const result = new ResultView($("result"), layout, calculatedCodes(codes.value));
+  const explanation = new ExplainView($("explanation"), layout);
+  const copies = { json: "", csv: "" };
+  new BatchView($("file"));
+
+  const forget = () => {
+    $("result").hidden = true;
+    explanation.hide();
+  };
+
+  // Only the answer to the latest press of Price is shown.
+  let latest = 0;
+  const price = async () => {
+    const mine = ++latest;
+    const single = $("single");
+    single.setAttribute("aria-busy", "true");
+    form.clearErrors();
+    $("copy-status").textContent = "";
+    $("copy-text").hidden = true;
+    history.replaceState(null, "", `#${fragmentOf(form.values())}`);
+    try {
+      const claim = form.claim();
+      const [priced, explained, csv] = await Promise.all([
+        postClaim("/v1/price", claim),
+        postClaim("/v1/explain", claim),
+        priceAsBatch(claim, "text/csv"),
+      ]);
+      if (mine !== latest) return;
+      if (priced.status === 200 && priced.value) {
+        result.show(priced.value);
+        copies.json = priced.text.replace(/\n$/, "");
+        copies.csv = csv.status === 200 ? csv.text.slice(csv.text.indexOf("\n") + 1).replace(/\n$/, "") : "";
+        $("copy-csv").disabled = copies.csv === "";
+        if (explained.status === 200 && explained.value) explanation.show(explained.value);
+        else explanation.hide();
+        return;
+      }
+      forget();
+      const message = errorText(priced);
+      const field = valueText(priced.value?.field);
+      // A refused value is shown beside its control as well.
+      if (priced.status === 422) form.showError(field, message);
+      result.showMessage(`Not priced: ${message}`);
+    } catch (error) {
+      if (mine !== latest) return;
+      forget();
+      result.showMessage(`Not priced: ${error.message}`);
+    } finally {
+      if (mine === latest) single.removeAttribute("aria-busy");
+      document.documentElement.dataset.pricings = String(Number(document.documentElement.dataset.pricings ?? 0) + 1);
+    }
+  };
+
+  const openLink = () => {
+    const values = valuesOf(location.hash);
+    if (values.size === 0) return;
+    form.setValues(values);
+    price();
+  };
+
+  $("claim-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    price();
+  });
+  $("claim-form").addEventListener("reset", () => {
+    form.clearErrors();
+    forget();
+    history.replaceState(null, "", location.pathname);
+  });
+  $("copy-json").addEventListener("click", () => copyText(copies.json, $("copy-status"), $("copy-text")));
+  $("copy-csv").addEventListener("click", () => copyText(copies.csv, $("copy-status"), $("copy-text")));
+  window.addEventListener("hashchange", openLink);
+
+  const examples = await loadExamples("/examples/claims.csv");
+  offerExamples($("example"), examples);
+  $("example").addEventListener("change", () => {
+    const chosen = examples[Number($("example").value)];
+    if (!chosen) return;
+    form.setValues(chosen);
+    forget();
+    history.replaceState(null, "", `#${fragmentOf(form.values())}`);
+  });
+  openLink();
+  document.documentElement.dataset.ready = "true";
+}
+
+start().catch((error) => {
+  $("load-error").textContent = `The page could not start: ${error.message}`;
+  $("load-error").hidden = false;
+});
