@@ -90,7 +90,11 @@ def run_service(line, work):
     """Runs a serve example until it answers /healthz, then stops it with
     SIGTERM; returns (exit status, stderr, answered)."""
     port = free_port()
-    line = re.sub(r"--listen \S+", f"--listen 127.0.0.1:{port}", line)
+    # Always on a free port of its own, also for an example on the default one.
+    if "--listen" in line:
+        line = re.sub(r"--listen \S+", f"--listen 127.0.0.1:{port}", line)
+    else:
+        line += f" --listen 127.0.0.1:{port}"
     service = subprocess.Popen(f"exec {ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     answered = False
