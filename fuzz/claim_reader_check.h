@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "input/claim_reader.h"
 #include "common/decimal_text.h"
-#include "input/input_open.h"
 #include "common/layout_view.h"
 #include "common/messages.h"
+#include "input/claim_reader.h"
+#include "input/input_open.h"
 #include "input/records_input.h"
 
 namespace kvpay::fuzz {
@@ -114,7 +114,8 @@ inline std::string check_claim_reader(cli::Format format, const std::uint8_t* da
 
   const ReadFile got = read_all(file.path(), format, 1, false);
   if (!got.open_error.empty()) {
-    if (!clear_message(got.open_error)) return "unclear message: " + cli::quoted(std::string_view(got.open_error));
+    if (!clear_message(got.open_error))
+      return "unclear message: " + cli::quoted(std::string_view(got.open_error));
     return {};
   }
   if (got.bytes_read != size)
@@ -126,8 +127,10 @@ inline std::string check_claim_reader(cli::Format format, const std::uint8_t* da
     if (r.line <= last_line) return where + "rows out of order or line counted twice";
     last_line = r.line;
     if (r.read != r.error.empty()) return where + "outcome and message disagree";
-    if (!r.read && !clear_message(r.error)) return where + "unclear message " + cli::quoted(std::string_view(r.error));
-    if (r.read && r.records.size() != cli::kClaimLineSize) return where + "records of the wrong size";
+    if (!r.read && !clear_message(r.error))
+      return where + "unclear message " + cli::quoted(std::string_view(r.error));
+    if (r.read && r.records.size() != cli::kClaimLineSize)
+      return where + "records of the wrong size";
   }
   // Bytes that no field covers stay blank in rows read from named values.
   if (format != cli::Format::records) {

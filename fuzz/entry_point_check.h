@@ -128,8 +128,8 @@ inline std::string calculated_figures(const Records& r, std::string_view code) {
     if (f.kind != KVPAY_DIGITS || f.direction == KVPAY_INPUT) continue;
     const unsigned char* rec = r.at(slot_of(f.record_id));
     if (read_units(f, rec) < 0)
-      return std::string(f.record) + "." + f.name + " holds a non-digit: " +
-             code_text(bytes_of(f, rec));
+      return std::string(f.record) + "." + f.name +
+             " holds a non-digit: " + code_text(bytes_of(f, rec));
     if (f.record_id == KVPAY_PAYMENT_RECORD)
       for (int b = f.offset; b < f.offset + f.width; ++b) named[b] = true;
   }
@@ -203,8 +203,8 @@ inline std::string check_entry_point(const std::uint8_t* data, std::size_t size)
   if (guarded.call() != 0) return "KVPAY042 did not return 0 for six records";
   if (!guarded.guards_intact()) return "a guard byte around a record changed";
   for (Slot s : {kClaim, kReserved, kProvider, kWageIndex})
-    if (guarded.view(s) != std::string_view(reinterpret_cast<const char*>(&input[kSlotStart[s]]),
-                                            kSlotSize[s]))
+    if (guarded.view(s) !=
+        std::string_view(reinterpret_cast<const char*>(&input[kSlotStart[s]]), kSlotSize[s]))
       return "input record " + std::to_string(s + 1) + " was written";
   std::string problem = check_detail::written(input.data(), guarded);
   if (!problem.empty()) return problem;
@@ -213,7 +213,8 @@ inline std::string check_entry_point(const std::uint8_t* data, std::size_t size)
   // ReservedParameter, gives the same bytes.
   Records exact(input.data(), 0);
   exact.call(true);
-  if (exact.view(kResult) != guarded.view(kResult) || exact.view(kPayment) != guarded.view(kPayment))
+  if (exact.view(kResult) != guarded.view(kResult) ||
+      exact.view(kPayment) != guarded.view(kPayment))
     return "pricing the same input again gave other bytes";
 
   // And so does the C++ entry point with an observer.

@@ -7,7 +7,8 @@
 #include "claim_reader_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string problem = kvpay::fuzz::check_claim_reader(kvpay::cli::Format::jsonl, data, size);
+  const std::string problem =
+      kvpay::fuzz::check_claim_reader(kvpay::cli::Format::jsonl, data, size);
   if (!problem.empty()) {
     std::fprintf(stderr, "jsonl reader: %s\n", problem.c_str());
     std::abort();

@@ -19,7 +19,7 @@ namespace kvpay::fuzz {
 // size of its own; the harness passes this many bytes and checks them.
 enum Slot { kClaim, kResult, kPayment, kReserved, kProvider, kWageIndex, kSlots };
 inline constexpr std::array<std::size_t, kSlots> kSlotSize = {
-    KVPAY_CLAIM_RECORD_SIZE, KVPAY_RESULT_RECORD_SIZE,   KVPAY_PAYMENT_RECORD_SIZE, 16,
+    KVPAY_CLAIM_RECORD_SIZE,    KVPAY_RESULT_RECORD_SIZE,    KVPAY_PAYMENT_RECORD_SIZE, 16,
     KVPAY_PROVIDER_RECORD_SIZE, KVPAY_WAGE_INDEX_RECORD_SIZE};
 inline constexpr std::size_t kInputSize = [] {
   std::size_t n = 0;
@@ -37,11 +37,16 @@ inline constexpr std::array<std::size_t, kSlots> kSlotStart = [] {
 // The slot that holds a record of the layout description.
 constexpr Slot slot_of(int record_id) {
   switch (record_id) {
-    case KVPAY_CLAIM_RECORD: return kClaim;
-    case KVPAY_RESULT_RECORD: return kResult;
-    case KVPAY_PAYMENT_RECORD: return kPayment;
-    case KVPAY_PROVIDER_RECORD: return kProvider;
-    default: return kWageIndex;
+    case KVPAY_CLAIM_RECORD:
+      return kClaim;
+    case KVPAY_RESULT_RECORD:
+      return kResult;
+    case KVPAY_PAYMENT_RECORD:
+      return kPayment;
+    case KVPAY_PROVIDER_RECORD:
+      return kProvider;
+    default:
+      return kWageIndex;
   }
 }
 
@@ -62,7 +67,8 @@ inline std::string_view bytes_of(const kvpay_field& f, const unsigned char* reco
 // Writes text into the field, padded with blanks on the right.
 inline void set_text(const kvpay_field& f, unsigned char* record, std::string_view text) {
   std::memset(record + f.offset, ' ', f.width);
-  std::memcpy(record + f.offset, text.data(), text.size() < std::size_t(f.width) ? text.size() : f.width);
+  std::memcpy(record + f.offset, text.data(),
+              text.size() < std::size_t(f.width) ? text.size() : f.width);
 }
 
 // The value of an unsigned digit field in units of its last digit, or -1 when

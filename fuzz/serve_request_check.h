@@ -69,10 +69,12 @@ inline std::string check_claim(bool explain, std::string_view body) {
   if (explain || body.find_first_of("\r\n") != std::string_view::npos || body.empty()) return {};
   // A row of a batch is a line; this body is one, and must fare the same.
   const std::string row = batch_row(body);
-  if (a.status == 200) return row == a.body ? std::string{} : "batch row differs: " + row + " / " + a.body;
+  if (a.status == 200)
+    return row == a.body ? std::string{} : "batch row differs: " + row + " / " + a.body;
   simdjson::dom::parser parser;
   std::string_view row_error, answer_error;
-  if (parser.parse(row).at_key("error").get(row_error)) return "the batch priced what the claim refused: " + row;
+  if (parser.parse(row).at_key("error").get(row_error))
+    return "the batch priced what the claim refused: " + row;
   const std::string row_error_text(row_error);
   if (parser.parse(a.body).at_key("error").get(answer_error)) return "no error";
   if (a.status == 422 && row_error_text != answer_error)

@@ -57,19 +57,19 @@ int main(void) {
   ok &= put(claim, "claim", "day_count", "00012");
   ok &= put(claim, "claim", "outlier_indicator", "N");
   ok &= put(claim, "claim", "treatment_count", "002");
-  ok &= put(claim, "claim", "charges", "002000000");       /* 20000.00 */
-  ok &= put(claim, "claim", "code_list", "2900   30789");  /* two 7-byte entries */
+  ok &= put(claim, "claim", "charges", "002000000");      /* 20000.00 */
+  ok &= put(claim, "claim", "code_list", "2900   30789"); /* two 7-byte entries */
   ok &= put(provider, "provider", "effective_date", "20230101");
   ok &= put(provider, "provider", "region_code", "02");
   ok &= put(provider, "provider", "exclusion_indicator", "N");
   ok &= put(provider, "provider", "first_day_indicator", "Y");
   ok &= put(provider, "provider", "blend_indicator", "4");
-  ok &= put(provider, "provider", "facility_rate", "0045000");  /* 450.00 */
-  ok &= put(provider, "provider", "region_factor", "1050");     /* 1.050 */
-  ok &= put(provider, "provider", "facility_ratio", "08500");   /* 0.8500 */
-  ok &= put(provider, "provider", "cost_ratio", "0750");        /* 0.750 */
+  ok &= put(provider, "provider", "facility_rate", "0045000"); /* 450.00 */
+  ok &= put(provider, "provider", "region_factor", "1050");    /* 1.050 */
+  ok &= put(provider, "provider", "facility_ratio", "08500");  /* 0.8500 */
+  ok &= put(provider, "provider", "cost_ratio", "0750");       /* 0.750 */
   ok &= put(wage_index, "wage_index", "effective_date", "20230701");
-  ok &= put(wage_index, "wage_index", "area_index", "01023t");  /* -1.0234: 't' is -4 */
+  ok &= put(wage_index, "wage_index", "area_index", "01023t"); /* -1.0234: 't' is -4 */
   if (!ok) return 2;
 
   /* The host asks for a calculation with "00" in ReturnCode. */

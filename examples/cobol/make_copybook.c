@@ -62,8 +62,7 @@ static int write_record(FILE *out, int record_id) {
     char name[64], pic[32];
     if (f->record_id != record_id) continue;
     if (f->offset < at || f->offset + f->width > r->size) {
-      fprintf(stderr, "make_copybook: %s.%s overlaps or exceeds its record\n", f->record,
-              f->name);
+      fprintf(stderr, "make_copybook: %s.%s overlaps or exceeds its record\n", f->record, f->name);
       return 1;
     }
     filler(out, f->offset - at);

@@ -23,8 +23,17 @@
 #include "utils/lsyscache.h"
 #include "utils/numeric.h"
 
-enum Rule { RULE_NONE, RULE_TEXT, RULE_BPCHAR, RULE_INT2, RULE_INT4, RULE_INT8, RULE_NUMERIC,
-            RULE_DATE, RULE_LIST };
+enum Rule {
+  RULE_NONE,
+  RULE_TEXT,
+  RULE_BPCHAR,
+  RULE_INT2,
+  RULE_INT4,
+  RULE_INT8,
+  RULE_NUMERIC,
+  RULE_DATE,
+  RULE_LIST
+};
 
 static int input_of(const char *name) {
   size_t i;
@@ -37,24 +46,33 @@ static int input_of(const char *name) {
 static int rule_of(Oid type, int input, const char **why) {
   switch (getBaseType(type)) {
     case TEXTOID:
-    case VARCHAROID: return RULE_TEXT;
-    case BPCHAROID: return RULE_BPCHAR;
-    case INT2OID: return RULE_INT2;
-    case INT4OID: return RULE_INT4;
-    case INT8OID: return RULE_INT8;
-    case NUMERICOID: return RULE_NUMERIC;
+    case VARCHAROID:
+      return RULE_TEXT;
+    case BPCHAROID:
+      return RULE_BPCHAR;
+    case INT2OID:
+      return RULE_INT2;
+    case INT4OID:
+      return RULE_INT4;
+    case INT8OID:
+      return RULE_INT8;
+    case NUMERICOID:
+      return RULE_NUMERIC;
     case DATEOID:
       if (kvpay_pg_input_is_date((size_t)input)) return RULE_DATE;
       *why = "a date column for a field that is not a date";
       return RULE_NONE;
     case TEXTARRAYOID:
     case VARCHARARRAYOID:
-    case BPCHARARRAYOID: return RULE_LIST;
+    case BPCHARARRAYOID:
+      return RULE_LIST;
     case FLOAT4OID:
     case FLOAT8OID:
       *why = "binary floating point cannot hold an amount exactly; use numeric";
       return RULE_NONE;
-    default: *why = NULL; return RULE_NONE;
+    default:
+      *why = NULL;
+      return RULE_NONE;
   }
 }
 
@@ -85,10 +103,10 @@ ClaimRowMap *claim_row_map(TupleDesc desc) {
     supplied[input] = true;
     map->rule[i] = rule_of(attr->atttypid, input, &why);
     if (map->rule[i] == RULE_NONE)
-      map->refusal = why != NULL ? psprintf("%s: %s is refused: %s", name,
-                                            format_type_be(attr->atttypid), why)
-                                 : psprintf("%s: %s is not accepted for a claim column", name,
-                                            format_type_be(attr->atttypid));
+      map->refusal =
+          why != NULL ? psprintf("%s: %s is refused: %s", name, format_type_be(attr->atttypid), why)
+                      : psprintf("%s: %s is not accepted for a claim column", name,
+                                 format_type_be(attr->atttypid));
   }
   pfree(supplied);
   return map;
@@ -146,8 +164,8 @@ static void list_of(Datum d, kvpay_pg_value *out) {
   int count, i;
   kvpay_pg_text *items;
 
-  deconstruct_array(array, ARR_ELEMTYPE(array), -1, false, TYPALIGN_INT, &elements,
-                    &element_nulls, &count);
+  deconstruct_array(array, ARR_ELEMTYPE(array), -1, false, TYPALIGN_INT, &elements, &element_nulls,
+                    &count);
   items = palloc(sizeof(kvpay_pg_text) * (count + 1));
   for (i = 0; i < count; ++i) {
     items[i].data = NULL;
@@ -176,7 +194,10 @@ void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
     if (map->input[i] < 0 || nulls[i]) continue;
     v = &out[map->input[i]];
     switch (map->rule[i]) {
-      case RULE_TEXT: v->kind = KVPAY_PG_TEXT; v->text = text_of(values[i]); break;
+      case RULE_TEXT:
+        v->kind = KVPAY_PG_TEXT;
+        v->text = text_of(values[i]);
+        break;
       case RULE_BPCHAR:
         v->kind = KVPAY_PG_TEXT;
         v->text = without_padding(text_of(values[i]));
@@ -204,8 +225,12 @@ void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
         v->kind = KVPAY_PG_TEXT;
         v->text = date_text(map->numbers[i], DatumGetDateADT(values[i]));
         break;
-      case RULE_LIST: v->kind = KVPAY_PG_LIST; list_of(values[i], v); break;
-      default: break;
+      case RULE_LIST:
+        v->kind = KVPAY_PG_LIST;
+        list_of(values[i], v);
+        break;
+      default:
+        break;
     }
   }
 }

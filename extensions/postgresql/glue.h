@@ -61,9 +61,9 @@ enum { KVPAY_PG_ERROR_ROOM = 512 };
 
 /* The outcome of pricing one row. */
 typedef struct kvpay_pg_priced {
-  int read;                  /* 0: the row could not be read (see error) */
-  char return_code[3];       /* when read */
-  const char *outcome;       /* when read: static text */
+  int read;                        /* 0: the row could not be read (see error) */
+  char return_code[3];             /* when read */
+  const char *outcome;             /* when read: static text */
   char error[KVPAY_PG_ERROR_ROOM]; /* "" or why the row could not be read */
   /* Output i is figures[start[i] .. start[i] + len[i]), or not reported
    * when len[i] is -1. */

@@ -30,18 +30,25 @@ Datum kvpay_sql_version(PG_FUNCTION_ARGS) { PG_RETURN_TEXT_P(cstring_to_text(kvp
 
 static const char *kind_name(int kind) {
   switch (kind) {
-    case KVPAY_DIGITS: return "digits";
-    case KVPAY_SIGNED_DIGITS: return "signed digits";
-    case KVPAY_DATE: return "date";
-    default: return "text";
+    case KVPAY_DIGITS:
+      return "digits";
+    case KVPAY_SIGNED_DIGITS:
+      return "signed digits";
+    case KVPAY_DATE:
+      return "date";
+    default:
+      return "text";
   }
 }
 
 static const char *direction_name(int direction) {
   switch (direction) {
-    case KVPAY_OUTPUT: return "output";
-    case KVPAY_IN_OUT: return "in_out";
-    default: return "input";
+    case KVPAY_OUTPUT:
+      return "output";
+    case KVPAY_IN_OUT:
+      return "in_out";
+    default:
+      return "input";
   }
 }
 

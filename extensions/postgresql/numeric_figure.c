@@ -63,7 +63,8 @@ Datum numeric_figure(const char *text, int len, int32 typmod) {
       point = true;
       continue;
     }
-    if (*p < '0' || *p > '9' || ++count > FIGURE_MAX_DIGITS) return by_numeric_in(text, len, typmod);
+    if (*p < '0' || *p > '9' || ++count > FIGURE_MAX_DIGITS)
+      return by_numeric_in(text, len, typmod);
     value = value * 10 + (uint64)(*p - '0');
     scale += point ? 1 : 0;
   }
@@ -96,7 +97,8 @@ Datum numeric_figure(const char *text, int len, int32 typmod) {
 
   header = FIGURE_SHORT | (negative ? FIGURE_SHORT_SIGN_MASK : 0) |
            (uint16)(scale << FIGURE_SHORT_DSCALE_SHIFT) |
-           (weight < 0 ? FIGURE_SHORT_WEIGHT_SIGN_MASK : 0) | (uint16)(weight & FIGURE_SHORT_WEIGHT_MASK);
+           (weight < 0 ? FIGURE_SHORT_WEIGHT_SIGN_MASK : 0) |
+           (uint16)(weight & FIGURE_SHORT_WEIGHT_MASK);
   size = VARHDRSZ + sizeof(uint16) + sizeof(int16) * (ngroups - low);
   result = palloc(size);
   SET_VARSIZE(result, size);

@@ -25,16 +25,16 @@
 enum { FROM_RETURN_CODE = -1, FROM_OUTCOME = -2, FROM_ERROR = -3, FROM_NOTHING = -4 };
 
 typedef struct PriceState {
-  MemoryContext rows;      /* one row's values; emptied for each row */
-  ClaimRowMap *map;        /* for the last row type seen */
-  TupleDesc row_desc;      /* of that row type */
+  MemoryContext rows; /* one row's values; emptied for each row */
+  ClaimRowMap *map;   /* for the last row type seen */
+  TupleDesc row_desc; /* of that row type */
   Datum *row_values;
   bool *row_nulls;
   int row_room;
   kvpay_pg_value *inputs;
-  TupleDesc result;        /* kvpay.priced, blessed */
-  int *from;               /* per result column: FROM_* or an output index */
-  bool *numeric;           /* per result column: numeric (else text) */
+  TupleDesc result; /* kvpay.priced, blessed */
+  int *from;        /* per result column: FROM_* or an output index */
+  bool *numeric;    /* per result column: numeric (else text) */
   Datum *values;
   bool *nulls;
   kvpay_pg_priced priced;
@@ -56,13 +56,14 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
 
   if (fcinfo->flinfo->fn_extra != NULL) return fcinfo->flinfo->fn_extra;
   if (arg == InvalidOid || !type_is_rowtype(arg))
-    ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
-                    errmsg("kvpay.price takes a row value, not %s",
-                           arg == InvalidOid ? "an unknown type" : format_type_be(arg)),
-                    errhint("Pass a table's row, as in SELECT p.* FROM claims c, kvpay.price(c) p.")));
+    ereport(ERROR,
+            (errcode(ERRCODE_DATATYPE_MISMATCH),
+             errmsg("kvpay.price takes a row value, not %s",
+                    arg == InvalidOid ? "an unknown type" : format_type_be(arg)),
+             errhint("Pass a table's row, as in SELECT p.* FROM claims c, kvpay.price(c) p.")));
   if (get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE)
-    ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
-                    errmsg("kvpay.price must return a row type")));
+    ereport(ERROR,
+            (errcode(ERRCODE_DATATYPE_MISMATCH), errmsg("kvpay.price must return a row type")));
 
   old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
   s = palloc0(sizeof(PriceState));
@@ -81,7 +82,8 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
                  : strcmp(name, "outcome") == 0   ? FROM_OUTCOME
                  : strcmp(name, "error") == 0     ? FROM_ERROR
                                                   : output_of(name);
-    if (attr->attisdropped || (!s->numeric[i] && attr->atttypid != TEXTOID)) s->from[i] = FROM_NOTHING;
+    if (attr->attisdropped || (!s->numeric[i] && attr->atttypid != TEXTOID))
+      s->from[i] = FROM_NOTHING;
   }
   s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
   s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
@@ -159,7 +161,8 @@ static Datum figure(const PriceState *s, int column, bool *isnull) {
     case FROM_ERROR:
       if (p->error[0] != '\0') return CStringGetTextDatum(p->error);
       break;
-    case FROM_NOTHING: break;
+    case FROM_NOTHING:
+      break;
     default:
       if (p->len[i] < 0) break;
       if (!s->numeric[column])

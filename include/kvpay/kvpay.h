@@ -159,24 +159,24 @@ enum kvpay_record_id {
   KVPAY_WAGE_INDEX_RECORD = 4
 };
 enum kvpay_field_kind {
-  KVPAY_TEXT = 0,         /* ASCII characters, compared byte by byte */
-  KVPAY_DIGITS = 1,       /* unsigned ASCII digits with implied decimals */
+  KVPAY_TEXT = 0,          /* ASCII characters, compared byte by byte */
+  KVPAY_DIGITS = 1,        /* unsigned ASCII digits with implied decimals */
   KVPAY_SIGNED_DIGITS = 2, /* digits, sign in the last byte ('p'-'y' = negative) */
   KVPAY_DATE = 3           /* a calendar date as the 8 characters YYYYMMDD */
 };
 enum kvpay_field_direction { KVPAY_INPUT = 0, KVPAY_OUTPUT = 1, KVPAY_IN_OUT = 2 };
 
 typedef struct kvpay_field {
-  const char *record; /* "claim", "result", "payment", "provider", "wage_index" */
-  const char *name;   /* name within its record, e.g. "day_count" */
-  const char *column; /* the command-line tool's column name, unique per direction */
-  int record_id;      /* enum kvpay_record_id */
-  int offset;         /* byte offset within the record */
-  int width;          /* bytes in all */
-  int decimals;       /* implied decimal places of digit fields */
-  int entries;        /* code lists: number of entries of width/entries bytes; else 1 */
-  int kind;           /* enum kvpay_field_kind */
-  int direction;      /* enum kvpay_field_direction */
+  const char *record;  /* "claim", "result", "payment", "provider", "wage_index" */
+  const char *name;    /* name within its record, e.g. "day_count" */
+  const char *column;  /* the command-line tool's column name, unique per direction */
+  int record_id;       /* enum kvpay_record_id */
+  int offset;          /* byte offset within the record */
+  int width;           /* bytes in all */
+  int decimals;        /* implied decimal places of digit fields */
+  int entries;         /* code lists: number of entries of width/entries bytes; else 1 */
+  int kind;            /* enum kvpay_field_kind */
+  int direction;       /* enum kvpay_field_direction */
   const char *meaning; /* a short meaning, e.g. "days of the stay"; member added last, so that
                           code built against earlier headers reads the others unchanged */
 } kvpay_field;

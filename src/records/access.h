@@ -34,7 +34,8 @@ template <std::size_t N>
 [[gnu::always_inline]] inline void copy_bytes(char* to, const char* from) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (std::memcpy(to + 16 * I, from + 16 * I, 16), ...);
-  }(std::make_index_sequence<N / 16>());
+  }
+  (std::make_index_sequence<N / 16>());
   if constexpr (N % 16 != 0) std::memcpy(to + N / 16 * 16, from + N / 16 * 16, N % 16);
 }
 

@@ -26,14 +26,28 @@ namespace kvpay::detail {
 // of ResultRecord and every digit field of PaymentRecord but the constants
 // (steps/rate_setup.h).
 inline constexpr std::array kFigureFields = {
-    &result::secondary_factor, &result::age_factor, &result::group_factor,
-    &result::site_factor, &result::first_day_factor, &result::ratio_factor,
-    &payment::total_payment, &payment::blended_total_payment, &payment::stay_payment,
-    &payment::facility_portion, &payment::treatment_payment, &payment::outlier_payment,
-    &payment::estimated_cost, &payment::cost_over_threshold, &payment::excess_per_day,
-    &payment::outlier_threshold, &payment::day_rate,
-    &payment::area_base_rate, &payment::base_index_portion, &payment::base_region_portion,
-    &payment::threshold_index_portion, &payment::threshold_region_portion,
+    &result::secondary_factor,
+    &result::age_factor,
+    &result::group_factor,
+    &result::site_factor,
+    &result::first_day_factor,
+    &result::ratio_factor,
+    &payment::total_payment,
+    &payment::blended_total_payment,
+    &payment::stay_payment,
+    &payment::facility_portion,
+    &payment::treatment_payment,
+    &payment::outlier_payment,
+    &payment::estimated_cost,
+    &payment::cost_over_threshold,
+    &payment::excess_per_day,
+    &payment::outlier_threshold,
+    &payment::day_rate,
+    &payment::area_base_rate,
+    &payment::base_index_portion,
+    &payment::base_region_portion,
+    &payment::threshold_index_portion,
+    &payment::threshold_region_portion,
     &payment::ratio_stay_payment,
 };
 inline constexpr int kFigureCount = static_cast<int>(kFigureFields.size());
@@ -47,7 +61,6 @@ consteval int figure_index() {
     if (kFigureFields[i]->record == F.record && kFigureFields[i]->offset == F.offset) return i;
   throw "the field is not a figure of the calculation";
 }
-
 
 // The accessors below are always inlined, whatever the compiler's judgement
 // of their size: at each call site the field is a constant, so its width and
@@ -147,11 +160,16 @@ struct Call {
   // ResultRecord, is read from.
   const char* record_of(const Field& f) const {
     switch (f.record) {
-      case Record::claim: return claim;
-      case Record::provider: return provider;
-      case Record::wage_index: return wage_index;
-      case Record::result: return result;
-      case Record::payment: break;  // figures only
+      case Record::claim:
+        return claim;
+      case Record::provider:
+        return provider;
+      case Record::wage_index:
+        return wage_index;
+      case Record::result:
+        return result;
+      case Record::payment:
+        break;  // figures only
     }
     return nullptr;
   }
@@ -180,14 +198,14 @@ struct Call {
     // alias this object, so a member would be loaded again after each one.
     char* const payment = host_payment;
     copy_bytes<kRecordSize[static_cast<int>(Record::payment)]>(payment, blank_payment);
-    [this, payment]<std::size_t... I>(std::index_sequence<I...>) {
+    [ this, payment ]<std::size_t... I>(std::index_sequence<I...>) {
       (write_figure<I>(payment), ...);
-    }(std::make_index_sequence<kFigureCount>());
+    }
+    (std::make_index_sequence<kFigureCount>());
   }
   void clear_figures() {
-    [this]<std::size_t... I>(std::index_sequence<I...>) {
-      ((figures[I] = 0), ...);
-    }(std::make_index_sequence<kFigureCount>());
+    [this]<std::size_t... I>(std::index_sequence<I...>) { ((figures[I] = 0), ...); }
+    (std::make_index_sequence<kFigureCount>());
   }
 
  private:

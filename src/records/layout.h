@@ -37,8 +37,9 @@ constexpr Field text(Record r, const char* name, const char* column, int offset,
 }
 constexpr Field digits(Record r, const char* name, const char* column, int offset, int width,
                        int decimals, Direction d) {
-  return {r,          name, column, std::uint16_t(offset), std::uint8_t(width), std::uint8_t(decimals),
-          1,          Kind::digits, d};
+  return {
+      r, name,         column, std::uint16_t(offset), std::uint8_t(width), std::uint8_t(decimals),
+      1, Kind::digits, d};
 }
 constexpr Field date(Record r, const char* name, const char* column, int offset, Direction d) {
   return {r, name, column, std::uint16_t(offset), 8, 0, 1, Kind::date, d};
@@ -67,9 +68,11 @@ inline constexpr Field status_code = text(R, "status_code", "status_code", 36, 2
 inline constexpr Field age = digits(R, "age", "age", 38, 3, 0, I);
 inline constexpr Field group_code = text(R, "group_code", "group_code", 41, 3, I);
 inline constexpr Field day_count = digits(R, "day_count", "day_count", 44, 5, 0, I);
-inline constexpr Field outlier_indicator = text(R, "outlier_indicator", "outlier_indicator", 49, 1, I);
+inline constexpr Field outlier_indicator =
+    text(R, "outlier_indicator", "outlier_indicator", 49, 1, I);
 inline constexpr Field first_day_code = text(R, "first_day_code", "first_day_code", 50, 1, I);
-inline constexpr Field treatment_count = digits(R, "treatment_count", "treatment_count", 51, 3, 0, I);
+inline constexpr Field treatment_count =
+    digits(R, "treatment_count", "treatment_count", 51, 3, 0, I);
 inline constexpr Field charges = digits(R, "charges", "charges", 54, 9, 2, I);
 inline constexpr Field code_list = codes(R, "code_list", "codes", 63, 8, 7);
 inline constexpr Field second_code_list = codes(R, "second_code_list", "second_codes", 119, 6, 7);
@@ -115,7 +118,8 @@ inline constexpr Field facility_portion =
     digits(R, "facility_portion", "facility_portion", 27, 9, 2, O);
 inline constexpr Field treatment_payment =
     digits(R, "treatment_payment", "treatment_payment", 36, 9, 2, O);
-inline constexpr Field outlier_payment = digits(R, "outlier_payment", "outlier_payment", 45, 9, 2, O);
+inline constexpr Field outlier_payment =
+    digits(R, "outlier_payment", "outlier_payment", 45, 9, 2, O);
 inline constexpr Field estimated_cost = digits(R, "estimated_cost", "estimated_cost", 54, 9, 2, O);
 inline constexpr Field cost_over_threshold =
     digits(R, "cost_over_threshold", "cost_over_threshold", 63, 9, 2, O);
@@ -167,30 +171,69 @@ using namespace layout_detail;
 constexpr Record R = Record::wage_index;
 inline constexpr Field effective_date =
     date(R, "effective_date", "wage_index_effective_date", 6, Direction::input);
-inline constexpr Field area_index = {R, "area_index", "area_index", 15, 6, 4, 1, Kind::signed_digits,
-                                     Direction::input};
+inline constexpr Field area_index = {R, "area_index",        "area_index",    15, 6, 4,
+                                     1, Kind::signed_digits, Direction::input};
 }  // namespace wage_index
 
 // Every field, in record order and offset order within a record.
 inline constexpr std::array kFields = {
-    claim::claim_date, claim::status_code, claim::age, claim::group_code, claim::day_count,
-    claim::outlier_indicator, claim::first_day_code, claim::treatment_count, claim::charges,
-    claim::code_list, claim::second_code_list,
-    result::return_code, result::area_index, result::index_share, result::region_share,
-    result::region_factor, result::reported_constant, result::secondary_factor,
-    result::age_factor, result::group_factor, result::site_factor, result::first_day_factor,
-    result::ratio_factor, result::blend_indicator, result::calc_version,
-    payment::total_payment, payment::blended_total_payment, payment::stay_payment,
-    payment::facility_portion, payment::treatment_payment, payment::outlier_payment,
-    payment::estimated_cost, payment::cost_over_threshold, payment::excess_per_day,
-    payment::outlier_fixed_amount, payment::outlier_threshold, payment::day_rate,
-    payment::area_base_rate, payment::base_index_portion, payment::base_region_portion,
-    payment::threshold_index_portion, payment::threshold_region_portion,
-    payment::standard_day_rate, payment::standard_treatment_rate, payment::ratio_stay_payment,
-    provider::region_code, provider::effective_date, provider::exclusion_indicator,
-    provider::first_day_indicator, provider::blend_indicator, provider::facility_rate,
-    provider::region_factor, provider::facility_ratio, provider::cost_ratio, provider::site_code,
-    wage_index::effective_date, wage_index::area_index,
+    claim::claim_date,
+    claim::status_code,
+    claim::age,
+    claim::group_code,
+    claim::day_count,
+    claim::outlier_indicator,
+    claim::first_day_code,
+    claim::treatment_count,
+    claim::charges,
+    claim::code_list,
+    claim::second_code_list,
+    result::return_code,
+    result::area_index,
+    result::index_share,
+    result::region_share,
+    result::region_factor,
+    result::reported_constant,
+    result::secondary_factor,
+    result::age_factor,
+    result::group_factor,
+    result::site_factor,
+    result::first_day_factor,
+    result::ratio_factor,
+    result::blend_indicator,
+    result::calc_version,
+    payment::total_payment,
+    payment::blended_total_payment,
+    payment::stay_payment,
+    payment::facility_portion,
+    payment::treatment_payment,
+    payment::outlier_payment,
+    payment::estimated_cost,
+    payment::cost_over_threshold,
+    payment::excess_per_day,
+    payment::outlier_fixed_amount,
+    payment::outlier_threshold,
+    payment::day_rate,
+    payment::area_base_rate,
+    payment::base_index_portion,
+    payment::base_region_portion,
+    payment::threshold_index_portion,
+    payment::threshold_region_portion,
+    payment::standard_day_rate,
+    payment::standard_treatment_rate,
+    payment::ratio_stay_payment,
+    provider::region_code,
+    provider::effective_date,
+    provider::exclusion_indicator,
+    provider::first_day_indicator,
+    provider::blend_indicator,
+    provider::facility_rate,
+    provider::region_factor,
+    provider::facility_ratio,
+    provider::cost_ratio,
+    provider::site_code,
+    wage_index::effective_date,
+    wage_index::area_index,
 };
 
 // The layout is checked where it is declared: fields lie inside their record,

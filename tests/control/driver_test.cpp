@@ -161,10 +161,12 @@ TEST(Driver, FirstFailingEditWins) {
   f.set(claim::day_count, "00000");
   f.set(claim::age, "000");
   f.set(provider::blend_indicator, "9");
-  const std::pair<const Field*, const char*> mends[] = {
-      {&provider::exclusion_indicator, "N"}, {&claim::group_code, "100"},
-      {&claim::claim_date, "20070115"},      {&claim::day_count, "00003"},
-      {&claim::age, "040"},                  {&provider::blend_indicator, "4"}};
+  const std::pair<const Field*, const char*> mends[] = {{&provider::exclusion_indicator, "N"},
+                                                        {&claim::group_code, "100"},
+                                                        {&claim::claim_date, "20070115"},
+                                                        {&claim::day_count, "00003"},
+                                                        {&claim::age, "040"},
+                                                        {&provider::blend_indicator, "4"}};
   for (const char* code : {"53", "54", "55", "56", "57", "58"}) {
     f.set_return_code("00");
     expect_rejected(f, code);

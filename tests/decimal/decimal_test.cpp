@@ -115,11 +115,24 @@ TEST(SumOfAmounts, KeepsTheLowNineDigitsAndReportsTheLoss) {
   }
 }
 
-constexpr std::int64_t kLargest[19] = {0,           9,           99,          999,
-                                       9999,        99999,       999999,      9999999,
-                                       99999999,    999999999,   9999999999,  99999999999,
-                                       999999999999, 9999999999999, 99999999999999,
-                                       999999999999999, 9999999999999999, 99999999999999999,
+constexpr std::int64_t kLargest[19] = {0,
+                                       9,
+                                       99,
+                                       999,
+                                       9999,
+                                       99999,
+                                       999999,
+                                       9999999,
+                                       99999999,
+                                       999999999,
+                                       9999999999,
+                                       99999999999,
+                                       999999999999,
+                                       9999999999999,
+                                       99999999999999,
+                                       999999999999999,
+                                       9999999999999999,
+                                       99999999999999999,
                                        999999999999999999};
 
 // A store into W digits and Dec decimals of a value within the bound of
@@ -143,10 +156,20 @@ void expect_stores_agree(std::int64_t any) {
 // fields too narrow.
 TEST(Decimal, StoresIn64BitsAgreeWith128Bits) {
   std::mt19937_64 rng(11);
-  std::vector<std::int64_t> values = {0, 1, 5, 49, 50, 51, kLargest[18], kLargest[18] - 1,
-                                      kLargest[17], 500000000000000000, 499999999999999999};
+  std::vector<std::int64_t> values = {0,
+                                      1,
+                                      5,
+                                      49,
+                                      50,
+                                      51,
+                                      kLargest[18],
+                                      kLargest[18] - 1,
+                                      kLargest[17],
+                                      500000000000000000,
+                                      499999999999999999};
   for (int d = 1; d < 18; ++d)
-    for (std::int64_t delta : {0, -1, -4, -5, -6, -49, -50, -51}) values.push_back(kLargest[d] + delta);
+    for (std::int64_t delta : {0, -1, -4, -5, -6, -49, -50, -51})
+      values.push_back(kLargest[d] + delta);
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<std::int64_t>(rng() % kLargest[18]));
   for (std::int64_t v : values) {
     for (std::int64_t units : {v, -v}) {

@@ -9,9 +9,8 @@
 namespace {
 
 TEST(LayoutDescription, CoversEveryRecordWithoutOverlap) {
-  const int sizes[] = {KVPAY_CLAIM_RECORD_SIZE, KVPAY_RESULT_RECORD_SIZE,
-                       KVPAY_PAYMENT_RECORD_SIZE, KVPAY_PROVIDER_RECORD_SIZE,
-                       KVPAY_WAGE_INDEX_RECORD_SIZE};
+  const int sizes[] = {KVPAY_CLAIM_RECORD_SIZE, KVPAY_RESULT_RECORD_SIZE, KVPAY_PAYMENT_RECORD_SIZE,
+                       KVPAY_PROVIDER_RECORD_SIZE, KVPAY_WAGE_INDEX_RECORD_SIZE};
   std::string used[5];
   for (int r = 0; r < 5; ++r) used[r].assign(sizes[r], '.');
   for (size_t i = 0; i < kvpay_field_count(); ++i) {
@@ -55,7 +54,8 @@ TEST(LayoutDescription, EveryFieldHasAShortMeaningOfItsOwn) {
     EXPECT_GE(meaning.size(), 5u) << f->record << '.' << f->name;
     EXPECT_LE(meaning.size(), 80u) << f->record << '.' << f->name;
     for (char c : meaning) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << f->record << '.' << f->name;
-    EXPECT_TRUE(seen.insert(meaning).second) << f->record << '.' << f->name << " repeats " << meaning;
+    EXPECT_TRUE(seen.insert(meaning).second)
+        << f->record << '.' << f->name << " repeats " << meaning;
   }
 }
 
@@ -68,10 +68,14 @@ TEST(LayoutDescription, FieldsAreFoundByRecordAndName) {
   const struct {
     const char* record;
     const char* name;
-  } misses[] = {{"claim", "no_such_field"},  {"no_such_record", "day_count"},
-                {"result", "day_count"},     {"claim", "day_count "},
-                {"claim", ""},               {"", "day_count"},
-                {nullptr, "day_count"},      {"claim", nullptr}};
+  } misses[] = {{"claim", "no_such_field"},
+                {"no_such_record", "day_count"},
+                {"result", "day_count"},
+                {"claim", "day_count "},
+                {"claim", ""},
+                {"", "day_count"},
+                {nullptr, "day_count"},
+                {"claim", nullptr}};
   for (const auto& m : misses)
     EXPECT_EQ(kvpay_field_find(m.record, m.name), nullptr)
         << (m.record ? m.record : "NULL") << "." << (m.name ? m.name : "NULL");
@@ -91,7 +95,8 @@ TEST(LayoutDescription, DatesAreEightCharacterInputs) {
   const struct {
     const char* record;
     const char* name;
-  } known[] = {{"claim", "claim_date"}, {"provider", "effective_date"}, {"wage_index", "effective_date"}};
+  } known[] = {
+      {"claim", "claim_date"}, {"provider", "effective_date"}, {"wage_index", "effective_date"}};
   for (const auto& k : known) {
     const kvpay_field* f = kvpay_field_find(k.record, k.name);
     ASSERT_NE(f, nullptr) << k.record << "." << k.name;

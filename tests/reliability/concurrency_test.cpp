@@ -25,7 +25,8 @@ constexpr int kRandomClaims = 480;
 // Digits of value, zero-padded to the field's width.
 void set_number(ClaimFixture& f, const detail::Field& field, unsigned long long value) {
   std::string text = std::to_string(value);
-  if (text.size() < static_cast<std::size_t>(field.width)) text.insert(0, field.width - text.size(), '0');
+  if (text.size() < static_cast<std::size_t>(field.width))
+    text.insert(0, field.width - text.size(), '0');
   f.set(field, text);
 }
 
@@ -111,10 +112,9 @@ std::vector<ClaimFixture> chosen_claims() {
 std::vector<ClaimFixture> drawn_claims() {
   static constexpr const char* kGroupCodes[] = {"012", "023", "424", "433", "523", "100",
                                                 "001", "579", "1A0", "004", "580"};
-  static constexpr const char* kCodes[] = {"317",   "3180", "2860", "V440", "51900", "63630",
-                                           "40301", "1399", "22381", "25002", "260",  "3071",
-                                           "042",   "2910", "3910", "44024", "2900",  "29383",
-                                           "30789", "9999", ""};
+  static constexpr const char* kCodes[] = {
+      "317",  "3180", "2860", "V440", "51900", "63630", "40301", "1399",  "22381", "25002", "260",
+      "3071", "042",  "2910", "3910", "44024", "2900",  "29383", "30789", "9999",  ""};
   static constexpr const char* kSecondCodes[] = {"9221", "9925", "1234", ""};
   std::mt19937 rng(20070115);
   auto pick = [&rng](auto& list) { return list[rng() % std::size(list)]; };
@@ -131,7 +131,8 @@ std::vector<ClaimFixture> drawn_claims() {
     f.set(claim::first_day_code, below(4) == 0 ? "D" : " ");
     set_number(f, claim::treatment_count, below(20));
     set_number(f, claim::charges, below(1000) * below(100000));
-    for (int k = 1; k <= claim::code_list.entries; ++k) f.set_code(claim::code_list, k, pick(kCodes));
+    for (int k = 1; k <= claim::code_list.entries; ++k)
+      f.set_code(claim::code_list, k, pick(kCodes));
     for (int j = 1; j <= claim::second_code_list.entries; ++j)
       f.set_code(claim::second_code_list, j, pick(kSecondCodes));
     f.set(provider::region_code, below(3) == 0 ? "02" : "01");

@@ -14,8 +14,8 @@ namespace {
 
 std::vector<std::filesystem::path> corpus(const char* name) {
   std::vector<std::filesystem::path> files;
-  for (const auto& e :
-       std::filesystem::directory_iterator(std::filesystem::path(KVPAY_SOURCE_DIR) / "fuzz/corpus" / name))
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KVPAY_SOURCE_DIR) /
+                                                           "fuzz/corpus" / name))
     if (e.is_regular_file()) files.push_back(e.path());
   return files;
 }

@@ -13,7 +13,8 @@
 namespace {
 
 TEST(ServeRequestCorpus, EveryInputGetsAWellFormedAnswer) {
-  const std::filesystem::path folder = std::filesystem::path(KVPAY_SOURCE_DIR) / "fuzz/corpus/serve_request";
+  const std::filesystem::path folder =
+      std::filesystem::path(KVPAY_SOURCE_DIR) / "fuzz/corpus/serve_request";
   std::vector<std::filesystem::path> files;
   for (const auto& e : std::filesystem::directory_iterator(folder))
     if (e.is_regular_file()) files.push_back(e.path());
@@ -21,7 +22,8 @@ TEST(ServeRequestCorpus, EveryInputGetsAWellFormedAnswer) {
   for (const auto& path : files) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(kvpay::fuzz::check_serve_request(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+    EXPECT_EQ(kvpay::fuzz::check_serve_request(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               bytes.size()),
               "")
         << path.filename();
   }

@@ -80,11 +80,16 @@ struct ClaimFixture {
 
   char* record(Record r) {
     switch (r) {
-      case Record::claim: return claim.data();
-      case Record::result: return result.data();
-      case Record::payment: return payment.data();
-      case Record::provider: return provider.data();
-      case Record::wage_index: return wage.data();
+      case Record::claim:
+        return claim.data();
+      case Record::result:
+        return result.data();
+      case Record::payment:
+        return payment.data();
+      case Record::provider:
+        return provider.data();
+      case Record::wage_index:
+        return wage.data();
     }
     return nullptr;
   }

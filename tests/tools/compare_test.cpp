@@ -5,11 +5,11 @@
 
 #include <functional>
 
-#include "input/claim_reader.h"
+#include "common/decimal_text.h"
 #include "compare/compare_results.h"
 #include "compare/compare_rows.h"
 #include "compare/compare_settings.h"
-#include "common/decimal_text.h"
+#include "input/claim_reader.h"
 #include "output/output.h"
 #include "output/output_fields.h"
 
@@ -144,8 +144,10 @@ TEST(ResultReader, RowsThatHoldNoResultAreRefusedWithTheReason) {
        "a records line of results holds 251 bytes (62 result, 189 payment); this one 250"},
       {Format::csv, ",,,no such claim" + std::string(layout().outputs.size(), ','),
        "no result, only the error 'no such claim'"},
-      {Format::csv, replaced(",2017.36,", ",2017.365,"), "total_payment: '2017.365' has more than 2 decimals"},
-      {Format::csv, replaced(",C07.6,", ",C07.61,"), "calc_version: 'C07.61' is longer than 5 characters"},
+      {Format::csv, replaced(",2017.36,", ",2017.365,"),
+       "total_payment: '2017.365' has more than 2 decimals"},
+      {Format::csv, replaced(",C07.6,", ",C07.61,"),
+       "calc_version: 'C07.61' is longer than 5 characters"},
       {Format::csv, replaced(",C07.6,", ",C07.6,,"),
        std::to_string(columns + 1) + " fields; the header has " + std::to_string(columns)},
       {Format::jsonl, R"({"return_code":"00","stay_payment":"12x"})",
@@ -225,14 +227,18 @@ TEST(CompareRow, ComparesWhatTheRoutineWroteAndClassifiesKnownDifferences) {
          m = rejected;
          set(m, "return_code", KVPAY_RC_UNREADABLE_NUMBER);
        },
-       PairCase::known, {}, {}},
+       PairCase::known,
+       {},
+       {}},
       {"this routine \"61\", the other \"02\"",
        [&](CallRecords& m, ResultRow& o) {
          m = rejected;
          set(m, "return_code", KVPAY_RC_AMOUNT_TOO_LARGE);
          set(o.call, "return_code", "02");
        },
-       PairCase::known, {}, {}},
+       PairCase::known,
+       {},
+       {}},
       {"this routine \"59\", the other rejected it too",
        [&](CallRecords& m, ResultRow& o) {
          m = rejected;
@@ -301,8 +307,13 @@ TEST(CompareRow, MeasuresTheLargestDifferenceOfNumbersOnly) {
   EXPECT_EQ(shown_value(compared_columns()[column_index("stay_payment")], "12x456789").text,
             "12x456789");
   EXPECT_FALSE(shown_value(compared_columns()[column_index("stay_payment")], "12x456789").number);
-  EXPECT_EQ(shown_value(compared_columns()[column_index("stay_payment")], "000201737").text, "2017.37");
-  EXPECT_EQ(shown_value(compared_columns()[column_index("return_code")], "\x01" "0").text, "'\\x010'");
+  EXPECT_EQ(shown_value(compared_columns()[column_index("stay_payment")], "000201737").text,
+            "2017.37");
+  EXPECT_EQ(shown_value(compared_columns()[column_index("return_code")],
+                        "\x01"
+                        "0")
+                .text,
+            "'\\x010'");
 }
 
 TEST(CompareReport, PartsAddUpInOrderAndKeepOnlyTheFirstRows) {
@@ -355,11 +366,21 @@ TEST(Tolerance, ReadExactlyAndComparedAtTheLargerScale) {
     int decimals;  // of the field the difference is in
     bool within;
   } cases[] = {
-      {"0.01", 1, 2, true},      {"0.01", 2, 2, false},    {"0.010", 1, 2, true},
-      {"0.005", 1, 2, false},    {"0.005", 5, 3, true},    {"1", 100, 2, true},
-      {"1", 101, 2, false},      {"1.", 100, 2, true},     {".5", 50, 2, true},
-      {"0", 0, 2, true},         {"0", 1, 5, false},       {"0.00001", 1, 5, true},
-      {"0.01", 1000, 5, true},   {"0.01", 1001, 5, false}, {"999999999999999999", 999999999999999999, 0, true},
+      {"0.01", 1, 2, true},
+      {"0.01", 2, 2, false},
+      {"0.010", 1, 2, true},
+      {"0.005", 1, 2, false},
+      {"0.005", 5, 3, true},
+      {"1", 100, 2, true},
+      {"1", 101, 2, false},
+      {"1.", 100, 2, true},
+      {".5", 50, 2, true},
+      {"0", 0, 2, true},
+      {"0", 1, 5, false},
+      {"0.00001", 1, 5, true},
+      {"0.01", 1000, 5, true},
+      {"0.01", 1001, 5, false},
+      {"999999999999999999", 999999999999999999, 0, true},
       {"0.00000000000000001", 1, 12, false},
   };
   for (const auto& c : cases) {

@@ -45,11 +45,26 @@ TEST(ToRecords, PlacesEachValueAsTheRecordsExpect) {
       {"day_count", Kind::text, "", {}, "     ", ""},  // left to the edits
       {"day_count", Kind::absent, "", {}, "     ", ""},
       {"area_index", Kind::text, "-1.0234", {}, "01023t", ""},
-      {"codes", Kind::text, "317; 2860 ;V440", {}, "317    2860   V440   " + std::string(35, ' '), ""},
+      {"codes",
+       Kind::text,
+       "317; 2860 ;V440",
+       {},
+       "317    2860   V440   " + std::string(35, ' '),
+       ""},
       {"codes", Kind::text, ";317", {}, blank7 + "317    " + std::string(42, ' '), ""},
-      {"codes", Kind::list, "", {"317", "", "1400"}, "317    " + blank7 + "1400   " + std::string(35, ' '), ""},
+      {"codes",
+       Kind::list,
+       "",
+       {"317", "", "1400"},
+       "317    " + blank7 + "1400   " + std::string(35, ' '),
+       ""},
       {"second_codes", Kind::text, "9221;", {}, "9221   " + std::string(35, ' '), ""},
-      {"codes", Kind::text, "1;2;3;4;5;6;7;8", {}, "1      2      3      4      5      6      7      8      ", ""},
+      {"codes",
+       Kind::text,
+       "1;2;3;4;5;6;7;8",
+       {},
+       "1      2      3      4      5      6      7      8      ",
+       ""},
   };
   for (const Case& c : cases) {
     const InputRow row = row_with(c.column, c.kind, c.text, c.items);
@@ -61,22 +76,72 @@ TEST(ToRecords, PlacesEachValueAsTheRecordsExpect) {
 
 TEST(ToRecords, RefusesWhatTheFieldCannotHold) {
   const Case cases[] = {
-      {"claim_date", Kind::text, "2023-02-29", {}, "", "claim_date: '2023-02-29' is not a date (YYYYMMDD or YYYY-MM-DD)"},
-      {"claim_date", Kind::text, "20241301", {}, "", "claim_date: '20241301' is not a date (YYYYMMDD or YYYY-MM-DD)"},
-      {"claim_date", Kind::text, "2024/03/15", {}, "", "claim_date: '2024/03/15' is not a date (YYYYMMDD or YYYY-MM-DD)"},
-      {"provider_effective_date", Kind::text, "19000229", {}, "", "provider_effective_date: '19000229' is not a date (YYYYMMDD or YYYY-MM-DD)"},
-      {"wage_index_effective_date", Kind::text, "2006-1-01", {}, "", "wage_index_effective_date: '2006-1-01' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"claim_date",
+       Kind::text,
+       "2023-02-29",
+       {},
+       "",
+       "claim_date: '2023-02-29' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"claim_date",
+       Kind::text,
+       "20241301",
+       {},
+       "",
+       "claim_date: '20241301' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"claim_date",
+       Kind::text,
+       "2024/03/15",
+       {},
+       "",
+       "claim_date: '2024/03/15' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"provider_effective_date",
+       Kind::text,
+       "19000229",
+       {},
+       "",
+       "provider_effective_date: '19000229' is not a date (YYYYMMDD or YYYY-MM-DD)"},
+      {"wage_index_effective_date",
+       Kind::text,
+       "2006-1-01",
+       {},
+       "",
+       "wage_index_effective_date: '2006-1-01' is not a date (YYYYMMDD or YYYY-MM-DD)"},
       {"group_code", Kind::text, "1234", {}, "", "group_code: '1234' is longer than 3 characters"},
       {"group_code", Kind::number, "12", {}, "", "group_code: expected a string, not a number"},
-      {"status_code", Kind::text, "0\t", {}, "", "status_code: '0\\x09' holds a byte that is not printable ASCII"},
-      {"site_code", Kind::text, "\xc3\xa9", {}, "", "site_code: '\\xc3\\xa9' holds a byte that is not printable ASCII"},
+      {"status_code",
+       Kind::text,
+       "0\t",
+       {},
+       "",
+       "status_code: '0\\x09' holds a byte that is not printable ASCII"},
+      {"site_code",
+       Kind::text,
+       "\xc3\xa9",
+       {},
+       "",
+       "site_code: '\\xc3\\xa9' holds a byte that is not printable ASCII"},
       {"charges", Kind::text, "12.345", {}, "", "charges: '12.345' has more than 2 decimals"},
       {"charges", Kind::list, "", {"1"}, "", "charges: expected a single value, not a list"},
-      {"treatment_count", Kind::text, "-1", {}, "", "treatment_count: '-1' is negative; the field is unsigned"},
+      {"treatment_count",
+       Kind::text,
+       "-1",
+       {},
+       "",
+       "treatment_count: '-1' is negative; the field is unsigned"},
       {"codes", Kind::text, "1;2;3;4;5;6;7;8;9", {}, "", "codes: 9 codes; at most 8"},
-      {"codes", Kind::text, "12345678", {}, "", "codes: code '12345678' is longer than 7 characters"},
+      {"codes",
+       Kind::text,
+       "12345678",
+       {},
+       "",
+       "codes: code '12345678' is longer than 7 characters"},
       {"codes", Kind::list, "", {"1;2"}, "", "codes: code '1;2' holds a ';'"},
-      {"second_codes", Kind::number, "9221", {}, "", "second_codes: expected a list of codes, not a number"},
+      {"second_codes",
+       Kind::number,
+       "9221",
+       {},
+       "",
+       "second_codes: expected a list of codes, not a number"},
   };
   for (const Case& c : cases) {
     const InputRow row = row_with(c.column, c.kind, c.text, c.items);
@@ -90,7 +155,9 @@ TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
   row.reset();
   for (std::size_t i = 0; i < layout().inputs.size(); ++i) {
     row.values[i].kind = Kind::text;
-    row.values[i].text = is_digits(*layout().inputs[i]) ? "1" : is_date(*layout().inputs[i]) ? "20240101" : "A";
+    row.values[i].text = is_digits(*layout().inputs[i]) ? "1"
+                         : is_date(*layout().inputs[i]) ? "20240101"
+                                                        : "A";
   }
   ClaimRecords records;
   ASSERT_EQ(to_records(row, records), "");
@@ -102,11 +169,14 @@ TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
                              : f->record_id == KVPAY_PROVIDER_RECORD ? records.provider.size()
                                                                      : records.wage_index.size();
     mask.resize(size, ' ');
-    for (int i = 0; i < f->width; ++i) mask[static_cast<std::size_t>(f->offset + i)] = bytes[f->offset + i];
+    for (int i = 0; i < f->width; ++i)
+      mask[static_cast<std::size_t>(f->offset + i)] = bytes[f->offset + i];
   }
   EXPECT_EQ(std::string(records.claim.data(), records.claim.size()), covered[KVPAY_CLAIM_RECORD]);
-  EXPECT_EQ(std::string(records.provider.data(), records.provider.size()), covered[KVPAY_PROVIDER_RECORD]);
-  EXPECT_EQ(std::string(records.wage_index.data(), records.wage_index.size()), covered[KVPAY_WAGE_INDEX_RECORD]);
+  EXPECT_EQ(std::string(records.provider.data(), records.provider.size()),
+            covered[KVPAY_PROVIDER_RECORD]);
+  EXPECT_EQ(std::string(records.wage_index.data(), records.wage_index.size()),
+            covered[KVPAY_WAGE_INDEX_RECORD]);
 }
 
 // Named values in any order give the records, and the first problem in
@@ -114,10 +184,17 @@ TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
 // what only names can get wrong has a message of its own.
 TEST(RecordsFromNamed, AgreesWithToRecordsWhateverTheOrder) {
   using Values = std::vector<NamedValue>;
-  const Values claim = {{"id", "c1"},           {"claim_date", "2024-03-15"}, {"age", "70"},
-                        {"group_code", "424"},  {"day_count", "3"},           {"charges", "20000.00"},
-                        {"codes", "317;V440"},  {"second_codes", ""},         {"area_index", "-1.0234"},
-                        {"site_code", "001"},   {"provider_effective_date", "20060101"}};
+  const Values claim = {{"id", "c1"},
+                        {"claim_date", "2024-03-15"},
+                        {"age", "70"},
+                        {"group_code", "424"},
+                        {"day_count", "3"},
+                        {"charges", "20000.00"},
+                        {"codes", "317;V440"},
+                        {"second_codes", ""},
+                        {"area_index", "-1.0234"},
+                        {"site_code", "001"},
+                        {"provider_effective_date", "20060101"}};
   const Values bad = {{"charges", "12x.50"}, {"age", "-4"}, {"day_count", "x"}};
   ClaimRecords records;
   ASSERT_EQ(records_from_named(claim, records), "");

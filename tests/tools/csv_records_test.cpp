@@ -67,8 +67,8 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
        {
            "c1,20240315,45,20000.00,317;2860,9221,1.0000,001,100",
            "c2,2024-02-29, 45 ,.5,317; 2860 ;V440,,-1.0234,,12",
-           "c3,,,,,,,,",                                // every field empty
-           "c4,20240315,45,20000.00,317,9221,1.0000,001,100\r",  // a CR left in the row
+           "c3,,,,,,,,",                                             // every field empty
+           "c4,20240315,45,20000.00,317,9221,1.0000,001,100\r",      // a CR left in the row
            "\"c,5\",\"20240315\",\"4\"\"5\",1,\"317;2860\",,1,1,1",  // quoted fields
            "\"c6\",20240315,45,\"\",\"\",,,\"\",\"1,2\"",
            "c7,20240315,45,1.001,317,9221,1.0000,001,100",      // too many decimals
@@ -76,11 +76,11 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
            "c9,20240230,-4,12x,1;2;3;4;5;6;7;8;9,,1.0,0001,1",  // several problems
            "c10,20240315,45,20000.00,317",                      // fields missing
            "c11,20240315,45,20000.00,317,9221,1.0000,001,100,extra",
-           "\xff\xfe,20240315,45,1,,,,,",                       // id not UTF-8
-           "caf\xc3\xa9,20240315,45,1,,,,,",                    // id in UTF-8
-           "c12,20240315,45,1,\"317\"x,,,,",                    // text after a quote
-           "c13,\"open,1",                                      // quote not closed
-           "c14,20240315,4\"5,1,,,,,",                          // quote inside a field
+           "\xff\xfe,20240315,45,1,,,,,",     // id not UTF-8
+           "caf\xc3\xa9,20240315,45,1,,,,,",  // id in UTF-8
+           "c12,20240315,45,1,\"317\"x,,,,",  // text after a quote
+           "c13,\"open,1",                    // quote not closed
+           "c14,20240315,4\"5,1,,,,,",        // quote inside a field
            ",,,,,,,,",
            "c15,20240315,45,99999999999.00,317;;;;;;;;;,,,,",  // too large; blank codes
            "c16,20240315,45,1,31 7;\t,9221,\t1\t,  ,1",        // blanks and tabs

@@ -72,10 +72,14 @@ TEST(AppendDecimal, ShowsTheFieldAtItsScale) {
     const char* digits;
     const char* shown;  // null: not digits
   } cases[] = {
-      {"charges", "002000000", "20000.00"}, {"charges", "000000005", "0.05"},
-      {"charges", "000000000", "0.00"},     {"age", "045", "45"},
-      {"age", "000", "0"},                  {"area_index", "01023t", "-1.0234"},
-      {"area_index", "010234", "1.0234"},   {"charges", "0000 0000", nullptr},
+      {"charges", "002000000", "20000.00"},
+      {"charges", "000000005", "0.05"},
+      {"charges", "000000000", "0.00"},
+      {"age", "045", "45"},
+      {"age", "000", "0"},
+      {"area_index", "01023t", "-1.0234"},
+      {"area_index", "010234", "1.0234"},
+      {"charges", "0000 0000", nullptr},
       {"age", "04t", nullptr},  // the sign byte belongs to signed fields only
   };
   for (const auto& c : cases) {
@@ -147,9 +151,15 @@ TEST(ScaledText, PlacesThePointAndTheSign) {
     long long units;
     int scale;
     const char* text;
-  } cases[] = {{1, 2, "0.01"},        {12345, 2, "123.45"},  {7, 0, "7"},
-               {5, 5, "0.00005"},     {0, 2, "0.00"},        {100000, 5, "1.00000"},
-               {-10234, 4, "-1.0234"}, {-5, 0, "-5"},        {-1, 3, "-0.001"},
+  } cases[] = {{1, 2, "0.01"},
+               {12345, 2, "123.45"},
+               {7, 0, "7"},
+               {5, 5, "0.00005"},
+               {0, 2, "0.00"},
+               {100000, 5, "1.00000"},
+               {-10234, 4, "-1.0234"},
+               {-5, 0, "-5"},
+               {-1, 3, "-0.001"},
                {std::numeric_limits<long long>::min(), 4, "-922337203685477.5808"},
                {std::numeric_limits<long long>::max(), 0, "9223372036854775807"}};
   for (const auto& c : cases) EXPECT_EQ(scaled_text(c.units, c.scale), c.text) << c.units;

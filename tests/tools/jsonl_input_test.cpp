@@ -20,10 +20,11 @@ const InputValue& value_of(const InputRow& row, std::string_view column) {
 TEST(JsonlReader, TakesValuesByKey) {
   JsonlReader reader;
   InputRow row;
-  ASSERT_EQ(reader.to_row(R"({"id": 7, "charges": 20000.00 , "age": "45", "codes": ["317", "V440"],)"
-                          R"( "site_code": null, "claim_date": "2024-03-15"}  )",
-                          row),
-            "");
+  ASSERT_EQ(
+      reader.to_row(R"({"id": 7, "charges": 20000.00 , "age": "45", "codes": ["317", "V440"],)"
+                    R"( "site_code": null, "claim_date": "2024-03-15"}  )",
+                    row),
+      "");
   EXPECT_TRUE(row.has_id);
   EXPECT_EQ(row.id, "7");
   EXPECT_EQ(value_of(row, "charges").kind, Kind::number);

@@ -51,7 +51,8 @@ std::vector<Row> rows_from(InputSource& source, std::size_t size, RowFramer::Fra
   RowBatch batch;
   while (framer.next_batch(batch, batch_rows, std::size_t{1} << 20)) {
     EXPECT_LE(batch.rows.size(), batch_rows);
-    for (const RawRow& r : batch.rows) rows.push_back({r.line, std::string(batch.row_text(r)), r.problem});
+    for (const RawRow& r : batch.rows)
+      rows.push_back({r.line, std::string(batch.row_text(r)), r.problem});
   }
   EXPECT_EQ(framer.error(), "");
   EXPECT_EQ(framer.bytes_read(), size);
@@ -71,7 +72,8 @@ std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
       rows_from(*source, content.size(), framing, skip_bom, max_row, batch_rows, skip_blank_lines);
   auto in_memory = InputSource::of_bytes("<bytes>", content);
   EXPECT_EQ(in_memory->size(), content.size());
-  EXPECT_EQ(rows_from(*in_memory, content.size(), framing, skip_bom, max_row, batch_rows, skip_blank_lines),
+  EXPECT_EQ(rows_from(*in_memory, content.size(), framing, skip_bom, max_row, batch_rows,
+                      skip_blank_lines),
             rows);
   return rows;
 }
@@ -111,9 +113,10 @@ TEST(RowFramer, LinesOfBlanksAreSkippedInTextFormats) {
 }
 
 TEST(RowFramer, QuotedLineFeedsStayInTheRowAndCountAsLines) {
-  const std::vector<Row> expected = {
-      {1, "id,x", kNone}, {2, "\"two\nlines\",1", kNone}, {4, "\"a \"\"q\"\"\",\"\r\n\"", kNone},
-      {6, "last", kNone}};
+  const std::vector<Row> expected = {{1, "id,x", kNone},
+                                     {2, "\"two\nlines\",1", kNone},
+                                     {4, "\"a \"\"q\"\"\",\"\r\n\"", kNone},
+                                     {6, "last", kNone}};
   EXPECT_EQ(rows_of("id,x\n\"two\nlines\",1\n\"a \"\"q\"\"\",\"\r\n\"\nlast\n", kCsv), expected);
   // A stray quote inside an unquoted field opens nothing.
   EXPECT_EQ(rows_of("a\"b,c\nd\n", kCsv),
@@ -132,8 +135,9 @@ TEST(RowFramer, ByteOrderMarkIsSkippedOnlyForTextFormats) {
 
 TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
   const std::string big(100, 'x');
-  EXPECT_EQ(rows_of("a\n" + big + "\nb\n", kLines, true, 50),
-            (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}, {3, "b", kNone}}));
+  EXPECT_EQ(
+      rows_of("a\n" + big + "\nb\n", kLines, true, 50),
+      (std::vector<Row>{{1, "a", kNone}, {2, "", RawRow::Problem::too_long}, {3, "b", kNone}}));
   // A quote never closed takes only its own line: the rows after it stay.
   EXPECT_EQ(rows_of("a\n\"open,\nb\nc", kCsv),
             (std::vector<Row>{{1, "a", kNone},

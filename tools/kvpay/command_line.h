@@ -3,10 +3,9 @@
 // wording of the argument parser's errors.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 namespace kvpay::cli {
 

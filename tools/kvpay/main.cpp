@@ -1,22 +1,21 @@
 // kvpay: prices files of claims with the KVPAY042 routine, explains single
 // claims step by step, and compares its results with another
 // implementation's.
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 #include "catalog/catalog_command.h"
 #include "cli_docs/generated_docs.h"
-#include "compare/compare_command.h"
-#include "explain/explain_command.h"
 #include "command_line.h"
 #include "common/help_text.h"
 #include "common/messages.h"
+#include "compare/compare_command.h"
+#include "explain/explain_command.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
 #include "serve/serve_cli.h"
@@ -45,12 +44,14 @@ struct CompareChoices {
 };
 
 void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
-  c.key_opt = cmd.add_option("--key", c.key,
-                             "Pair rows by this column (id) instead of by position; rows missing on "
-                             "either side are reported by it")
-                  ->option_text("COLUMN");
-  c.fields_opt = cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
-                     ->option_text("FIELDS");
+  c.key_opt =
+      cmd.add_option("--key", c.key,
+                     "Pair rows by this column (id) instead of by position; rows missing on "
+                     "either side are reported by it")
+          ->option_text("COLUMN");
+  c.fields_opt =
+      cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
+          ->option_text("FIELDS");
   c.tolerance_opt =
       cmd.add_option("--tolerance", c.tolerance,
                      "Count numbers that differ by at most AMOUNT (in the field's units) apart")
@@ -65,18 +66,21 @@ struct ExplainChoices {
 };
 
 void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
-  c.row_opt = cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
-                  ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)", "POSITIVE"))
-                  ->delimiter(',')
-                  ->allow_extra_args(false)
-                  ->option_text("N[,N...]");
+  c.row_opt =
+      cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
+          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)",
+                                           "POSITIVE"))
+          ->delimiter(',')
+          ->allow_extra_args(false)
+          ->option_text("N[,N...]");
   c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
                  ->delimiter(',')
                  ->allow_extra_args(false)
                  ->option_text("ID[,ID...]");
   c.row_opt->excludes(c.id_opt);
-  cmd.add_option("--set", c.sets,
-                 "Change the claim before it is priced (repeatable); without FILE, start from blanks")
+  cmd.add_option(
+         "--set", c.sets,
+         "Change the claim before it is priced (repeatable); without FILE, start from blanks")
       ->allow_extra_args(false)
       ->option_text("COLUMN=VALUE");
 }
@@ -107,7 +111,8 @@ struct CatalogCommands {
 };
 
 void add_catalog_commands(CLI::App& app, CatalogCommands& c) {
-  c.columns_cmd = app.add_subcommand("columns", "List every column of a claim row and of a priced row");
+  c.columns_cmd =
+      app.add_subcommand("columns", "List every column of a claim row and of a priced row");
   c.columns_cmd->add_flag("--json", c.columns.json, "The list as JSON");
   c.columns_cmd->footer(kvpay::cli::columns_command_help());
   c.codes_cmd = app.add_subcommand("codes", "List every return code and its text");
@@ -171,15 +176,18 @@ int main(int argc, char** argv) {
                    "), explain how a claim was priced, and compare the results with another "
                    "implementation's.",
                "kvpay"};
-  app.set_version_flag("-V,--version", kvpay::cli::version_text(), "Print the tool, library and calculation versions");
+  app.set_version_flag("-V,--version", kvpay::cli::version_text(),
+                       "Print the tool, library and calculation versions");
   app.require_subcommand(1);
-  app.footer("\n" + std::string(kvpay::cli::formats_help()) + "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
+  app.footer("\n" + std::string(kvpay::cli::formats_help()) +
+             "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
   const CLI::Validator kJobs =
       kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024", "INT in [1 - 1024]");
   kvpay::cli::PriceOptions price;
   std::string price_in, price_out;
-  CLI::App* price_cmd = app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
+  CLI::App* price_cmd =
+      app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
   price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
   add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
   add_format(*price_cmd, "--output-format", price_out,
@@ -190,8 +198,9 @@ int main(int argc, char** argv) {
       ->check(kJobs)
       ->option_text("N");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
-  price_cmd->add_option("--max-messages", price.max_messages,
-                        "Show the first N row messages (default 100), then how many more there were")
+  price_cmd
+      ->add_option("--max-messages", price.max_messages,
+                   "Show the first N row messages (default 100), then how many more there were")
       ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
       ->option_text("N");
   price_cmd->footer(kvpay::cli::price_help());
@@ -199,8 +208,7 @@ int main(int argc, char** argv) {
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;
   ExplainChoices explain_choices;
-  CLI::App* explain_cmd =
-      app.add_subcommand("explain", "Show how claims are priced, step by step");
+  CLI::App* explain_cmd = app.add_subcommand("explain", "Show how claims are priced, step by step");
   explain_choices.file_opt =
       explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
@@ -214,17 +222,22 @@ int main(int argc, char** argv) {
   std::string compare_in, compare_other;
   CLI::App* compare_cmd = app.add_subcommand(
       "compare", "Price the claims and compare every result with another implementation's");
-  compare_cmd->add_option("CLAIMS", compare.claims, "Claims, in any input format ('-': standard input)")
+  compare_cmd
+      ->add_option("CLAIMS", compare.claims, "Claims, in any input format ('-': standard input)")
       ->required();
   compare_cmd->add_option("OTHER", compare.other, "The other implementation's results for them")
       ->required();
   add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
-  add_format(*compare_cmd, "--other-format", compare_other, "Format of OTHER: csv, jsonl or records");
+  add_format(*compare_cmd, "--other-format", compare_other,
+             "Format of OTHER: csv, jsonl or records");
   compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
-      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000", "INT in [0 - 1000000]"))
+      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
+                                       "INT in [0 - 1000000]"))
       ->option_text("N");
   compare_cmd->add_flag("--json", compare.json, "The report as JSON");
-  compare_cmd->add_option("-o,--output", compare.output, "Write the report to FILE instead of standard output")
+  compare_cmd
+      ->add_option("-o,--output", compare.output,
+                   "Write the report to FILE instead of standard output")
       ->option_text("FILE");
   compare_cmd->add_option("-j,--jobs", compare.jobs, "Worker threads (default: one per core)")
       ->check(kJobs)
@@ -252,12 +265,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "help") {
     args.erase(args.begin());
-    if (args.size() > 1) return usage_error("help takes one command, not " + std::to_string(args.size()));
+    if (args.size() > 1)
+      return usage_error("help takes one command, not " + std::to_string(args.size()));
     args.push_back("--help");
   }
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
     return usage_error("unknown command '" + args[0] + "'" +
-                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
+                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve",
+                                                          "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
     return usage_error("unknown option '" + args[0] + "'");
 

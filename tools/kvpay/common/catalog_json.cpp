@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "common/layout_view.h"
 #include "common/json.h"
+#include "common/layout_view.h"
 
 namespace kvpay::cli {
 namespace {
@@ -27,7 +27,8 @@ void append_field(std::string& out, const kvpay_field& f) {
   append_key(out, "kind");
   append_json_string(out, kind_name(f));
   out += ", \"offset\": " + std::to_string(f.offset) + ", \"width\": " + std::to_string(f.width) +
-         ", \"scale\": " + std::to_string(f.decimals) + ", \"entries\": " + std::to_string(f.entries) + ", ";
+         ", \"scale\": " + std::to_string(f.decimals) +
+         ", \"entries\": " + std::to_string(f.entries) + ", ";
   append_key(out, "meaning");
   append_json_string(out, f.meaning != nullptr ? f.meaning : "");
   out += "}";
@@ -46,10 +47,14 @@ void append_fields(std::string& out, const std::vector<const kvpay_field*>& fiel
 
 const char* kind_name(const kvpay_field& f) {
   switch (f.kind) {
-    case KVPAY_DIGITS: return "digits";
-    case KVPAY_SIGNED_DIGITS: return "signed_digits";
-    case KVPAY_DATE: return "date";
-    default: return "text";
+    case KVPAY_DIGITS:
+      return "digits";
+    case KVPAY_SIGNED_DIGITS:
+      return "signed_digits";
+    case KVPAY_DATE:
+      return "date";
+    default:
+      return "text";
   }
 }
 

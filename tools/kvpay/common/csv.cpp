@@ -28,18 +28,23 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
     switch (before) {
       case CsvState::field_start:
       case CsvState::unquoted:
-        if (c == ',') next_field();
+        if (c == ',')
+          next_field();
         else if (c == '"' && before == CsvState::unquoted)
           return "field " + std::to_string(count) + ": a quote inside an unquoted field";
-        else if (c != '"') fields[count - 1] += c;
+        else if (c != '"')
+          fields[count - 1] += c;
         break;
       case CsvState::quoted:
         if (c != '"') fields[count - 1] += c;
         break;
       case CsvState::quote_in_quoted:
-        if (c == '"') fields[count - 1] += '"';
-        else if (c == ',') next_field();
-        else return "field " + std::to_string(count) + ": text after a closing quote";
+        if (c == '"')
+          fields[count - 1] += '"';
+        else if (c == ',')
+          next_field();
+        else
+          return "field " + std::to_string(count) + ": text after a closing quote";
         break;
     }
   }

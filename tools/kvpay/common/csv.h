@@ -25,22 +25,34 @@ enum class CsvState : std::uint8_t {
 inline bool csv_step(CsvState& state, char c) {
   switch (state) {
     case CsvState::field_start:
-      if (c == '"') state = CsvState::quoted;
-      else if (c == '\n') return true;
-      else if (c != ',') state = CsvState::unquoted;
+      if (c == '"')
+        state = CsvState::quoted;
+      else if (c == '\n')
+        return true;
+      else if (c != ',')
+        state = CsvState::unquoted;
       return false;
     case CsvState::unquoted:
-      if (c == ',') state = CsvState::field_start;
-      else if (c == '\n') { state = CsvState::field_start; return true; }
+      if (c == ',')
+        state = CsvState::field_start;
+      else if (c == '\n') {
+        state = CsvState::field_start;
+        return true;
+      }
       return false;
     case CsvState::quoted:
       if (c == '"') state = CsvState::quote_in_quoted;
       return false;
     case CsvState::quote_in_quoted:
-      if (c == '"') state = CsvState::quoted;
-      else if (c == ',') state = CsvState::field_start;
-      else if (c == '\n') { state = CsvState::field_start; return true; }
-      else state = CsvState::unquoted;
+      if (c == '"')
+        state = CsvState::quoted;
+      else if (c == ',')
+        state = CsvState::field_start;
+      else if (c == '\n') {
+        state = CsvState::field_start;
+        return true;
+      } else
+        state = CsvState::unquoted;
       return false;
   }
   return false;

@@ -46,7 +46,7 @@ int leading_zeros(const char* p, int most) {
     const std::uint64_t other = load8(p + n) ^ ('0' * kEachByte);  // 0 for each '0'
     if (other != 0) {
       const int bits = std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                                   : std::countl_zero(other);
+                                                                  : std::countl_zero(other);
       return n + bits / 8;
     }
     n += 8;
@@ -74,7 +74,6 @@ void fill_zeros(char* dest, std::size_t n) {
     std::memset(dest, '0', n);
   }
 }
-
 
 }  // namespace
 
@@ -158,7 +157,6 @@ std::uint64_t first_bytes(int n) {
   return std::endian::native == std::endian::little ? (std::uint64_t{1} << (8 * n)) - 1
                                                     : ~(~std::uint64_t{0} >> (8 * n));
 }
-
 
 }  // namespace
 

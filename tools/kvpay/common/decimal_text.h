@@ -104,7 +104,8 @@ inline char* DecimalWriter::write(char* dest, const char* src) const {
   // bytes, all in the first word.
   const std::uint64_t other = (lo ^ ('0' * kEach_)) | past_zeros_;
   const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                                : std::countl_zero(other)) / 8;
+                                                                : std::countl_zero(other)) /
+                    8;
   char* p = dest;
   *p = '-';
   p += negative ? 1 : 0;

@@ -38,8 +38,10 @@ std::string_view formats_help() { return kFormats; }
 
 std::string columns_help() {
   const LayoutView& view = layout();
-  std::string in = std::string("\nClaim columns (CSV header names, JSON keys; any order, any may be missing):\n  ") +
-                   std::string(kIdColumn);
+  std::string in =
+      std::string(
+          "\nClaim columns (CSV header names, JSON keys; any order, any may be missing):\n  ") +
+      std::string(kIdColumn);
   for (const kvpay_field* f : view.inputs) in += std::string(", ") + f->column;
   std::string out = "\nOutput columns (csv, jsonl):\n  id, return_code, outcome, error";
   for (const kvpay_field* f : view.outputs) out += std::string(", ") + f->column;

@@ -61,5 +61,4 @@ const LayoutView& layout() {
   return view;
 }
 
-
 }  // namespace kvpay::cli

@@ -27,7 +27,8 @@ CallRecords price_claim(const ClaimRecords& claim, kvpay::Observer* observer) {
   call.result.fill(' ');
   call.payment.fill(' ');
   const kvpay_field& rc = *layout().return_code;
-  std::memcpy(call.result.data() + rc.offset, KVPAY_RC_CALCULATED, static_cast<std::size_t>(rc.width));
+  std::memcpy(call.result.data() + rc.offset, KVPAY_RC_CALCULATED,
+              static_cast<std::size_t>(rc.width));
   kvpay::price(claim.claim.data(), call.result.data(), call.payment.data(), claim.provider.data(),
                claim.wage_index.data(), observer);
   return call;

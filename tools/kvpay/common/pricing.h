@@ -21,10 +21,14 @@ struct ClaimRecords {
   // The record of a kvpay_record_id (claim, provider or wage index).
   char* record(int record_id) {
     switch (record_id) {
-      case KVPAY_CLAIM_RECORD: return claim.data();
-      case KVPAY_PROVIDER_RECORD: return provider.data();
-      case KVPAY_WAGE_INDEX_RECORD: return wage_index.data();
-      default: return nullptr;
+      case KVPAY_CLAIM_RECORD:
+        return claim.data();
+      case KVPAY_PROVIDER_RECORD:
+        return provider.data();
+      case KVPAY_WAGE_INDEX_RECORD:
+        return wage_index.data();
+      default:
+        return nullptr;
     }
   }
 };
@@ -37,9 +41,12 @@ struct CallRecords {
   // A record of a kvpay_record_id (result or payment).
   const char* record(int record_id) const {
     switch (record_id) {
-      case KVPAY_RESULT_RECORD: return result.data();
-      case KVPAY_PAYMENT_RECORD: return payment.data();
-      default: return nullptr;
+      case KVPAY_RESULT_RECORD:
+        return result.data();
+      case KVPAY_PAYMENT_RECORD:
+        return payment.data();
+      default:
+        return nullptr;
     }
   }
   char* record(int record_id) {

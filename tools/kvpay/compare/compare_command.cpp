@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "common/help_text.h"
-#include "pipeline/batch_pricer.h"
-#include "compare/compare_render.h"
 #include "compare/compare_keyed.h"
+#include "compare/compare_render.h"
 #include "compare/compare_results.h"
 #include "compare/compare_rows.h"
 #include "input/input_open.h"
-#include "pipeline/ordered_pool.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
+#include "pipeline/batch_pricer.h"
+#include "pipeline/ordered_pool.h"
 
 namespace kvpay::cli {
 namespace {
@@ -33,7 +33,8 @@ constexpr std::string_view kHelpFooter =
     "row could not be read or the row counts differ, 2 usage error, unreadable\n"
     "input or unwritable output.\n\n"
     "Example: kvpay compare examples/claims.csv examples/claims.other.csv\n"
-    "Example: kvpay compare --key id --tolerance 0.01 examples/claims.csv examples/claims.other.csv";
+    "Example: kvpay compare --key id --tolerance 0.01 examples/claims.csv "
+    "examples/claims.other.csv";
 
 }  // namespace
 
@@ -126,8 +127,10 @@ class PairComparer {
     for (std::size_t k = 0; k < job.rows; ++k) {
       const RawRow& raw_claim = claims.rows[job.claims.from + k];
       const RawRow& raw_other = other.rows[job.other.from + k];
-      const bool claim_read = claim_reader_.read(claims_, claims.row_text(raw_claim), raw_claim, claim_);
-      const bool other_read = result_reader_.read(other_, other.row_text(raw_other), raw_other, other_row_);
+      const bool claim_read =
+          claim_reader_.read(claims_, claims.row_text(raw_claim), raw_claim, claim_);
+      const bool other_read =
+          result_reader_.read(other_, other.row_text(raw_other), raw_other, other_row_);
       if (!claim_read) {
         ++result.report.claims_unreadable;
         result.messages += row_message(claims_.name, claim_.line, claim_.error);
@@ -251,7 +254,9 @@ int compare_command(const CompareOptions& options) {
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), claims.source->size());
   OrderedPool<CompareJob, CompareResult> pool(
       threads,
-      [&](std::size_t worker, CompareJob& job, CompareResult& result) { comparers[worker]->run(job, result); },
+      [&](std::size_t worker, CompareJob& job, CompareResult& result) {
+        comparers[worker]->run(job, result);
+      },
       [&](CompareResult& result) {
         if (!result.messages.empty()) {
           progress.clear();

@@ -2,8 +2,8 @@
 // as the text report shows them (a digit field as a decimal at its scale),
 // since either side may hold bytes that are no number; the largest
 // difference of a digit field is a number at the field's scale.
-#include "common/json.h"
 #include "common/decimal_text.h"
+#include "common/json.h"
 #include "compare/compare_render.h"
 #include "kvpay/kvpay.h"
 #include "output/output.h"

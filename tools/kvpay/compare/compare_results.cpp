@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "input/convert.h"
 #include "common/decimal_text.h"
 #include "common/messages.h"
+#include "input/convert.h"
 
 namespace kvpay::cli {
 namespace {
@@ -51,14 +51,15 @@ bool ResultReader::read(const InputFile& file, std::string_view text, const RawR
 
   if (file.format == Format::records) {
     if (text.size() != kResultLineSize) {
-      row.error = "a records line of results holds " + std::to_string(kResultLineSize) + " bytes (" +
-                  std::to_string(KVPAY_RESULT_RECORD_SIZE) + " result, " +
+      row.error = "a records line of results holds " + std::to_string(kResultLineSize) +
+                  " bytes (" + std::to_string(KVPAY_RESULT_RECORD_SIZE) + " result, " +
                   std::to_string(KVPAY_PAYMENT_RECORD_SIZE) + " payment); this one " +
                   std::to_string(text.size());
       return false;
     }
     std::memcpy(row.call.result.data(), text.data(), row.call.result.size());
-    std::memcpy(row.call.payment.data(), text.data() + row.call.result.size(), row.call.payment.size());
+    std::memcpy(row.call.payment.data(), text.data() + row.call.result.size(),
+                row.call.payment.size());
     return true;
   }
 
@@ -76,7 +77,8 @@ bool ResultReader::read(const InputFile& file, std::string_view text, const RawR
   for (std::size_t i = 0; i < cols.fields.size(); ++i) {
     const kvpay_field* f = cols.fields[i];
     if (f == nullptr) continue;
-    std::string problem = put_value(*f, input_.values[i], row.call.record(f->record_id) + f->offset);
+    std::string problem =
+        put_value(*f, input_.values[i], row.call.record(f->record_id) + f->offset);
     if (!problem.empty()) {
       row.error = std::string(f->column) + ": " + problem;
       return false;

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/layout_view.h"
+#include "common/pricing.h"
 #include "input/claim_reader.h"
 #include "input/input_row.h"
 #include "input/jsonl_input.h"
-#include "common/layout_view.h"
-#include "common/pricing.h"
 #include "input/row_framer.h"
 
 namespace kvpay::cli {

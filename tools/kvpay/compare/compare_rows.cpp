@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/decimal_text.h"
-#include "common/messages.h"
 #include "common/layout_view.h"
+#include "common/messages.h"
 #include "output/output_fields.h"
 
 namespace kvpay::cli {
@@ -41,7 +41,8 @@ RowPlace place_of(std::uint64_t row, const ClaimRow& claim, const ResultRow& oth
   return place;
 }
 
-void merge_rows(std::vector<DifferingRow>& into, std::vector<DifferingRow>&& later, std::size_t show) {
+void merge_rows(std::vector<DifferingRow>& into, std::vector<DifferingRow>&& later,
+                std::size_t show) {
   for (DifferingRow& r : later) {
     if (into.size() >= show) break;
     into.push_back(std::move(r));
@@ -66,7 +67,8 @@ bool readable_text(std::string_view s) {
 const std::vector<ComparedColumn>& compared_columns() {
   static const std::vector<ComparedColumn> columns = [] {
     const LayoutView& view = layout();
-    std::vector<ComparedColumn> out{{kIdColumn, nullptr}, {view.return_code->column, view.return_code}};
+    std::vector<ComparedColumn> out{{kIdColumn, nullptr},
+                                    {view.return_code->column, view.return_code}};
     for (const kvpay_field* f : view.outputs) out.push_back({f->column, f});
     return out;
   }();
@@ -100,7 +102,8 @@ void CompareReport::add(CompareReport&& later, std::size_t show) {
   not_compared += later.not_compared;
   claims_unreadable += later.claims_unreadable;
   other_unreadable += later.other_unreadable;
-  for (std::size_t i = 0; i < known_by_reason.size(); ++i) known_by_reason[i] += later.known_by_reason[i];
+  for (std::size_t i = 0; i < known_by_reason.size(); ++i)
+    known_by_reason[i] += later.known_by_reason[i];
   for (std::size_t i = 0; i < columns.size(); ++i) {
     ColumnTally& c = columns[i];
     const ColumnTally& l = later.columns[i];

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "input/claim_reader.h"
+#include "common/pricing.h"
 #include "compare/compare_results.h"
 #include "compare/compare_settings.h"
+#include "input/claim_reader.h"
 #include "kvpay/kvpay.h"
-#include "common/pricing.h"
 
 namespace kvpay::cli {
 
@@ -43,11 +43,11 @@ struct KnownReason {
 const std::vector<KnownReason>& known_reasons();
 
 struct ColumnTally {
-  std::uint64_t rows = 0;    // rows in which the column differs
-  bool measured = false;     // at least one of them differs between two numbers
-  std::int64_t largest = 0;  // the largest |other - this|, in units of the last digit
-  std::uint64_t within_rows = 0;     // rows in which it differs by no more than the tolerance
-  std::int64_t within_largest = 0;   // the largest of those differences
+  std::uint64_t rows = 0;           // rows in which the column differs
+  bool measured = false;            // at least one of them differs between two numbers
+  std::int64_t largest = 0;         // the largest |other - this|, in units of the last digit
+  std::uint64_t within_rows = 0;    // rows in which it differs by no more than the tolerance
+  std::int64_t within_largest = 0;  // the largest of those differences
 };
 
 struct RowPlace {
@@ -76,12 +76,12 @@ struct KnownRow {
 };
 
 struct CompareReport {
-  std::uint64_t compared = 0;   // pairs of rows that could both be read
+  std::uint64_t compared = 0;  // pairs of rows that could both be read
   std::uint64_t identical = 0;
   std::uint64_t differing = 0;
   std::uint64_t known = 0;
   std::uint64_t within_tolerance = 0;  // rows whose every difference is within the tolerance
-  std::uint64_t not_compared = 0;  // pairs in which a row could not be read
+  std::uint64_t not_compared = 0;      // pairs in which a row could not be read
   std::uint64_t claims_unreadable = 0;
   std::uint64_t other_unreadable = 0;
   std::vector<std::uint64_t> known_by_reason;  // per known_reasons()

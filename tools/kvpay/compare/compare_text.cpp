@@ -95,8 +95,9 @@ std::string within_table(const CompareOutcome& o, std::size_t name_width) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ColumnTally& t = o.report.columns[i];
     if (t.within_rows == 0) continue;
-    out += "  " + pad(std::string(columns[i].name), name_width) + pad_left(std::to_string(t.within_rows), 10) +
-           "  " + scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
+    out += "  " + pad(std::string(columns[i].name), name_width) +
+           pad_left(std::to_string(t.within_rows), 10) + "  " +
+           scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
   }
   if (out.empty()) return out;
   return "\nDifferences within the tolerance of " + o.settings->tolerance->text + "\n  " +
@@ -128,7 +129,8 @@ std::string render_text(const CompareOutcome& o) {
   out += count_line("Rows compared", r.compared);
   out += count_line("  identical", r.identical);
   out += count_line("  differing", r.differing);
-  if (o.settings != nullptr && o.settings->tolerance) out += count_line("  within tolerance", r.within_tolerance);
+  if (o.settings != nullptr && o.settings->tolerance)
+    out += count_line("  within tolerance", r.within_tolerance);
   out += count_line("  known differences", r.known);
   out += count_line("Rows not compared", r.not_compared);
   if (r.not_compared > 0)
@@ -162,7 +164,8 @@ std::string render_text(const CompareOutcome& o) {
                          pad_left(std::to_string(t.rows), 10);
       const kvpay_field* f = columns[i].field;
       if (f != nullptr && is_digits(*f))
-        line += "  " + (t.measured ? scaled_text(t.largest, f->decimals) : std::string("(not numbers)"));
+        line += "  " +
+                (t.measured ? scaled_text(t.largest, f->decimals) : std::string("(not numbers)"));
       out += line + "\n";
     }
   }

@@ -1,13 +1,13 @@
 #include "explain/explain_command.h"
 
 #include "common/help_text.h"
-#include "pipeline/batch_pricer.h"
 #include "explain/explain_render.h"
 #include "explain/explain_rows.h"
 #include "explain/row_selection.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
 #include "output/whole_output.h"
+#include "pipeline/batch_pricer.h"
 
 namespace kvpay::cli {
 namespace {
@@ -61,7 +61,8 @@ int explain_command(const ExplainOptions& options) {
   for (std::size_t i = 0; i < selection.rows.size(); ++i) {
     if (selection.rows[i].found) continue;
     to_stderr("kvpay explain: " + file.name + ": " + not_found(request, i) + " (" +
-              std::to_string(selection.rows_read) + (selection.rows_read == 1 ? " row)\n" : " rows)\n"));
+              std::to_string(selection.rows_read) +
+              (selection.rows_read == 1 ? " row)\n" : " rows)\n"));
     status = 2;
   }
   if (text.empty()) return status;

@@ -16,7 +16,7 @@ struct ExplainOptions {
   std::string file = "-";
   std::optional<Format> input_format;
   std::vector<std::uint64_t> rows;  // from 1; none and no ids: the first row
-  std::vector<std::string> ids;      // the first row with each
+  std::vector<std::string> ids;     // the first row with each
   // Made to each claim before it is priced. Without a file the claim starts
   // from blanks.
   std::vector<ClaimChange> changes;

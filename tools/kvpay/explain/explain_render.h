@@ -20,7 +20,7 @@ struct Explained {
   const std::vector<Step>* steps = nullptr;
   const CallRecords* call = nullptr;
   const std::vector<ClaimChange>* changes = nullptr;  // made to the claim, when any
-  bool from_blanks = false;  // no input: a claim of blanks and the changes
+  bool from_blanks = false;                           // no input: a claim of blanks and the changes
 };
 
 std::string explain_text(const Explained& e);

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "common/return_codes.h"
-#include "kvpay/kvpay.hpp"
 #include "explain/explain_render.h"
+#include "kvpay/kvpay.hpp"
 #include "output/output.h"
 
 namespace kvpay::cli {
@@ -39,7 +39,8 @@ std::string pad_left(std::string s, std::size_t width) {
 }
 
 // "  label ........ value" for each value not in skip.
-void values_block(std::string& out, const Step& s, std::initializer_list<std::string_view> skip = {}) {
+void values_block(std::string& out, const Step& s,
+                  std::initializer_list<std::string_view> skip = {}) {
   for (const StepValue& v : s.values) {
     bool skipped = false;
     for (std::string_view k : skip) skipped = skipped || v.name == k;
@@ -64,8 +65,10 @@ class TextExplainer {
     if (e_.from_blanks)
       out_ += ": blanks";
     else
-      out_ += ": " + e_.input + ", line " + std::to_string(e_.line) + " (row " + std::to_string(e_.row) + ")";
-    if (e_.changes != nullptr && !e_.changes->empty()) out_ += ", with " + changes_text(*e_.changes);
+      out_ += ": " + e_.input + ", line " + std::to_string(e_.line) + " (row " +
+              std::to_string(e_.row) + ")";
+    if (e_.changes != nullptr && !e_.changes->empty())
+      out_ += ", with " + changes_text(*e_.changes);
     out_ += "\n";
     for (const Step& s : *e_.steps) step(s);
     if (!days_shown_ && !days_.empty()) day_table();
@@ -90,8 +93,8 @@ class TextExplainer {
       }
     } else if (n == step_name::edit) {
       section("Input edits");
-      out_ += "  " + s.get("order") + ". " + quote(s.get("code")) + "  " + pad(s.get("outcome"), 5) +
-              " " + s.note + "\n";
+      out_ += "  " + s.get("order") + ". " + quote(s.get("code")) + "  " +
+              pad(s.get("outcome"), 5) + " " + s.note + "\n";
     } else if (n == step_name::unreadable_number || n == step_name::amount_too_large) {
       section("Rejected");
       out_ += "  " + s.note + ": " + s.get("field") + "\n";

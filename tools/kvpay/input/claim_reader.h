@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "input/csv_input.h"
 #include "common/formats.h"
+#include "common/pricing.h"
+#include "input/csv_input.h"
 #include "input/input_row.h"
 #include "input/jsonl_input.h"
-#include "common/pricing.h"
 #include "input/row_framer.h"
 
 namespace kvpay::cli {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/decimal_text.h"
-#include "common/messages.h"
 #include "common/layout_view.h"
+#include "common/messages.h"
 
 namespace kvpay::cli {
 
@@ -103,7 +103,8 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
       } else if (kListed && code.find(';') != std::string_view::npos) {
         problem = "code " + quoted(code) + " holds a ';'";
       } else if (code.size() > width) {
-        problem = "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
+        problem =
+            "code " + quoted(code) + " is longer than " + std::to_string(width) + " characters";
       } else {
         for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
       }
@@ -117,7 +118,8 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
 // put_codes for the items of a list.
 std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& items, char* dest) {
   return put_codes<true>(
-      f, [&](auto&& visit) {
+      f,
+      [&](auto&& visit) {
         for (const std::string& item : items) visit(item);
       },
       dest);
@@ -128,7 +130,8 @@ std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& 
 // stays small.)
 [[gnu::noinline]] std::string put_code_text(const kvpay_field& f, std::string_view s, char* dest) {
   return put_codes<false>(
-      f, [&](auto&& visit) {
+      f,
+      [&](auto&& visit) {
         const char* from = s.data();
         const char* const end = from + s.size();
         for (;;) {
@@ -166,7 +169,9 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
     : field_(&f),
       input_(input),
       offset_(static_cast<std::size_t>(f.offset)),
-      base_(f.record_id == KVPAY_CLAIM_RECORD ? 0 : f.record_id == KVPAY_PROVIDER_RECORD ? 1 : 2),
+      base_(f.record_id == KVPAY_CLAIM_RECORD      ? 0
+            : f.record_id == KVPAY_PROVIDER_RECORD ? 1
+                                                   : 2),
       rule_(is_code_list(f) ? Rule::codes
             : is_digits(f)  ? Rule::digits
             : is_date(f)    ? Rule::date
@@ -174,14 +179,16 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
 
 std::string FieldPlacer::put(std::string_view text, char* dest) const {
   switch (rule_) {
-    case Rule::codes: return put_code_text(*field_, text, dest);
+    case Rule::codes:
+      return put_code_text(*field_, text, dest);
     case Rule::digits: {
       const std::string_view s = trim(text);
       if (s.empty()) return {};
       return put_decimal(s, *field_, dest);
     }
     case Rule::date:
-    case Rule::text: break;
+    case Rule::text:
+      break;
   }
   return put_text(*field_, rule_ == Rule::date, text, dest);
 }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_row.h"
 #include "common/pricing.h"
+#include "input/input_row.h"
 
 namespace kvpay::cli {
 

@@ -4,11 +4,11 @@
 
 #include <type_traits>
 
-#include "input/convert.h"
 #include "common/csv.h"
 #include "common/decimal_text.h"
-#include "common/messages.h"
 #include "common/layout_view.h"
+#include "common/messages.h"
+#include "input/convert.h"
 
 namespace kvpay::cli {
 namespace {
@@ -92,8 +92,8 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   }
   placers_.clear();
   for (int slot : slots_)
-    placers_.push_back(reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)]
-                                                   : nullptr);
+    placers_.push_back(
+        reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)] : nullptr);
   return problems.empty() ? std::string{} : "header: " + problems;
 }
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "input/convert.h"
-#include "input/input_row.h"
 #include "common/layout_view.h"
 #include "common/pricing.h"
+#include "input/convert.h"
+#include "input/input_row.h"
 
 namespace kvpay::cli {
 
@@ -45,8 +45,8 @@ class CsvColumns {
   // field, which value may take. Returns "" or the problem of the row's
   // form (its id, its quotes, its number of fields).
   template <class Value>
-  std::string each_field(std::string_view row_text, std::vector<std::string>& fields,
-                         bool& has_id, std::string& id, Value&& value) const;
+  std::string each_field(std::string_view row_text, std::vector<std::string>& fields, bool& has_id,
+                         std::string& id, Value&& value) const;
 
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;

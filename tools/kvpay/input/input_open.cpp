@@ -15,8 +15,9 @@ Format csv_or_records(InputSource& source, std::string& error, std::size_t look)
     if (line_end != std::string_view::npos || at_end || head.size() >= look) {
       std::string_view line = head.substr(0, line_end);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return line.size() == kClaimLineSize && line.find(',') == std::string_view::npos ? Format::records
-                                                                                       : Format::csv;
+      return line.size() == kClaimLineSize && line.find(',') == std::string_view::npos
+                 ? Format::records
+                 : Format::csv;
     }
     const std::size_t want = head.size() + 1;
     at_end = source.peek(want, error).size() < want;
@@ -77,8 +78,9 @@ bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& o
   file->format = format;
   const bool text = file->format != Format::records;
   out.framer = std::make_unique<RowFramer>(
-      *out.source, file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines,
-      text, kMaxRowBytes, text);
+      *out.source,
+      file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines, text,
+      kMaxRowBytes, text);
 
   if (file->format == Format::csv) {
     RowBatch header;

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "input/claim_reader.h"
 #include "common/formats.h"
+#include "input/claim_reader.h"
 #include "input/input_source.h"
 #include "input/row_framer.h"
 
@@ -22,9 +22,9 @@ struct OpenInput {
 // Opens path and reads the CSV header. Without a format, the format comes
 // from the extension; for standard input ("-") it is JSON Lines when the
 // first byte (after a byte order mark and white space) is '{', records when
-// its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error ("NAME:
-// reason", or "NAME:LINE: reason" for a bad header) when it cannot. The
-// rows hold claims unless other columns are given.
+// its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error
+// ("NAME: reason", or "NAME:LINE: reason" for a bad header) when it cannot. The rows hold claims
+// unless other columns are given.
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
                 std::string& error, const ColumnSet& columns = claim_columns());
 

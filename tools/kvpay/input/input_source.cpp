@@ -26,7 +26,8 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
     return nullptr;
   }
   const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return std::unique_ptr<InputSource>(new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
+  return std::unique_ptr<InputSource>(
+      new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
 }
 
 std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader) {

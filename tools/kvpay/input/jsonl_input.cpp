@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/decimal_text.h"
-#include "common/messages.h"
 #include "common/layout_view.h"
+#include "common/messages.h"
 
 namespace kvpay::cli {
 namespace {
@@ -52,8 +52,8 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string_view trim_right(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n'))
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
     s.remove_suffix(1);
   return s;
 }
@@ -171,7 +171,8 @@ std::string JsonlReader::parse(std::string_view line, InputRow& row) {
   const char* rest = nullptr;
   if (doc.current_location().get(rest) == simdjson::SUCCESS && rest != nullptr) {
     const char* end = padded_.data() + line.size();
-    if (rest < end && !trim_right(std::string_view(rest, static_cast<std::size_t>(end - rest))).empty())
+    if (rest < end &&
+        !trim_right(std::string_view(rest, static_cast<std::size_t>(end - rest))).empty())
       return std::string(kTextAfter);
   }
   return {};

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_row.h"
 #include "common/layout_view.h"
+#include "input/input_row.h"
 
 namespace kvpay::cli {
 
@@ -29,7 +29,7 @@ class JsonlReader {
 
   const ColumnSet* columns_;
   simdjson::ondemand::parser parser_;
-  std::string padded_;  // the line followed by the parser's padding
+  std::string padded_;      // the line followed by the parser's padding
   std::vector<bool> seen_;  // per column, and last the id: the keys of this row
 };
 

@@ -12,8 +12,8 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
-RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom,
-                     std::size_t max_row_bytes, bool skip_blank_lines)
+RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
+                     bool skip_blank_lines)
     : source_(source),
       framing_(framing),
       skip_bom_(skip_bom),
@@ -166,7 +166,7 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
   RawRow row;
   row.line = line_;
   row.problem = first_break_ - begin_ > max_row_bytes_ ? RawRow::Problem::too_long
-                                                      : RawRow::Problem::open_quote;
+                                                       : RawRow::Problem::open_quote;
   row.offset = batch_size(batch);
   batch.rows.push_back(row);
   batch.bytes_read = bytes_read_;

@@ -1,10 +1,10 @@
 // CSV output: a header row, then one row per claim row, ended by LF.
 #include <array>
 
-#include "common/return_codes.h"
 #include "common/csv.h"
 #include "common/decimal_text.h"
 #include "common/layout_view.h"
+#include "common/return_codes.h"
 #include "output/output.h"
 #include "output/output_fields.h"
 

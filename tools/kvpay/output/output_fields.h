@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/decimal_text.h"
-#include "kvpay/kvpay.h"
 #include "common/pricing.h"
+#include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
 

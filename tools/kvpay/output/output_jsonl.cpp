@@ -3,10 +3,10 @@
 // or null when the row gave none.
 #include <vector>
 
-#include "common/return_codes.h"
-#include "common/json.h"
 #include "common/decimal_text.h"
+#include "common/json.h"
 #include "common/layout_view.h"
+#include "common/return_codes.h"
 #include "output/output.h"
 #include "output/output_fields.h"
 
@@ -16,7 +16,8 @@ namespace {
 class JsonlWriter final : public RowWriter {
  public:
   JsonlWriter() {
-    for (const kvpay_field* f : layout().outputs) keys_.push_back(",\"" + std::string(f->column) + "\":");
+    for (const kvpay_field* f : layout().outputs)
+      keys_.push_back(",\"" + std::string(f->column) + "\":");
   }
 
   void begin(std::string&) const override {}
@@ -49,7 +50,8 @@ class JsonlWriter final : public RowWriter {
       const OutputField& f = outputs[i];
       if (!calculated && !f.written_in(call)) continue;
       out += keys_[i];
-      const char* end = f.text || f.field->width > 60 ? nullptr : f.decimal.write(text, call.bytes + f.at);
+      const char* end =
+          f.text || f.field->width > 60 ? nullptr : f.decimal.write(text, call.bytes + f.at);
       if (end != nullptr)
         out.append(text, static_cast<std::size_t>(end - text));
       else

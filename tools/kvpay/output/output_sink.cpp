@@ -70,7 +70,8 @@ int make_temporary(const std::string& target, const struct stat& st, bool exists
 }  // namespace
 
 std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::string& error) {
-  if (path == "-") return std::unique_ptr<OutputSink>(new OutputSink(STDOUT_FILENO, false, "<stdout>"));
+  if (path == "-")
+    return std::unique_ptr<OutputSink>(new OutputSink(STDOUT_FILENO, false, "<stdout>"));
   struct stat st {};
   bool exists = false;
   const std::string target = replaced_file(path, st, exists);
@@ -152,7 +153,8 @@ void to_stderr(std::string_view text) {
 }
 
 bool same_file(const std::string& path, const std::string& other) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   const int got = other == "-" ? ::fstat(STDIN_FILENO, &b) : ::stat(other.c_str(), &b);
   if (::stat(path.c_str(), &a) != 0 || got != 0 || !S_ISREG(b.st_mode)) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;

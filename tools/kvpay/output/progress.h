@@ -2,8 +2,8 @@
 // second and, when the input's size is known, the share done and the time
 // left. Shown only when enabled (stderr is a terminal and --quiet is not
 // given). The line fits the terminal's width (what does not fit is left
-// out: the bar, then the time left, then the name; the share done stays), and a terminal that knows no control sequences
-// (TERM=dumb) gets blanks over the old line instead.
+// out: the bar, then the time left, then the name; the share done stays), and a terminal that knows
+// no control sequences (TERM=dumb) gets blanks over the old line instead.
 #pragma once
 
 #include <chrono>
@@ -30,7 +30,7 @@ class Progress {
   using Clock = std::chrono::steady_clock;
   bool enabled_;
   bool shown_ = false;
-  bool can_erase_;             // the terminal knows the erase to the end of the line
+  bool can_erase_;              // the terminal knows the erase to the end of the line
   std::size_t shown_size_ = 0;  // of the line on screen, for blanks over it
   std::uint64_t total_bytes_;
   Clock::time_point start_ = Clock::now();

@@ -12,9 +12,9 @@ namespace kvpay::cli {
 
 struct Tally {
   std::uint64_t rows = 0;
-  std::uint64_t errors = 0;  // rows that could not be read
+  std::uint64_t errors = 0;                             // rows that could not be read
   std::array<std::uint64_t, kTwoDigitCodes> by_code{};  // by code_index() of ReturnCode
-  std::uint64_t other_codes = 0;             // a ReturnCode that is not two digits
+  std::uint64_t other_codes = 0;                        // a ReturnCode that is not two digits
 
   // One row priced with this ReturnCode.
   void count_code(std::string_view code);

@@ -7,8 +7,8 @@
 
 #include "common/messages.h"
 #include "input/claim_reader.h"
-#include "output/output.h"
 #include "input/row_framer.h"
+#include "output/output.h"
 #include "output/tally.h"
 
 namespace kvpay::cli {
@@ -16,7 +16,7 @@ namespace kvpay::cli {
 struct PriceJob {
   std::shared_ptr<const InputFile> file;  // null for a notice only
   RowBatch batch;
-  std::string notice;  // a message to show at this place of the run
+  std::string notice;            // a message to show at this place of the run
   std::uint64_t bytes_done = 0;  // of all inputs, for the progress line
 };
 

@@ -5,12 +5,12 @@
 #include <chrono>
 
 #include "common/help_text.h"
-#include "pipeline/batch_pricer.h"
 #include "input/input_open.h"
-#include "pipeline/ordered_pool.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
 #include "output/stop_signals.h"
+#include "pipeline/batch_pricer.h"
+#include "pipeline/ordered_pool.h"
 #include "pipeline/recycler.h"
 
 namespace kvpay::cli {
@@ -42,7 +42,8 @@ class RowMessages {
   // "kvpay: 12 more row messages not shown (--max-messages)\n", or "".
   std::string rest() const {
     if (hidden_ == 0) return {};
-    return "kvpay: " + std::to_string(hidden_) + (hidden_ == 1 ? " more row message" : " more row messages") +
+    return "kvpay: " + std::to_string(hidden_) +
+           (hidden_ == 1 ? " more row message" : " more row messages") +
            " not shown (--max-messages)\n";
   }
 
@@ -125,7 +126,7 @@ int price_command(const PriceOptions& options) {
   if (options.output != "-") by_output_name = format_from_path(options.output);
   const Format out_format = options.output_format ? *options.output_format
                             : by_output_name      ? *by_output_name
-                            : have_input ? current.file->format
+                            : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
   const std::unique_ptr<RowWriter> writer = make_writer(out_format);
   if (have_input) {
@@ -136,7 +137,8 @@ int price_command(const PriceOptions& options) {
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<BatchPricer>(*writer));
+  for (std::size_t i = 0; i < threads; ++i)
+    pricers.push_back(std::make_unique<BatchPricer>(*writer));
 
   Tally tally;
   RowMessages row_messages(options.max_messages);
@@ -211,7 +213,8 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.
-  if (!options.quiet && sink->closed_by_reader()) to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
+  if (!options.quiet && sink->closed_by_reader())
+    to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
   // No input could be read at all: the messages above say why, and a
   // summary of nothing would read as a run.
   if (!options.quiet && opened_any) {

@@ -14,7 +14,8 @@ namespace kvpay::cli {
 struct PriceOptions {
   std::vector<std::string> files;  // empty: standard input
   std::optional<Format> input_format;
-  std::optional<Format> output_format;  // default: by the output's extension, else the first input's
+  std::optional<Format>
+      output_format;  // default: by the output's extension, else the first input's
   std::string output = "-";
   std::size_t jobs = 0;  // 0: one per core
   bool quiet = false;

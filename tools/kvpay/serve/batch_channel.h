@@ -41,11 +41,11 @@ class BatchChannel {
     bool wants_body = false;  // read the body again (it had stopped, full)
     bool begin = false;       // send the head of the streamed answer
     std::string content_type;
-    bool refused = false;     // answer status/message instead, then close
+    bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;       // answer bytes to send now
-    bool finished = false;    // after unsent: the answer is over
+    std::string unsent;     // answer bytes to send now
+    bool finished = false;  // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.

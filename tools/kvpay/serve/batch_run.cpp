@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline/batch_pricer.h"
 #include "input/input_open.h"
+#include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "serve/routes.h"
 
@@ -12,8 +12,9 @@ namespace kvpay::serve {
 
 void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs) {
   std::unique_ptr<cli::InputSource> source = cli::InputSource::from_reader(
-      "<request>",
-      [&channel](char* dest, std::size_t n, std::string& error) { return channel.read(dest, n, error); });
+      "<request>", [&channel](char* dest, std::size_t n, std::string& error) {
+        return channel.read(dest, n, error);
+      });
   cli::OpenInput in;
   std::string error;
   if (!cli::open_input(std::move(source), input, in, error)) {
@@ -31,11 +32,16 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
 
   const std::size_t threads = jobs < 1 ? 1 : jobs;
   std::vector<std::unique_ptr<cli::BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i) pricers.push_back(std::make_unique<cli::BatchPricer>(*writer));
+  for (std::size_t i = 0; i < threads; ++i)
+    pricers.push_back(std::make_unique<cli::BatchPricer>(*writer));
   cli::OrderedPool<cli::PriceJob, cli::PriceResult> pool(
       threads,
-      [&](std::size_t worker, cli::PriceJob& job, cli::PriceResult& result) { pricers[worker]->run(job, result); },
-      [&](cli::PriceResult& result) { return result.output.empty() || channel.send(result.output); });
+      [&](std::size_t worker, cli::PriceJob& job, cli::PriceResult& result) {
+        pricers[worker]->run(job, result);
+      },
+      [&](cli::PriceResult& result) {
+        return result.output.empty() || channel.send(result.output);
+      });
   bool sent = true;
   cli::RowBatch batch;
   while (sent && in.framer->next_batch(batch, cli::kBatchRows, cli::kBatchBytes)) {

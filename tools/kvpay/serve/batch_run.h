@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "serve/batch_channel.h"
 #include "common/formats.h"
+#include "serve/batch_channel.h"
 
 namespace kvpay::serve {
 

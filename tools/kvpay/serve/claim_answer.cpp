@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "input/claim_reader.h"
-#include "explain/explain_render.h"
 #include "common/layout_view.h"
-#include "output/output.h"
+#include "explain/explain_render.h"
 #include "explain/trace_collector.h"
+#include "input/claim_reader.h"
+#include "output/output.h"
 
 namespace kvpay::serve {
 namespace {
@@ -38,8 +38,7 @@ bool unreadable(std::string_view body, std::string& why) {
     why = "expected a JSON object";
     return true;
   }
-  if (e == simdjson::NUMBER_ERROR || e == simdjson::NUMBER_OUT_OF_RANGE)
-    return false;
+  if (e == simdjson::NUMBER_ERROR || e == simdjson::NUMBER_OUT_OF_RANGE) return false;
   why = std::string("invalid JSON (") + simdjson::error_message(e) + ")";
   return true;
 }
@@ -52,7 +51,8 @@ bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
   raw.length = body.size();
   if (reader.read(request_file(), body, raw, row)) return true;
   std::string why;
-  refused = unreadable(body, why) ? error_answer(400, why) : error_answer(422, row.error, field_of(row.error));
+  refused = unreadable(body, why) ? error_answer(400, why)
+                                  : error_answer(422, row.error, field_of(row.error));
   return false;
 }
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/catalog_json.h"
-#include "common/layout_view.h"
 #include "common/json.h"
+#include "common/layout_view.h"
 
 namespace kvpay::serve {
 namespace {
@@ -29,18 +29,20 @@ std::string largest(const kvpay_field& f) {
 
 // What every field schema says of the field it describes.
 std::string field_facts(const kvpay_field& f) {
-  std::string out = "\"description\": " +
-                    quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) + ", width " +
-                           std::to_string(f.width) + ", scale " + std::to_string(f.decimals)) +
-                    ", \"x-kvpay-kind\": " + quoted(cli::kind_name(f)) +
-                    ", \"x-kvpay-width\": " + std::to_string(f.width) +
-                    ", \"x-kvpay-scale\": " + std::to_string(f.decimals);
+  std::string out =
+      "\"description\": " +
+      quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) + ", width " +
+             std::to_string(f.width) + ", scale " + std::to_string(f.decimals)) +
+      ", \"x-kvpay-kind\": " + quoted(cli::kind_name(f)) +
+      ", \"x-kvpay-width\": " + std::to_string(f.width) +
+      ", \"x-kvpay-scale\": " + std::to_string(f.decimals);
   return out;
 }
 
 std::string number_schema(const kvpay_field& f) {
   std::string out = "{\"type\": \"number\", \"maximum\": " + largest(f);
-  out += f.kind == KVPAY_SIGNED_DIGITS ? ", \"minimum\": -" + largest(f) : std::string(", \"minimum\": 0");
+  out += f.kind == KVPAY_SIGNED_DIGITS ? ", \"minimum\": -" + largest(f)
+                                       : std::string(", \"minimum\": 0");
   return out + "}";
 }
 
@@ -48,8 +50,8 @@ std::string text_schema(int width) {
   return "{\"type\": \"string\", \"maxLength\": " + std::to_string(width) + "}";
 }
 
-// A claim column: text as a string; a date as YYYYMMDD or YYYY-MM-DD; digits as a JSON number or a string of
-// digits; a code list as an array of codes or one string with ';' between.
+// A claim column: text as a string; a date as YYYYMMDD or YYYY-MM-DD; digits as a JSON number or a
+// string of digits; a code list as an array of codes or one string with ';' between.
 std::string input_schema(const kvpay_field& f) {
   std::string out(1, '{');
   out += field_facts(f);
@@ -76,11 +78,12 @@ std::string output_schema(const kvpay_field& f) {
     number.pop_back();
     return number + ", " + field_facts(f) + "}";
   }
-  return "{\"type\": \"string\", \"maxLength\": " + std::to_string(f.width) + ", " + field_facts(f) + "}";
+  return "{\"type\": \"string\", \"maxLength\": " + std::to_string(f.width) + ", " +
+         field_facts(f) + "}";
 }
 
-std::string properties(const std::vector<const kvpay_field*>& fields, std::string (*schema)(const kvpay_field&),
-                       std::string first) {
+std::string properties(const std::vector<const kvpay_field*>& fields,
+                       std::string (*schema)(const kvpay_field&), std::string first) {
   std::string out = "{" + first;
   for (const kvpay_field* f : fields) out += ",\n        " + quoted(f->column) + ": " + schema(*f);
   return out + "}";
@@ -120,7 +123,8 @@ std::string text_content(std::string_view type) {
   return quoted(type) + ": {\"schema\": {\"type\": \"string\"}}";
 }
 
-std::string response(std::string_view status, std::string_view description, std::string_view content) {
+std::string response(std::string_view status, std::string_view description,
+                     std::string_view content) {
   std::string out = quoted(status) + ": {\"description\": " + quoted(description);
   if (!content.empty()) out += ", \"content\": " + std::string(content);
   return out + "}";
@@ -139,18 +143,21 @@ std::string claim_errors() {
   return error_response("400", "unreadable JSON or invalid UTF-8") + ", " +
          error_response("413", "body over its limit") + ", " +
          error_response("415", "unsupported content type") + ", " +
-         error_response("422", "a key or value that cannot be converted, with the row-error message");
+         error_response("422",
+                        "a key or value that cannot be converted, with the row-error message");
 }
 
 std::string price_path() {
-  return "{\"post\": {\"summary\": \"Price one claim (JSON) or a batch (NDJSON or CSV, streamed)\", "
+  return "{\"post\": {\"summary\": \"Price one claim (JSON) or a batch (NDJSON or CSV, "
+         "streamed)\", "
          "\"requestBody\": {\"required\": true, \"content\": {" +
          std::string("\"application/json\": {\"schema\": ") + ref("Claim") + "}, " +
          text_content("application/x-ndjson") + ", " + text_content("text/csv") + "}}, " +
          "\"responses\": {" +
          response("200", "the priced row; for a batch one row per input row, in input order",
                   "{\"application/json\": {\"schema\": " + ref("PricedRow") + "}, " +
-                      text_content("application/x-ndjson") + ", " + text_content("text/csv") + "}") +
+                      text_content("application/x-ndjson") + ", " + text_content("text/csv") +
+                      "}") +
          ", " + claim_errors() + ", " +
          error_response("406", "Accept names no format a batch is written in") + ", " +
          error_response("503", "too many batches at once; try again") + "}}}";
@@ -168,28 +175,33 @@ std::string field_list_schema() {
   return "{\"type\": \"array\", \"items\": {\"type\": \"object\", \"properties\": {"
          "\"column\": {\"type\": \"string\"}, \"record\": {\"type\": \"string\"}, "
          "\"name\": {\"type\": \"string\"}, \"kind\": {\"type\": \"string\", \"enum\": "
-         "[\"text\", \"digits\", \"signed_digits\", \"date\"]}, \"offset\": {\"type\": \"integer\"}, "
+         "[\"text\", \"digits\", \"signed_digits\", \"date\"]}, \"offset\": {\"type\": "
+         "\"integer\"}, "
          "\"width\": {\"type\": \"integer\"}, \"scale\": {\"type\": \"integer\"}, "
          "\"entries\": {\"type\": \"integer\"}, \"meaning\": {\"type\": \"string\"}}}}";
 }
 
 std::string components() {
-  return "{\"schemas\": {\n    \"Claim\": " + claim_schema() + ",\n    \"PricedRow\": " + row_schema() +
+  return "{\"schemas\": {\n    \"Claim\": " + claim_schema() +
+         ",\n    \"PricedRow\": " + row_schema() +
          ",\n    \"Error\": {\"type\": \"object\", \"required\": [\"error\"], \"properties\": "
          "{\"error\": {\"type\": \"string\"}, \"field\": {\"type\": \"string\"}}}"
          ",\n    \"Columns\": {\"type\": \"object\", \"properties\": {\"id_column\": {\"type\": "
          "\"string\"}, \"input\": " +
          field_list_schema() + ", \"output\": " + field_list_schema() +
          "}}"
-         ",\n    \"Codes\": {\"type\": \"object\", \"properties\": {\"codes\": {\"type\": \"array\", "
+         ",\n    \"Codes\": {\"type\": \"object\", \"properties\": {\"codes\": {\"type\": "
+         "\"array\", "
          "\"items\": {\"type\": \"object\", \"properties\": {\"code\": {\"type\": \"string\"}, "
          "\"name\": {\"type\": \"string\"}, \"outcome\": {\"type\": \"string\"}, \"calculated\": "
          "{\"type\": \"boolean\"}}}}}}"
          ",\n    \"Version\": {\"type\": \"object\", \"properties\": {\"version\": {\"type\": "
          "\"string\"}, \"calc_version\": {\"type\": \"string\"}}}"
-         ",\n    \"Health\": {\"type\": \"object\", \"properties\": {\"status\": {\"type\": \"string\"}}}"
+         ",\n    \"Health\": {\"type\": \"object\", \"properties\": {\"status\": {\"type\": "
+         "\"string\"}}}"
          ",\n    \"Explanation\": {\"type\": \"object\", \"properties\": {\"input\": {\"type\": "
-         "\"string\"}, \"line\": {\"type\": \"integer\"}, \"row\": {\"type\": \"integer\"}, \"id\": "
+         "\"string\"}, \"line\": {\"type\": \"integer\"}, \"row\": {\"type\": \"integer\"}, "
+         "\"id\": "
          "{\"type\": \"string\", \"nullable\": true}, \"steps\": {\"type\": \"array\", \"items\": "
          "{\"type\": \"object\", \"properties\": {\"step\": {\"type\": \"string\"}, \"note\": "
          "{\"type\": \"string\"}, \"values\": {\"type\": \"object\"}}}}, \"result\": " +
@@ -199,13 +211,15 @@ std::string components() {
 }  // namespace
 
 std::string openapi_json() {
-  std::string out = "{\n  \"openapi\": \"3.0.3\",\n  \"info\": {\"title\": \"kvpay\", \"version\": " +
-                    quoted(kvpay_version()) +
-                    ", \"description\": \"Claims priced by the routine over HTTP; calculation version " +
-                    std::string(kvpay_calc_version()) + "\"},\n  \"paths\": {";
+  std::string out =
+      "{\n  \"openapi\": \"3.0.3\",\n  \"info\": {\"title\": \"kvpay\", \"version\": " +
+      quoted(kvpay_version()) +
+      ", \"description\": \"Claims priced by the routine over HTTP; calculation version " +
+      std::string(kvpay_calc_version()) + "\"},\n  \"paths\": {";
   out += "\n    \"/v1/price\": " + price_path();
   out += ",\n    \"/v1/explain\": " + explain_path();
-  out += ",\n    \"/v1/columns\": " + get("The columns of a claim row and of a priced row", ref("Columns"));
+  out += ",\n    \"/v1/columns\": " +
+         get("The columns of a claim row and of a priced row", ref("Columns"));
   out += ",\n    \"/v1/codes\": " + get("The return codes", ref("Codes"));
   out += ",\n    \"/v1/version\": " + get("The library and calculation versions", ref("Version"));
   out += ",\n    \"/healthz\": " + get("The service is up", ref("Health"));

@@ -105,8 +105,9 @@ Plan post_plan(const Endpoint& e, const Head& head) {
                        "or text/csv"));
   const std::optional<cli::Format> output = accepted(head.accept, *input);
   if (!output)
-    return answer(error_answer(406, "not acceptable: a batch is answered as application/x-ndjson "
-                                    "or text/csv"));
+    return answer(error_answer(406,
+                               "not acceptable: a batch is answered as application/x-ndjson "
+                               "or text/csv"));
   Plan p;
   p.action = Action::batch;
   p.input = *input;

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "serve/answer.h"
 #include "common/formats.h"
+#include "serve/answer.h"
 
 namespace kvpay::serve {
 

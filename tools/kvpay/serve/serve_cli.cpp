@@ -22,25 +22,29 @@ const char* const kServeFooter =
 }  // namespace
 
 CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
-  CLI::App* cmd = app.add_subcommand("serve", "Price and explain claims over HTTP (a JSON API on loopback)");
+  CLI::App* cmd =
+      app.add_subcommand("serve", "Price and explain claims over HTTP (a JSON API on loopback)");
   cmd->add_option("--listen", o.listen, "Address and port to listen on (port 0: a free port)")
       ->option_text("HOST:PORT")
       ->capture_default_str();
   cmd->add_option("--threads", o.threads, "Connection threads (default: one per core)")
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
-  cmd->add_option("--batch-jobs", o.batch_jobs, "Pricing threads of each batch (default: one per core)")
+  cmd->add_option("--batch-jobs", o.batch_jobs,
+                  "Pricing threads of each batch (default: one per core)")
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   cmd->add_option("--max-batches", o.max_batches, "Batches priced at once; more are answered 503")
       ->check(CLI::Range(1, 4096))
       ->option_text("N")
       ->capture_default_str();
-  cmd->add_option("--max-connections", o.max_connections, "Open connections; more wait to be accepted")
+  cmd->add_option("--max-connections", o.max_connections,
+                  "Open connections; more wait to be accepted")
       ->check(CLI::Range(1, 1000000))
       ->option_text("N")
       ->capture_default_str();
-  cmd->add_option("--max-claim-bytes", o.max_claim_bytes, "Body of one claim; larger is answered 413")
+  cmd->add_option("--max-claim-bytes", o.max_claim_bytes,
+                  "Body of one claim; larger is answered 413")
       ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30))
       ->option_text("BYTES")
       ->capture_default_str();
@@ -49,8 +53,10 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
       ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 24))
       ->option_text("BYTES")
       ->capture_default_str();
-  auto seconds = [&](const std::string& name, std::chrono::seconds& target, const std::string& help) {
-    cmd->add_option_function<long>(name, [&target](long s) { target = std::chrono::seconds(s); }, help)
+  auto seconds = [&](const std::string& name, std::chrono::seconds& target,
+                     const std::string& help) {
+    cmd->add_option_function<long>(
+           name, [&target](long s) { target = std::chrono::seconds(s); }, help)
         ->check(CLI::Range(1L, 86400L))
         ->option_text("SECONDS")
         ->default_str(std::to_string(target.count()));

@@ -8,16 +8,16 @@
 namespace kvpay::serve {
 
 struct ServeOptions {
-  std::string listen = "127.0.0.1:8042";  // HOST:PORT; port 0 takes a free port
-  std::size_t threads = 0;                // connection threads; 0: one per core
-  std::size_t batch_jobs = 0;             // pricing threads per batch; 0: one per core
-  std::size_t max_batches = 16;           // batches priced at once; more get 503
-  std::size_t max_connections = 1024;     // more wait in the kernel's backlog
-  std::size_t max_claim_bytes = 64 * 1024;    // body of one claim
-  std::size_t max_header_bytes = 16 * 1024;   // request line and header fields
-  std::chrono::seconds request_timeout{10};   // head, and one claim's body, must arrive within
-  std::chrono::seconds idle_timeout{30};      // keep-alive wait; a batch's reads and all writes
-  std::chrono::seconds grace{10};             // for requests in flight at SIGTERM or SIGINT
+  std::string listen = "127.0.0.1:8042";     // HOST:PORT; port 0 takes a free port
+  std::size_t threads = 0;                   // connection threads; 0: one per core
+  std::size_t batch_jobs = 0;                // pricing threads per batch; 0: one per core
+  std::size_t max_batches = 16;              // batches priced at once; more get 503
+  std::size_t max_connections = 1024;        // more wait in the kernel's backlog
+  std::size_t max_claim_bytes = 64 * 1024;   // body of one claim
+  std::size_t max_header_bytes = 16 * 1024;  // request line and header fields
+  std::chrono::seconds request_timeout{10};  // head, and one claim's body, must arrive within
+  std::chrono::seconds idle_timeout{30};     // keep-alive wait; a batch's reads and all writes
+  std::chrono::seconds grace{10};            // for requests in flight at SIGTERM or SIGINT
   bool access_log = false;
   std::string allow_origin;  // CORS for this origin only; none when empty
 };

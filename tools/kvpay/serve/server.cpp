@@ -1,17 +1,16 @@
 #include "serve/server.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-
 #include <csignal>
 #include <thread>
 #include <vector>
 
-#include "pipeline/ordered_pool.h"
 #include "output/output_sink.h"
+#include "pipeline/ordered_pool.h"
 #include "serve/server_context.h"
 #include "serve/session.h"
 
@@ -28,7 +27,10 @@ using tcp = net::ip::tcp;
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(std::vector<std::unique_ptr<net::io_context>>& contexts, ServerContext& context)
-      : contexts_(contexts), acceptor_(*contexts.front()), retry_(*contexts.front()), context_(context) {}
+      : contexts_(contexts),
+        acceptor_(*contexts.front()),
+        retry_(*contexts.front()),
+        context_(context) {}
 
   bool open(const tcp::endpoint& at, std::string& error) {
     beast::error_code ec;
@@ -41,7 +43,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
   }
   tcp::endpoint local() const { return acceptor_.local_endpoint(); }
 
-  void start() { net::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); }); }
+  void start() {
+    net::post(acceptor_.get_executor(), [self = shared_from_this()] { self->accept(); });
+  }
   void stop() {
     net::post(acceptor_.get_executor(), [self = shared_from_this()] {
       beast::error_code ignored;
@@ -67,21 +71,24 @@ class Listener : public std::enable_shared_from_this<Listener> {
       return;
     }
     net::io_context& home = *contexts_[next_++ % contexts_.size()];
-    acceptor_.async_accept(home, [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-      if (ec == net::error::operation_aborted || self->context_.stopping()) return;
-      if (ec) {
-        // Out of descriptors, or the like: try again shortly, never fall over.
-        self->retry_.expires_after(std::chrono::milliseconds(50));
-        self->retry_.async_wait([self](beast::error_code e) {
-          if (!e) self->accept();
-        });
-        return;
-      }
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Session>(std::move(socket), self->context_)->start();
-      self->accept();
-    });
+    acceptor_.async_accept(home,
+                           [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                             if (ec == net::error::operation_aborted || self->context_.stopping())
+                               return;
+                             if (ec) {
+                               // Out of descriptors, or the like: try again shortly, never fall
+                               // over.
+                               self->retry_.expires_after(std::chrono::milliseconds(50));
+                               self->retry_.async_wait([self](beast::error_code e) {
+                                 if (!e) self->accept();
+                               });
+                               return;
+                             }
+                             beast::error_code ignored;
+                             socket.set_option(tcp::no_delay(true), ignored);
+                             std::make_shared<Session>(std::move(socket), self->context_)->start();
+                             self->accept();
+                           });
   }
 
   std::vector<std::unique_ptr<net::io_context>>& contexts_;
@@ -125,11 +132,13 @@ int serve(const ServeOptions& options) {
   // connections, which tell the context when they close.
   ServerContext context(options);
   std::vector<std::unique_ptr<net::io_context>> contexts;
-  for (std::size_t i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+  for (std::size_t i = 0; i < threads; ++i)
+    contexts.push_back(std::make_unique<net::io_context>(1));
   net::io_context& main = *contexts.front();
   beast::error_code ec;
   tcp::resolver resolver(main);
-  const auto found = resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  const auto found =
+      resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) {
     cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + ec.message() + "\n");
     return 2;
@@ -169,7 +178,8 @@ int serve(const ServeOptions& options) {
   cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");
   listener->start();
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back([io = contexts[i].get()] { io->run(); });
+  for (std::size_t i = 1; i < threads; ++i)
+    workers.emplace_back([io = contexts[i].get()] { io->run(); });
   main.run();
   stop_all();
   for (std::thread& t : workers) t.join();

@@ -2,14 +2,13 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
-
 #include <charconv>
 #include <system_error>
 #include <thread>
 
+#include "pipeline/ordered_pool.h"
 #include "serve/batch_run.h"
 #include "serve/claim_answer.h"
-#include "pipeline/ordered_pool.h"
 
 namespace kvpay::serve {
 namespace {
@@ -88,16 +87,16 @@ void Session::wait_for_request(std::chrono::seconds patience) {
   }
   arm(patience);
   stream_.expires_never();
-  stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec,
-                                                                             std::size_t n) {
-    self->buffer_.commit(n);
-    if (ec) {
-      self->disarm();
-      return self->close();  // idle too long, or the peer closed
-    }
-    self->arm(self->context_.options.request_timeout);
-    self->read_head();
-  });
+  stream_.async_read_some(buffer_.prepare(4096),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            self->buffer_.commit(n);
+                            if (ec) {
+                              self->disarm();
+                              return self->close();  // idle too long, or the peer closed
+                            }
+                            self->arm(self->context_.options.request_timeout);
+                            self->read_head();
+                          });
 }
 
 void Session::read_head() {
@@ -107,10 +106,9 @@ void Session::read_head() {
   // A batch's body has no limit; a claim's is checked below. (The largest
   // number, not "none", which Boost 1.74 compares wrongly with a length.)
   head_->body_limit(kNoLimit);
-  http::async_read_header(stream_, buffer_, *head_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->on_head(ec);
-                          });
+  http::async_read_header(
+      stream_, buffer_, *head_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
 void Session::read_failed(beast::error_code ec) {
@@ -118,9 +116,11 @@ void Session::read_failed(beast::error_code ec) {
   if (timed_out_) return send(error_answer(408, "the request did not arrive in time"));
   if (ec == http::error::header_limit)
     return send(error_answer(431, "request line and header fields over " +
-                                      std::to_string(context_.options.max_header_bytes) + " bytes"));
+                                      std::to_string(context_.options.max_header_bytes) +
+                                      " bytes"));
   if (ec == http::error::body_limit)
-    return send(error_answer(413, "a claim's body over " + std::to_string(context_.options.max_claim_bytes) +
+    return send(error_answer(413, "a claim's body over " +
+                                      std::to_string(context_.options.max_claim_bytes) +
                                       " bytes; send many claims as a batch"));
   if (peer_gone(ec) || ec == net::error::operation_aborted) return close();
   send(error_answer(400, "malformed request: " + ec.message()));
@@ -146,8 +146,8 @@ void Session::on_head(beast::error_code ec) {
     if (has_body) keep_alive_ = false;
     return send(std::move(a));
   }
-  plan_ = plan_request({request.method_string(), request.target(), request[http::field::content_type],
-                        request[http::field::accept]});
+  plan_ = plan_request({request.method_string(), request.target(),
+                        request[http::field::content_type], request[http::field::accept]});
   switch (plan_.action) {
     case Action::answer:
       disarm();
@@ -185,8 +185,9 @@ void Session::read_claim() {
   const auto& request = head_->get();
   std::uint64_t length = 0;
   const std::string_view text = request[http::field::content_length];
-  const bool known = request.has_content_length() &&
-                     std::from_chars(text.data(), text.data() + text.size(), length).ec == std::errc{};
+  const bool known =
+      request.has_content_length() &&
+      std::from_chars(text.data(), text.data() + text.size(), length).ec == std::errc{};
   if (known && length > context_.options.max_claim_bytes) {
     keep_alive_ = false;  // the body is not read
     return read_failed(http::error::body_limit);
@@ -194,9 +195,9 @@ void Session::read_claim() {
   claim_.emplace(std::move(*head_));
   head_.reset();
   claim_->body_limit(context_.options.max_claim_bytes);
-  http::async_read(stream_, buffer_, *claim_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    self->on_claim(ec);
-  });
+  http::async_read(
+      stream_, buffer_, *claim_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_claim(ec); });
 }
 
 void Session::on_claim(beast::error_code ec) {
@@ -227,7 +228,8 @@ void Session::send(Answer a) {
   phase_ = Phase::answer;
   if (context_.stopping()) keep_alive_ = false;
   const bool head_only = head_ && head_->get().method() == http::verb::head;
-  answer_ = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
+  answer_ =
+      std::make_shared<http::response<http::string_body>>(static_cast<http::status>(a.status), 11);
   auto& res = *answer_;
   if (!a.content_type.empty()) res.set(http::field::content_type, a.content_type);
   if (!a.allow.empty()) res.set(http::field::allow, a.allow);
@@ -238,13 +240,14 @@ void Session::send(Answer a) {
   res.body() = head_only ? std::string{} : std::move(a.body);
   res.content_length(bytes);
   stream_.expires_after(context_.options.idle_timeout);
-  http::async_write(stream_, res, [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
-    self->context_.log(self->method_, self->path_, self->answer_->result_int(), bytes,
-                       std::chrono::steady_clock::now() - self->started_);
-    self->answer_.reset();
-    if (ec || !self->keep_alive_) return self->close();
-    self->next_request();
-  });
+  http::async_write(stream_, res,
+                    [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
+                      self->context_.log(self->method_, self->path_, self->answer_->result_int(),
+                                         bytes, std::chrono::steady_clock::now() - self->started_);
+                      self->answer_.reset();
+                      if (ec || !self->keep_alive_) return self->close();
+                      self->next_request();
+                    });
 }
 
 void Session::next_request() {
@@ -272,10 +275,11 @@ void Session::close() {
 
 void Session::linger() {
   discard_.resize(16 * 1024);
-  stream_.async_read_some(net::buffer(discard_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    if (ec) return self->stream_.close();
-    self->linger();
-  });
+  stream_.async_read_some(net::buffer(discard_),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) return self->stream_.close();
+                            self->linger();
+                          });
 }
 
 // ---- batches
@@ -286,16 +290,16 @@ void Session::linger() {
 // alive while the pricer works, until fail() lets go of it.
 bool Session::start_pricer() {
   channel_ = std::make_shared<BatchChannel>(
-      [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); }, kMostUnread,
-      kMostUnsent);
+      [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); },
+      kMostUnread, kMostUnsent);
   if (!context_.start_batch(channel_)) {
     channel_->fail();
     channel_.reset();
     return false;
   }
   try {
-    std::thread([channel = channel_, plan = plan_, jobs = cli::worker_count(context_.options.batch_jobs),
-                 context = &context_] {
+    std::thread([channel = channel_, plan = plan_,
+                 jobs = cli::worker_count(context_.options.batch_jobs), context = &context_] {
       try {
         run_batch(*channel, plan.input, plan.output, jobs);
       } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
@@ -318,7 +322,8 @@ void Session::begin_batch() {
   batch_.emplace(std::move(*head_));
   head_.reset();
   batch_->body_limit(kNoLimit);
-  wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ = false;
+  wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ =
+      false;
   body_started_ = false;
   pending_.clear();
   sent_bytes_ = 0;
@@ -361,9 +366,9 @@ void Session::read_batch_body() {
   body.data = block_.data();
   body.size = block_.size();
   stream_.expires_after(context_.options.idle_timeout);
-  http::async_read_some(stream_, buffer_, *batch_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    self->on_batch_body(ec);
-  });
+  http::async_read_some(
+      stream_, buffer_, *batch_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_batch_body(ec); });
 }
 
 void Session::on_batch_body(beast::error_code ec) {
@@ -377,7 +382,8 @@ void Session::on_batch_body(beast::error_code ec) {
   }
   const std::size_t got = block_.size() - batch_->get().body().size;
   body_started_ = true;
-  if (channel_->give_body(std::string_view(block_.data(), got), batch_->is_done())) read_batch_body();
+  if (channel_->give_body(std::string_view(block_.data(), got), batch_->is_done()))
+    read_batch_body();
   pump();
 }
 
@@ -410,25 +416,27 @@ void Session::write_batch() {
     batch_head_->keep_alive(keep_alive_);
     batch_head_->chunked(true);
     batch_serializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*batch_head_);
-    http::async_write_header(stream_, *batch_serializer_, [self](beast::error_code ec, std::size_t) {
-      self->writing_ = false;
-      if (ec) return self->batch_broken(0, {});
-      self->head_sent_ = true;
-      self->pump();
-    });
+    http::async_write_header(stream_, *batch_serializer_,
+                             [self](beast::error_code ec, std::size_t) {
+                               self->writing_ = false;
+                               if (ec) return self->batch_broken(0, {});
+                               self->head_sent_ = true;
+                               self->pump();
+                             });
     return;
   }
   if (!pending_.empty()) {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
-    net::async_write(stream_, http::make_chunk(net::buffer(sending_)), [self](beast::error_code ec, std::size_t) {
-      self->writing_ = false;
-      if (ec) return self->batch_broken(0, {});
-      self->sent_bytes_ += self->sending_.size();
-      self->channel_->sent(self->sending_.size());
-      self->pump();
-    });
+    net::async_write(stream_, http::make_chunk(net::buffer(sending_)),
+                     [self](beast::error_code ec, std::size_t) {
+                       self->writing_ = false;
+                       if (ec) return self->batch_broken(0, {});
+                       self->sent_bytes_ += self->sending_.size();
+                       self->channel_->sent(self->sending_.size());
+                       self->pump();
+                     });
     return;
   }
   if (!finished_) return;
