@@ -259,6 +259,12 @@ class FileErrors(TempDir):
         self.assertEqual(out, read(example("claims.expected.csv")))
         status, _, err = kvpay("price", "-q", self.dir + "/")
         self.assertEqual(status, 2)
+        # In the system's own words, as every other failure to open is.
+        folder = os.path.join(self.dir, "folder.csv")
+        os.mkdir(folder)
+        status, _, err = kvpay("price", "-q", folder)
+        self.assertEqual(status, 2)
+        self.assertIn(f"kvpay: {folder}: {os.strerror(21)}", err)
 
     def test_headers_that_cannot_be_used(self):
         cases = [
@@ -545,6 +551,13 @@ class Usage(unittest.TestCase):
         self.assertIn(b"Exit status", kvpay("price", "--help")[1])
         self.assertIn(b"--row", kvpay("explain", "-h")[1])
 
+    def test_help_that_cannot_be_written_fails(self):
+        for args in (["--help"], ["price", "--help"], ["help", "explain"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                result = subprocess.run([ARGS.kvpay, *args], stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(f"kvpay: <stdout>: {os.strerror(28)}", result.stderr.decode())
+
     def test_version(self):
         for flag in ("--version", "-V"):
             status, out, err = kvpay(flag)
@@ -614,6 +627,8 @@ class Usage(unittest.TestCase):
             (["explain", "--row", "0"], "kvpay explain --help"),
             (["explain", "--row", "1", "--id", "x"], "kvpay explain --help"),
             (["explain", "a.csv", "b.csv"], "kvpay explain --help"),
+            (["price", "-", "-"], "kvpay price --help"),
+            (["price", "-", example("claims.csv"), "-"], "kvpay price --help"),
         ]
         for args, hint in cases:
             status, out, err = kvpay(*args)

@@ -42,7 +42,8 @@ TEST(PutDecimal, WritesExactValuesAndRefusesWhatDoesNotFit) {
       {"charges", "12,50", nullptr, "not a decimal number"},
       {"age", "045", "045", nullptr},
       {"age", "1000", nullptr, "too large (at most 3 digits"},
-      {"age", "4.5", nullptr, "more than 0 decimals"},
+      {"age", "4.5", nullptr, "must be a whole number"},
+      {"age", "4.0", "004", nullptr},  // zeros after the point are whole
       {"area_index", "1.0234", "010234", nullptr},
       {"area_index", "-1.0234", "01023t", nullptr},  // 4 + 0x40
       {"area_index", "-0.0009", "00000y", nullptr},

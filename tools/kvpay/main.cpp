@@ -3,6 +3,7 @@
 // implementation's.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -280,8 +281,16 @@ int main(int argc, char** argv) {
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
     app.parse(args);
   } catch (const CLI::ParseError& e) {
+    errno = 0;
     const int status = app.exit(e, std::cout, std::cerr);
-    return status == 0 ? 0 : kUsageError;
+    if (status != 0) return kUsageError;
+    // Help or version text lost (a full disk, a closed pipe) is a failure.
+    if (!std::cout.flush()) {
+      const int error = errno != 0 ? errno : EIO;
+      std::cerr << "kvpay: <stdout>: " << std::strerror(error) << "\n";
+      return kUsageError;
+    }
+    return 0;
   }
 
   if (const std::optional<int> status = run_catalog_command(catalog)) return *status;

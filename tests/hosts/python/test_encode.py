@@ -84,7 +84,7 @@ class RefusedValues(unittest.TestCase):
         ("charges", "-1.00", "negative; the field is unsigned"),
         ("age", "-0", "negative; the field is unsigned"),
         ("age", "1000", "too large"),
-        ("age", "1.5", "more than 0 decimals"),
+        ("age", "1.5", "must be a whole number"),
         ("area_index", "100", "too large"),
         ("area_index", "1.00001", "more than 4 decimals"),
         ("charges", "+5", "not a decimal number"),

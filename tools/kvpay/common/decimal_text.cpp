@@ -104,8 +104,9 @@ std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest)
   if (static_cast<std::size_t>(fraction_end - fraction) > decimals) {
     for (const char* q = fraction + decimals; q != fraction_end; ++q)
       if (*q != '0')
-        return quoted(text) + " has more than " + std::to_string(decimals) +
-               (decimals == 1 ? " decimal" : " decimals");
+        return quoted(text) + (decimals == 0 ? std::string(" must be a whole number")
+                                             : " has more than " + std::to_string(decimals) +
+                                                   (decimals == 1 ? " decimal" : " decimals"));
     fraction_end = fraction + decimals;
   }
   const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;

@@ -21,7 +21,7 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = name + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : std::strerror(errno));
+    error = name + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno));
     if (!is_stdin) ::close(fd);
     return nullptr;
   }

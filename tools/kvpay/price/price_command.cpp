@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "common/help_text.h"
@@ -73,6 +74,14 @@ int price_command(const PriceOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> inputs = options.files;
   if (inputs.empty()) inputs.push_back("-");
+
+  // Standard input can be read only once: a second '-' would read as empty.
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
+    to_stderr(
+        "kvpay price: standard input ('-') is given more than once\n"
+        "Try 'kvpay price --help'.\n");
+    return 2;
+  }
 
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
