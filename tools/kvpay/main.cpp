@@ -198,6 +198,11 @@ int main(int argc, char** argv) {
   price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
       ->check(kJobs)
       ->option_text("N");
+  price_cmd
+      ->add_option("--errors", price.errors,
+                   "Write each row that could not be read to FILE, as written (under its "
+                   "CSV header), to be mended and priced again")
+      ->option_text("FILE");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
   price_cmd
       ->add_option("--max-messages", price.max_messages,

@@ -20,6 +20,7 @@ struct InputFile {
   std::string name;  // for messages
   Format format = Format::csv;
   CsvColumns columns;  // CSV only
+  std::string header;  // the CSV header row as written (no line end); CSV only
 };
 
 struct ClaimRow {

@@ -97,6 +97,7 @@ bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& o
       error = file->name + ":" + std::to_string(row.line) + ": " + problem;
       return false;
     }
+    file->header = header.row_text(row);
   }
   out.file = std::move(file);
   return true;

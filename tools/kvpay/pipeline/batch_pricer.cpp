@@ -5,6 +5,8 @@ namespace kvpay::cli {
 void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
+  result.unread.clear();
+  result.unread_header.clear();
   if (!job.file) return;
   const InputFile& file = *job.file;
   const RowBatch& batch = job.batch;
@@ -24,6 +26,12 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       result.messages += row_message(file.name, row_.line, row_.error);
       out.error = row_.error;
       writer_.row(result.output, out);
+      // A row too long to hold was not kept, so it cannot be given back.
+      if (keep_unread_ && raw.problem != RawRow::Problem::too_long) {
+        result.unread += batch.row_text(raw);
+        result.unread += '\n';
+        result.unread_header = file.header;
+      }
     }
   }
 }

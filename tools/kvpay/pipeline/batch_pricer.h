@@ -23,6 +23,11 @@ struct PriceJob {
 struct PriceResult {
   std::string output;
   std::string messages;  // for stderr, one line each
+  // With keep_unread: each row that could not be read, as written, one a
+  // line; and, when there is any, the CSV header of its input ("" for other
+  // formats).
+  std::string unread;
+  std::string unread_header;
   Tally tally;
   std::uint64_t bytes_done = 0;
 };
@@ -30,11 +35,14 @@ struct PriceResult {
 // One per worker thread.
 class BatchPricer {
  public:
-  explicit BatchPricer(const RowWriter& writer) : writer_(writer) {}
+  // keep_unread: collect the rows that cannot be read in PriceResult::unread.
+  explicit BatchPricer(const RowWriter& writer, bool keep_unread = false)
+      : writer_(writer), keep_unread_(keep_unread) {}
   void run(const PriceJob& job, PriceResult& result);
 
  private:
   const RowWriter& writer_;
+  bool keep_unread_;
   ClaimReader reader_;
   ClaimRow row_;
 };

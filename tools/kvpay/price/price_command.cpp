@@ -83,6 +83,15 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
 
+  if (!options.errors.empty() &&
+      (options.errors == "-" || options.errors == options.output ||
+       (options.output != "-" && same_file(options.errors, options.output)))) {
+    to_stderr(
+        "kvpay price: --errors needs a file of its own, not the output\n"
+        "Try 'kvpay price --help'.\n");
+    return 2;
+  }
+
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
     if (!options.input_format && path != "-" && !format_from_path(path)) {
@@ -91,9 +100,13 @@ int price_command(const PriceOptions& options) {
                 "Try 'kvpay price --help'.\n");
       return 2;
     }
-    if (options.output != "-" && same_file(options.output, path)) {
-      to_stderr("kvpay price: the output file '" + options.output + "' is also an input\n");
-      return 2;
+    for (const auto& [what, written] :
+         {std::pair{"output file", &options.output}, std::pair{"--errors file", &options.errors}}) {
+      if (*written != "-" && !written->empty() && same_file(*written, path)) {
+        to_stderr("kvpay price: the " + std::string(what) + " '" + *written +
+                  "' is also an input\n");
+        return 2;
+      }
     }
     // The size of a regular file, also one redirected to standard input.
     std::string ignored;
@@ -108,6 +121,15 @@ int price_command(const PriceOptions& options) {
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }
+  std::unique_ptr<OutputSink> unread_sink;
+  if (!options.errors.empty()) {
+    unread_sink = OutputSink::open(options.errors, error);
+    if (!unread_sink) {
+      to_stderr("kvpay: " + error + "\n");
+      return 2;
+    }
+  }
+  std::string unread_header;  // the CSV header last written to unread_sink
 
   bool input_failed = false;
   bool opened_any = false;
@@ -147,7 +169,7 @@ int price_command(const PriceOptions& options) {
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
   for (std::size_t i = 0; i < threads; ++i)
-    pricers.push_back(std::make_unique<BatchPricer>(*writer));
+    pricers.push_back(std::make_unique<BatchPricer>(*writer, unread_sink != nullptr));
 
   Tally tally;
   RowMessages row_messages(options.max_messages);
@@ -172,6 +194,14 @@ int price_command(const PriceOptions& options) {
           to_stderr(row_messages.shown(result.messages, result.tally.errors));
         }
         tally.add(result.tally);
+        if (!result.unread.empty()) {
+          // Each CSV input's rows under its own header, so they can be priced again.
+          if (!result.unread_header.empty() && result.unread_header != unread_header) {
+            unread_header = result.unread_header;
+            if (!unread_sink->write(unread_header + "\n")) return false;
+          }
+          if (!unread_sink->write(result.unread)) return false;
+        }
         // Counted as they go to the output, so that a signal that comes while
         // they are written reports them too.
         stop_signals_rows(rows_written + result.tally.rows);
@@ -216,9 +246,17 @@ int price_command(const PriceOptions& options) {
   to_stderr(row_messages.rest());
 
   // A file given with -o is replaced only by a run that read every input.
-  if (!input_failed) sink->close();
+  // The rows that could not be read are put in place first: the output is
+  // replaced only when they are safe too.
+  if (unread_sink && !input_failed) unread_sink->close();
+  const bool unread_kept = !unread_sink || unread_sink->error().empty();
+  if (!input_failed && unread_kept) sink->close();
   if (!sink->error().empty()) {
     to_stderr("kvpay: " + sink->error() + "\n" + stopped_message(rows_written, *sink));
+    return 2;
+  }
+  if (!unread_kept) {
+    to_stderr("kvpay: " + unread_sink->error() + "\n" + stopped_message(rows_written, *sink));
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.

@@ -20,6 +20,7 @@ struct PriceOptions {
   std::size_t jobs = 0;  // 0: one per core
   bool quiet = false;
   std::uint64_t max_messages = 100;  // row messages shown; the rest are counted
+  std::string errors;                // file for the rows that could not be read; "" for none
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows
