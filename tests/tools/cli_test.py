@@ -179,7 +179,7 @@ class RowErrors(TempDir):
     def test_bad_rows_are_reported_and_every_other_row_is_priced_in_order(self):
         text, good_at = self.make_file()
         path = self.write("mixed.csv", text)
-        status, out, err = kvpay("price", path)
+        status, out, err = kvpay("price", "--stats", path)
         self.assertEqual(status, 1, err)
         rows = csv_rows(out)
         self.assertEqual(len(rows), 10)
@@ -281,7 +281,7 @@ class FileErrors(TempDir):
 
     def test_a_header_only_file_prices_nothing(self):
         header = claims_csv().split(b"\n", 1)[0] + b"\n"
-        status, out, err = kvpay("price", self.write("h.csv", header))
+        status, out, err = kvpay("price", "--stats", self.write("h.csv", header))
         self.assertEqual(status, 0, err)
         self.assertEqual(out, read(example("claims.expected.csv")).split(b"\n", 1)[0] + b"\n")
         self.assertIn("0 rows", err)
@@ -401,6 +401,8 @@ class ProgressLine(TempDir):
         self.assertTrue(any("%" in line for line in progress), text)
         for line in progress:
             self.assertLess(len(line), 50, line)
+        # The summary for a reader: counts in groups of three.
+        self.assertRegex(lines[-1], r"^kvpay: \d{1,3}(,\d{3})+ rows in [\d.]+ s \([\d,]+ rows/s\): [\d,]+ priced")
 
 
 class Summary(TempDir):
@@ -412,9 +414,17 @@ class Summary(TempDir):
                 self.assertEqual(status, 2, err)
                 self.assertNotIn(" rows in ", err)
                 self.assertNotIn(" row in ", err)
-        status, _, err = kvpay("price", example("claims.csv"), os.path.join(self.dir, "missing.csv"))
+        status, _, err = kvpay("price", "--stats", example("claims.csv"), os.path.join(self.dir, "missing.csv"))
         self.assertEqual(status, 2, err)
         self.assertIn("47 rows in ", err)  # the inputs that were read are summed up
+
+    def test_the_summary_off_a_terminal_only_when_asked_for(self):
+        for options, shown in (([], False), (["--stats"], True), (["--stats", "--quiet"], False)):
+            with self.subTest(options=options):
+                status, _, err = kvpay("price", *options, example("claims.csv"))
+                self.assertEqual(status, 0, err)
+                self.assertEqual(err.startswith("kvpay: 47 rows in "), shown, err)
+                self.assertEqual(err.count("\n"), int(shown), err)
 
     def test_a_closed_output_is_said_to_be_closed(self):
         header, body = claims_csv().split(b"\n", 1)
@@ -433,7 +443,7 @@ class Summary(TempDir):
         for options, shown in (([], 100), (["--max-messages", "5"], 5), (["--max-messages", "0"], 0),
                                (["--max-messages", "100000"], rows)):
             with self.subTest(options=options):
-                status, _, err = kvpay("price", "--input-format", "jsonl", *options, source)
+                status, _, err = kvpay("price", "--stats", "--input-format", "jsonl", *options, source)
                 self.assertEqual(status, 1, err)
                 lines = err.splitlines()
                 self.assertEqual(len([l for l in lines if "expected a JSON object" in l or "invalid JSON" in l]),

@@ -204,6 +204,8 @@ int main(int argc, char** argv) {
                    "CSV header), to be mended and priced again")
       ->option_text("FILE");
   price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
+  price_cmd->add_flag("--stats", price.stats,
+                      "The summary on stderr also when it is not a terminal");
   price_cmd
       ->add_option("--max-messages", price.max_messages,
                    "Show the first N row messages (default 100), then how many more there were")

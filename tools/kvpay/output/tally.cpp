@@ -8,8 +8,20 @@
 namespace kvpay::cli {
 namespace {
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+// The digits of a whole number, in groups of three when grouped.
+std::string digits(std::string_view text, bool grouped) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (grouped && i > 0 && (text.size() - i) % 3 == 0) out += ',';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string count(std::uint64_t n, bool grouped) { return digits(std::to_string(n), grouped); }
+
+std::string plural(std::uint64_t n, const char* one, const char* many, bool grouped) {
+  return count(n, grouped) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -35,13 +47,15 @@ void Tally::add(const Tally& other) {
   for (std::size_t i = 0; i < by_code.size(); ++i) by_code[i] += other.by_code[i];
 }
 
-std::string summary(const Tally& tally, double seconds) {
-  char timing[96];
+std::string summary(const Tally& tally, double seconds, bool grouped) {
+  char time[32], rate_digits[32];
   const double rate = seconds > 0 ? static_cast<double>(tally.rows) / seconds : 0.0;
-  std::snprintf(timing, sizeof timing, " in %.2f s (%.0f rows/s): ", seconds, rate);
-  std::string out = plural(tally.rows, "row", "rows") + timing +
-                    std::to_string(tally.rows - tally.errors) + " priced, " +
-                    plural(tally.errors, "row error", "row errors");
+  std::snprintf(time, sizeof time, "%.2f", seconds);
+  std::snprintf(rate_digits, sizeof rate_digits, "%.0f", rate);
+  std::string out = plural(tally.rows, "row", "rows", grouped) + " in " + time + " s (" +
+                    digits(rate_digits, grouped) +
+                    " rows/s): " + count(tally.rows - tally.errors, grouped) + " priced, " +
+                    plural(tally.errors, "row error", "row errors", grouped);
 
   // Codes in the order of the library's table; any other code counted apart.
   std::string calculated, rejected;
@@ -53,17 +67,17 @@ std::string summary(const Tally& tally, double seconds) {
     if (n == 0) continue;
     std::string& list = rc->calculated ? calculated : rejected;
     if (!list.empty()) list += ", ";
-    list += std::string(rc->code) + ": " + std::to_string(n);
+    list += std::string(rc->code) + ": " + count(n, grouped);
     (rc->calculated ? n_calculated : n_rejected) += n;
   }
   if (unlisted > 0) {
     n_rejected += unlisted;
     if (!rejected.empty()) rejected += ", ";
-    rejected += "other: " + std::to_string(unlisted);
+    rejected += "other: " + count(unlisted, grouped);
   }
-  out += "; " + std::to_string(n_calculated) + " calculated";
+  out += "; " + count(n_calculated, grouped) + " calculated";
   if (!calculated.empty()) out += " (" + calculated + ")";
-  out += ", " + std::to_string(n_rejected) + " rejected";
+  out += ", " + count(n_rejected, grouped) + " rejected";
   if (!rejected.empty()) out += " (" + rejected + ")";
   return out;
 }

@@ -24,7 +24,8 @@ struct Tally {
 };
 
 // "40 rows in 0.01 s (4000 rows/s): 39 priced, 1 row error; 30 calculated
-// (00: 25, 02: 5), 9 rejected (53: 1, ...)"
-std::string summary(const Tally& tally, double seconds);
+// (00: 25, 02: 5), 9 rejected (53: 1, ...)"; grouped: counts of more than
+// three digits in groups of three ("1,024 rows"), for a reader on a terminal.
+std::string summary(const Tally& tally, double seconds, bool grouped = false);
 
 }  // namespace kvpay::cli

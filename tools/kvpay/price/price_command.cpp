@@ -264,10 +264,12 @@ int price_command(const PriceOptions& options) {
     to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
   // No input could be read at all: the messages above say why, and a
   // summary of nothing would read as a run.
-  if (!options.quiet && opened_any) {
+  // The summary is for a reader at a terminal, or asked for with --stats.
+  const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
+  if (!options.quiet && opened_any && (options.stats || on_terminal)) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    to_stderr("kvpay: " + summary(tally, seconds) + "\n");
+    to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n");
   }
   if (input_failed) {
     if (sink->replaces())
