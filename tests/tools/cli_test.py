@@ -18,6 +18,7 @@ import subprocess
 import sys
 import termios
 import unittest
+from decimal import Decimal
 
 from cli_support import ARGS, TempDir, example, kvpay, main, read
 
@@ -417,6 +418,33 @@ class Summary(TempDir):
         status, _, err = kvpay("price", "--stats", example("claims.csv"), os.path.join(self.dir, "missing.csv"))
         self.assertEqual(status, 2, err)
         self.assertIn("47 rows in ", err)  # the inputs that were read are summed up
+
+    def test_stats_json_counts_and_sums_exactly_by_return_code(self):
+        generated = subprocess.run([sys.executable, ARGS.generator, "--rows", "3000", "--seed", "5",
+                                    "--bad-rows", "0.01"], check=True, capture_output=True).stdout
+        for name, source in (("examples", example("claims.csv")), ("generated", self.write("g.csv", generated))):
+            for jobs in ("1", "4"):
+                with self.subTest(input=name, jobs=jobs):
+                    stats = os.path.join(self.dir, "stats.json")
+                    status, out, err = kvpay("price", "-j", jobs, source, "--stats-json", stats)
+                    self.assertIn(status, (0, 1), err)
+                    rows = csv_rows(out)
+                    counts, sums = {}, {}
+                    for row in rows:
+                        if row["return_code"]:
+                            code = row["return_code"]
+                            counts[code] = counts.get(code, 0) + 1
+                            sums[code] = sums.get(code, Decimal(0)) + Decimal(row["total_payment"] or "0")
+                    with open(stats) as f:
+                        got = json.load(f)
+                    self.assertEqual((got["rows"], got["priced"], got["row_errors"]),
+                                     (len(rows), sum(counts.values()), len(rows) - sum(counts.values())))
+                    self.assertEqual({c["code"]: c["count"] for c in got["return_codes"]}, counts)
+                    # Exact decimals: sums as text, with the field's two places.
+                    self.assertEqual({c["code"]: Decimal(c["total_payment"]) for c in got["return_codes"]}, sums)
+                    for c in got["return_codes"]:
+                        self.assertRegex(c["total_payment"], r"^\d+\.\d\d$")
+                    self.assertGreaterEqual(got["seconds"], 0)
 
     def test_the_summary_off_a_terminal_only_when_asked_for(self):
         for options, shown in (([], False), (["--stats"], True), (["--stats", "--quiet"], False)):

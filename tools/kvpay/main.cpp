@@ -207,6 +207,11 @@ int main(int argc, char** argv) {
   price_cmd->add_flag("--stats", price.stats,
                       "The summary on stderr also when it is not a terminal");
   price_cmd
+      ->add_option("--stats-json", price.stats_json,
+                   "Write the summary to FILE as JSON, with the sum of total_payment per "
+                   "return code")
+      ->option_text("FILE");
+  price_cmd
       ->add_option("--max-messages", price.max_messages,
                    "Show the first N row messages (default 100), then how many more there were")
       ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))

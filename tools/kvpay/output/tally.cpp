@@ -35,6 +35,16 @@ void Tally::count_code(std::string_view code) {
     ++by_code[static_cast<std::size_t>(i)];
 }
 
+void Tally::add_payment(std::string_view code, std::string_view total_payment) {
+  std::int64_t cents = 0;
+  for (char c : total_payment) {
+    if (c < '0' || c > '9') return;  // not written: the claim was not calculated
+    cents = cents * 10 + (c - '0');
+  }
+  const int i = code_index(code);
+  (i < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(i)]) += cents;
+}
+
 void Tally::count_error() {
   ++rows;
   ++errors;
@@ -44,7 +54,11 @@ void Tally::add(const Tally& other) {
   rows += other.rows;
   errors += other.errors;
   other_codes += other.other_codes;
-  for (std::size_t i = 0; i < by_code.size(); ++i) by_code[i] += other.by_code[i];
+  paid_other_codes += other.paid_other_codes;
+  for (std::size_t i = 0; i < by_code.size(); ++i) {
+    by_code[i] += other.by_code[i];
+    paid_by_code[i] += other.paid_by_code[i];
+  }
 }
 
 std::string summary(const Tally& tally, double seconds, bool grouped) {

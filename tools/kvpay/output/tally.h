@@ -15,9 +15,15 @@ struct Tally {
   std::uint64_t errors = 0;                             // rows that could not be read
   std::array<std::uint64_t, kTwoDigitCodes> by_code{};  // by code_index() of ReturnCode
   std::uint64_t other_codes = 0;                        // a ReturnCode that is not two digits
+  // The sum of total_payment in cents, by code_index() of ReturnCode (a
+  // claim that was not calculated has none); exact for any number of rows.
+  std::array<__int128, kTwoDigitCodes> paid_by_code{};
+  __int128 paid_other_codes = 0;
 
   // One row priced with this ReturnCode.
   void count_code(std::string_view code);
+  // Adds total_payment's bytes (digits; blanks when not written) to code's sum.
+  void add_payment(std::string_view code, std::string_view total_payment);
   // One row that could not be read.
   void count_error();
   void add(const Tally& other);

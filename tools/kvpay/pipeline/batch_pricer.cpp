@@ -1,5 +1,7 @@
 #include "pipeline/batch_pricer.h"
 
+#include "output/output_fields.h"
+
 namespace kvpay::cli {
 
 void BatchPricer::run(const PriceJob& job, PriceResult& result) {
@@ -8,6 +10,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.unread.clear();
   result.unread_header.clear();
   if (!job.file) return;
+  static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
   const RowBatch& batch = job.batch;
   // About 600 bytes of output per row in CSV and JSON Lines.
@@ -19,6 +22,9 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
     if (ok) {
       const CallRecords call = price_claim(row_.records);
       result.tally.count_code(call.return_code());
+      result.tally.add_payment(
+          call.return_code(),
+          {field_bytes(call, *total_payment), static_cast<std::size_t>(total_payment->width)});
       out.call = &call;
       writer_.row(result.output, out);
     } else {

@@ -9,6 +9,7 @@
 #include "input/input_open.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
+#include "output/stats_json.h"
 #include "output/stop_signals.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
@@ -266,10 +267,16 @@ int price_command(const PriceOptions& options) {
   // summary of nothing would read as a run.
   // The summary is for a reader at a terminal, or asked for with --stats.
   const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
-  if (!options.quiet && opened_any && (options.stats || on_terminal)) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!options.quiet && opened_any && (options.stats || on_terminal))
     to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n");
+  if (!options.stats_json.empty() && opened_any) {
+    std::unique_ptr<OutputSink> stats = OutputSink::open(options.stats_json, error);
+    if (!stats || !stats->write(stats_json(tally, seconds)) || !stats->close()) {
+      to_stderr("kvpay: " + (stats ? stats->error() : error) + "\n");
+      return 2;
+    }
   }
   if (input_failed) {
     if (sink->replaces())

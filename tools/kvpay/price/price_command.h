@@ -20,6 +20,7 @@ struct PriceOptions {
   std::size_t jobs = 0;  // 0: one per core
   bool quiet = false;
   bool stats = false;                // the summary also when stderr is not a terminal
+  std::string stats_json;            // file for the summary as JSON; "" for none
   std::uint64_t max_messages = 100;  // row messages shown; the rest are counted
   std::string errors;                // file for the rows that could not be read; "" for none
 };

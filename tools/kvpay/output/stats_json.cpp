@@ -1,0 +1,54 @@
+#include "output/stats_json.h"
+
+#include <cstdio>
+
+#include "common/json.h"
+#include "kvpay/kvpay.h"
+
+namespace kvpay::cli {
+namespace {
+
+// cents as a decimal of two places: 12345 gives "123.45", 5 "0.05".
+std::string cents_text(__int128 cents) {
+  std::string digits;
+  for (unsigned __int128 n = static_cast<unsigned __int128>(cents); n != 0 || digits.size() < 3;
+       n /= 10)
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+  return digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
+}
+
+void append_code(std::string& out, std::string_view code, std::uint64_t count, __int128 cents) {
+  if (out.back() != '[') out += ',';
+  out += "{\"code\":";
+  append_json_string(out, code);
+  out += ",\"count\":" + std::to_string(count) + ",\"total_payment\":\"" + cents_text(cents) +
+         "\"}";
+}
+
+}  // namespace
+
+std::string stats_json(const Tally& tally, double seconds) {
+  std::string out = "{\"rows\":" + std::to_string(tally.rows) +
+                    ",\"priced\":" + std::to_string(tally.rows - tally.errors) +
+                    ",\"row_errors\":" + std::to_string(tally.errors) + ",\"return_codes\":[";
+  std::uint64_t unlisted = tally.rows - tally.errors;
+  __int128 unlisted_cents = tally.paid_other_codes;
+  for (std::size_t i = 0; i < kvpay_return_code_count(); ++i) {
+    const kvpay_return_code* rc = kvpay_return_code_at(i);
+    const auto at = static_cast<std::size_t>(code_index(rc->code));
+    unlisted -= tally.by_code[at];
+    if (tally.by_code[at] != 0) append_code(out, rc->code, tally.by_code[at], tally.paid_by_code[at]);
+  }
+  // Two-digit codes outside the table are counted with the other codes.
+  for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
+    const char code[3] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10), 0};
+    if (kvpay_return_code_find(code) == nullptr) unlisted_cents += tally.paid_by_code[i];
+  }
+  if (unlisted != 0) append_code(out, "other", unlisted, unlisted_cents);
+  char time[32];
+  std::snprintf(time, sizeof time, "%.3f", seconds);
+  out += "],\"seconds\":" + std::string(time) + "}\n";
+  return out;
+}
+
+}  // namespace kvpay::cli
