@@ -21,8 +21,8 @@ void append_code(std::string& out, std::string_view code, std::uint64_t count, _
   if (out.back() != '[') out += ',';
   out += "{\"code\":";
   append_json_string(out, code);
-  out += ",\"count\":" + std::to_string(count) + ",\"total_payment\":\"" + cents_text(cents) +
-         "\"}";
+  out +=
+      ",\"count\":" + std::to_string(count) + ",\"total_payment\":\"" + cents_text(cents) + "\"}";
 }
 
 }  // namespace
@@ -37,7 +37,8 @@ std::string stats_json(const Tally& tally, double seconds) {
     const kvpay_return_code* rc = kvpay_return_code_at(i);
     const auto at = static_cast<std::size_t>(code_index(rc->code));
     unlisted -= tally.by_code[at];
-    if (tally.by_code[at] != 0) append_code(out, rc->code, tally.by_code[at], tally.paid_by_code[at]);
+    if (tally.by_code[at] != 0)
+      append_code(out, rc->code, tally.by_code[at], tally.paid_by_code[at]);
   }
   // Two-digit codes outside the table are counted with the other codes.
   for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
