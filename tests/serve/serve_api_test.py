@@ -217,11 +217,11 @@ class Errors(ServerTest):
 
     def test_a_request_that_does_not_arrive_in_time_is_408(self):
         with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
-            s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n")
+            s.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n")
             answer = s.recv(65536)
         self.assertEqual(status_of(answer), 408)
         with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
-            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                       b"Content-Length: 100\r\n\r\n{\"id\"")
             answer = s.recv(65536)
         self.assertEqual(status_of(answer), 408)
@@ -243,6 +243,87 @@ class Origins(ServerTest):
                                              "Access-Control-Request-Method": "POST"})
         self.assertEqual(status, 204)
         self.assertIn("POST", headers.get("access-control-allow-methods"))
+
+
+def raw_answer(data):
+    """(status, headers as a dict of lower-case names, body) of one raw answer."""
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines_ = head.decode("latin-1").split("\r\n")
+    headers = {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines_[1:])}
+    return status_of(data), headers, body
+
+
+class Hosts(ServerTest):
+    """Only requests sent to a loopback name are answered, so that a page of
+    another site whose name resolves to 127.0.0.1 cannot use the service."""
+
+    def get(self, host_lines, version=b"HTTP/1.1", method=b"GET", path=b"/healthz"):
+        return raw_answer(self.server.raw(method + b" " + path + b" " + version + b"\r\n" + host_lines +
+                                          b"Connection: close\r\n\r\n"))
+
+    def test_the_host_must_be_a_loopback_name(self):
+        port = str(self.server.port).encode()
+        cases = [(b"127.0.0.1", 200), (b"127.0.0.1:" + port, 200), (b"localhost", 200),
+                 (b"LocalHost:" + port, 200), (b"127.1.2.3:80", 200), (b"[::1]", 200), (b"[::1]:" + port, 200),
+                 (b"evil.example", 421), (b"evil.example:8042", 421), (b"", 421),
+                 (b"127.0.0.1.evil.example", 421), (b"localhost.evil.example:8042", 421),
+                 (b"128.0.0.1", 421), (b"127.0.0.256", 421), (b"[::2]:8042", 421), (b"127.0.0.1:x", 421),
+                 (b"[::1", 421), (b"0.0.0.0", 421)]
+        for host, status in cases:
+            with self.subTest(host=host):
+                answer = self.get(b"Host: " + host + b"\r\n")
+                if status == 200:
+                    self.assertEqual(answer[0], 200, answer)
+                    self.assertEqual(json.loads(answer[2]), {"status": "ok"})
+                else:
+                    self.assert_error(answer, 421)
+
+    def test_every_path_and_method_is_refused_for_another_host(self):
+        claim = lines(read(example("claims.jsonl")))[0]
+        for method, path, headers, body in (("GET", "/openapi.json", {}, None), ("HEAD", "/v1/version", {}, None),
+                                            ("POST", "/v1/price", JSON, claim),
+                                            ("POST", "/v1/price", NDJSON, claim),
+                                            ("POST", "/v1/explain", JSON, claim)):
+            with self.subTest(method=method, path=path):
+                conn = self.server.connection()
+                try:
+                    conn.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+                    conn.putheader("Host", "evil.example:%d" % self.server.port)
+                    for k, v in headers.items():
+                        conn.putheader(k, v)
+                    if body is not None:
+                        conn.putheader("Content-Length", str(len(body)))
+                    conn.endheaders(body)
+                    res = conn.getresponse()
+                    data = res.read()
+                    answer = (res.status, {k.lower(): v for k, v in res.getheaders()}, data)
+                finally:
+                    conn.close()
+                if method == "HEAD":
+                    self.assertEqual(answer[0], 421)
+                    self.assert_common_headers(answer[1])
+                else:
+                    self.assert_error(answer, 421)
+
+    def test_a_missing_or_repeated_host(self):
+        self.assert_error(self.get(b""), 400)
+        self.assert_error(self.get(b"Host: 127.0.0.1\r\nHost: evil.example\r\n"), 400)
+        self.assert_error(self.get(b"Host: 127.0.0.1\r\nHost: 127.0.0.1\r\n"), 400)
+        # HTTP/1.0 need not name a host; a browser always does.
+        self.assertEqual(self.get(b"", version=b"HTTP/1.0")[0], 200)
+        self.assert_error(self.get(b"Host: evil.example\r\n", version=b"HTTP/1.0"), 421)
+
+
+class AllowedHosts(Hosts):
+    options = ("--allow-host", "claims.internal", "--allow-host", "Pricing.Example:443")
+
+    def test_the_names_given_are_admitted_besides_loopback(self):
+        port = str(self.server.port).encode()
+        for host, status in ((b"claims.internal", 200), (b"CLAIMS.internal:" + port, 200),
+                             (b"pricing.example", 200), (b"pricing.example:8443", 200), (b"localhost:" + port, 200),
+                             (b"evil.example", 421), (b"internal", 421), (b"x.claims.internal", 421)):
+            with self.subTest(host=host):
+                self.assertEqual(self.get(b"Host: " + host + b"\r\n")[0], status)
 
 
 class AccessLog(ServerTest):
@@ -292,6 +373,13 @@ class Options(unittest.TestCase):
                 run = subprocess.run([ARGS.kvpay, "serve", "--listen", listen], capture_output=True, timeout=30)
                 self.assertEqual(run.returncode, 2)
                 self.assertIn(b"kvpay serve:", run.stderr)
+
+    def test_an_allowed_host_that_is_no_name_is_refused(self):
+        for name in ("", ":80", "[::1"):
+            with self.subTest(name=name):
+                run = subprocess.run([ARGS.kvpay, "serve", "--listen", "127.0.0.1:0", "--allow-host", name],
+                                     capture_output=True, timeout=30)
+                self.assertEqual(run.returncode, 2)
 
     def test_loopback_is_the_default(self):
         help_text = subprocess.run([ARGS.kvpay, "serve", "--help"], capture_output=True, timeout=30).stdout

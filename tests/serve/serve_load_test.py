@@ -117,23 +117,23 @@ class Hostile(unittest.TestCase):
             ("request line of megabytes", b"GET /" + b"a" * (2 << 20) + b" HTTP/1.1\r\n\r\n", 431),
             ("header of megabytes", b"GET /healthz HTTP/1.1\r\nX-A: " + b"b" * (2 << 20) + b"\r\n\r\n", 431),
             ("many header lines", b"GET /healthz HTTP/1.1\r\n" + b"X-A: b\r\n" * 20000 + b"\r\n", 431),
-            ("invalid UTF-8 in the path", b"GET /\xff\xfe\xfd HTTP/1.1\r\nHost: x\r\n\r\n", 404),
-            ("invalid UTF-8 in a header", b"GET /healthz HTTP/1.1\r\nHost: \xff\xfe\r\n\r\n", 200),
-            ("NUL in the path", b"GET /\x00 HTTP/1.1\r\nHost: x\r\n\r\n", 400),
+            ("invalid UTF-8 in the path", b"GET /\xff\xfe\xfd HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404),
+            ("invalid UTF-8 in a header", b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Note: \xff\xfe\r\n\r\n", 200),
+            ("NUL in the path", b"GET /\x00 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400),
             ("NUL in a header", b"GET /healthz HTTP/1.1\r\nHost: a\x00b\r\n\r\n", 400),
             ("NUL bytes in a claim", request_bytes("POST", "/v1/price", b'{"id": "\x00"}',
                                                    [("Content-Type", "application/json")]), 400),
             ("not HTTP at all", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + bytes(range(256)), 400),
-            ("bad chunk size", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            ("bad chunk size", b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                                b"Transfer-Encoding: chunked\r\n\r\nZZ\r\n{}\r\n0\r\n\r\n", 400),
-            ("bad chunk size in a batch", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: "
+            ("bad chunk size in a batch", b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
                                           b"application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n"
                                           b"-5\r\nabc\r\n0\r\n\r\n", 400),
-            ("chunk size overflowing", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+            ("chunk size overflowing", b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json"
                                        b"\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 400),
-            ("two content lengths", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+            ("two content lengths", b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json"
                                     b"\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", 400),
-            ("huge content length", b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json"
+            ("huge content length", b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json"
                                     b"\r\nContent-Length: 99999999999999999999\r\n\r\n{}", 400),
             ("claim body over its limit", request_bytes("POST", "/v1/price", b"{" + b" " * 70000 + b"}",
                                                         [("Content-Type", "application/json")]), 413),
@@ -251,7 +251,7 @@ class Limits(unittest.TestCase):
         claims, rows = claims_and_rows()
         with Server("--max-batches", "1") as server:
             stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-            stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+            stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                             b"Content-Length: 100000\r\n\r\n" + claims[0])
             time.sleep(0.2)
             status, headers, _ = server.request("POST", "/v1/price", claims[0],
@@ -266,7 +266,7 @@ class Limits(unittest.TestCase):
         big = repeated_examples(3000)
         with Server("--batch-jobs", "1") as server:
             s = socket.create_connection(("127.0.0.1", server.port), timeout=60)
-            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                       b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(big))
             received = []
             done = threading.Event()

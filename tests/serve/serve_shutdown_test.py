@@ -34,7 +34,7 @@ class Shutdown(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig), Server("--batch-jobs", "2") as server:
                 s = socket.create_connection(("127.0.0.1", server.port), timeout=60)
-                s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-ndjson\r\n"
+                s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                           b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(body))
                 # The answer is read while the body is sent, as a streaming
                 # client must.
@@ -63,7 +63,7 @@ class Shutdown(unittest.TestCase):
     def test_idle_connections_close_and_the_server_exits_at_once(self):
         with Server("--grace", "30") as server:
             idle = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-            idle.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+            idle.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
             self.assertEqual(status_of(idle.recv(65536)), 200)
             started = time.monotonic()
             self.assertEqual(server.stop(timeout=20), 0)
@@ -74,7 +74,7 @@ class Shutdown(unittest.TestCase):
     def test_the_grace_ends_requests_that_do_not_finish(self):
         with Server("--grace", "1", "--request-timeout", "60") as server:
             stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-            stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
                             b"Content-Length: 100\r\n\r\n{")
             time.sleep(0.2)
             self.assertEqual(server.stop(timeout=20), 0)

@@ -134,13 +134,18 @@ std::string error_response(std::string_view status, std::string_view description
   return response(status, description, json_content(ref("Error")));
 }
 
+// Answered to any request whose Host is not a name of the service.
+std::string misdirected() {
+  return error_response("421", "the Host header is not a loopback name nor one --allow-host gave");
+}
+
 std::string get(std::string_view summary, std::string_view schema) {
   return "{\"get\": {\"summary\": " + quoted(summary) + ", \"responses\": {" +
-         response("200", summary, json_content(schema)) + "}}}";
+         response("200", summary, json_content(schema)) + ", " + misdirected() + "}}}";
 }
 
 std::string claim_errors() {
-  return error_response("400", "unreadable JSON or invalid UTF-8") + ", " +
+  return error_response("400", "unreadable JSON or invalid UTF-8") + ", " + misdirected() + ", " +
          error_response("413", "body over its limit") + ", " +
          error_response("415", "unsupported content type") + ", " +
          error_response("422",

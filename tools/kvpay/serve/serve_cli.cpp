@@ -1,5 +1,7 @@
 #include "serve/serve_cli.h"
 
+#include "serve/host_check.h"
+
 namespace kvpay::serve {
 namespace {
 
@@ -71,6 +73,16 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
   cmd->add_option("--allow-origin", o.allow_origin,
                   "Let pages from ORIGIN call the API (CORS); by default none may")
       ->option_text("ORIGIN");
+  cmd->add_option("--allow-host", o.allow_hosts,
+                  "Answer requests whose Host is NAME (any port), besides localhost, 127.x.x.x "
+                  "and [::1]; others are answered 421 (repeatable). On a non-loopback address, "
+                  "Host is checked only when this is given")
+      ->check(CLI::Validator(
+          [](std::string& name) {
+            return host_name(name) ? std::string{} : "not a host name: '" + name + "'";
+          },
+          "NAME"))
+      ->option_text("NAME");
   cmd->footer(kServeFooter);
   return cmd;
 }

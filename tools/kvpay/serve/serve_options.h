@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kvpay::serve {
 
@@ -19,7 +20,8 @@ struct ServeOptions {
   std::chrono::seconds idle_timeout{30};     // keep-alive wait; a batch's reads and all writes
   std::chrono::seconds grace{10};            // for requests in flight at SIGTERM or SIGINT
   bool access_log = false;
-  std::string allow_origin;  // CORS for this origin only; none when empty
+  std::string allow_origin;              // CORS for this origin only; none when empty
+  std::vector<std::string> allow_hosts;  // Host names admitted besides the loopback names
 };
 
 }  // namespace kvpay::serve

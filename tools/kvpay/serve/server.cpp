@@ -151,6 +151,8 @@ int serve(const ServeOptions& options) {
     return 2;
   }
 
+  context.hosts = HostCheck(listener->local().address().is_loopback(), options.allow_hosts);
+
   // Every context runs until the shutdown is over.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
   for (auto& io : contexts) busy.push_back(net::make_work_guard(*io));

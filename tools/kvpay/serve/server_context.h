@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "serve/batch_channel.h"
+#include "serve/host_check.h"
 #include "serve/serve_options.h"
 
 namespace kvpay::serve {
@@ -22,6 +23,9 @@ class ServerContext {
  public:
   explicit ServerContext(const ServeOptions& options) : options(options) {}
   const ServeOptions options;
+  // The Host names requests may give; set once the address is bound,
+  // before the first connection is accepted.
+  HostCheck hosts;
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 

@@ -126,6 +126,20 @@ void Session::read_failed(beast::error_code ec) {
   send(error_answer(400, "malformed request: " + ec.message()));
 }
 
+template <class Request>
+std::optional<Answer> Session::host_refusal(const Request& request) const {
+  const std::size_t hosts = request.count(http::field::host);
+  if (hosts > 1) return error_answer(400, "malformed request: more than one Host header");
+  if (hosts == 0) {
+    if (request.version() < 11) return std::nullopt;  // HTTP/1.0 need not name a host
+    return error_answer(400, "malformed request: no Host header");
+  }
+  if (context_.hosts.admits(request[http::field::host])) return std::nullopt;
+  return error_answer(421,
+                      "misdirected request: the Host header names no address of this service "
+                      "(see --allow-host)");
+}
+
 void Session::on_head(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_.clear();
@@ -138,7 +152,9 @@ void Session::on_head(beast::error_code ec) {
   keep_alive_ = request.keep_alive() && !context_.stopping();
   const bool has_body = request.has_content_length() || request.chunked();
 
-  if (request.method() == http::verb::options && !context_.options.allow_origin.empty()) {
+  std::optional<Answer> refused = host_refusal(request);
+  if (!refused && request.method() == http::verb::options &&
+      !context_.options.allow_origin.empty()) {
     disarm();
     Answer a;
     a.status = 204;
@@ -146,8 +162,10 @@ void Session::on_head(beast::error_code ec) {
     if (has_body) keep_alive_ = false;
     return send(std::move(a));
   }
-  plan_ = plan_request({request.method_string(), request.target(),
-                        request[http::field::content_type], request[http::field::accept]});
+  plan_ = refused
+              ? Plan{Action::answer, std::move(*refused)}
+              : plan_request({request.method_string(), request.target(),
+                              request[http::field::content_type], request[http::field::accept]});
   switch (plan_.action) {
     case Action::answer:
       disarm();

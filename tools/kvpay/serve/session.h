@@ -59,6 +59,10 @@ class Session : public std::enable_shared_from_this<Session> {
   // 413 for a limit, 400 for anything the parser refused; none when the
   // peer went away.
   void read_failed(beast::error_code ec);
+  // The answer to a request whose Host is missing, repeated, or not a name
+  // of this service; none when its Host is in order.
+  template <class Request>
+  std::optional<Answer> host_refusal(const Request& request) const;
   void arm(std::chrono::seconds limit);
   void disarm();
   template <class Fields>
