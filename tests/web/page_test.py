@@ -283,8 +283,16 @@ class PricesFile(unittest.TestCase):
                     os.remove(saved)
 
 
+def overflow():
+    """How many pixels the page is wider than the window."""
+    return PAGE.driver.execute_script(
+        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+
+
 class Screenshots(unittest.TestCase):
     def test_readable_at_phone_and_desktop_widths(self):
+        from selenium.common.exceptions import TimeoutException
+
         PAGE.open()
         by_name = {name: value for value, name in PAGE.examples()}
         PAGE.choose_example(by_name["outlier-12d"])
@@ -297,10 +305,15 @@ class Screenshots(unittest.TestCase):
                 BROWSER.screenshot(os.path.join(ARGS.outputs, f"page-{width}-{'dark' if dark else 'light'}.png"),
                                    width)
                 BROWSER.driver.set_window_size(width, 900)
-                overflow = PAGE.driver.execute_script(
-                    "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
-                BROWSER.driver.set_window_size(1280, 900)
-                self.assertLessEqual(overflow, 0)
+                # The charts are redrawn at the new width only after the
+                # resize has been observed: a loaded machine measures the
+                # old layout for a while, so the page is given time to fit.
+                try:
+                    PAGE.wait(lambda: overflow() <= 0, f"the page to fit in {width} px")
+                except TimeoutException:
+                    self.fail(f"the page is {overflow()} px wider than {width} px")
+                finally:
+                    BROWSER.driver.set_window_size(1280, 900)
         BROWSER.scheme(False)
 
 
