@@ -7,15 +7,7 @@ cmake_policy(VERSION 3.25)
 
 set(library_targets kvpay_objects kvpay_shared kvpay_static)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
-                  ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${status}): ${command}\n${out}${err}")
-  endif()
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/run_command.cmake)
 
 # configure(BUILD_DIR SOURCE_DIR ARGS...): configures and sets `targets` to
 # the sorted names of the build's targets.

@@ -8,29 +8,25 @@
 namespace kvpay::cli {
 namespace {
 
-void append_key(std::string& out, const char* key) {
+// Appends the member `"key": "value"`, after a comma unless it is the
+// object's first.
+void append_text_member(std::string& out, const char* key, const char* value, bool first = false) {
+  if (!first) out += ", ";
   append_json_string(out, key);
   out += ": ";
+  append_json_string(out, value);
 }
 
 void append_field(std::string& out, const kvpay_field& f) {
   out += "{";
-  append_key(out, "column");
-  append_json_string(out, f.column);
-  out += ", ";
-  append_key(out, "record");
-  append_json_string(out, f.record);
-  out += ", ";
-  append_key(out, "name");
-  append_json_string(out, f.name);
-  out += ", ";
-  append_key(out, "kind");
-  append_json_string(out, kind_name(f));
+  append_text_member(out, "column", f.column, true);
+  append_text_member(out, "record", f.record);
+  append_text_member(out, "name", f.name);
+  append_text_member(out, "kind", kind_name(f));
   out += ", \"offset\": " + std::to_string(f.offset) + ", \"width\": " + std::to_string(f.width) +
          ", \"scale\": " + std::to_string(f.decimals) +
-         ", \"entries\": " + std::to_string(f.entries) + ", ";
-  append_key(out, "meaning");
-  append_json_string(out, f.meaning != nullptr ? f.meaning : "");
+         ", \"entries\": " + std::to_string(f.entries);
+  append_text_member(out, "meaning", f.meaning != nullptr ? f.meaning : "");
   out += "}";
 }
 
@@ -77,14 +73,9 @@ std::string codes_json() {
   for (std::size_t i = 0; i < kvpay_return_code_count(); ++i) {
     const kvpay_return_code& rc = *kvpay_return_code_at(i);
     out += i == 0 ? "\n    {" : ",\n    {";
-    append_key(out, "code");
-    append_json_string(out, rc.code);
-    out += ", ";
-    append_key(out, "name");
-    append_json_string(out, rc.name);
-    out += ", ";
-    append_key(out, "outcome");
-    append_json_string(out, rc.outcome);
+    append_text_member(out, "code", rc.code, true);
+    append_text_member(out, "name", rc.name);
+    append_text_member(out, "outcome", rc.outcome);
     out += std::string(", \"calculated\": ") + (rc.calculated != 0 ? "true" : "false") + "}";
   }
   out += "\n  ]\n}\n";
@@ -92,10 +83,9 @@ std::string codes_json() {
 }
 
 std::string version_json() {
-  std::string out = "{\"version\": ";
-  append_json_string(out, kvpay_version());
-  out += ", \"calc_version\": ";
-  append_json_string(out, kvpay_calc_version());
+  std::string out = "{";
+  append_text_member(out, "version", kvpay_version(), true);
+  append_text_member(out, "calc_version", kvpay_calc_version());
   out += "}\n";
   return out;
 }
