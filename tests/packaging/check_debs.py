@@ -40,6 +40,16 @@ PACKAGES = {
 }
 
 
+
+def postgresql_package(major):
+    """The extension's package for a server's major version, in PACKAGES' form."""
+    extension = "share/postgresql/%s/extension/" % major
+    return ("postgresql-%s-kvpay" % major,
+            (["lib/postgresql/%s/lib/kvpay.so" % major, extension + "kvpay.control",
+              extension + "kvpay--*.sql"],
+             ["include/*", "bin/*", "lib*/libkvpay.so*"], ["postgresql-%s" % major]))
+
+
 def run(*command, **options):
     done = subprocess.run(command, capture_output=True, **options)
     if done.returncode != 0:
@@ -156,17 +166,21 @@ class Packages(unittest.TestCase):
         self.assertEqual(packaged[1], "True")
 
     def test_every_installed_file_is_in_exactly_one_package(self):
-        prefix = os.path.join(ARGS.work, "prefix")
-        run(ARGS.cmake, "--install", ARGS.build, "--prefix", prefix)
+        # Installed under /usr into a staging folder, as the packages are
+        # built: the extension's folders are the server's own, outside any
+        # prefix, and must not be written on the machine that runs the test.
+        stage = os.path.join(ARGS.work, "stage")
+        run(ARGS.cmake, "--install", ARGS.build, "--prefix", "/usr",
+            env=dict(os.environ, DESTDIR=stage))
         installed = set()
-        for root, _, names in os.walk(prefix):
+        for root, _, names in os.walk(stage):
             for n in names:
-                installed.add(os.path.relpath(os.path.join(root, n), prefix))
+                installed.add(os.path.relpath(os.path.join(root, n), stage))
         owners = {}
         for name, files in self.files.items():
             for path, (member, _) in files.items():
-                if path.startswith("usr/") and not member.isdir():
-                    owners.setdefault(path[len("usr/"):], []).append(name)
+                if not member.isdir():
+                    owners.setdefault(path, []).append(name)
         for path in sorted(installed):
             with self.subTest(path=path):
                 self.assertEqual(len(owners.get(path, [])), 1, owners.get(path))
@@ -177,7 +191,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ("--build", "--source", "--work", "--cpack", "--cmake", "--version"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--postgresql", default="",
+                        help="the server's major version when the extension is built")
     ARGS, rest = parser.parse_known_args()
+    if ARGS.postgresql:
+        name, expected = postgresql_package(ARGS.postgresql)
+        PACKAGES[name] = expected
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -102,10 +102,11 @@ class Setup(unittest.TestCase):
         done, calls = self.run_setup([], "tool")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(calls[-1].endswith("install -y -qq --no-install-recommends "
-                                           "libcli11-dev libsimdjson-dev"), calls)
+                                           "libcli11-dev libsimdjson-dev libboost-dev libjs-chart.js"),
+                        calls)
         self.assertEqual(self.packages("build", "tool"),
                          ["cmake", "g++", "make", "pkg-config", "libcli11-dev",
-                          "libsimdjson-dev"])
+                          "libsimdjson-dev", "libboost-dev", "libjs-chart.js"])
 
     def test_unknown_group_is_a_usage_error(self):
         done, calls = self.run_setup([], "nonesuch")
