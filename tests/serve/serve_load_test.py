@@ -253,9 +253,16 @@ class Limits(unittest.TestCase):
             stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
             stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                             b"Content-Length: 100000\r\n\r\n" + claims[0])
-            time.sleep(0.2)
-            status, headers, _ = server.request("POST", "/v1/price", claims[0],
-                                                {"Content-Type": "application/x-ndjson"})
+            # The stalled batch takes the only place once the server has
+            # read its head, which a loaded machine may take a while to do;
+            # until then a batch is still priced (200).
+            deadline = time.monotonic() + 10
+            while True:
+                status, headers, _ = server.request("POST", "/v1/price", claims[0],
+                                                    {"Content-Type": "application/x-ndjson"})
+                if status != 200 or time.monotonic() > deadline:
+                    break
+                time.sleep(0.02)
             self.assertEqual(status, 503)
             self.assertEqual(headers.get("retry-after"), "1")
             self.assertEqual(server.price(claims[1])[2], rows[1])
