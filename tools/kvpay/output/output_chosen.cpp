@@ -117,16 +117,30 @@ class ChosenCsvWriter final : public RowWriter {
 
   void row(std::string& out, const OutputRow& row) const override {
     RowCells cells(row);
-    for (std::size_t i = 0; i < choice_.columns.size(); ++i) {
-      if (i > 0) out += choice_.delimiter;
-      const Cell cell = cells.cell(choice_.columns[i]);
-      if (cell.kind == Cell::Kind::text || cell.kind == Cell::Kind::number)
-        append_csv_field(out, cell.text, choice_.delimiter);
+    const std::size_t start = out.size();
+    write_fields(out, cells, false);
+    // A row of only blanks and tabs (empty fields, a blank value) would be a
+    // line that readers skip: with its first field in quotes it is a row.
+    if (out.find_first_not_of(" \t", start) == std::string::npos) {
+      out.resize(start);
+      write_fields(out, cells, true);
     }
     out += '\n';
   }
 
  private:
+  void write_fields(std::string& out, RowCells& cells, bool quote_first) const {
+    for (std::size_t i = 0; i < choice_.columns.size(); ++i) {
+      if (i > 0) out += choice_.delimiter;
+      const Cell cell = cells.cell(choice_.columns[i]);
+      const bool value = cell.kind == Cell::Kind::text || cell.kind == Cell::Kind::number;
+      if (i == 0 && quote_first)
+        out += '"' + std::string(value ? cell.text : std::string_view()) + '"';
+      else if (value)
+        append_csv_field(out, cell.text, choice_.delimiter);
+    }
+  }
+
   RowChoice choice_;
 };
 

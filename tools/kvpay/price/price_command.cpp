@@ -65,7 +65,9 @@ constexpr std::string_view kHelpFooter =
     "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
     "could not be read (each has an error in the output and a message on stderr),\n"
     "2 usage error, unreadable input or unwritable output.\n\n"
-    "Example: kvpay price examples/claims.csv -o priced.csv";
+    "Example: kvpay price examples/claims.csv -o priced.csv\n"
+    "Example: kvpay price --keep age,day_count --columns id,return_code,total_payment "
+    "examples/claims.csv";
 
 }  // namespace
 
