@@ -213,7 +213,7 @@ class Columns(TempDir):
 class Delimiter(TempDir):
     """--delimiter: CSV in and out with another byte between fields, by the same rules."""
 
-    DELIMITERS = [("tab", "\t"), (";", ";"), ("|", "|"), (" ", " "), (",", ",")]
+    DELIMITERS = [("tab", "\t"), (";", ";"), ("|", "|"), (" ", " "), (",", ","), (".", "."), ("0", "0")]
 
     def claims_with_awkward_ids(self):
         """The example claims, their ids holding each delimiter, quotes and a line break."""
@@ -244,6 +244,25 @@ class Delimiter(TempDir):
         claims = self.write("semi.csv", b"id;age;day_count\nx,1;40;3\n")
         status, out, err = price("--delimiter", ";", "--columns", "id,return_code", claims)
         self.assertEqual((status, out), (0, b"id;return_code\nx,1;54\n"), err)
+
+    def test_a_header_cut_by_another_byte_asks_for_the_delimiter(self):
+        cases = [
+            (b"id;age\n", [], "are the fields separated by ';'? (--delimiter)"),
+            (b"id\tage\n", [], "are the fields separated by tabs? (--delimiter)"),
+            (b"id,age\n", ["--delimiter", "tab"], "are the fields separated by ','? (--delimiter)"),
+            (b"id|age\n", ["--delimiter", ";"], "are the fields separated by '|'? (--delimiter)"),
+            (b"id:age\n", [], None),  # no usual delimiter: no guess
+            (b"id,bogus\n", [], None),  # cut by the delimiter: no guess
+        ]
+        for header, args, hint in cases:
+            with self.subTest(header=header, args=args):
+                status, out, err = price(*args, self.write("h.csv", header))
+                self.assertEqual((status, out), (2, b""))
+                self.assertTrue(err.startswith("kvpay: ") and ": header: " in err, err)
+                if hint:
+                    self.assertTrue(err.rstrip("\n").endswith(hint), err)
+                else:
+                    self.assertNotIn("--delimiter", err)
 
     def test_rows_of_empty_fields_stay_rows(self):
         # Rejected claims have no outlier_payment and no error: a row of blanks

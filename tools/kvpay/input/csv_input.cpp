@@ -90,6 +90,17 @@ std::string CsvColumns::read_header(std::string_view header_row) {
                                          : "unknown column " + quoted(name) + where);
     slots_.push_back(index < 0 ? kUnknown : index);
   }
+  // One unknown column that holds another usual delimiter: the file is
+  // likely separated by that byte.
+  if (!problems.empty() && names.size() == 1) {
+    for (char other : {',', ';', '\t', '|'})
+      if (other != delimiter_ && names[0].find(other) != std::string::npos) {
+        add_problem(problems, "are the fields separated by " +
+                                  (other == '\t' ? std::string("tabs") : quoted({&other, 1})) +
+                                  "? (--delimiter)");
+        break;
+      }
+  }
   placers_.clear();
   for (int slot : slots_)
     placers_.push_back(

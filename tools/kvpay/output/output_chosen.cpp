@@ -136,12 +136,24 @@ class ChosenCsvWriter final : public RowWriter {
       const bool value = cell.kind == Cell::Kind::text || cell.kind == Cell::Kind::number;
       if (i == 0 && quote_first)
         out += '"' + std::string(value ? cell.text : std::string_view()) + '"';
+      else if (value && ((cell.kind == Cell::Kind::number && numbers_plain_) || plain(cell.text)))
+        out += cell.text;
       else if (value)
         append_csv_field(out, cell.text, choice_.delimiter);
     }
   }
 
+  // True when text needs no quotes (most fields: figures, codes).
+  bool plain(std::string_view text) const {
+    for (char c : text)
+      if (c == choice_.delimiter || c == '"' || c == '\r' || c == '\n') return false;
+    return true;
+  }
+
   RowChoice choice_;
+  // Whether a number (digits, a point, a minus sign) never needs quotes.
+  bool numbers_plain_ =
+      std::string_view("0123456789.-+eE").find(choice_.delimiter) == std::string_view::npos;
 };
 
 class ChosenJsonlWriter final : public RowWriter {
