@@ -3,6 +3,11 @@
 // column (output_csv.cpp, output_jsonl.cpp), which serve runs that choose
 // nothing; the choice decides only which columns come, in which order, and
 // the byte between CSV fields.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "common/csv.h"
 #include "common/json.h"
 #include "common/layout_view.h"
