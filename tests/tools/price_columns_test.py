@@ -216,11 +216,15 @@ class Delimiter(TempDir):
     DELIMITERS = [("tab", "\t"), (";", ";"), ("|", "|"), (" ", " "), (",", ","), (".", "."), ("0", "0")]
 
     def claims_with_awkward_ids(self):
-        """The example claims, their ids holding each delimiter, quotes and a line break."""
+        """The example claims, their ids holding each delimiter, quotes and a line
+        break, in the last column (so that a quote comes after a delimiter)."""
         header, rows = csv_table(read(example("claims.csv")))
-        awkward = ["a\tb", "c;d", "e|f", "g h", "i,j", 'k"l', "m\nn"]
-        for i, row in enumerate(rows[:len(awkward)]):
-            row[header.index("id")] = awkward[i]
+        awkward = ["a\tb", "c;d", "e|f", "g h", "i,j", 'k"l', "m\nn", "o.p", "q0r"]
+        at = header.index("id")
+        for i, row in enumerate(rows):
+            row.append(awkward[i] if i < len(awkward) else row[at])
+            del row[at]
+        header.append(header.pop(at))
         out = io.StringIO(newline="")
         csv.writer(out, lineterminator="\n").writerows([header] + rows)
         return out.getvalue().encode("utf-8")
