@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/csv.h"
 #include "common/messages.h"
 
 namespace kvpay::cli {
@@ -28,6 +29,17 @@ CLI::Validator format_name() {
         return quoted(std::string_view(text)) + " is not a format (csv, jsonl or records)";
       },
       "{csv,jsonl,records}");
+}
+
+CLI::Validator delimiter_name() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char delimiter = ',';
+        if (csv_delimiter(text, delimiter)) return {};
+        return quoted(std::string_view(text)) +
+               " is not a delimiter (one byte other than a quote, CR or LF, or tab)";
+      },
+      "CHAR");
 }
 
 std::string in_own_words(const CLI::Error& e) {

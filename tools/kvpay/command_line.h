@@ -18,6 +18,10 @@ CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::strin
 // Accepts csv, jsonl or records.
 CLI::Validator format_name();
 
+// Accepts what csv_delimiter() takes: "tab", or one byte other than a
+// quote, CR and LF.
+CLI::Validator delimiter_name();
+
 // The message of a parse error as the tool says it: "--jobs: given 2 times;
 // give it once" for the parser's "At Most 1 required but received 2", and
 // "--output: needs a value" for "1 required TEXT missing"; every other

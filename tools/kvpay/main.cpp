@@ -13,6 +13,8 @@
 #include "catalog/catalog_command.h"
 #include "cli_docs/generated_docs.h"
 #include "command_line.h"
+#include "common/column_choice.h"
+#include "common/csv.h"
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "compare/compare_command.h"
@@ -36,6 +38,61 @@ CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& tar
 std::optional<Format> format_option(const std::string& value) {
   if (value.empty()) return std::nullopt;
   return kvpay::cli::format_from_name(value);
+}
+
+// --delimiter, for the commands that read (and write) CSV.
+CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string& help) {
+  return cmd.add_option("--delimiter", target, help)
+      ->check(kvpay::cli::delimiter_name())
+      ->option_text("CHAR");
+}
+
+// The byte --delimiter names, which its check has accepted; a comma without it.
+char delimiter_of(const std::string& name) {
+  char delimiter = ',';
+  if (!name.empty()) kvpay::cli::csv_delimiter(name, delimiter);
+  return delimiter;
+}
+
+// price's choice of columns: --keep, --columns, --delimiter.
+struct PriceChoices {
+  std::string keep, columns, delimiter;
+  CLI::Option *keep_opt = nullptr, *columns_opt = nullptr, *delimiter_opt = nullptr;
+};
+
+void add_price_choices(CLI::App& cmd, PriceChoices& c) {
+  c.keep_opt = cmd.add_option("--keep", c.keep,
+                              "Copy these input columns (C1,C2,... or all) into each output "
+                              "row, after id, as the input wrote them")
+                   ->option_text("COLUMNS");
+  c.columns_opt = cmd.add_option("--columns", c.columns,
+                                 "Write only these output columns (C1,C2,...), in this order; "
+                                 "kvpay columns lists them")
+                      ->option_text("COLUMNS");
+  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
+                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
+                                  "commas, in the inputs and the output");
+}
+
+// Returns 0, or the usage error's exit status after saying what is wrong.
+int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options) {
+  std::string problem;
+  if (*c.keep_opt) {
+    problem = kvpay::cli::choose_kept(c.keep, options.kept);
+    if (!problem.empty()) problem = "--keep: " + problem;
+  }
+  if (problem.empty() && *c.columns_opt) {
+    std::vector<kvpay::cli::OutputColumn> columns;
+    problem = kvpay::cli::choose_columns(c.columns, columns);
+    if (problem.empty())
+      options.columns = std::move(columns);
+    else
+      problem = "--columns: " + problem;
+  }
+  if (*c.delimiter_opt) options.delimiter = delimiter_of(c.delimiter);
+  if (problem.empty()) return 0;
+  std::cerr << "kvpay price: " << problem << "\nTry 'kvpay price --help'.\n";
+  return kUsageError;
 }
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
@@ -216,6 +273,8 @@ int main(int argc, char** argv) {
                    "Show the first N row messages (default 100), then how many more there were")
       ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
       ->option_text("N");
+  PriceChoices price_choices;
+  add_price_choices(*price_cmd, price_choices);
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;
@@ -229,6 +288,9 @@ int main(int argc, char** argv) {
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
+  std::string explain_delimiter;
+  add_delimiter(*explain_cmd, explain_delimiter,
+                "Separate CSV fields by CHAR (one byte, or tab) instead of commas");
   explain_cmd->footer(kvpay::cli::explain_help());
 
   kvpay::cli::CompareOptions compare;
@@ -258,6 +320,9 @@ int main(int argc, char** argv) {
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   CompareChoices compare_choices;
   add_compare_choices(*compare_cmd, compare_choices);
+  std::string compare_delimiter;
+  add_delimiter(*compare_cmd, compare_delimiter,
+                "Separate CSV fields by CHAR (one byte, or tab) instead of commas, in both files");
   compare_cmd->footer(kvpay::cli::compare_help());
 
   kvpay::serve::ServeOptions serve;
@@ -309,16 +374,19 @@ int main(int argc, char** argv) {
   if (price_cmd->parsed()) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);
+    if (const int status = apply_price_choices(price_choices, price)) return status;
     return kvpay::cli::price_command(price);
   }
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
+    compare.delimiter = delimiter_of(compare_delimiter);
     if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
+  explain.delimiter = delimiter_of(explain_delimiter);
   if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);
 }

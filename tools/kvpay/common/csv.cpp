@@ -4,17 +4,30 @@
 
 namespace kvpay::cli {
 
-std::string split_csv_row(std::string_view row, std::vector<std::string>& fields) {
+bool csv_delimiter(std::string_view name, char& delimiter) {
+  if (name == "tab") {
+    delimiter = '\t';
+    return true;
+  }
+  if (name.size() != 1 || name[0] == '"' || name[0] == '\r' || name[0] == '\n') return false;
+  delimiter = name[0];
+  return true;
+}
+
+std::string split_csv_row(std::string_view row, std::vector<std::string>& fields, char delimiter) {
   // Fields are reused from row to row, keeping their storage.
   std::size_t count = 0;
   auto next_field = [&] {
     if (count == fields.size()) fields.emplace_back();
     fields[count++].clear();
   };
-  const std::size_t plain = for_each_plain_field(row, [&](std::size_t, std::string_view text) {
-    next_field();
-    fields[count - 1].assign(text);
-  });
+  const std::size_t plain = for_each_plain_field(
+      row,
+      [&](std::size_t, std::string_view text) {
+        next_field();
+        fields[count - 1].assign(text);
+      },
+      delimiter);
   if (plain > 0) {
     fields.resize(count);
     return {};
@@ -24,11 +37,11 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
   for (std::size_t i = 0; i < row.size(); ++i) {
     const char c = row[i];
     const CsvState before = state;
-    if (csv_step(state, c)) return "line feed outside quotes";  // the row ends before
+    if (csv_step(state, c, delimiter)) return "line feed outside quotes";  // the row ends before
     switch (before) {
       case CsvState::field_start:
       case CsvState::unquoted:
-        if (c == ',')
+        if (c == delimiter)
           next_field();
         else if (c == '"' && before == CsvState::unquoted)
           return "field " + std::to_string(count) + ": a quote inside an unquoted field";
@@ -41,7 +54,7 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
       case CsvState::quote_in_quoted:
         if (c == '"')
           fields[count - 1] += '"';
-        else if (c == ',')
+        else if (c == delimiter)
           next_field();
         else
           return "field " + std::to_string(count) + ": text after a closing quote";
@@ -54,9 +67,9 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
   return {};
 }
 
-char* write_csv_field(char* dest, std::string_view field) {
+char* write_csv_field(char* dest, std::string_view field, char delimiter) {
   bool plain = true;
-  for (char c : field) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  for (char c : field) plain = plain && c != delimiter && c != '"' && c != '\r' && c != '\n';
   if (plain) {
     std::memcpy(dest, field.data(), field.size());
     return dest + field.size();
@@ -70,10 +83,11 @@ char* write_csv_field(char* dest, std::string_view field) {
   return dest;
 }
 
-void append_csv_field(std::string& out, std::string_view field) {
+void append_csv_field(std::string& out, std::string_view field, char delimiter) {
   const std::size_t start = out.size();
   out.resize(start + csv_field_room(field.size()));
-  out.resize(static_cast<std::size_t>(write_csv_field(out.data() + start, field) - out.data()));
+  out.resize(
+      static_cast<std::size_t>(write_csv_field(out.data() + start, field, delimiter) - out.data()));
 }
 
 }  // namespace kvpay::cli

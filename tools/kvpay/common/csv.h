@@ -1,7 +1,10 @@
 // CSV as RFC 4180 defines it: fields separated by commas, rows ended by LF or
 // CRLF; a field in double quotes may hold commas, line breaks and quotes
 // (written twice). One grammar serves the reader that finds where a row ends
-// and the parser that splits a row into its fields.
+// and the parser that splits a row into its fields. A run may separate its
+// fields by another byte (a tab, a semicolon): every function takes it as
+// `delimiter`, a comma unless given, and the rules stay the same with that
+// byte in the place of the comma.
 #pragma once
 
 #include <bit>
@@ -20,20 +23,24 @@ enum class CsvState : std::uint8_t {
   quote_in_quoted,  // just after a quote inside a quoted field
 };
 
+// The delimiter a run names: "tab", or one byte other than a quote, CR and
+// LF (which would make rows ambiguous). False for any other text.
+bool csv_delimiter(std::string_view name, char& delimiter);
+
 // Advances state over byte c. Returns true when c ends the row: a line feed
 // outside quotes. The state is then field_start again.
-inline bool csv_step(CsvState& state, char c) {
+inline bool csv_step(CsvState& state, char c, char delimiter = ',') {
   switch (state) {
     case CsvState::field_start:
       if (c == '"')
         state = CsvState::quoted;
       else if (c == '\n')
         return true;
-      else if (c != ',')
+      else if (c != delimiter)
         state = CsvState::unquoted;
       return false;
     case CsvState::unquoted:
-      if (c == ',')
+      if (c == delimiter)
         state = CsvState::field_start;
       else if (c == '\n') {
         state = CsvState::field_start;
@@ -46,7 +53,7 @@ inline bool csv_step(CsvState& state, char c) {
     case CsvState::quote_in_quoted:
       if (c == '"')
         state = CsvState::quoted;
-      else if (c == ',')
+      else if (c == delimiter)
         state = CsvState::field_start;
       else if (c == '\n') {
         state = CsvState::field_start;
@@ -58,15 +65,16 @@ inline bool csv_step(CsvState& state, char c) {
   return false;
 }
 
-// The first comma in [p, end), or end. Fields are short: eight bytes are
+// The first delimiter in [p, end), or end. Fields are short: eight bytes are
 // looked at together, and no library call is made.
-inline const char* next_comma(const char* p, const char* const end) {
+inline const char* next_delimiter(const char* p, const char* const end, char delimiter) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kEachByte = 0x0101010101010101;
     while (end - p >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
-      const std::uint64_t x = w ^ (',' * kEachByte);  // a zero byte for each comma
+      // A zero byte for each delimiter.
+      const std::uint64_t x = w ^ (static_cast<unsigned char>(delimiter) * kEachByte);
       // The lowest byte that is zero sets its top bit here; bytes above it
       // may be set wrongly, those below never.
       const std::uint64_t zero = (x - kEachByte) & ~x & (0x80 * kEachByte);
@@ -74,22 +82,22 @@ inline const char* next_comma(const char* p, const char* const end) {
       p += 8;
     }
   }
-  while (p != end && *p != ',') ++p;
+  while (p != end && *p != delimiter) ++p;
   return p;
 }
 
 // For a row without quotes or line feeds, the common case, calls
-// field(index, text) for each field, the row's text cut at each comma, and
-// returns the number of fields. Returns 0, calling nothing, for any other
-// row, which split_csv_row reads.
+// field(index, text) for each field, the row's text cut at each delimiter,
+// and returns the number of fields. Returns 0, calling nothing, for any
+// other row, which split_csv_row reads.
 template <class Field>
-std::size_t for_each_plain_field(std::string_view row, Field&& field) {
+std::size_t for_each_plain_field(std::string_view row, Field&& field, char delimiter = ',') {
   if (row.find('"') != std::string_view::npos || row.find('\n') != std::string_view::npos) return 0;
   std::size_t count = 0;
   const char* from = row.data();
   const char* const end = from + row.size();
   for (;;) {
-    const char* const comma = next_comma(from, end);
+    const char* const comma = next_delimiter(from, end, delimiter);
     field(count++, std::string_view(from, static_cast<std::size_t>(comma - from)));
     if (comma == end) return count;
     from = comma + 1;
@@ -98,10 +106,12 @@ std::size_t for_each_plain_field(std::string_view row, Field&& field) {
 
 // Splits one row, given without its line ending, into fields (quotes
 // removed, doubled quotes made single). Returns "" or what is malformed.
-std::string split_csv_row(std::string_view row, std::vector<std::string>& fields);
+std::string split_csv_row(std::string_view row, std::vector<std::string>& fields,
+                          char delimiter = ',');
 
-// Appends field to out, in quotes when it holds a comma, a quote, CR or LF.
-void append_csv_field(std::string& out, std::string_view field);
+// Appends field to out, in quotes when it holds the delimiter, a quote, CR or
+// LF.
+void append_csv_field(std::string& out, std::string_view field, char delimiter = ',');
 
 // The most bytes a field of this many bytes takes written out: every byte a
 // quote, doubled, within quotes.
@@ -109,6 +119,6 @@ constexpr std::size_t csv_field_room(std::size_t bytes) { return 2 * bytes + 2; 
 
 // The same written at dest, which has room for csv_field_room(field.size())
 // bytes. Returns the end of what was written.
-char* write_csv_field(char* dest, std::string_view field);
+char* write_csv_field(char* dest, std::string_view field, char delimiter = ',');
 
 }  // namespace kvpay::cli

@@ -217,8 +217,10 @@ int compare_command(const CompareOptions& options) {
 
   std::string error;
   OpenInput claims, other;
-  if (!open_input(options.claims, options.claims_format, claims, error) ||
-      !open_input(options.other, options.other_format, other, error, result_columns())) {
+  if (!open_input(options.claims, options.claims_format, claims, error, claim_columns(),
+                  options.delimiter) ||
+      !open_input(options.other, options.other_format, other, error, result_columns(),
+                  options.delimiter)) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }

@@ -40,7 +40,8 @@ int explain_command(const ExplainOptions& options) {
   }
   std::string error;
   OpenInput input;
-  if (!open_input(options.file, options.input_format, input, error)) {
+  if (!open_input(options.file, options.input_format, input, error, claim_columns(),
+                  options.delimiter)) {
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }

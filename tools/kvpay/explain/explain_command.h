@@ -23,6 +23,7 @@ struct ExplainOptions {
   bool from_blanks = false;
   bool json = false;
   std::string output = "-";
+  char delimiter = ',';  // between the fields of a CSV input
 };
 
 // Explains each row asked for, in the order asked: text one after the

@@ -66,7 +66,7 @@ std::string field_count_problem(std::size_t fields, std::size_t columns) {
 
 std::string CsvColumns::read_header(std::string_view header_row) {
   std::vector<std::string> names;
-  std::string problem = split_csv_row(header_row, names);
+  std::string problem = split_csv_row(header_row, names, delimiter_);
   if (!problem.empty()) return "header: " + problem;
 
   slots_.clear();
@@ -90,6 +90,17 @@ std::string CsvColumns::read_header(std::string_view header_row) {
                                          : "unknown column " + quoted(name) + where);
     slots_.push_back(index < 0 ? kUnknown : index);
   }
+  // One unknown column that holds another usual delimiter: the file is
+  // likely separated by that byte.
+  if (!problems.empty() && names.size() == 1) {
+    for (char other : {',', ';', '\t', '|'})
+      if (other != delimiter_ && names[0].find(other) != std::string::npos) {
+        add_problem(problems, "are the fields separated by " +
+                                  (other == '\t' ? std::string("tabs") : quoted({&other, 1})) +
+                                  "? (--delimiter)");
+        break;
+      }
+  }
   placers_.clear();
   for (int slot : slots_)
     placers_.push_back(
@@ -105,31 +116,36 @@ std::string CsvColumns::each_field(std::string_view row_text, std::vector<std::s
   // makes calls, after which members would be read again for every field.)
   const std::size_t columns = slots_.size();
   const std::size_t id_at = id_at_;
+  const char delimiter = delimiter_;
   std::string problem;
-  const std::size_t plain =
-      for_each_plain_field(row_text, [&](std::size_t i, std::string_view text) {
+  const std::size_t plain = for_each_plain_field(
+      row_text,
+      [&](std::size_t i, std::string_view text) {
         if (i >= columns || !problem.empty()) return;
         if (i == id_at)
           problem = take_id(text, has_id, id);
         else
           value(i, text);
-      });
+      },
+      delimiter);
   if (plain > 0) {
     if (!problem.empty()) return problem;
     if (plain != columns) return field_count_problem(plain, columns);
     return {};
   }
 
-  problem = split_csv_row(row_text, fields);
+  problem = split_csv_row(row_text, fields, delimiter);
   if (!problem.empty()) return problem;
   // The identifier is passed on even when the rest of the row is refused.
   if (id_at < fields.size()) {
     problem = take_id(fields[id_at], has_id, id);
     if (!problem.empty()) return problem;
   }
-  if (fields.size() != columns) return field_count_problem(fields.size(), columns);
-  for (std::size_t i = 0; i < fields.size(); ++i)
+  // The fields at the header's places are passed on also when their number
+  // is wrong, as those of a row without quotes are.
+  for (std::size_t i = 0; i < fields.size() && i < columns; ++i)
     if (i != id_at) value(i, fields[i]);
+  if (fields.size() != columns) return field_count_problem(fields.size(), columns);
   return {};
 }
 

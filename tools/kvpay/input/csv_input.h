@@ -16,7 +16,9 @@ namespace kvpay::cli {
 
 class CsvColumns {
  public:
-  explicit CsvColumns(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
+  // delimiter: the byte between fields.
+  explicit CsvColumns(const ColumnSet& columns = claim_columns(), char delimiter = ',')
+      : columns_(&columns), delimiter_(delimiter) {}
 
   // Reads the header row. Returns "" or a message naming every unknown,
   // unnamed or repeated column.
@@ -51,6 +53,7 @@ class CsvColumns {
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;
+  char delimiter_;
   std::vector<int> slots_;  // per position: index into the columns, or kId
   static constexpr std::size_t kNoId = ~std::size_t{0};
   std::size_t id_at_ = kNoId;  // the position of the id column

@@ -5,9 +5,9 @@
 namespace kvpay::cli {
 namespace {
 
-// A first line of the length of a records line without a comma is a
+// A first line of the length of a records line without a delimiter is a
 // records line: no CSV header of claim columns is that.
-Format csv_or_records(InputSource& source, std::string& error, std::size_t look) {
+Format csv_or_records(InputSource& source, std::string& error, std::size_t look, char delimiter) {
   // Only as many bytes as the first line needs: more may not have come yet.
   for (bool at_end = false;;) {
     std::string_view head = source.peeked();
@@ -15,7 +15,7 @@ Format csv_or_records(InputSource& source, std::string& error, std::size_t look)
     if (line_end != std::string_view::npos || at_end || head.size() >= look) {
       std::string_view line = head.substr(0, line_end);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      return line.size() == kClaimLineSize && line.find(',') == std::string_view::npos
+      return line.size() == kClaimLineSize && line.find(delimiter) == std::string_view::npos
                  ? Format::records
                  : Format::csv;
     }
@@ -24,7 +24,7 @@ Format csv_or_records(InputSource& source, std::string& error, std::size_t look)
   }
 }
 
-Format sniff(InputSource& source, std::string& error) {
+Format sniff(InputSource& source, std::string& error, char delimiter) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   constexpr std::size_t kLook = 4096;
   // Read only as far as the first byte that decides: a terminal gives a line
@@ -40,8 +40,9 @@ Format sniff(InputSource& source, std::string& error) {
     if (head.substr(0, kBom.size()) == kBom) head.remove_prefix(kBom.size());
     const auto first = head.find_first_not_of(" \t\r\n");
     if (first != std::string_view::npos)
-      return head[first] == '{' ? Format::jsonl : csv_or_records(source, error, kLook);
-    if (!more) return csv_or_records(source, error, kLook);  // the end, or nothing but blanks
+      return head[first] == '{' ? Format::jsonl : csv_or_records(source, error, kLook, delimiter);
+    if (!more)
+      return csv_or_records(source, error, kLook, delimiter);  // the end, or nothing but blanks
     want = source.peeked().size() + 1;
   }
 }
@@ -49,7 +50,7 @@ Format sniff(InputSource& source, std::string& error) {
 }  // namespace
 
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
-                std::string& error, const ColumnSet& columns) {
+                std::string& error, const ColumnSet& columns, char delimiter) {
   out = OpenInput{};
   std::unique_ptr<InputSource> source = InputSource::open(path, error);
   if (!source) return false;
@@ -57,7 +58,7 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
   if (format)
     chosen = *format;
   else if (path == "-")
-    chosen = sniff(*source, error);
+    chosen = sniff(*source, error, delimiter);
   else if (auto by_name = format_from_path(path))
     chosen = *by_name;
   else {
@@ -65,22 +66,22 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
     return false;
   }
   if (!error.empty()) return false;
-  return open_input(std::move(source), chosen, out, error, columns);
+  return open_input(std::move(source), chosen, out, error, columns, delimiter);
 }
 
 bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
-                std::string& error, const ColumnSet& columns) {
+                std::string& error, const ColumnSet& columns, char delimiter) {
   out = OpenInput{};
   out.source = std::move(source);
   auto file = std::make_shared<InputFile>();
   file->name = out.source->name();
-  file->columns = CsvColumns(columns);
+  file->columns = CsvColumns(columns, delimiter);
   file->format = format;
   const bool text = file->format != Format::records;
   out.framer = std::make_unique<RowFramer>(
       *out.source,
       file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines, text,
-      kMaxRowBytes, text);
+      kMaxRowBytes, text, delimiter);
 
   if (file->format == Format::csv) {
     RowBatch header;

@@ -24,13 +24,16 @@ struct OpenInput {
 // first byte (after a byte order mark and white space) is '{', records when
 // its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error
 // ("NAME: reason", or "NAME:LINE: reason" for a bad header) when it cannot. The rows hold claims
-// unless other columns are given.
+// unless other columns are given. delimiter: the byte between CSV fields
+// (and the byte a records line has none of).
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
-                std::string& error, const ColumnSet& columns = claim_columns());
+                std::string& error, const ColumnSet& columns = claim_columns(),
+                char delimiter = ',');
 
 // The same for a source already open, in the given format: its rows, and
 // for CSV its header. Errors are "NAME: reason" or "NAME:LINE: reason".
 bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
-                std::string& error, const ColumnSet& columns = claim_columns());
+                std::string& error, const ColumnSet& columns = claim_columns(),
+                char delimiter = ',');
 
 }  // namespace kvpay::cli

@@ -13,11 +13,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 }  // namespace
 
 RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
-                     bool skip_blank_lines)
+                     bool skip_blank_lines, char delimiter)
     : source_(source),
       framing_(framing),
       skip_bom_(skip_bom),
       skip_blank_lines_(skip_blank_lines),
+      delimiter_(delimiter),
       max_row_bytes_(max_row_bytes) {}
 
 bool RowFramer::fill() {
@@ -68,12 +69,12 @@ bool RowFramer::find_row_end(std::size_t& row_end) {
       scan_ = stop;
     } else if (next_quote() >= stop) {
       // No quote before the line feed: inside quotes the state stays;
-      // outside, each comma starts a field and any other byte is inside one.
+      // outside, each delimiter starts a field and any other byte is inside one.
       if (stop > scan_ && state_ != CsvState::quoted)
-        state_ = data[stop - 1] == ',' ? CsvState::field_start : CsvState::unquoted;
+        state_ = data[stop - 1] == delimiter_ ? CsvState::field_start : CsvState::unquoted;
       scan_ = stop;
     } else {
-      for (; scan_ < stop; ++scan_) csv_step(state_, data[scan_]);
+      for (; scan_ < stop; ++scan_) csv_step(state_, data[scan_], delimiter_);
     }
     if (nl == nullptr) return false;
     // At the line feed. A row being dropped ends here whatever its quotes.

@@ -58,9 +58,10 @@ class RowFramer {
   enum class Framing { lines, csv };
 
   // skip_blank_lines: a line of only blanks and tabs is skipped as an empty
-  // one is (text formats; a records line of blanks is a claim).
+  // one is (text formats; a records line of blanks is a claim). delimiter:
+  // the byte between CSV fields.
   RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
-            bool skip_blank_lines = false);
+            bool skip_blank_lines = false, char delimiter = ',');
 
   // The next row on its own (for a header), or false at the end.
   bool next_row(RowBatch& batch);
@@ -103,6 +104,7 @@ class RowFramer {
   Framing framing_;
   bool skip_bom_;
   bool skip_blank_lines_;
+  char delimiter_;
   std::size_t max_row_bytes_;
   std::string buffer_;
   std::size_t begin_ = 0;  // first byte of the current row

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/column_choice.h"
 #include "common/formats.h"
 #include "common/pricing.h"
 
@@ -23,6 +25,8 @@ struct OutputRow {
   const std::string* id = nullptr;    // null when the row gave none
   const CallRecords* call = nullptr;  // null for a row error
   std::string_view error;
+  // The values of the kept input columns (RowChoice::kept_names), or null.
+  const std::vector<KeptValue>* kept = nullptr;
 };
 
 class RowWriter {
@@ -34,5 +38,18 @@ class RowWriter {
 };
 
 std::unique_ptr<RowWriter> make_writer(Format format);
+
+// The columns a run chose for its rows (price --columns, --keep,
+// --delimiter).
+struct RowChoice {
+  std::vector<OutputColumn> columns = default_columns();  // every column, in order
+  std::vector<std::string> kept_names;  // the name of each kept column (OutputColumn::index)
+  char delimiter = ',';                 // between CSV fields
+};
+
+// A writer of the chosen columns, for csv and jsonl; the writer of
+// make_writer(format) for records, whose layout is fixed. With the default
+// choice its rows are those of make_writer(format), byte for byte.
+std::unique_ptr<RowWriter> make_writer(Format format, const RowChoice& choice);
 
 }  // namespace kvpay::cli

@@ -19,6 +19,10 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
     const bool ok = reader_.read(file, batch.row_text(raw), raw, row_);
     OutputRow out;
     out.id = row_.has_id ? &row_.id : nullptr;
+    if (kept_) {
+      kept_->read(file, batch.row_text(raw), raw, kept_values_);
+      out.kept = &kept_values_;
+    }
     if (ok) {
       const CallRecords call = price_claim(row_.records);
       result.tally.count_code(call.return_code());

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/messages.h"
 #include "input/claim_reader.h"
+#include "input/kept_reader.h"
 #include "input/row_framer.h"
 #include "output/output.h"
 #include "output/tally.h"
@@ -36,8 +39,13 @@ struct PriceResult {
 class BatchPricer {
  public:
   // keep_unread: collect the rows that cannot be read in PriceResult::unread.
-  explicit BatchPricer(const RowWriter& writer, bool keep_unread = false)
-      : writer_(writer), keep_unread_(keep_unread) {}
+  // kept: the input columns each output row carries (indexes into
+  // layout().inputs), for a writer of chosen columns.
+  explicit BatchPricer(const RowWriter& writer, bool keep_unread = false,
+                       const std::vector<std::size_t>& kept = {})
+      : writer_(writer), keep_unread_(keep_unread) {
+    if (!kept.empty()) kept_.emplace(kept);
+  }
   void run(const PriceJob& job, PriceResult& result);
 
  private:
@@ -45,6 +53,8 @@ class BatchPricer {
   bool keep_unread_;
   ClaimReader reader_;
   ClaimRow row_;
+  std::optional<KeptReader> kept_;
+  std::vector<KeptValue> kept_values_;
 };
 
 }  // namespace kvpay::cli

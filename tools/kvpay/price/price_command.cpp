@@ -65,7 +65,9 @@ constexpr std::string_view kHelpFooter =
     "\nExit status: 0 every row priced (a rejected claim is priced), 1 some rows\n"
     "could not be read (each has an error in the output and a message on stderr),\n"
     "2 usage error, unreadable input or unwritable output.\n\n"
-    "Example: kvpay price examples/claims.csv -o priced.csv";
+    "Example: kvpay price examples/claims.csv -o priced.csv\n"
+    "Example: kvpay price --keep age,day_count --columns id,return_code,total_payment "
+    "examples/claims.csv";
 
 }  // namespace
 
@@ -114,6 +116,34 @@ int price_command(const PriceOptions& options) {
     if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
   }
 
+  const char delimiter = options.delimiter.value_or(',');
+  // A choice of columns or of the delimiter goes to the writer of chosen
+  // columns; a run without one is written as it always was.
+  std::optional<RowChoice> choice;
+  if (!options.kept.empty() || options.columns || options.delimiter) {
+    choice.emplace();
+    if (options.columns) choice->columns = *options.columns;
+    choice->columns = with_kept(std::move(choice->columns), options.kept.size());
+    for (std::size_t input : options.kept) choice->kept_names.push_back(kept_column_name(input));
+    choice->delimiter = delimiter;
+  }
+  // The output format is known before any input is read unless it is that
+  // of standard input; records, whose layout is fixed, take no choice of
+  // columns.
+  auto refuse_records = [&](std::optional<Format> format) {
+    if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
+    to_stderr(
+        "kvpay price: --keep and --columns choose the columns of CSV and JSON Lines output; "
+        "records output has a fixed layout\n"
+        "Try 'kvpay price --help'.\n");
+    return true;
+  };
+  std::optional<Format> known_format = options.output_format;
+  if (!known_format && options.output != "-") known_format = format_from_path(options.output);
+  if (!known_format) known_format = options.input_format;
+  if (!known_format && inputs.front() != "-") known_format = format_from_path(inputs.front());
+  if (refuse_records(known_format)) return 2;
+
   watch_stop_signals();
   stop_signals_rows(0);
   std::string error;
@@ -140,7 +170,8 @@ int price_command(const PriceOptions& options) {
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
-      if (open_input(inputs[next++], options.input_format, current, problem)) {
+      if (open_input(inputs[next++], options.input_format, current, problem, claim_columns(),
+                     delimiter)) {
         opened_any = true;
         return true;
       }
@@ -160,7 +191,9 @@ int price_command(const PriceOptions& options) {
                             : by_output_name      ? *by_output_name
                             : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
-  const std::unique_ptr<RowWriter> writer = make_writer(out_format);
+  if (refuse_records(out_format)) return 2;
+  const std::unique_ptr<RowWriter> writer =
+      choice ? make_writer(out_format, *choice) : make_writer(out_format);
   if (have_input) {
     std::string head;
     writer->begin(head);
@@ -170,7 +203,7 @@ int price_command(const PriceOptions& options) {
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
   for (std::size_t i = 0; i < threads; ++i)
-    pricers.push_back(std::make_unique<BatchPricer>(*writer, unread_sink != nullptr));
+    pricers.push_back(std::make_unique<BatchPricer>(*writer, unread_sink != nullptr, options.kept));
 
   Tally tally;
   RowMessages row_messages(options.max_messages);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/column_choice.h"
 #include "common/formats.h"
 
 namespace kvpay::cli {
@@ -23,6 +24,11 @@ struct PriceOptions {
   std::string stats_json;            // file for the summary as JSON; "" for none
   std::uint64_t max_messages = 100;  // row messages shown; the rest are counted
   std::string errors;                // file for the rows that could not be read; "" for none
+  // --keep: the input columns copied into each output row after id, as
+  // indexes into layout().inputs.
+  std::vector<std::size_t> kept;
+  std::optional<std::vector<OutputColumn>> columns;  // --columns: the output columns, in order
+  std::optional<char> delimiter;                     // --delimiter: between CSV fields, in and out
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows
