@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kFormats =
     "Formats (by --input-format, else by extension: .csv, .jsonl or .ndjson, .dat;\n"
     "standard input is JSON Lines when it starts with '{', records when its first\n"
-    "line is 324 bytes without a comma, else CSV):\n"
+    "line is 324 bytes without the CSV delimiter, else CSV):\n"
     "  csv      a header row naming the columns, then one claim per row (RFC 4180)\n"
     "  jsonl    one JSON object per line\n"
     "  records  per line the 161 bytes of ClaimRecord, the 142 of ProviderRecord\n"
