@@ -82,29 +82,30 @@ std::vector<OutputColumn> default_columns() {
   return columns;
 }
 
+std::string column_name(const OutputColumn& column, const std::vector<std::string>& kept_names) {
+  switch (column.kind) {
+    case OutputColumn::Kind::id:
+      return std::string(kIdColumn);
+    case OutputColumn::Kind::return_code:
+      return layout().return_code->column;
+    case OutputColumn::Kind::outcome:
+      return "outcome";
+    case OutputColumn::Kind::error:
+      return "error";
+    case OutputColumn::Kind::field:
+      return layout().outputs[column.index]->column;
+    case OutputColumn::Kind::kept:
+      return kept_names[column.index];
+  }
+  return {};
+}
+
 std::string choose_columns(std::string_view list, std::vector<OutputColumn>& columns) {
   const std::vector<OutputColumn> all = default_columns();
-  auto name_of = [](const OutputColumn& c) -> std::string_view {
-    switch (c.kind) {
-      case OutputColumn::Kind::id:
-        return kIdColumn;
-      case OutputColumn::Kind::return_code:
-        return layout().return_code->column;
-      case OutputColumn::Kind::outcome:
-        return "outcome";
-      case OutputColumn::Kind::error:
-        return "error";
-      case OutputColumn::Kind::field:
-        return layout().outputs[c.index]->column;
-      case OutputColumn::Kind::kept:
-        break;
-    }
-    return {};
-  };
   return choose(list, "output column", "kvpay columns lists them", columns,
                 [&](std::string_view name, OutputColumn& found) {
                   const auto at = std::find_if(all.begin(), all.end(), [&](const OutputColumn& c) {
-                    return name_of(c) == name;
+                    return column_name(c, {}) == name;
                   });
                   if (at == all.end()) return false;
                   found = *at;

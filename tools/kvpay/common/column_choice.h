@@ -34,6 +34,9 @@ struct KeptValue {
 // error, then every field a call reports, in the order of layout().outputs.
 std::vector<OutputColumn> default_columns();
 
+// The name of a column in an output row; kept_names names the kept columns.
+std::string column_name(const OutputColumn& column, const std::vector<std::string>& kept_names);
+
 // Reads --columns: names of columns that default_columns() has, separated by
 // commas, each at most once. Returns "" or the problem, naming every column
 // that is unknown or repeated.

@@ -90,24 +90,6 @@ class RowCells {
   char decimal_[64 + DecimalWriter::kSlack];
 };
 
-std::string column_name(const OutputColumn& column, const std::vector<std::string>& kept_names) {
-  switch (column.kind) {
-    case OutputColumn::Kind::id:
-      return std::string(kIdColumn);
-    case OutputColumn::Kind::return_code:
-      return layout().return_code->column;
-    case OutputColumn::Kind::outcome:
-      return "outcome";
-    case OutputColumn::Kind::error:
-      return "error";
-    case OutputColumn::Kind::field:
-      return layout().outputs[column.index]->column;
-    case OutputColumn::Kind::kept:
-      return kept_names[column.index];
-  }
-  return {};
-}
-
 class ChosenCsvWriter final : public RowWriter {
  public:
   explicit ChosenCsvWriter(const RowChoice& choice) : choice_(choice) {}
