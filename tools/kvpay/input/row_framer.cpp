@@ -99,34 +99,41 @@ bool RowFramer::append_row(RowBatch& batch) {
       begin_ = scan_ = kBom.size();
   }
   for (;;) {
+    if (next_row_offset() >= stop_at_) return false;
     std::size_t row_end = 0;
     bool found = find_row_end(row_end);
     // A row that runs past the limit, or to the end of the input, inside
     // quotes opened on an earlier line ends at its first line feed.
     bool unclosed = false;
+    // Once more bytes than the limit and a CR are scanned, the row is too
+    // long whatever comes: it is dropped up to its first line feed, or, when
+    // that is behind, ended there. Only the bytes decide, never how they
+    // came in reads, so framing gives the same rows from any row start.
     while (!found) {
-      if (!dropping_ && scan_ - begin_ > max_row_bytes_) {
+      if (!dropping_ && scan_ - begin_ > max_row_bytes_ + 1) {
         unclosed = first_break_ != kNone;
         if (unclosed) break;
         dropping_ = true;
       }
       flush(batch);  // the buffer is about to move
-      if (!fill()) {
-        unclosed = first_break_ != kNone && !dropping_;
-        break;
-      }
+      if (!fill()) break;
       found = find_row_end(row_end);
     }
+    if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
+
+    std::size_t stop = found ? row_end : end_;
+    if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;
+    // A row over several lines that is longer than the limit, or still in
+    // quotes at the end of the input, was not closed within the limit.
+    if (!unclosed && first_break_ != kNone && !dropping_)
+      unclosed = stop - begin_ > max_row_bytes_ || (!found && state_ == CsvState::quoted);
     if (unclosed) {
       end_at_first_line(batch);
       return true;
     }
-    if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
 
     RawRow row;
     row.line = line_;
-    std::size_t stop = found ? row_end : end_;
-    if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;
     if (dropping_ || stop - begin_ > max_row_bytes_) {
       row.problem = RawRow::Problem::too_long;
     } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {

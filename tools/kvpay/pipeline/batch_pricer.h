@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/messages.h"
+#include "input/block_framer.h"
 #include "input/claim_reader.h"
 #include "input/row_framer.h"
 #include "output/output.h"
@@ -16,6 +17,10 @@ namespace kvpay::cli {
 struct PriceJob {
   std::shared_ptr<const InputFile> file;  // null for a notice only
   RowBatch batch;
+  // When set, batch is empty and the worker frames it: the rows of block
+  // number block.
+  std::shared_ptr<BlockFramer> blocks;
+  std::size_t block = 0;
   std::string notice;            // a message to show at this place of the run
   std::uint64_t bytes_done = 0;  // of all inputs, for the progress line
 };
@@ -30,6 +35,8 @@ struct PriceResult {
   std::string unread_header;
   Tally tally;
   std::uint64_t bytes_done = 0;
+  // A read error that ended the input after these rows, or "".
+  std::string input_error;
 };
 
 // One per worker thread.
