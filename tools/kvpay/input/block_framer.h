@@ -27,7 +27,7 @@ namespace kvpay::cli {
 
 // About as many rows as a batch (kBatchRows) of claims, so that the work
 // and the memory in flight per block stay those of a batch.
-inline constexpr std::size_t kBlockBytes = std::size_t{1} << 18;
+inline constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
 
 class BlockFramer {
  public:

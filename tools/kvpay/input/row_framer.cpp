@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kvpay::cli {
 namespace {
@@ -26,7 +27,7 @@ bool RowFramer::fill() {
   const std::size_t keep_from = dropping_ ? scan_ : begin_;
   quote_at_ = kNone;  // offsets change, and more bytes come
   if (keep_from > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keep_from, end_ - keep_from);
+    std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
     end_ -= keep_from;
     scan_ -= keep_from;
     begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
@@ -39,8 +40,14 @@ bool RowFramer::fill() {
     const std::uint64_t left = source_.size() > bytes_read_ ? source_.size() - bytes_read_ : 0;
     block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
   }
-  if (buffer_.size() < end_ + block) buffer_.resize(end_ + block);
-  const long got = source_.read(buffer_.data() + end_, block, error_);
+  if (capacity_ < end_ + block) {
+    // Grown without filling: only the bytes read into it are ever looked at.
+    capacity_ = std::max(end_ + block, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity_]);
+    if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+  }
+  const long got = source_.read(buffer_.get() + end_, block, error_);
   if (got <= 0) {
     at_eof_ = true;
     return false;
@@ -53,14 +60,14 @@ bool RowFramer::fill() {
 std::size_t RowFramer::next_quote() {
   // One search serves every line up to the next quote.
   if (quote_at_ == kNone || quote_at_ < scan_) {
-    const void* q = std::memchr(buffer_.data() + scan_, '"', end_ - scan_);
-    quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.data()) : end_;
+    const void* q = std::memchr(buffer_.get() + scan_, '"', end_ - scan_);
+    quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.get()) : end_;
   }
   return quote_at_;
 }
 
 bool RowFramer::find_row_end(std::size_t& row_end) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   while (scan_ < end_) {
     const char* nl = static_cast<const char*>(std::memchr(data + scan_, '\n', end_ - scan_));
     const std::size_t stop = nl ? static_cast<std::size_t>(nl - data) : end_;
@@ -95,7 +102,7 @@ bool RowFramer::append_row(RowBatch& batch) {
     started_ = true;
     while (end_ < kBom.size() && fill()) {
     }
-    if (skip_bom_ && std::string_view(buffer_.data(), end_).substr(0, kBom.size()) == kBom)
+    if (skip_bom_ && std::string_view(buffer_.get(), end_).substr(0, kBom.size()) == kBom)
       begin_ = scan_ = kBom.size();
   }
   for (;;) {
@@ -185,7 +192,7 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
 }
 
 void RowFramer::flush(RowBatch& batch) {
-  if (pending_) batch.text.append(buffer_.data() + pending_from_, pending_to_ - pending_from_);
+  if (pending_) batch.text.append(buffer_.get() + pending_from_, pending_to_ - pending_from_);
   pending_ = false;
   pending_from_ = pending_to_ = 0;
 }
@@ -198,7 +205,7 @@ bool RowFramer::only_blanks(std::size_t from, std::size_t to) const {
 
 bool RowFramer::would_wait() const {
   if (at_eof_ || !source_.can_pause()) return false;
-  const char* from = buffer_.data() + scan_;
+  const char* from = buffer_.get() + scan_;
   if (std::memchr(from, '\n', end_ - scan_) != nullptr) return false;  // a row is there
   return !source_.ready(kPauseMs);
 }

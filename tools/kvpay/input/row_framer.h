@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,7 +132,8 @@ class RowFramer {
   bool skip_bom_;
   bool skip_blank_lines_;
   std::size_t max_row_bytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // first byte of the current row
   std::size_t scan_ = 0;   // next byte to examine
   std::size_t end_ = 0;    // end of the buffered bytes
