@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framed_rows.h"
@@ -131,6 +133,37 @@ TEST(BlockFramer, LargeInputsOnManyThreads) {
   const std::vector<Row> expected = serial_rows(content, s);
   for (std::size_t block : {97, 1000, 4096})
     EXPECT_EQ(block_rows(file.path(), s, block, 8), expected) << "blocks of " << block;
+}
+
+// Each block on a thread of its own, started last block first: threads
+// wait for blocks whose own thread has not run yet, and frame those
+// themselves; the rows are the same.
+TEST(BlockFramer, BlocksFramedOutOfTurn) {
+  std::string content = "h\n";
+  for (int i = 0; i < 300; ++i) content += i % 7 == 0 ? "\"a\nb\",c\n" : "row,x\r\n";
+  TempFile file(content);
+  for (const Setting& s : kSettings) {
+    std::string error;
+    std::shared_ptr<InputSource> source = InputSource::open(file.path(), error);
+    ASSERT_TRUE(source) << error;
+    RowFramer framer(*source, s.framing, s.text, s.max_row, s.text);
+    std::vector<Row> rows;
+    RowBatch header;
+    if (s.header && framer.next_row(header)) test::append_rows(header, rows);
+    BlockFramer blocks(source, framer, 37);
+    std::vector<RowBatch> batches(blocks.blocks());
+    std::vector<std::thread> threads;
+    for (std::size_t i = blocks.blocks(); i-- > 0;) {
+      threads.emplace_back([&, i] {
+        std::string read_error;
+        EXPECT_TRUE(blocks.frame(i, batches[i], read_error)) << read_error;
+      });
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread& t : threads) t.join();
+    for (const RowBatch& batch : batches) test::append_rows(batch, rows);
+    EXPECT_EQ(rows, serial_rows(content, s)) << "max row " << s.max_row;
+  }
 }
 
 }  // namespace

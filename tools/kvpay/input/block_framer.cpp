@@ -25,8 +25,16 @@ BlockFramer::BlockFramer(std::shared_ptr<const InputSource> source, const RowFra
   const std::uint64_t left = end_ > first_ ? end_ - first_ : 0;
   blocks_ = static_cast<std::size_t>(
       std::max<std::uint64_t>(1, (left + block_bytes_ - 1) / block_bytes_));
-  entry_.offset = first_;
-  entry_.line = framer.line();
+  Slot& head = slots_[0];
+  head.entry_known = true;
+  head.entry.offset = first_;
+  head.entry.line = framer.line();
+}
+
+std::uint64_t BlockFramer::low(std::size_t index) const { return first_ + index * block_bytes_; }
+
+std::uint64_t BlockFramer::high(std::size_t index) const {
+  return index + 1 >= blocks_ ? kNoLimit : low(index) + block_bytes_;
 }
 
 std::uint64_t BlockFramer::bytes_to(std::size_t index) const {
@@ -80,60 +88,109 @@ bool BlockFramer::frame_from(std::uint64_t offset, std::uint64_t line, bool skip
   return !exit.failed;
 }
 
-BlockFramer::Entry BlockFramer::wait_for(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  published_.wait(lock, [&] { return next_ == index; });
-  return entry_;
+bool BlockFramer::frame_exactly(std::size_t index, const Entry& entry, RowBatch& batch, Entry& exit,
+                                std::string& error) {
+  batch.clear();
+  exit = entry;
+  if (entry.failed || entry.offset >= high(index)) return true;
+  return frame_from(entry.offset, entry.line, index == 0 && bom_pending_, high(index), batch, exit,
+                    error);
 }
 
-void BlockFramer::publish(std::size_t index, const Entry& exit) {
-  {
-    std::lock_guard lock(mutex_);
-    entry_ = exit;
-    next_ = index + 1;
+void BlockFramer::settle_locked(std::size_t index, const Entry& exit) {
+  if (index != head_) return;  // settled already, by another thread
+  Entry next = exit;
+  for (;;) {
+    ++head_;
+    Slot& slot = slots_[head_];
+    slot.entry_known = true;
+    slot.entry = next;
+    // The exit of the new head is known without framing when it owns no
+    // row start, or when its guess was right.
+    if (next.failed || next.offset >= high(head_)) continue;
+    if (slot.guessed && slot.guess_at == next.offset) {
+      next.offset = slot.guess_exit.offset;
+      next.line = slot.guess_exit.line + slot.entry.line - 1;
+      continue;
+    }
+    break;
   }
-  published_.notify_all();
+  settled_.notify_all();
+}
+
+bool BlockFramer::help_locked(std::unique_lock<std::mutex>& lock) {
+  const std::size_t index = head_;
+  Slot& slot = slots_[index];
+  if (slot.helping || slot.help_failed) return false;
+  slot.helping = true;
+  const Entry entry = slot.entry;
+  lock.unlock();
+  RowBatch rows;
+  Entry exit;
+  std::string error;
+  bool ok = false;
+  try {
+    ok = frame_exactly(index, entry, rows, exit, error);
+  } catch (...) {
+    lock.lock();
+    slots_[index].helping = false;
+    throw;
+  }
+  lock.lock();
+  // A block's own thread may have settled it, and taken its slot, meanwhile.
+  if (auto it = slots_.find(index); it != slots_.end()) {
+    it->second.helping = false;
+    // A read that failed here may not fail for the block's own thread,
+    // which reports it if it does.
+    it->second.help_failed = !ok;
+  }
+  if (ok) settle_locked(index, exit);
+  settled_.notify_all();
+  return true;
 }
 
 bool BlockFramer::frame(std::size_t index, RowBatch& batch, std::string& error) {
   batch.clear();
-  // Whatever happens here, the next block must not wait for ever.
-  struct Failsafe {
-    BlockFramer& self;
-    std::size_t index;
-    bool done = false;
-    ~Failsafe() {
-      if (!done) self.publish(index, Entry{0, 0, true});
-    }
-  } failsafe{*this, index};
-
-  const std::uint64_t low = index == 0 ? first_ : first_ + index * block_bytes_;
-  const std::uint64_t high = index + 1 >= blocks_ ? kNoLimit : low + block_bytes_;
+  // The guess: the first line start in the range begins a row.
+  const std::uint64_t from = low(index);
+  const std::uint64_t to = high(index);
   Entry guess;
-  std::uint64_t guess_at = high;
+  std::uint64_t guess_at = to;
   bool guessed = false;
   std::string guess_error;
-  if (index > 0 && line_start(low - 1, high == kNoLimit ? end_ : high, guess_at, guess_error) &&
-      guess_at < high) {
-    guessed = frame_from(guess_at, 1, false, high, batch, guess, guess_error);
-  }
+  if (index > 0 && line_start(from - 1, to == kNoLimit ? end_ : to, guess_at, guess_error) &&
+      guess_at < to)
+    guessed = frame_from(guess_at, 1, false, to, batch, guess, guess_error);
 
-  const Entry entry = wait_for(index);
-  Entry exit = entry;
-  bool ok = true;
-  if (entry.failed) {
-    batch.clear();
-  } else if (guessed && entry.offset == guess_at) {
-    for (RawRow& row : batch.rows) row.line += entry.line - 1;
-    exit.offset = guess.offset;
-    exit.line = guess.line + entry.line - 1;
-  } else if (entry.offset >= high) {
-    batch.clear();
-  } else {
-    ok = frame_from(entry.offset, entry.line, index == 0 && bom_pending_, high, batch, exit, error);
+  std::unique_lock lock(mutex_);
+  if (guessed) {
+    Slot& slot = slots_[index];
+    slot.guessed = true;
+    slot.guess_at = guess_at;
+    slot.guess_exit = guess;
+    // The chain may be waiting at this block with the entry guessed.
+    if (head_ == index && slot.entry_known && slot.entry.offset == guess_at && !slot.entry.failed)
+      settle_locked(index, {guess.offset, guess.line + slot.entry.line - 1, false});
   }
-  publish(index, exit);
-  failsafe.done = true;
+  for (;;) {
+    auto it = slots_.find(index);
+    if (it != slots_.end() && it->second.entry_known) break;
+    if (!help_locked(lock)) settled_.wait(lock);
+  }
+  const Entry entry = slots_[index].entry;
+  lock.unlock();
+
+  Entry exit;
+  bool ok = true;
+  if (guessed && !entry.failed && entry.offset == guess_at) {
+    for (RawRow& row : batch.rows) row.line += entry.line - 1;
+    exit = {guess.offset, guess.line + entry.line - 1, false};
+  } else {
+    ok = frame_exactly(index, entry, batch, exit, error);
+  }
+  lock.lock();
+  settle_locked(index, exit);
+  slots_.erase(index);
   return ok;
 }
 
