@@ -2,8 +2,9 @@
 """kvpay price gives the same output, messages and exit status at every
 --jobs, for files (framed in blocks by the workers) and for the same bytes
 through a pipe (framed by the reading thread): the example files, generated
-claims with bad rows, and generated claims whose rows hold quoted line
-feeds, carriage returns, empty lines and quotes never closed."""
+claims with bad rows, generated claims whose rows hold quoted line feeds,
+carriage returns, empty lines and quotes never closed, and a file given as
+standard input after part of it was read."""
 
 import random
 import subprocess
@@ -84,6 +85,25 @@ class SameAtEveryJobCount(cli_support.TempDir):
         self.assertEqual(code, 1)
         self.assertIn("quote", messages)
         self.assertIn(b"second", out)
+
+    def test_standard_input_from_a_file_read_part_way(self):
+        # A file given as standard input is read from where its offset
+        # stands, as if it began there.
+        data = generated("jsonl", 3000, 0.02)
+        cut = data.index(b"\n", len(data) // 3) + 1
+        whole = self.write("whole.jsonl", data)
+        tail = self.write("tail.jsonl", data[cut:])
+        expected = kvpay("price", "--quiet", "--max-messages", "1000000", "--jobs", "1", tail)
+        for jobs in ("1", "8"):
+            with open(whole, "rb") as f, self.subTest(jobs=jobs):
+                f.seek(cut)
+                run = subprocess.run(
+                    [cli_support.ARGS.kvpay, "price", "--quiet", "--max-messages", "1000000",
+                     "--jobs", jobs, "--input-format", "jsonl", "-"],
+                    stdin=f, capture_output=True)
+                self.assertEqual(
+                    (run.returncode, run.stdout, run.stderr.decode()),
+                    (expected[0], expected[1], expected[2].replace(tail, "<stdin>")))
 
 
 if __name__ == "__main__":
