@@ -79,6 +79,23 @@ class SameAtEveryJobCount(cli_support.TempDir):
             self.assertEqual(code, 1)
             self.assertIn(":5", messages)
 
+    def test_records_over_many_blocks(self):
+        # The example records many times over, some lines cut short or
+        # ended with CRLF, and lines of blanks, which are claims here.
+        lines = cli_support.read(example("claims.dat")).splitlines()
+        out = []
+        for n in range(4000):
+            line = lines[n % len(lines)]
+            if n % 97 == 0:
+                line = line[: n % 300]
+            elif n % 89 == 0:
+                line = b" " * 324
+            out.append(line + (b"\r\n" if n % 3 == 0 else b"\n"))
+        path = self.write("many.dat", b"".join(out))
+        code, _, messages = self.check(path, "records")
+        self.assertEqual(code, 1)
+        self.assertIn(":3881:", messages)
+
     def test_rows_over_several_lines(self):
         path = self.write("awkward.csv", awkward_csv(30000))
         code, out, messages = self.check(path, "csv")
