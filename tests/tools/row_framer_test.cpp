@@ -4,44 +4,19 @@
 #include "input/row_framer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "framed_rows.h"
 
 namespace kvpay::cli {
 namespace {
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& content) {
-    char name[] = "/tmp/kvpay-framer-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) throw std::runtime_error("mkstemp");
-    close(fd);
-    path_ = name;
-    std::ofstream(path_, std::ios::binary) << content;
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct Row {
-  std::uint64_t line;
-  std::string text;
-  RawRow::Problem problem;
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Row& r) {
-  return os << "{line " << r.line << ", '" << r.text << "', problem " << static_cast<int>(r.problem)
-            << "}";
-}
+using test::Row;
+using test::TempFile;
 
 std::vector<Row> rows_from(InputSource& source, std::size_t size, RowFramer::Framing framing,
                            bool skip_bom, std::size_t max_row, std::size_t batch_rows,
@@ -51,8 +26,7 @@ std::vector<Row> rows_from(InputSource& source, std::size_t size, RowFramer::Fra
   RowBatch batch;
   while (framer.next_batch(batch, batch_rows, std::size_t{1} << 20)) {
     EXPECT_LE(batch.rows.size(), batch_rows);
-    for (const RawRow& r : batch.rows)
-      rows.push_back({r.line, std::string(batch.row_text(r)), r.problem});
+    test::append_rows(batch, rows);
   }
   EXPECT_EQ(framer.error(), "");
   EXPECT_EQ(framer.bytes_read(), size);
@@ -157,6 +131,68 @@ TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
   // A quoted line feed within a closed field is still one row.
   EXPECT_EQ(rows_of("\"x\ny\",z\nb\n", kCsv),
             (std::vector<Row>{{1, "\"x\ny\",z", kNone}, {3, "b", kNone}}));
+}
+
+// A quoted field closed before the end of the input closes its row, also
+// on the last line, without a line feed after it.
+TEST(RowFramer, AQuoteClosedOnTheLastLineEndsTheRow) {
+  EXPECT_EQ(rows_of("\"x\ny\",z", kCsv), (std::vector<Row>{{1, "\"x\ny\",z", kNone}}));
+  EXPECT_EQ(rows_of("a\n\"x\r\ny\"\r", kCsv),
+            (std::vector<Row>{{1, "a", kNone}, {2, "\"x\r\ny\"", kNone}}));
+  // Still open at the end: the first line alone.
+  EXPECT_EQ(rows_of("\"x\ny\"\"", kCsv),
+            (std::vector<Row>{{1, "", RawRow::Problem::open_quote}, {2, "y\"\"", kNone}}));
+}
+
+// A quote closed only after more bytes than the limit was not closed within
+// it: its first line is reported and the lines after it are rows again,
+// however the bytes came in reads.
+TEST(RowFramer, AQuoteClosedPastTheLimitLeavesItsFirstLine) {
+  const std::string big(60, 'x');
+  EXPECT_EQ(rows_of("\"a\n" + big + "\"\nb\n", kCsv, true, 50),
+            (std::vector<Row>{{1, "", RawRow::Problem::open_quote},
+                              {2, "", RawRow::Problem::too_long},
+                              {3, "b", kNone}}));
+  // Exactly the limit, a CR not counted: one row.
+  const std::string row = "\"a\n" + std::string(46, 'y') + "\"";
+  ASSERT_EQ(row.size(), 50u);
+  EXPECT_EQ(rows_of(row + "\r\nb\n", kCsv, true, 50),
+            (std::vector<Row>{{1, row, kNone}, {3, "b", kNone}}));
+  EXPECT_EQ(rows_of(std::string(50, 'z') + "\r\n", kLines, true, 50),
+            (std::vector<Row>{{1, std::string(50, 'z'), kNone}}));
+}
+
+// The same bytes give the same rows whether they come all at once or a few
+// at a time: nothing depends on where a read ends.
+TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
+  const std::string big(30, 'x');
+  const std::string inputs[] = {
+      "a,\"b\nc\",d\r\n\n  \ne\n",
+      "\"" + big + "\n" + big + "\"\nq\n",
+      "\"ab\n" + big + "\"\r\nq",
+      big + big + "\r\n\"\n\"\r\n",
+      std::string(19, 'w') + "\r\n" + std::string(20, 'w') + "\r\n" + std::string(21, 'w') + "\r\n",
+      "\xEF\xBB\xBF\"x\n\"\"\ny\"\n\"open\nz",
+  };
+  for (const std::string& content : inputs) {
+    for (const auto framing : {kCsv, kLines}) {
+      auto whole = InputSource::of_bytes("<bytes>", content);
+      const std::vector<Row> expected =
+          rows_from(*whole, content.size(), framing, true, 20, 2, true);
+      for (std::size_t piece = 1; piece <= 9; ++piece) {
+        std::size_t at = 0;
+        auto pieces =
+            InputSource::from_reader("<pieces>", [&](char* dest, std::size_t n, std::string&) {
+              const std::size_t k = std::min({n, piece, content.size() - at});
+              std::memcpy(dest, content.data() + at, k);
+              at += k;
+              return static_cast<long>(k);
+            });
+        EXPECT_EQ(rows_from(*pieces, content.size(), framing, true, 20, 2, true), expected)
+            << "reads of " << piece << " bytes of '" << content << "'";
+      }
+    }
+  }
 }
 
 TEST(RowFramer, RowsAcrossReadBlocks) {

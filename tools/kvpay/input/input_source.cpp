@@ -26,14 +26,18 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
     return nullptr;
   }
   const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  return std::unique_ptr<InputSource>(
+  std::unique_ptr<InputSource> source(
       new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
+  // Standard input may be a file read from part way.
+  if (S_ISREG(st.st_mode)) source->start_ = ::lseek(fd, 0, SEEK_CUR);
+  return source;
 }
 
-std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader) {
+std::unique_ptr<InputSource> InputSource::from_reader(std::string name, Reader reader,
+                                                      std::uint64_t size) {
   // A reader blocks in its own calls, so ready() need not wait on it: it is
   // taken as a source that never pauses.
-  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), 0, true));
+  std::unique_ptr<InputSource> source(new InputSource(-1, false, std::move(name), size, true));
   source->reader_ = std::move(reader);
   return source;
 }
@@ -77,6 +81,18 @@ bool InputSource::ready(int ms) const {
   p.fd = fd_;
   p.events = POLLIN;
   return ::poll(&p, 1, ms) != 0;  // a byte, the end or an error; 0: nothing yet
+}
+
+long InputSource::read_at(std::uint64_t offset, char* dest, std::size_t n,
+                          std::string& error) const {
+  const auto at = static_cast<off_t>(static_cast<std::uint64_t>(start_) + offset);
+  for (;;) {
+    const ssize_t got = ::pread(fd_, dest, n, at);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno == EINTR) continue;
+    error = name_ + ": " + std::strerror(errno);
+    return -1;
+  }
 }
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {

@@ -18,7 +18,9 @@ class InputSource {
   // set. For bytes that arrive other than through a file descriptor.
   using Reader = std::function<long(char* dest, std::size_t n, std::string& error)>;
   // An input whose bytes come from reader, named name in messages.
-  static std::unique_ptr<InputSource> from_reader(std::string name, Reader reader);
+  // size, when known, is how many bytes it gives (for the size of reads).
+  static std::unique_ptr<InputSource> from_reader(std::string name, Reader reader,
+                                                  std::uint64_t size = 0);
   // An input whose bytes are already in memory (a library caller's buffer);
   // name is for messages.
   static std::unique_ptr<InputSource> of_bytes(std::string name, std::string bytes);
@@ -47,6 +49,14 @@ class InputSource {
   // The size of a regular file, else 0.
   std::uint64_t size() const { return size_; }
 
+  // True for a regular file read through its descriptor: any of its bytes
+  // can be read at any time, from any thread, with read_at.
+  bool positional() const { return regular_ && fd_ >= 0 && !reader_ && start_ >= 0; }
+  // Reads up to n bytes from offset, counted from where this input began
+  // (bytes peeked included), without moving the position of read. Returns
+  // the count, 0 at the end, or -1 and sets error.
+  long read_at(std::uint64_t offset, char* dest, std::size_t n, std::string& error) const;
+
  private:
   InputSource(int fd, bool owned, std::string name, std::uint64_t size, bool regular)
       : fd_(fd), owned_(owned), name_(std::move(name)), size_(size), regular_(regular) {}
@@ -60,6 +70,9 @@ class InputSource {
   std::string name_;
   std::uint64_t size_;
   bool regular_;
+  // The offset in the file of the first byte of this input, or -1 when
+  // not known.
+  std::int64_t start_ = -1;
   // A read returned the end: none is made again, so that a terminal's end
   // of input (Ctrl-D) is needed once.
   bool at_end_ = false;

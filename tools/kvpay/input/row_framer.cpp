@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace kvpay::cli {
 namespace {
@@ -27,7 +28,7 @@ bool RowFramer::fill() {
   const std::size_t keep_from = dropping_ ? scan_ : begin_;
   quote_at_ = kNone;  // offsets change, and more bytes come
   if (keep_from > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keep_from, end_ - keep_from);
+    std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
     end_ -= keep_from;
     scan_ -= keep_from;
     begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
@@ -40,8 +41,14 @@ bool RowFramer::fill() {
     const std::uint64_t left = source_.size() > bytes_read_ ? source_.size() - bytes_read_ : 0;
     block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
   }
-  if (buffer_.size() < end_ + block) buffer_.resize(end_ + block);
-  const long got = source_.read(buffer_.data() + end_, block, error_);
+  if (capacity_ < end_ + block) {
+    // Grown without filling: only the bytes read into it are ever looked at.
+    capacity_ = std::max(end_ + block, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity_]);
+    if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+  }
+  const long got = source_.read(buffer_.get() + end_, block, error_);
   if (got <= 0) {
     at_eof_ = true;
     return false;
@@ -54,14 +61,14 @@ bool RowFramer::fill() {
 std::size_t RowFramer::next_quote() {
   // One search serves every line up to the next quote.
   if (quote_at_ == kNone || quote_at_ < scan_) {
-    const void* q = std::memchr(buffer_.data() + scan_, '"', end_ - scan_);
-    quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.data()) : end_;
+    const void* q = std::memchr(buffer_.get() + scan_, '"', end_ - scan_);
+    quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.get()) : end_;
   }
   return quote_at_;
 }
 
 bool RowFramer::find_row_end(std::size_t& row_end) {
-  const char* data = buffer_.data();
+  const char* data = buffer_.get();
   while (scan_ < end_) {
     const char* nl = static_cast<const char*>(std::memchr(data + scan_, '\n', end_ - scan_));
     const std::size_t stop = nl ? static_cast<std::size_t>(nl - data) : end_;
@@ -96,38 +103,45 @@ bool RowFramer::append_row(RowBatch& batch) {
     started_ = true;
     while (end_ < kBom.size() && fill()) {
     }
-    if (skip_bom_ && std::string_view(buffer_.data(), end_).substr(0, kBom.size()) == kBom)
+    if (skip_bom_ && std::string_view(buffer_.get(), end_).substr(0, kBom.size()) == kBom)
       begin_ = scan_ = kBom.size();
   }
   for (;;) {
+    if (next_row_offset() >= stop_at_) return false;
     std::size_t row_end = 0;
     bool found = find_row_end(row_end);
     // A row that runs past the limit, or to the end of the input, inside
     // quotes opened on an earlier line ends at its first line feed.
     bool unclosed = false;
+    // Once more bytes than the limit and a CR are scanned, the row is too
+    // long whatever comes: it is dropped up to its first line feed, or, when
+    // that is behind, ended there. Only the bytes decide, never how they
+    // came in reads, so framing gives the same rows from any row start.
     while (!found) {
-      if (!dropping_ && scan_ - begin_ > max_row_bytes_) {
+      if (!dropping_ && scan_ - begin_ > max_row_bytes_ + 1) {
         unclosed = first_break_ != kNone;
         if (unclosed) break;
         dropping_ = true;
       }
       flush(batch);  // the buffer is about to move
-      if (!fill()) {
-        unclosed = first_break_ != kNone && !dropping_;
-        break;
-      }
+      if (!fill()) break;
       found = find_row_end(row_end);
     }
+    if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
+
+    std::size_t stop = found ? row_end : end_;
+    if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;
+    // A row over several lines that is longer than the limit, or still in
+    // quotes at the end of the input, was not closed within the limit.
+    if (!unclosed && first_break_ != kNone && !dropping_)
+      unclosed = stop - begin_ > max_row_bytes_ || (!found && state_ == CsvState::quoted);
     if (unclosed) {
       end_at_first_line(batch);
       return true;
     }
-    if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
 
     RawRow row;
     row.line = line_;
-    std::size_t stop = found ? row_end : end_;
-    if (stop > begin_ && buffer_[stop - 1] == '\r') --stop;
     if (dropping_ || stop - begin_ > max_row_bytes_) {
       row.problem = RawRow::Problem::too_long;
     } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {
@@ -179,7 +193,7 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
 }
 
 void RowFramer::flush(RowBatch& batch) {
-  if (pending_) batch.text.append(buffer_.data() + pending_from_, pending_to_ - pending_from_);
+  if (pending_) batch.text.append(buffer_.get() + pending_from_, pending_to_ - pending_from_);
   pending_ = false;
   pending_from_ = pending_to_ = 0;
 }
@@ -192,7 +206,7 @@ bool RowFramer::only_blanks(std::size_t from, std::size_t to) const {
 
 bool RowFramer::would_wait() const {
   if (at_eof_ || !source_.can_pause()) return false;
-  const char* from = buffer_.data() + scan_;
+  const char* from = buffer_.get() + scan_;
   if (std::memchr(from, '\n', end_ - scan_) != nullptr) return false;  // a row is there
   return !source_.ready(kPauseMs);
 }

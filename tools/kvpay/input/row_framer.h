@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,9 +70,39 @@ class RowFramer {
   // holds about max_bytes. False, with batch empty, at the end of the input.
   bool next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes);
 
+  // What the framer was made with, for another framer over the same input.
+  struct Rules {
+    Framing framing;
+    bool skip_bom;
+    std::size_t max_row_bytes;
+    bool skip_blank_lines;
+    char delimiter;
+  };
+  Rules rules() const {
+    return {framing_, skip_bom_, max_row_bytes_, skip_blank_lines_, delimiter_};
+  }
+
   // A read error that ended the input early, or "".
   const std::string& error() const { return error_; }
   std::uint64_t bytes_read() const { return bytes_read_; }
+
+  // Where the next row begins, counted in bytes of the source, and its line.
+  // Between calls the framer is always at the start of a row, and what it
+  // gives from there depends only on the bytes that follow: framing may be
+  // taken up at that point by another framer over the same bytes.
+  std::uint64_t next_row_offset() const { return bytes_read_ - (end_ - begin_); }
+  std::uint64_t line() const { return line_; }
+  // Takes up framing at a row start found by another framer: the rows it
+  // gives are numbered from line, and a byte order mark is not looked for.
+  void start_at_line(std::uint64_t line) {
+    line_ = line;
+    started_ = true;
+  }
+  // True once the byte order mark, if any, is behind.
+  bool started() const { return started_; }
+  // No row that begins at or after offset (in bytes of the source) is
+  // taken: the calls return false there, as at the end.
+  void stop_at(std::uint64_t offset) { stop_at_ = offset; }
 
  private:
   bool append_row(RowBatch& batch);
@@ -106,7 +137,8 @@ class RowFramer {
   bool skip_blank_lines_;
   char delimiter_;
   std::size_t max_row_bytes_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // first byte of the current row
   std::size_t scan_ = 0;   // next byte to examine
   std::size_t end_ = 0;    // end of the buffered bytes
@@ -119,6 +151,7 @@ class RowFramer {
   static constexpr std::size_t kNone = ~std::size_t{0};
   std::size_t first_break_ = kNone;  // buffer offset of the row's first quoted line feed
   std::uint64_t bytes_read_ = 0;
+  std::uint64_t stop_at_ = ~std::uint64_t{0};
   std::string error_;
   // The run of buffered rows not yet copied into the batch: [from, to).
   bool pending_ = false;

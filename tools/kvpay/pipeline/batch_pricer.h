@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/messages.h"
+#include "input/block_framer.h"
 #include "input/claim_reader.h"
 #include "input/kept_reader.h"
 #include "input/row_framer.h"
@@ -19,6 +20,10 @@ namespace kvpay::cli {
 struct PriceJob {
   std::shared_ptr<const InputFile> file;  // null for a notice only
   RowBatch batch;
+  // When set, batch is empty and the worker frames it: the rows of block
+  // number block.
+  std::shared_ptr<BlockFramer> blocks;
+  std::size_t block = 0;
   std::string notice;            // a message to show at this place of the run
   std::uint64_t bytes_done = 0;  // of all inputs, for the progress line
 };
@@ -33,6 +38,8 @@ struct PriceResult {
   std::string unread_header;
   Tally tally;
   std::uint64_t bytes_done = 0;
+  // A read error that ended the input after these rows, or "".
+  std::string input_error;
 };
 
 // One per worker thread.

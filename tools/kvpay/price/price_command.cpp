@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "common/help_text.h"
@@ -162,7 +163,7 @@ int price_command(const PriceOptions& options) {
   }
   std::string unread_header;  // the CSV header last written to unread_sink
 
-  bool input_failed = false;
+  std::atomic<bool> input_failed = false;  // also set by the thread that delivers
   bool opened_any = false;
   std::size_t next = 0;
   OpenInput current;
@@ -217,6 +218,10 @@ int price_command(const PriceOptions& options) {
   OrderedPool<PriceJob, PriceResult> pool(
       threads,
       [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+        if (job.blocks) {
+          job.batch = batches.take();
+          job.blocks->frame(job.block, job.batch, result.input_error);
+        }
         result.output = outputs.take();
         result.output.clear();
         pricers[worker]->run(job, result);
@@ -226,6 +231,11 @@ int price_command(const PriceOptions& options) {
         if (!result.messages.empty()) {
           progress.clear();
           to_stderr(row_messages.shown(result.messages, result.tally.errors));
+        }
+        if (!result.input_error.empty()) {
+          input_failed = true;
+          progress.clear();
+          to_stderr("kvpay: " + result.input_error + "\n");
         }
         tally.add(result.tally);
         if (!result.unread.empty()) {
@@ -255,24 +265,41 @@ int price_command(const PriceOptions& options) {
   std::uint64_t bytes_before = 0;  // of the inputs already read
   bool stopped = false;
   while (have_input && !stopped) {
-    RowBatch batch = batches.take();
-    while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
-      PriceJob job;
-      job.file = current.file;
-      job.bytes_done = bytes_before + current.framer->bytes_read();
-      job.batch = std::move(batch);
-      batch = batches.take();
-      if (!pool.submit(std::move(job))) {
-        stopped = true;
-        break;
+    if (current.source->positional() && current.framer->error().empty()) {
+      // A regular file: the workers frame its rows, block by block, from
+      // where the header row left the framer.
+      const std::uint64_t size = current.source->size();
+      auto blocks = std::make_shared<BlockFramer>(
+          std::shared_ptr<const InputSource>(std::move(current.source)), *current.framer);
+      for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
+        PriceJob job;
+        job.file = current.file;
+        job.blocks = blocks;
+        job.block = i;
+        job.bytes_done = bytes_before + blocks->bytes_to(i);
+        stopped = !pool.submit(std::move(job));
       }
+      bytes_before += size;
+    } else {
+      RowBatch batch = batches.take();
+      while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
+        PriceJob job;
+        job.file = current.file;
+        job.bytes_done = bytes_before + current.framer->bytes_read();
+        job.batch = std::move(batch);
+        batch = batches.take();
+        if (!pool.submit(std::move(job))) {
+          stopped = true;
+          break;
+        }
+      }
+      if (!stopped && !current.framer->error().empty()) {
+        input_failed = true;
+        notice("kvpay: " + current.framer->error() + "\n");
+      }
+      bytes_before += current.framer->bytes_read();
     }
     if (stopped) break;
-    if (!current.framer->error().empty()) {
-      input_failed = true;
-      notice("kvpay: " + current.framer->error() + "\n");
-    }
-    bytes_before += current.framer->bytes_read();
     have_input = open_next(notice);
   }
   pool.finish();
