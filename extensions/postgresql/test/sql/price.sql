@@ -49,6 +49,12 @@ SELECT * FROM differences('SELECT c.id, p.* FROM claims c, kvpay.price(c) p', 'T
 SELECT c.id
   FROM claims c, kvpay.price(c) p, tool_priced t
  WHERE t.id = c.id AND ROW(c.id, p.*)::text <> t::text;
+-- The same in the stored form: each figure the numeric that the server makes
+-- of the tool's text (its digits stripped of zeros, as equality and hashing
+-- rely on), byte for byte.
+SELECT c.id
+  FROM claims c, kvpay.price(c) p, tool_priced t
+ WHERE t.id = c.id AND NOT ROW(c.id, p.*) *= t;
 
 -- Each outcome is the one kvpay.codes() gives for its code.
 SELECT c.id, p.return_code, p.outcome
@@ -154,6 +160,19 @@ SELECT t.id, p.return_code IS NOT NULL AS priced, p.error
   FROM bad_text t, kvpay.price(t) p
  WHERE (p.error IS NULL) <> (t.id LIKE '%-good-%') OR p.error IS NOT NULL
  ORDER BY t.id;
+
+-- A numeric value is read as the text the server writes for it: each value
+-- here, in a numeric column and as that text, gives the same row (the same
+-- message where it is refused), short and long, signed, with trailing
+-- zeros, beyond any field, and not a number.
+CREATE TABLE numeric_values (charges numeric);
+INSERT INTO numeric_values VALUES (0), (-0.00), (0.5), (20000.00), (12.3400), (9999999.99),
+  (1e-20), (-5), (-0.0001), (10000), (1e30), (123456789012345678901234567890.123456789),
+  (1e60), ('NaN'), ('Infinity'), ('-Infinity');
+SELECT left(n.charges::text, 24) AS value, p.error,
+       ROW(p.*) IS NOT DISTINCT FROM ROW(t.*) AS same_as_text
+  FROM numeric_values n, kvpay.price(n) p,
+       kvpay.price((SELECT r FROM (SELECT n.charges::text AS charges) r)) t;
 
 -- Columns of types that cannot hold a claim value exactly, or at all, are
 -- refused for every row, naming the column; the query still goes on.
