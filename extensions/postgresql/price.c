@@ -88,7 +88,8 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
                                                   : output_of(name);
     if (attr->attisdropped || (!s->numeric[i] && attr->atttypid != TEXTOID))
       s->from[i] = FROM_NOTHING;
-    s->values_room += s->numeric[i] ? NUMERIC_FIGURE_ROOM : VARATT_SHORT_MAX;
+    /* A figure's numeric, or a text of up to VARATT_SHORT_MAX bytes. */
+    s->values_room += s->numeric[i] && s->from[i] >= 0 ? NUMERIC_FIGURE_ROOM : VARATT_SHORT_MAX;
   }
   s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
   s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
