@@ -184,6 +184,15 @@ INSERT INTO claims_odd VALUES ('odd-1', false, '2024-03-15', NULL);
 SELECT o.id, p.error FROM claims_odd o, kvpay.price(o) p;
 SELECT p.error FROM (SELECT DATE '2024-03-15' AS age) r, kvpay.price(r) p;
 SELECT p.error FROM (SELECT 3 AS day_count, 4 AS day_count) r, kvpay.price(r) p;
+-- A message longer than a short text holds (a type named with its schema,
+-- which is not on the search path) is given whole.
+CREATE SCHEMA a_schema_named_at_length_so_that_a_message_naming_it_is_long;
+CREATE TYPE a_schema_named_at_length_so_that_a_message_naming_it_is_long.and_a_type_named_at_length_too
+  AS (n integer);
+SELECT length(p.error) AS length, p.error
+  FROM (SELECT NULL::a_schema_named_at_length_so_that_a_message_naming_it_is_long.and_a_type_named_at_length_too
+          AS claim_date) r,
+       kvpay.price(r) p;
 
 -- Not a row: a mistake in the query, which is an error.
 SELECT kvpay.price(42);
