@@ -60,13 +60,14 @@ int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
   }
   /* Only a text at the typmod's scale: its point, if any, is where that
    * scale puts it (a byte out of place is no digit, below). */
-  point = scale > 0 ? end - scale - 1 : end;
-  whole = (int)(point - p);
+  whole = (int)(end - p) - (scale > 0 ? scale + 1 : 0);
+  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX || whole < 0) return 0;
+  point = p + whole;
   fraction_groups = (scale + NUMERIC_FORM_DEC_DIGITS - 1) / NUMERIC_FORM_DEC_DIGITS;
-  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX || whole < 0 || whole + scale == 0 ||
+  if (whole + scale == 0 ||
       whole + fraction_groups * NUMERIC_FORM_DEC_DIGITS > NUMERIC_FIGURE_MAX_DIGITS ||
       (scale > 0 && *point != '.') || !add_digits(p, point, &value) ||
-      !add_digits(point + 1, end, &value))
+      (scale > 0 && !add_digits(point + 1, end, &value)))
     return 0;
   /* Digits before the point beyond the typmod's: numeric_in's error. */
   for (lead = 0; lead < whole && p[lead] == '0';) ++lead;
