@@ -23,6 +23,8 @@
 #include "utils/lsyscache.h"
 #include "utils/numeric.h"
 
+#include "numeric_text.h"
+
 enum Rule {
   RULE_NONE,
   RULE_TEXT,
@@ -86,7 +88,6 @@ ClaimRowMap *claim_row_map(TupleDesc desc) {
   map->natts = desc->natts;
   map->input = palloc(sizeof(int) * (desc->natts + 1));
   map->rule = palloc(sizeof(int) * (desc->natts + 1));
-  map->numbers = palloc(sizeof(*map->numbers) * (desc->natts + 1));
   for (i = 0; i < desc->natts; ++i) {
     Form_pg_attribute attr = TupleDescAttr(desc, i);
     const char *name = NameStr(attr->attname);
@@ -126,6 +127,10 @@ static kvpay_pg_text without_padding(kvpay_pg_text t) {
   return t;
 }
 
+/* Room for the text of a number or a date read from the row: any integer,
+ * and a numeric of up to 58 digits (a longer one goes to numeric_out). */
+#define VALUE_ROOM 64
+
 static kvpay_pg_text number_text(char *room, int64 v) {
   kvpay_pg_text out;
   out.len = (size_t)pg_lltoa(v, room);
@@ -133,27 +138,37 @@ static kvpay_pg_text number_text(char *room, int64 v) {
   return out;
 }
 
-static const int kPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
 /* YYYYMMDD for years 1 to 9999; other dates in a form the date rule
  * refuses with its message. */
 static kvpay_pg_text date_text(char *room, DateADT d) {
   kvpay_pg_text out;
   int year, month, day;
   if (DATE_NOT_FINITE(d)) {
-    strlcpy(room, DATE_IS_NOBEGIN(d) ? "-infinity" : "infinity", 24);
+    strlcpy(room, DATE_IS_NOBEGIN(d) ? "-infinity" : "infinity", VALUE_ROOM);
   } else {
     j2date(d + POSTGRES_EPOCH_JDATE, &year, &month, &day);
     if (year >= 1 && year <= 9999) {
-      const int digits = year * 10000 + month * 100 + day;
-      int i;
-      for (i = 0; i < 8; ++i) room[i] = (char)('0' + digits / kPowers[7 - i] % 10);
+      int digits = year * 10000 + month * 100 + day, i;
+      for (i = 7; i >= 0; --i, digits /= 10) room[i] = (char)('0' + digits % 10);
       room[8] = '\0';
     } else
-      snprintf(room, 24, "%d-%02d-%02d", year, month, day);
+      snprintf(room, VALUE_ROOM, "%d-%02d-%02d", year, month, day);
   }
   out.data = room;
   out.len = strlen(room);
+  return out;
+}
+
+static kvpay_pg_text numeric_value_text(char *room, Datum d) {
+  kvpay_pg_text out;
+  const int len = numeric_text(d, room, VALUE_ROOM);
+  if (len >= 0) {
+    out.data = room;
+    out.len = (size_t)len;
+  } else {
+    out.data = DatumGetCString(DirectFunctionCall1(numeric_out, d));
+    out.len = strlen(out.data);
+  }
   return out;
 }
 
@@ -181,6 +196,8 @@ void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
   size_t n = kvpay_pg_input_count();
   size_t k;
   int i;
+  /* One room per attribute for the texts of numbers and dates. */
+  char *rooms = palloc(VALUE_ROOM * (Size)Max(map->natts, 1));
 
   for (k = 0; k < n; ++k) {
     out[k].kind = KVPAY_PG_ABSENT;
@@ -204,26 +221,23 @@ void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
         break;
       case RULE_INT2:
         v->kind = KVPAY_PG_NUMBER;
-        v->text = number_text(map->numbers[i], DatumGetInt16(values[i]));
+        v->text = number_text(rooms + VALUE_ROOM * i, DatumGetInt16(values[i]));
         break;
       case RULE_INT4:
         v->kind = KVPAY_PG_NUMBER;
-        v->text = number_text(map->numbers[i], DatumGetInt32(values[i]));
+        v->text = number_text(rooms + VALUE_ROOM * i, DatumGetInt32(values[i]));
         break;
       case RULE_INT8:
         v->kind = KVPAY_PG_NUMBER;
-        v->text = number_text(map->numbers[i], DatumGetInt64(values[i]));
+        v->text = number_text(rooms + VALUE_ROOM * i, DatumGetInt64(values[i]));
         break;
-      case RULE_NUMERIC: {
-        char *s = DatumGetCString(DirectFunctionCall1(numeric_out, values[i]));
+      case RULE_NUMERIC:
         v->kind = KVPAY_PG_NUMBER;
-        v->text.data = s;
-        v->text.len = strlen(s);
+        v->text = numeric_value_text(rooms + VALUE_ROOM * i, values[i]);
         break;
-      }
       case RULE_DATE:
         v->kind = KVPAY_PG_TEXT;
-        v->text = date_text(map->numbers[i], DatumGetDateADT(values[i]));
+        v->text = date_text(rooms + VALUE_ROOM * i, DatumGetDateADT(values[i]));
         break;
       case RULE_LIST:
         v->kind = KVPAY_PG_LIST;

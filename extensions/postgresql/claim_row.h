@@ -16,10 +16,9 @@ typedef struct ClaimRowMap {
   Oid type_id;
   int32 typmod;
   int natts;
-  int *input;          /* per attribute: the claim column it supplies, or -1 */
-  int *rule;           /* per attribute: how its value is read */
-  char *refusal;       /* NULL, or why no row of this type can be read */
-  char (*numbers)[24]; /* per attribute: room for an integer's digits */
+  int *input;    /* per attribute: the claim column it supplies, or -1 */
+  int *rule;     /* per attribute: how its value is read */
+  char *refusal; /* NULL, or why no row of this type can be read */
 } ClaimRowMap;
 
 /* The map for rows of desc, allocated in the current memory context. */

@@ -17,7 +17,6 @@
 
 namespace {
 
-using kvpay::cli::InputRow;
 using kvpay::cli::InputValue;
 
 void copy_error(kvpay_pg_priced &out, std::string_view message) {
@@ -84,6 +83,24 @@ void put_figures(const kvpay::cli::CallRecords &records, kvpay_pg_priced &out) {
   }
 }
 
+// Places one value into its field by the tool's rules: a text value as the
+// CSV reader places it, any other (a number, a list) as put_value places a
+// value of that kind. Returns "" or the reason.
+std::string place(const kvpay::cli::FieldPlacer &placer, const kvpay_pg_value &value,
+                  const kvpay::cli::FieldPlacer::Bases &bases) {
+  switch (value.kind) {
+    case KVPAY_PG_ABSENT:
+      return {};
+    case KVPAY_PG_TEXT:
+      return placer.put(view(value.text), placer.dest(bases));
+    default: {
+      InputValue v;
+      to_input(value, v);
+      return kvpay::cli::put_value(placer.field(), v, placer.dest(bases));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out) {
@@ -92,15 +109,18 @@ extern "C" int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out
   out->outcome = nullptr;
   out->error[0] = '\0';
   try {
-    InputRow row;
-    row.reset();
-    for (std::size_t i = 0; i < row.values.size(); ++i) to_input(values[i], row.values[i]);
     kvpay::cli::ClaimRecords records;
-    const std::string problem = kvpay::cli::to_records(row, records);
-    if (!problem.empty()) {
-      copy_error(*out, problem);
-      for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out->len[i] = -1;
-      return 0;
+    kvpay::cli::FieldPlacer::Bases bases;
+    kvpay::cli::FieldPlacer::bases_of(records, bases);
+    // The fields in the order of the claim columns, so that the first
+    // problem is the one to_records reports.
+    for (const kvpay::cli::FieldPlacer &placer : kvpay::cli::input_placers()) {
+      const std::string problem = place(placer, values[placer.input()], bases);
+      if (!problem.empty()) {
+        copy_error(*out, std::string(placer.field().column) + ": " + problem);
+        for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out->len[i] = -1;
+        return 0;
+      }
     }
     out->read = 1;
     put_figures(kvpay::cli::price_claim(records), *out);

@@ -5,37 +5,23 @@
  * for each of its thirty-odd figures (it checks every text for NaN and the
  * infinities, parses into a work value and rounds to the typmod). The
  * figures are already exact decimals at their column's scale, so their
- * numeric is written here directly in the server's stored form, which
- * cannot change between releases (stored values must stay readable): a
- * varlena whose header word holds the short-form flag, the sign, the
- * display scale and the weight, followed by base-10000 digits with leading
- * and trailing zero digits stripped (as the server's own make_result does,
- * on which equality and hashing rely). Anything else (another scale than
- * the typmod's, more digits than it allows, a value the short form cannot
- * hold) goes to numeric_in.
+ * numeric is written here directly in the server's stored form (see
+ * numeric_form.h), with leading and trailing zero digits stripped as the
+ * server's own make_result does, on which equality and hashing rely; and
+ * with the one-byte varlena header that a tuple stores it with, so that
+ * heap_form_tuple copies it as it is, and all the figures of a row take one
+ * allocation. Anything else (another scale than the typmod's, more digits
+ * than fit in 64 bits, or than the typmod allows, a value the short form
+ * cannot hold) goes to numeric_in.
  */
 #include "numeric_figure.h"
 
 #include "fmgr.h"
 #include "utils/builtins.h"
 
-/* The stored form of a short numeric (the server's numeric.c). */
-#define FIGURE_NBASE 10000
-#define FIGURE_DEC_DIGITS 4
-#define FIGURE_SHORT 0x8000
-#define FIGURE_SHORT_SIGN_MASK 0x2000
-#define FIGURE_SHORT_DSCALE_SHIFT 7
-#define FIGURE_SHORT_DSCALE_MAX 0x3F
-#define FIGURE_SHORT_WEIGHT_SIGN_MASK 0x0040
-#define FIGURE_SHORT_WEIGHT_MASK 0x003F
-#define FIGURE_SHORT_WEIGHT_MAX FIGURE_SHORT_WEIGHT_MASK
-#define FIGURE_SHORT_WEIGHT_MIN (-(FIGURE_SHORT_WEIGHT_MASK + 1))
+#include "numeric_form.h"
 
-/* Figures of up to this many digits (with the fraction's padding) are
- * built here, in a 64-bit integer. */
-#define FIGURE_MAX_DIGITS 18
-
-static Datum by_numeric_in(const char *text, int len, int32 typmod) {
+Datum numeric_figure_in(const char *text, int len, int32 typmod) {
   char *s = palloc(len + 1);
   memcpy(s, text, len);
   s[len] = '\0';
@@ -43,71 +29,75 @@ static Datum by_numeric_in(const char *text, int len, int32 typmod) {
                              Int32GetDatum(typmod));
 }
 
-Datum numeric_figure(const char *text, int len, int32 typmod) {
-  const char *p = text, *end = text + len;
-  bool negative = false, point = false;
-  int count = 0, scale = 0, pad, fraction_groups, precision, typmod_scale;
-  uint64 value = 0;
-  int16 groups[FIGURE_MAX_DIGITS / FIGURE_DEC_DIGITS + 1];
-  int ngroups = 0, low = 0, weight;
-  struct varlena *result;
-  uint16 header;
-  Size size;
+/* Adds the digits of [p, end) to *value; false when one is not a digit. */
+static bool add_digits(const char *p, const char *end, uint64 *value) {
+  uint64 v = *value;
+  for (; p < end; ++p) {
+    const unsigned d = (unsigned)(unsigned char)*p - '0';
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *value = v;
+  return true;
+}
 
+static const uint64 kPad[NUMERIC_FORM_DEC_DIGITS] = {1, 1000, 100, 10};
+
+int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
+  const char *p = text, *end = text + len, *point;
+  bool negative = false;
+  int whole, scale, lead, precision, fraction_groups, weight, size, low = 0, count = 0, i;
+  uint64 value = 0, rest;
+  int16 digits[NUMERIC_FIGURE_MAX_DIGITS / NUMERIC_FORM_DEC_DIGITS + 2];
+  uint16 header;
+
+  if (typmod < (int32)VARHDRSZ) return 0;
+  precision = ((typmod - VARHDRSZ) >> 16) & 0xffff;
+  scale = (((typmod - VARHDRSZ) & 0x7ff) ^ 1024) - 1024;
   if (p < end && *p == '-') {
     negative = true;
     ++p;
   }
-  for (; p < end; ++p) {
-    if (*p == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (*p < '0' || *p > '9' || ++count > FIGURE_MAX_DIGITS)
-      return by_numeric_in(text, len, typmod);
-    value = value * 10 + (uint64)(*p - '0');
-    scale += point ? 1 : 0;
-  }
+  /* Only a text at the typmod's scale: its point, if any, is where that
+   * scale puts it (a byte out of place is no digit, below). */
+  whole = (int)(end - p) - (scale > 0 ? scale + 1 : 0);
+  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX || whole < 0) return 0;
+  point = p + whole;
+  fraction_groups = (scale + NUMERIC_FORM_DEC_DIGITS - 1) / NUMERIC_FORM_DEC_DIGITS;
+  if (whole + scale == 0 ||
+      whole + fraction_groups * NUMERIC_FORM_DEC_DIGITS > NUMERIC_FIGURE_MAX_DIGITS ||
+      (scale > 0 && *point != '.') || !add_digits(p, point, &value) ||
+      (scale > 0 && !add_digits(point + 1, end, &value)))
+    return 0;
+  /* Digits before the point beyond the typmod's: numeric_in's error. */
+  for (lead = 0; lead < whole && p[lead] == '0';) ++lead;
+  if (whole - lead > precision - scale) return 0;
   /* The fraction padded with zeros to whole groups of four. */
-  pad = (FIGURE_DEC_DIGITS - scale % FIGURE_DEC_DIGITS) % FIGURE_DEC_DIGITS;
-  if (typmod < (int32)VARHDRSZ || count == 0 || count + pad > FIGURE_MAX_DIGITS)
-    return by_numeric_in(text, len, typmod);
-  precision = ((typmod - VARHDRSZ) >> 16) & 0xffff;
-  typmod_scale = (((typmod - VARHDRSZ) & 0x7ff) ^ 1024) - 1024;
-  if (scale != typmod_scale || count - scale > precision - typmod_scale ||
-      scale > FIGURE_SHORT_DSCALE_MAX)
-    return by_numeric_in(text, len, typmod);
-  for (; pad > 0; --pad) value *= 10;
-  fraction_groups = (scale + FIGURE_DEC_DIGITS - 1) / FIGURE_DEC_DIGITS;
+  value *= kPad[scale % NUMERIC_FORM_DEC_DIGITS];
 
-  /* Base-10000 digits from the lowest; leading zero digits never appear,
-   * trailing ones are stripped. Zero has no digits, weight 0, and is
+  /* Base-10000 digits from the lowest, trailing zero digits skipped; their
+   * count gives the weight. Zero has no digits, weight 0, and is
    * positive. */
-  for (; value != 0; value /= FIGURE_NBASE) groups[ngroups++] = (int16)(value % FIGURE_NBASE);
-  while (low < ngroups && groups[low] == 0) ++low;
-  if (low == ngroups) {
-    ngroups = low = 0;
+  for (rest = value; rest != 0 && rest % NUMERIC_FORM_NBASE == 0; rest /= NUMERIC_FORM_NBASE) ++low;
+  for (; rest != 0; rest /= NUMERIC_FORM_NBASE)
+    digits[count++] = (int16)(rest % NUMERIC_FORM_NBASE);
+  if (count == 0) {
     weight = 0;
     negative = false;
   } else {
-    weight = ngroups - 1 - fraction_groups;
+    weight = low + count - 1 - fraction_groups;
   }
-  if (weight > FIGURE_SHORT_WEIGHT_MAX || weight < FIGURE_SHORT_WEIGHT_MIN)
-    return by_numeric_in(text, len, typmod);
+  if (weight > NUMERIC_FORM_SHORT_WEIGHT_MAX || weight < NUMERIC_FORM_SHORT_WEIGHT_MIN) return 0;
 
-  header = FIGURE_SHORT | (negative ? FIGURE_SHORT_SIGN_MASK : 0) |
-           (uint16)(scale << FIGURE_SHORT_DSCALE_SHIFT) |
-           (weight < 0 ? FIGURE_SHORT_WEIGHT_SIGN_MASK : 0) |
-           (uint16)(weight & FIGURE_SHORT_WEIGHT_MASK);
-  size = VARHDRSZ + sizeof(uint16) + sizeof(int16) * (ngroups - low);
-  result = palloc(size);
-  SET_VARSIZE(result, size);
-  memcpy(VARDATA(result), &header, sizeof header);
+  header = NUMERIC_FORM_SHORT | (negative ? NUMERIC_FORM_SHORT_SIGN_MASK : 0) |
+           (uint16)(scale << NUMERIC_FORM_SHORT_DSCALE_SHIFT) |
+           (weight < 0 ? NUMERIC_FORM_SHORT_WEIGHT_SIGN_MASK : 0) |
+           (uint16)(weight & NUMERIC_FORM_SHORT_WEIGHT_MASK);
+  memcpy(dest + VARHDRSZ_SHORT, &header, sizeof header);
+  size = VARHDRSZ_SHORT + sizeof header;
   /* Most significant first. */
-  {
-    int16 *out = (int16 *)(VARDATA(result) + sizeof header);
-    int i;
-    for (i = ngroups - 1; i >= low; --i) *out++ = groups[i];
-  }
-  return PointerGetDatum(result);
+  for (i = count - 1; i >= 0; --i, size += sizeof(int16))
+    memcpy(dest + size, &digits[i], sizeof(int16));
+  SET_VARSIZE_SHORT(dest, size);
+  return size;
 }

@@ -7,8 +7,22 @@
 
 #include "postgres.h"
 
-/* The numeric of typmod `typmod` for the decimal text (an optional '-',
- * digits, and an optional '.' with digits) of len bytes. */
-Datum numeric_figure(const char *text, int len, int32 typmod);
+/* Texts of up to this many digits, the fraction's counted in whole groups
+ * of four, are written by numeric_figure_write (in a 64-bit integer). */
+#define NUMERIC_FIGURE_MAX_DIGITS 19
+/* The room numeric_figure_write needs: the varlena header, the numeric's
+ * header word and its base-10000 digits. */
+#define NUMERIC_FIGURE_ROOM (VARHDRSZ_SHORT + 2 + 2 * (NUMERIC_FIGURE_MAX_DIGITS / 4 + 2))
+
+/* Writes the numeric of typmod `typmod` for the decimal text (an optional
+ * '-', digits, and an optional '.' with digits) of len bytes at dest, as
+ * numeric_in makes it, in the form a tuple stores it: a varlena with a
+ * one-byte header. Returns its size, or 0, writing nothing, when the text is
+ * not one written here (see numeric_figure.c); numeric_figure_in takes
+ * those. */
+int numeric_figure_write(char *dest, const char *text, int len, int32 typmod);
+
+/* The same numeric through numeric_in, palloc'd. */
+Datum numeric_figure_in(const char *text, int len, int32 typmod);
 
 #endif

@@ -35,8 +35,9 @@ typedef struct PriceState {
   TupleDesc result; /* kvpay.priced, blessed */
   int *from;        /* per result column: FROM_* or an output index */
   bool *numeric;    /* per result column: numeric (else text) */
-  Datum *values;
+  Datum *values;    /* per result column, for the row being written */
   bool *nulls;
+  Size values_room; /* bytes the values of a row take at most */
   kvpay_pg_priced priced;
 } PriceState;
 
@@ -67,7 +68,10 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
 
   old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
   s = palloc0(sizeof(PriceState));
-  s->rows = AllocSetContextCreate(fcinfo->flinfo->fn_mcxt, "kvpay.price row", ALLOCSET_SMALL_SIZES);
+  /* (Default sizes: a row's values fit in the first block, which a reset
+   * keeps, so that a row allocates nothing from the system.) */
+  s->rows =
+      AllocSetContextCreate(fcinfo->flinfo->fn_mcxt, "kvpay.price row", ALLOCSET_DEFAULT_SIZES);
   s->inputs = palloc(sizeof(kvpay_pg_value) * kvpay_pg_input_count());
   s->result = BlessTupleDesc(CreateTupleDescCopy(desc));
   s->from = palloc(sizeof(int) * s->result->natts);
@@ -84,6 +88,8 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
                                                   : output_of(name);
     if (attr->attisdropped || (!s->numeric[i] && attr->atttypid != TEXTOID))
       s->from[i] = FROM_NOTHING;
+    /* A figure's numeric, or a text of up to VARATT_SHORT_MAX bytes. */
+    s->values_room += s->numeric[i] && s->from[i] >= 0 ? NUMERIC_FIGURE_ROOM : VARATT_SHORT_MAX;
   }
   s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
   s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
@@ -146,29 +152,50 @@ static void price_row(FunctionCallInfo fcinfo, PriceState *s) {
   MemoryContextSwitchTo(old);
 }
 
-static Datum figure(const PriceState *s, int column, bool *isnull) {
+/* A text as a varlena with a one-byte header at *at, where it fits (a
+ * tuple stores it so, and heap_form_tuple copies it as it is), else
+ * palloc'd. */
+static Datum short_text(char **at, const char *text, size_t len) {
+  char *p = *at;
+  if (len + VARHDRSZ_SHORT > VARATT_SHORT_MAX)
+    return PointerGetDatum(cstring_to_text_with_len(text, (int)len));
+  SET_VARSIZE_SHORT(p, VARHDRSZ_SHORT + len);
+  memcpy(p + VARHDRSZ_SHORT, text, len);
+  *at = p + VARHDRSZ_SHORT + len;
+  return PointerGetDatum(p);
+}
+
+/* The value of result column `column`, written at *at (see short_text), or
+ * NULL. */
+static Datum column_value(const PriceState *s, int column, char **at, bool *isnull) {
   const kvpay_pg_priced *p = &s->priced;
   const int i = s->from[column];
+  const char *text;
+  int32 typmod;
+  int size;
 
   *isnull = false;
   switch (i) {
     case FROM_RETURN_CODE:
-      if (p->read) return CStringGetTextDatum(p->return_code);
+      if (p->read) return short_text(at, p->return_code, strlen(p->return_code));
       break;
     case FROM_OUTCOME:
-      if (p->read) return CStringGetTextDatum(p->outcome);
+      if (p->read) return short_text(at, p->outcome, strlen(p->outcome));
       break;
     case FROM_ERROR:
-      if (p->error[0] != '\0') return CStringGetTextDatum(p->error);
+      if (p->error[0] != '\0') return short_text(at, p->error, strlen(p->error));
       break;
     case FROM_NOTHING:
       break;
     default:
       if (p->len[i] < 0) break;
-      if (!s->numeric[column])
-        return PointerGetDatum(cstring_to_text_with_len(p->figures + p->start[i], p->len[i]));
-      return numeric_figure(p->figures + p->start[i], p->len[i],
-                            TupleDescAttr(s->result, column)->atttypmod);
+      text = p->figures + p->start[i];
+      if (!s->numeric[column]) return short_text(at, text, (size_t)p->len[i]);
+      typmod = TupleDescAttr(s->result, column)->atttypmod;
+      size = numeric_figure_write(*at, text, p->len[i], typmod);
+      if (size == 0) return numeric_figure_in(text, p->len[i], typmod);
+      *at += size;
+      return PointerGetDatum(*at - size);
   }
   *isnull = true;
   return (Datum)0;
@@ -177,9 +204,13 @@ static Datum figure(const PriceState *s, int column, bool *isnull) {
 PG_FUNCTION_INFO_V1(kvpay_sql_price);
 Datum kvpay_sql_price(PG_FUNCTION_ARGS) {
   PriceState *s = price_state(fcinfo);
+  char *at;
   int i;
 
   price_row(fcinfo, s);
-  for (i = 0; i < s->result->natts; ++i) s->values[i] = figure(s, i, &s->nulls[i]);
+  /* The values of the row, one after another; heap_form_tuple copies them
+   * into the result. */
+  at = palloc(s->values_room);
+  for (i = 0; i < s->result->natts; ++i) s->values[i] = column_value(s, i, &at, &s->nulls[i]);
   PG_RETURN_DATUM(HeapTupleGetDatum(heap_form_tuple(s->result, s->values, s->nulls)));
 }

@@ -35,3 +35,7 @@ SELECT count(*) AS tool_only
 SELECT count(*) AS differ_as_text
   FROM ((SELECT ROW(g.id, p.*)::text FROM generated g, kvpay.price(g) p)
         EXCEPT ALL (SELECT t::text FROM tool_generated t)) d;
+-- The same in the stored form, byte for byte (see the test price).
+SELECT count(*) AS differ_in_stored_form
+  FROM generated g, kvpay.price(g) p, tool_generated t
+ WHERE t.id = g.id AND NOT ROW(g.id, p.*) *= t;

@@ -49,6 +49,12 @@ SELECT * FROM differences('SELECT c.id, p.* FROM claims c, kvpay.price(c) p', 'T
 SELECT c.id
   FROM claims c, kvpay.price(c) p, tool_priced t
  WHERE t.id = c.id AND ROW(c.id, p.*)::text <> t::text;
+-- The same in the stored form: each figure the numeric that the server makes
+-- of the tool's text (its digits stripped of zeros, as equality and hashing
+-- rely on), byte for byte.
+SELECT c.id
+  FROM claims c, kvpay.price(c) p, tool_priced t
+ WHERE t.id = c.id AND NOT ROW(c.id, p.*) *= t;
 
 -- Each outcome is the one kvpay.codes() gives for its code.
 SELECT c.id, p.return_code, p.outcome
@@ -155,6 +161,19 @@ SELECT t.id, p.return_code IS NOT NULL AS priced, p.error
  WHERE (p.error IS NULL) <> (t.id LIKE '%-good-%') OR p.error IS NOT NULL
  ORDER BY t.id;
 
+-- A numeric value is read as the text the server writes for it: each value
+-- here, in a numeric column and as that text, gives the same row (the same
+-- message where it is refused), short and long, signed, with trailing
+-- zeros, beyond any field, and not a number.
+CREATE TABLE numeric_values (charges numeric);
+INSERT INTO numeric_values VALUES (0), (-0.00), (0.5), (20000.00), (12.3400), (9999999.99),
+  (1e-20), (-5), (-0.0001), (10000), (1e30), (123456789012345678901234567890.123456789),
+  (1e60), ('NaN'), ('Infinity'), ('-Infinity');
+SELECT left(n.charges::text, 24) AS value, p.error,
+       ROW(p.*) IS NOT DISTINCT FROM ROW(t.*) AS same_as_text
+  FROM numeric_values n, kvpay.price(n) p,
+       kvpay.price((SELECT r FROM (SELECT n.charges::text AS charges) r)) t;
+
 -- Columns of types that cannot hold a claim value exactly, or at all, are
 -- refused for every row, naming the column; the query still goes on.
 CREATE TABLE claims_float (id text, day_count integer, charges double precision, age real);
@@ -165,6 +184,15 @@ INSERT INTO claims_odd VALUES ('odd-1', false, '2024-03-15', NULL);
 SELECT o.id, p.error FROM claims_odd o, kvpay.price(o) p;
 SELECT p.error FROM (SELECT DATE '2024-03-15' AS age) r, kvpay.price(r) p;
 SELECT p.error FROM (SELECT 3 AS day_count, 4 AS day_count) r, kvpay.price(r) p;
+-- A message longer than a short text holds (a type named with its schema,
+-- which is not on the search path) is given whole.
+CREATE SCHEMA a_schema_named_at_length_so_that_a_message_naming_it_is_long;
+CREATE TYPE a_schema_named_at_length_so_that_a_message_naming_it_is_long.and_a_type_named_at_length_too
+  AS (n integer);
+SELECT length(p.error) AS length, p.error
+  FROM (SELECT NULL::a_schema_named_at_length_so_that_a_message_naming_it_is_long.and_a_type_named_at_length_too
+          AS claim_date) r,
+       kvpay.price(r) p;
 
 -- Not a row: a mistake in the query, which is an error.
 SELECT kvpay.price(42);
