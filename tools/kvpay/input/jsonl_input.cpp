@@ -172,17 +172,25 @@ JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
   follows_.assign(keys_.size() + 1, 0);
 }
 
-int JsonlReader::column_of(const simdjson::ondemand::raw_json_string& key, int after) {
-  const char* raw = key.raw();
+int JsonlReader::search_column(const char* raw, int after) {
   const int n = static_cast<int>(keys_.size());
-  int& follows = follows_[static_cast<std::size_t>(after)];
-  if (keys_[static_cast<std::size_t>(follows)].matches(raw)) return follows;
-  const int next = after + 1 < n ? after + 1 : 0;
-  for (int k = 0, i = next; k < n; ++k, ++i) {
-    if (i == n) i = 0;
-    if (keys_[static_cast<std::size_t>(i)].matches(raw)) return follows = i;
+  for (int k = 0, i = after + 1; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (keys_[static_cast<std::size_t>(i)].matches(raw)) {
+      follows_[static_cast<std::size_t>(after)] = i;
+      return i;
+    }
   }
   return -1;
+}
+
+// Called for every key: the column expected is tried here, the search is
+// out of line.
+inline int JsonlReader::column_of(const simdjson::ondemand::raw_json_string& key, int after) {
+  const char* raw = key.raw();
+  const int follows = follows_[static_cast<std::size_t>(after)];
+  return keys_[static_cast<std::size_t>(follows)].matches(raw) ? follows
+                                                               : search_column(raw, after);
 }
 
 template <class Take>

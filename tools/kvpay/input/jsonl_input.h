@@ -60,6 +60,8 @@ class JsonlReader {
   // first, then the one after it in column order, then all. Rows that name
   // their columns in one order, some left out, find each at once.
   int column_of(const simdjson::ondemand::raw_json_string& key, int after);
+  // The search of column_of when the column expected is not the key's.
+  int search_column(const char* raw, int after);
 
   const ColumnSet* columns_;
   std::vector<Key> keys_;     // per column, and last the id
