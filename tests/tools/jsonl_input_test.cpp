@@ -99,6 +99,29 @@ TEST(JsonlReader, RefusesWhatIsNotAClaimObject) {
   }
 }
 
+// Only a problem of the id's own value is given as the id's: a line the
+// parser cannot read at the id is invalid JSON as a whole.
+TEST(JsonlReader, NamesTheIdOnlyForItsValue) {
+  const struct {
+    const char* line;
+    const char* problem;  // the start of the message
+  } cases[] = {
+      {R"({"id"::"1", "age": 45})", "invalid JSON ("},
+      {R"({"id": true})", "id: expected a string or a number"},
+      {R"({"id": {"a": 1}})", "id: expected a string or a number"},
+      {R"({"id": "a\x"})", "id: invalid JSON ("},
+  };
+  JsonlReader reader;
+  InputRow row;
+  ClaimRecords records;
+  bool has_id = false;
+  std::string id;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(reader.to_row(c.line, row).starts_with(c.problem)) << c.line;
+    EXPECT_TRUE(reader.to_records(c.line, records, has_id, id).starts_with(c.problem)) << c.line;
+  }
+}
+
 // A row refused for the text after its object keeps the object's id, with
 // quotes and braces inside strings taken as text.
 TEST(JsonlReader, TextAfterTheObjectKeepsItsId) {
@@ -203,6 +226,8 @@ TEST(JsonlReader, PlacesRecordsAsItsNamedValuesDo) {
       R"({"age": "x", "id": "b"})",
       R"({"id": "c", "age": "x")",
       R"({"id": true})",
+      R"({"id"::"1", "age": 45})",
+      R"({"age":: 45})",
       R"({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": 1})",
       "{\"site_code\": \"\xff\"}",
       "",

@@ -110,13 +110,10 @@ std::string read_value(simdjson::ondemand::value value, ReadValue& v,
   return "expected a string or a number";
 }
 
-// The value of the key "id": a string, a number as written, or null (none).
+// The value of the key "id", known to be a string, a number (as written)
+// or null (none).
 std::string read_id(simdjson::ondemand::value value, bool& has_id, std::string& id,
                     std::vector<std::string_view>& items) {
-  json_type type;
-  if (auto e = value.type().get(type)) return invalid(e);
-  if (type == json_type::array || type == json_type::object || type == json_type::boolean)
-    return "expected a string or a number";
   ReadValue v;
   std::string problem = read_value(value, v, items);
   if (!problem.empty()) return problem;
@@ -240,6 +237,10 @@ std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::st
     if (seen[static_cast<std::size_t>(index)]) return "key " + quoted(key) + " appears twice";
     seen[static_cast<std::size_t>(index)] = true;
     if (is_id) {
+      json_type type;
+      if (auto e = field.value().type().get(type)) return invalid(e);
+      if (type == json_type::array || type == json_type::object || type == json_type::boolean)
+        return "id: expected a string or a number";
       std::string p = read_id(field.value(), has_id, id, items_);
       if (!p.empty()) return "id: " + p;
       continue;
