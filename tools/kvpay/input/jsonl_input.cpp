@@ -289,9 +289,9 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
     FieldPlacer::bases_of(records, bases);
     return each_value(text, has_id, id, [&](std::size_t column, simdjson::ondemand::value value) {
       ReadValue v;
-      std::string problem = read_value(value, v, items_);
+      std::string form = read_value(value, v, items_);
       const FieldPlacer& placer = placers[column];
-      if (!problem.empty() || !placed.open(placer.input())) return problem;
+      if (!form.empty() || !placed.open(placer.input())) return form;
       char* dest = placer.dest(bases);
       switch (v.kind) {
         case InputValue::Kind::absent:
@@ -306,7 +306,7 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
           placed.offer(placer.input(), placer.put_list(items_, dest));
           break;
       }
-      return problem;
+      return form;
     });
   });
   return problem.empty() ? placed.message() : problem;
