@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "input/convert.h"
+
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -97,6 +99,29 @@ TEST(JsonlReader, RefusesWhatIsNotAClaimObject) {
   }
 }
 
+// Only a problem of the id's own value is given as the id's: a line the
+// parser cannot read at the id is invalid JSON as a whole.
+TEST(JsonlReader, NamesTheIdOnlyForItsValue) {
+  const struct {
+    const char* line;
+    const char* problem;  // the start of the message
+  } cases[] = {
+      {R"({"id"::"1", "age": 45})", "invalid JSON ("},
+      {R"({"id": true})", "id: expected a string or a number"},
+      {R"({"id": {"a": 1}})", "id: expected a string or a number"},
+      {R"({"id": "a\x"})", "id: invalid JSON ("},
+  };
+  JsonlReader reader;
+  InputRow row;
+  ClaimRecords records;
+  bool has_id = false;
+  std::string id;
+  for (const auto& c : cases) {
+    EXPECT_TRUE(reader.to_row(c.line, row).starts_with(c.problem)) << c.line;
+    EXPECT_TRUE(reader.to_records(c.line, records, has_id, id).starts_with(c.problem)) << c.line;
+  }
+}
+
 // A row refused for the text after its object keeps the object's id, with
 // quotes and braces inside strings taken as text.
 TEST(JsonlReader, TextAfterTheObjectKeepsItsId) {
@@ -113,6 +138,123 @@ TEST(JsonlReader, TextAfterTheObjectKeepsItsId) {
     EXPECT_TRUE(row.has_id) << c.line;
     EXPECT_EQ(row.id, c.id) << c.line;
   }
+}
+
+// What a line gives: the problem, the id, and the records when it is read.
+struct Read {
+  std::string problem;
+  bool has_id = false;
+  std::string id;
+  std::string records;  // claim, provider and wage index bytes; "" when refused
+
+  bool operator==(const Read&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Read& r) {
+  return os << "{problem '" << r.problem << "', id " << (r.has_id ? r.id : "none") << ", "
+            << r.records.size() << " record bytes}";
+}
+
+std::string bytes_of(const ClaimRecords& r) {
+  return std::string(r.claim.data(), r.claim.size()) +
+         std::string(r.provider.data(), r.provider.size()) +
+         std::string(r.wage_index.data(), r.wage_index.size());
+}
+
+// Through the named values, as other commands read a line.
+Read through_named_values(JsonlReader& reader, std::string_view line) {
+  InputRow row;
+  Read out;
+  out.problem = reader.to_row(line, row);
+  out.has_id = row.has_id;
+  out.id = row.id;
+  if (!out.problem.empty()) return out;
+  ClaimRecords records;
+  out.problem = to_records(row, records);
+  if (out.problem.empty()) out.records = bytes_of(records);
+  return out;
+}
+
+Read straight_into_records(JsonlReader& reader, std::string_view line) {
+  ClaimRecords records;
+  Read out;
+  out.problem = reader.to_records(line, records, out.has_id, out.id);
+  if (out.problem.empty()) out.records = bytes_of(records);
+  return out;
+}
+
+// A line read straight into records gives what the named values give: the
+// same records, the same id, and the same problem when several are present
+// (those of the line's form first, in the order of its keys; then the
+// unknown keys; then text after the object; then the values' own, in the
+// order of the input fields, whatever the order of the keys).
+TEST(JsonlReader, PlacesRecordsAsItsNamedValuesDo) {
+  const char* const lines[] = {
+      R"({"id":"1","claim_date":"20240319","status_code":"01","age":33,"group_code":"521",)"
+      R"("day_count":13,"outlier_indicator":"Y","treatment_count":3,"charges":101911.18,)"
+      R"("second_codes":["8856", "9925"],"provider_effective_date":"20230101",)"
+      R"("region_code":"12","exclusion_indicator":"N","first_day_indicator":"Y",)"
+      R"("blend_indicator":"1","facility_rate":266.81,"region_factor":1.132,)"
+      R"("facility_ratio":1.7741,"cost_ratio":0.109,"site_code":"391",)"
+      R"("wage_index_effective_date":"20230101","area_index":1.1915})",
+      R"({ "area_index" : -1.0234 , "age" : " 45 ", "claim_date" : "2024-02-29" })",
+      R"({"codes": "317; 2860 ;V440", "second_codes": [], "site_code": null})",
+      R"({"codes": ["317", "", "1400"], "charges": "20000.00"})",
+      R"({"\u0061ge": 45, "sit\u0065_code": "3\u00391"})",
+      R"({"id": 7.50, "charges": 1e3})",
+      R"({"id": null, "age": 45})",
+      R"({"id": "\u00e9t\u00e9", "age": 45})",
+      // Values the records refuse.
+      R"({"status_code": 1})",
+      R"({"codes": 317})",
+      R"({"age": ["45"]})",
+      R"({"codes": ["317;1"]})",
+      R"({"codes": "1;2;3;4;5;6;7;8;9;10;11"})",
+      R"({"claim_date": "2024-02-30"})",
+      R"({"age": -4})",
+      R"({"charges": 1.001})",
+      R"({"site_code": "a\tb"})",
+      R"({"charges": "x", "age": "y"})",  // two refusals: the first input field's
+      R"({"area_index": "x", "claim_date": "y", "codes": 5})",
+      // The form of the line comes before the values.
+      R"({"age": "x", "charges": true})",
+      R"({"age": "x", "zzz": 1, "ag": 2, "agex": 3})",
+      R"({"age": "x", "codes": ["1", 2]})",
+      R"({"age": "x", "age": 4})",
+      R"({"age": 1, "\u0061ge": 2})",
+      R"({"id": "a", "age": "x"} junk)",
+      R"({"age": "x", "id": "b"})",
+      R"({"id": "c", "age": "x")",
+      R"({"id": true})",
+      R"({"id"::"1", "age": 45})",
+      R"({"age":: 45})",
+      R"({"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": 1})",
+      "{\"site_code\": \"\xff\"}",
+      "",
+      "[1]",
+  };
+  JsonlReader named, straight;  // each reader kept from line to line, as the tool does
+  for (const char* line : lines)
+    EXPECT_EQ(straight_into_records(straight, line), through_named_values(named, line)) << line;
+  for (auto it = std::rbegin(lines); it != std::rend(lines); ++it)
+    EXPECT_EQ(straight_into_records(straight, *it), through_named_values(named, *it)) << *it;
+}
+
+// A column whose name is longer than the reader compares in one go is found
+// as any other.
+TEST(JsonlReader, FindsAColumnOfALongName) {
+  const ColumnSet columns({"short", "a_column_whose_name_is_longer_than_thirty_two_bytes"});
+  JsonlReader reader(columns);
+  InputRow row;
+  ASSERT_EQ(reader.to_row(R"({"a_column_whose_name_is_longer_than_thirty_two_bytes": "v",)"
+                          R"( "short": "s"})",
+                          row),
+            "");
+  EXPECT_EQ(row.values[0].text, "s");
+  EXPECT_EQ(row.values[1].text, "v");
+  EXPECT_NE(reader.to_row(R"({"a_column_whose_name_is_longer_than_thirty_two_bytez": 1})", row)
+                .find("unknown key"),
+            std::string::npos);
 }
 
 }  // namespace

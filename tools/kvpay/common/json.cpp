@@ -1,39 +1,48 @@
 #include "common/json.h"
 
+#include <cstring>
+
 namespace kvpay::cli {
 
 void append_json_string(std::string& out, std::string_view s) {
+  const std::size_t start = out.size();
+  out.resize(start + json_string_room(s.size()));
+  out.resize(static_cast<std::size_t>(write_json_string(out.data() + start, s) - out.data()));
+}
+
+char* write_json_string(char* dest, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
-  out += '"';
+  *dest++ = '"';
   for (char ch : s) {
     const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7f) {
+      *dest++ = ch;
+      continue;
+    }
+    *dest++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        *dest++ = ch;
         break;
       case '\n':
-        out += "\\n";
+        *dest++ = 'n';
         break;
       case '\r':
-        out += "\\r";
+        *dest++ = 'r';
         break;
       case '\t':
-        out += "\\t";
+        *dest++ = 't';
         break;
       default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
+        std::memcpy(dest, "u00", 3);
+        dest += 3;
+        *dest++ = kHex[c >> 4];
+        *dest++ = kHex[c & 15];
     }
   }
-  out += '"';
+  *dest++ = '"';
+  return dest;
 }
 
 }  // namespace kvpay::cli

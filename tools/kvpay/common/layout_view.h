@@ -47,6 +47,7 @@ class ColumnSet {
  public:
   explicit ColumnSet(std::vector<std::string_view> names) : names_(std::move(names)) {}
   std::size_t size() const { return names_.size(); }
+  std::string_view name(std::size_t i) const { return names_[i]; }
   // Index of the column with this name, or -1.
   int index(std::string_view name) const;
   // The same, the column at `hint` tried first: rows that name their

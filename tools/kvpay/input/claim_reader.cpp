@@ -33,8 +33,11 @@ bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRo
     row.error = file.columns.to_records(text, fields_, row.records, row.has_id, row.id);
     return row.error.empty();
   }
-  row.error = file.format == Format::csv ? file.columns.to_row(text, fields_, input_)
-                                         : json_.to_row(text, input_);
+  if (file.format == Format::jsonl) {
+    row.error = json_.to_records(text, row.records, row.has_id, row.id);
+    return row.error.empty();
+  }
+  row.error = file.columns.to_row(text, fields_, input_);
   row.has_id = input_.has_id;
   row.id = input_.id;
   if (row.error.empty()) row.error = to_records(input_, row.records);

@@ -116,11 +116,12 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
 }
 
 // put_codes for the items of a list.
-std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& items, char* dest) {
+template <class Item>
+std::string put_code_list(const kvpay_field& f, std::span<const Item> items, char* dest) {
   return put_codes<true>(
       f,
       [&](auto&& visit) {
-        for (const std::string& item : items) visit(item);
+        for (const Item& item : items) visit(item);
       },
       dest);
 }
@@ -147,22 +148,27 @@ std::string put_code_list(const kvpay_field& f, const std::vector<std::string>& 
 
 }  // namespace
 
-std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
+namespace {
+
+std::string place(const FieldPlacer& placer, const InputValue& v, char* dest) {
   using Kind = InputValue::Kind;
-  if (v.kind == Kind::absent) return {};
-  if (is_code_list(f)) {
-    if (v.kind == Kind::list) return put_code_list(f, v.items, dest);
-    if (v.kind == Kind::text) return put_code_text(f, v.text, dest);
-    return "expected a list of codes, not a number";
+  switch (v.kind) {
+    case Kind::absent:
+      return {};
+    case Kind::text:
+      return placer.put(v.text, dest);
+    case Kind::number:
+      return placer.put_number(v.text, dest);
+    case Kind::list:
+      return placer.put_list(std::span<const std::string>(v.items), dest);
   }
-  if (v.kind == Kind::list) return "expected a single value, not a list";
-  if (is_digits(f)) {
-    const std::string_view s = trim(v.text);
-    if (s.empty()) return {};
-    return put_decimal(s, f, dest);
-  }
-  if (v.kind == Kind::number) return "expected a string, not a number";
-  return put_text(f, is_date(f), v.text, dest);
+  return {};
+}
+
+}  // namespace
+
+std::string put_value(const kvpay_field& f, const InputValue& v, char* dest) {
+  return place(FieldPlacer(f, 0), v, dest);
 }
 
 FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
@@ -193,6 +199,29 @@ std::string FieldPlacer::put(std::string_view text, char* dest) const {
   return put_text(*field_, rule_ == Rule::date, text, dest);
 }
 
+std::string FieldPlacer::put_number(std::string_view text, char* dest) const {
+  switch (rule_) {
+    case Rule::codes:
+      return "expected a list of codes, not a number";
+    case Rule::digits:
+      return put(text, dest);
+    case Rule::date:
+    case Rule::text:
+      break;
+  }
+  return "expected a string, not a number";
+}
+
+std::string FieldPlacer::put_list(std::span<const std::string_view> items, char* dest) const {
+  if (rule_ != Rule::codes) return "expected a single value, not a list";
+  return put_code_list(*field_, items, dest);
+}
+
+std::string FieldPlacer::put_list(std::span<const std::string> items, char* dest) const {
+  if (rule_ != Rule::codes) return "expected a single value, not a list";
+  return put_code_list(*field_, items, dest);
+}
+
 const std::vector<FieldPlacer>& input_placers() {
   static const std::vector<FieldPlacer> placers = [] {
     std::vector<FieldPlacer> out;
@@ -203,13 +232,19 @@ const std::vector<FieldPlacer>& input_placers() {
   return placers;
 }
 
+std::string FirstProblem::message() const {
+  if (index_ == kNone) return {};
+  return std::string(layout().inputs[index_]->column) + ": " + text_;
+}
+
 std::string to_records(const InputRow& row, ClaimRecords& records) {
   records.clear();
-  const LayoutView& view = layout();
-  for (std::size_t i = 0; i < view.inputs.size() && i < row.values.size(); ++i) {
-    const kvpay_field& f = *view.inputs[i];
-    std::string problem = put_value(f, row.values[i], records.record(f.record_id) + f.offset);
-    if (!problem.empty()) return std::string(f.column) + ": " + problem;
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  for (const FieldPlacer& placer : input_placers()) {
+    if (placer.input() >= row.values.size()) break;
+    std::string problem = place(placer, row.values[placer.input()], placer.dest(bases));
+    if (!problem.empty()) return std::string(placer.field().column) + ": " + problem;
   }
   return {};
 }

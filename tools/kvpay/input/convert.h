@@ -3,10 +3,12 @@
 // of its field by one rule everywhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/pricing.h"
@@ -44,8 +46,8 @@ std::string records_from_named(std::span<const NamedValue> values, ClaimRecords&
 // the reason.
 std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
 
-// put_value for a text value (a CSV field), with the rule for the field
-// chosen once: readers that place many rows keep one per field.
+// put_value with the rule for the field chosen once: readers that place
+// many rows keep one per field.
 class FieldPlacer {
  public:
   // f is input field number `input` (an index into layout().inputs).
@@ -62,8 +64,14 @@ class FieldPlacer {
   }
   // The field's first byte.
   char* dest(const Bases& bases) const { return bases[base_] + offset_; }
-  // Places text into the field at dest; returns "" or the reason.
+  // Places text (a CSV field, a JSON string) into the field at dest;
+  // returns "" or the reason.
   std::string put(std::string_view text, char* dest) const;
+  // The same for a JSON number as written: only a digit field takes one.
+  std::string put_number(std::string_view text, char* dest) const;
+  // The same for a JSON array of strings: only a list of codes takes one.
+  std::string put_list(std::span<const std::string_view> items, char* dest) const;
+  std::string put_list(std::span<const std::string> items, char* dest) const;
 
  private:
   enum class Rule : std::uint8_t { codes, digits, date, text };
@@ -76,5 +84,26 @@ class FieldPlacer {
 
 // A placer for each field of layout().inputs, in that order.
 const std::vector<FieldPlacer>& input_placers();
+
+// The problem that to_records reports among those of a row's values, for
+// readers that place values in the order of their columns: the first in the
+// order of the input fields.
+class FirstProblem {
+ public:
+  // Whether a problem of input field i could still be the one reported.
+  bool open(std::size_t i) const { return i < index_; }
+  void offer(std::size_t i, std::string problem) {
+    if (problem.empty() || i >= index_) return;
+    index_ = i;
+    text_ = std::move(problem);
+  }
+  // "column: reason", or "".
+  std::string message() const;
+
+ private:
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t index_ = kNone;
+  std::string text_;
+};
 
 }  // namespace kvpay::cli

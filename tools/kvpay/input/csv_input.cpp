@@ -36,28 +36,6 @@ std::string take_id(std::string_view text, bool& has_id, std::string& id) {
   return {};
 }
 
-// The problem that to_records reports among those of a row's values: the
-// first in the order of the input fields, whatever the order of the columns.
-class FirstProblem {
- public:
-  // Whether a problem of input field i could still be the one reported.
-  bool open(std::size_t i) const { return i < index_; }
-  void offer(std::size_t i, std::string problem) {
-    if (problem.empty() || i >= index_) return;
-    index_ = i;
-    text_ = std::move(problem);
-  }
-  std::string message() const {
-    if (index_ == kNone) return {};
-    return std::string(layout().inputs[index_]->column) + ": " + text_;
-  }
-
- private:
-  static constexpr std::size_t kNone = ~std::size_t{0};
-  std::size_t index_ = kNone;
-  std::string text_;
-};
-
 std::string field_count_problem(std::size_t fields, std::size_t columns) {
   return std::to_string(fields) + " fields; the header has " + std::to_string(columns);
 }

@@ -6,6 +6,7 @@
 #include "common/decimal_text.h"
 #include "common/layout_view.h"
 #include "common/messages.h"
+#include "input/convert.h"
 
 namespace kvpay::cli {
 namespace {
@@ -58,31 +59,37 @@ std::string_view trim_right(std::string_view s) {
   return s;
 }
 
-// One value of the object into v; returns "" or the problem.
-std::string read_value(simdjson::ondemand::value value, InputValue& v) {
+// A value of the object as read: a string (unescaped), a number (as
+// written), a list of strings (held by the caller), or absent for null.
+struct ReadValue {
+  InputValue::Kind kind = InputValue::Kind::absent;
+  std::string_view text;
+};
+
+// One value of the object into v, the items of a list into items; returns ""
+// or the problem. The texts are those of the parser, valid until its next
+// line.
+std::string read_value(simdjson::ondemand::value value, ReadValue& v,
+                       std::vector<std::string_view>& items) {
   json_type type;
   if (auto e = value.type().get(type)) return invalid(e);
   switch (type) {
     case json_type::null:
       v.kind = InputValue::Kind::absent;
       return {};
-    case json_type::string: {
-      std::string_view s;
-      if (auto e = value.get_string().get(s)) return invalid(e);
+    case json_type::string:
       v.kind = InputValue::Kind::text;
-      v.text.assign(s);
+      if (auto e = value.get_string().get(v.text)) return invalid(e);
       return {};
-    }
-    case json_type::number: {
-      const std::string_view raw = value.raw_json_token();
+    case json_type::number:
       v.kind = InputValue::Kind::number;
-      v.text.assign(trim_right(raw));
+      v.text = trim_right(value.raw_json_token());
       return {};
-    }
     case json_type::array: {
       simdjson::ondemand::array array;
       if (auto e = value.get_array().get(array)) return invalid(e);
       v.kind = InputValue::Kind::list;
+      items.clear();
       for (auto element : array) {
         simdjson::ondemand::value item;
         if (auto e = std::move(element).get(item)) return invalid(e);
@@ -91,7 +98,7 @@ std::string read_value(simdjson::ondemand::value value, InputValue& v) {
         if (item_type != json_type::string) return "expected a list of strings";
         std::string_view s;
         if (auto e = item.get_string().get(s)) return invalid(e);
-        v.items.emplace_back(s);
+        items.push_back(s);
       }
       return {};
     }
@@ -103,21 +110,91 @@ std::string read_value(simdjson::ondemand::value value, InputValue& v) {
   return "expected a string or a number";
 }
 
-}  // namespace
+// The value of the key "id", known to be a string, a number (as written)
+// or null (none).
+std::string read_id(simdjson::ondemand::value value, bool& has_id, std::string& id,
+                    std::vector<std::string_view>& items) {
+  ReadValue v;
+  std::string problem = read_value(value, v, items);
+  if (!problem.empty()) return problem;
+  has_id = v.kind != InputValue::Kind::absent;
+  id.assign(v.text);
+  return {};
+}
 
-std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
-  std::string problem = parse(line, row);
+// parse(text) reads a line and returns "" or the problem of its form. When
+// the line is refused and holds a whole object with text after it, the
+// object alone is read again for its id (and its own problems, which come
+// first), and the row refused for the text.
+template <class Parse>
+std::string refuse_text_after(std::string_view line, Parse&& parse) {
+  std::string problem = parse(line);
   if (problem.empty()) return problem;
-  // A whole object with text after it: the object is read for its id (and
-  // its own problems, which come first), and the row refused for the text.
   const std::size_t end = object_end(line);
   if (end == std::string_view::npos || trim(line.substr(end)).empty()) return problem;
-  problem = parse(line.substr(0, end), row);
+  problem = parse(line.substr(0, end));
   return problem.empty() ? std::string(kTextAfter) : problem;
 }
 
-std::string JsonlReader::parse(std::string_view line, InputRow& row) {
-  row.reset(columns_->size());
+}  // namespace
+
+inline bool JsonlReader::Key::matches(const char* raw) const {
+  // The key's bytes are followed by its closing quote and the line by the
+  // parser's padding, longer than kBytes: the words read stay in the buffer.
+  if (text.size() > kBytes) return std::memcmp(raw, text.data(), text.size()) == 0;
+  std::uint64_t differ = 0;
+  for (std::size_t w = 0; w < kBytes / 8; ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, raw + 8 * w, 8);
+    differ |= (word ^ words[w]) & masks[w];
+  }
+  return differ == 0;
+}
+
+JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
+  const auto key_of = [](std::string_view name) {
+    Key key;
+    key.text = std::string(name) + '"';
+    if (key.text.size() <= Key::kBytes) {
+      char bytes[Key::kBytes] = {}, masks[Key::kBytes] = {};
+      std::memcpy(bytes, key.text.data(), key.text.size());
+      std::memset(masks, 0xff, key.text.size());
+      std::memcpy(key.words, bytes, Key::kBytes);
+      std::memcpy(key.masks, masks, Key::kBytes);
+    }
+    return key;
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i) keys_.push_back(key_of(columns.name(i)));
+  keys_.push_back(key_of(kIdColumn));
+  follows_.assign(keys_.size() + 1, 0);
+}
+
+int JsonlReader::search_column(const char* raw, int after) {
+  const int n = static_cast<int>(keys_.size());
+  for (int k = 0, i = after + 1; k < n; ++k, ++i) {
+    if (i >= n) i = 0;
+    if (keys_[static_cast<std::size_t>(i)].matches(raw)) {
+      follows_[static_cast<std::size_t>(after)] = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+// Called for every key: the column expected is tried here, the search is
+// out of line.
+inline int JsonlReader::column_of(const simdjson::ondemand::raw_json_string& key, int after) {
+  const char* raw = key.raw();
+  const int follows = follows_[static_cast<std::size_t>(after)];
+  return keys_[static_cast<std::size_t>(follows)].matches(raw) ? follows
+                                                               : search_column(raw, after);
+}
+
+template <class Take>
+std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::string& id,
+                                    Take&& take) {
+  has_id = false;
+  id.clear();
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
   std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
@@ -131,18 +208,26 @@ std::string JsonlReader::parse(std::string_view line, InputRow& row) {
   if (type != json_type::object) return "expected a JSON object";
   if (auto e = doc.get_object().get(object)) return invalid(e);
 
-  const std::size_t columns = columns_->size();
+  const int columns = static_cast<int>(columns_->size());
   std::vector<bool>& seen = seen_;
-  seen.assign(columns + 1, false);
+  seen.assign(static_cast<std::size_t>(columns) + 1, false);
   std::string unknown;
-  int next = 0;  // the column after the last key's, tried first
+  int next = 0;             // the column after the last key's, tried first
+  int after = columns + 1;  // the column of the last key found by column_of
   for (auto member : object) {
     simdjson::ondemand::field field;
     if (auto e = std::move(member).get(field)) return invalid(e);
+    int index = column_of(field.key(), after);
+    if (index >= 0) after = index;
     std::string_view key;
-    if (auto e = field.unescaped_key().get(key)) return invalid(e);
-    const bool is_id = key == kIdColumn;
-    const int index = is_id ? static_cast<int>(columns) : columns_->index(key, next);
+    if (index >= 0) {
+      key = index == columns ? kIdColumn : columns_->name(static_cast<std::size_t>(index));
+    } else {
+      // A key written with escapes, or no column's.
+      if (auto e = field.unescaped_key().get(key)) return invalid(e);
+      index = key == kIdColumn ? columns : columns_->index(key, next);
+    }
+    const bool is_id = index == columns;
     if (!is_id && index >= 0) next = index + 1;
     if (index < 0) {
       if (!unknown.empty()) unknown += ", ";
@@ -156,14 +241,11 @@ std::string JsonlReader::parse(std::string_view line, InputRow& row) {
       if (auto e = field.value().type().get(type)) return invalid(e);
       if (type == json_type::array || type == json_type::object || type == json_type::boolean)
         return "id: expected a string or a number";
-      InputValue id;
-      std::string p = read_value(field.value(), id);
+      std::string p = read_id(field.value(), has_id, id, items_);
       if (!p.empty()) return "id: " + p;
-      row.has_id = id.kind != InputValue::Kind::absent;
-      row.id = id.text;
       continue;
     }
-    std::string p = read_value(field.value(), row.values[static_cast<std::size_t>(index)]);
+    std::string p = take(static_cast<std::size_t>(index), field.value());
     if (!p.empty()) return std::string(key) + ": " + p;
   }
   if (!unknown.empty()) return "unknown key: " + unknown;
@@ -176,6 +258,58 @@ std::string JsonlReader::parse(std::string_view line, InputRow& row) {
       return std::string(kTextAfter);
   }
   return {};
+}
+
+std::string JsonlReader::to_row(std::string_view line, InputRow& row) {
+  return refuse_text_after(line, [&](std::string_view text) {
+    row.reset(columns_->size());
+    return each_value(text, row.has_id, row.id,
+                      [&](std::size_t column, simdjson::ondemand::value value) {
+                        ReadValue v;
+                        std::string problem = read_value(value, v, items_);
+                        if (!problem.empty()) return problem;
+                        InputValue& out = row.values[column];
+                        out.kind = v.kind;
+                        out.text.assign(v.text);
+                        if (v.kind == InputValue::Kind::list)
+                          for (std::string_view item : items_) out.items.emplace_back(item);
+                        return problem;
+                      });
+  });
+}
+
+std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records, bool& has_id,
+                                    std::string& id) {
+  const std::vector<FieldPlacer>& placers = input_placers();
+  FirstProblem placed;
+  std::string problem = refuse_text_after(line, [&](std::string_view text) {
+    records.clear();
+    placed = FirstProblem();
+    FieldPlacer::Bases bases;
+    FieldPlacer::bases_of(records, bases);
+    return each_value(text, has_id, id, [&](std::size_t column, simdjson::ondemand::value value) {
+      ReadValue v;
+      std::string form = read_value(value, v, items_);
+      const FieldPlacer& placer = placers[column];
+      if (!form.empty() || !placed.open(placer.input())) return form;
+      char* dest = placer.dest(bases);
+      switch (v.kind) {
+        case InputValue::Kind::absent:
+          break;
+        case InputValue::Kind::text:
+          placed.offer(placer.input(), placer.put(v.text, dest));
+          break;
+        case InputValue::Kind::number:
+          placed.offer(placer.input(), placer.put_number(v.text, dest));
+          break;
+        case InputValue::Kind::list:
+          placed.offer(placer.input(), placer.put_list(items_, dest));
+          break;
+      }
+      return form;
+    });
+  });
+  return problem.empty() ? placed.message() : problem;
 }
 
 }  // namespace kvpay::cli

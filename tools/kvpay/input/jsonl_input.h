@@ -6,11 +6,13 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/layout_view.h"
+#include "common/pricing.h"
 #include "input/input_row.h"
 
 namespace kvpay::cli {
@@ -18,19 +20,56 @@ namespace kvpay::cli {
 // Holds a JSON parser, so one reader serves one thread.
 class JsonlReader {
  public:
-  explicit JsonlReader(const ColumnSet& columns = claim_columns()) : columns_(&columns) {}
+  explicit JsonlReader(const ColumnSet& columns = claim_columns());
 
   // Fills row from one line. Returns "" or the problem. Text after a whole
   // object is refused as such, and the object's id is kept.
   std::string to_row(std::string_view line, InputRow& row);
 
+  // For claim columns: one line straight into records, with has_id and id
+  // set as to_row sets them. The checks, their order and the messages are
+  // those of to_row followed by to_records (convert.h), without a string per
+  // value. Returns "" or the problem.
+  std::string to_records(std::string_view line, ClaimRecords& records, bool& has_id,
+                         std::string& id);
+
  private:
-  std::string parse(std::string_view line, InputRow& row);
+  // Reads the object of line: sets has_id and id from the key "id" and
+  // calls take(column, value) for the key of every other column, which
+  // returns "" or the problem of the value's form. Returns "" or the first
+  // problem of the row's form: in the order of the keys, then the unknown
+  // keys, then text after the object.
+  template <class Take>
+  std::string each_value(std::string_view line, bool& has_id, std::string& id, Take&& take);
+
+  // A column's name followed by its closing quote, as a key is written
+  // without escapes, compared as four words of which the first `size`
+  // bytes count.
+  struct Key {
+    static constexpr std::size_t kBytes = 32;
+    std::uint64_t words[kBytes / 8] = {};
+    std::uint64_t masks[kBytes / 8] = {};
+    std::string text;  // the name and the quote, for a name too long for the words
+    bool matches(const char* raw) const;
+  };
+
+  // The column whose name key is, as written between its quotes, or the id
+  // (index columns_->size()); -1 for any other key, and for a key written
+  // with escapes. after is the column of the key before (columns_->size() + 1
+  // for the first key): the column that followed it last time is tried
+  // first, then the one after it in column order, then all. Rows that name
+  // their columns in one order, some left out, find each at once.
+  int column_of(const simdjson::ondemand::raw_json_string& key, int after);
+  // The search of column_of when the column expected is not the key's.
+  int search_column(const char* raw, int after);
 
   const ColumnSet* columns_;
+  std::vector<Key> keys_;     // per column, and last the id
+  std::vector<int> follows_;  // per column, the id, and the start: the column of the next key
   simdjson::ondemand::parser parser_;
-  std::string padded_;      // the line followed by the parser's padding
-  std::vector<bool> seen_;  // per column, and last the id: the keys of this row
+  std::string padded_;                   // the line followed by the parser's padding
+  std::vector<bool> seen_;               // per column, and last the id: the keys of this row
+  std::vector<std::string_view> items_;  // of the array being read
 };
 
 }  // namespace kvpay::cli

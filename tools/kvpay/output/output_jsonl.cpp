@@ -1,6 +1,9 @@
 // JSON Lines output: one object per claim row. Figures are JSON numbers
 // written with their field's scale ("stay_payment":2017.36); id is a string,
 // or null when the row gave none.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "common/decimal_text.h"
@@ -13,55 +16,131 @@
 namespace kvpay::cli {
 namespace {
 
+// ,"return_code":"CODE","outcome":"OUTCOME" as a row writes it.
+std::string code_members(std::string_view code, std::string_view outcome) {
+  std::string out = ",\"return_code\":";
+  append_json_string(out, code);
+  out += ",\"outcome\":";
+  append_json_string(out, outcome);
+  return out;
+}
+
+// Text known in advance, copied as one block of kBytes (the bytes after
+// it are overwritten by what follows or cut off) when it is that short.
+class Fixed {
+ public:
+  static constexpr std::size_t kBytes = 32;
+  explicit Fixed(std::string text) : text_(std::move(text)) {
+    std::memcpy(block_.data(), text_.data(), std::min(text_.size(), kBytes));
+  }
+  // dest has room for size() + kBytes bytes.
+  char* write(char* dest) const {
+    if (text_.size() <= kBytes)
+      std::memcpy(dest, block_.data(), kBytes);
+    else
+      std::memcpy(dest, text_.data(), text_.size());
+    return dest + text_.size();
+  }
+  std::size_t size() const { return text_.size(); }
+
+ private:
+  std::string text_;
+  std::array<char, kBytes> block_{};
+};
+
 class JsonlWriter final : public RowWriter {
  public:
   JsonlWriter() {
     for (const kvpay_field* f : layout().outputs)
-      keys_.push_back(",\"" + std::string(f->column) + "\":");
+      keys_.emplace_back(",\"" + std::string(f->column) + "\":");
+    for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
+      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+      code_members_[i] = code_members(std::string_view(code, 2), code_facts({code, 2})->outcome);
+    }
+    // Room for the fields of a row: each key, each value as a decimal (at
+    // most its width + 3) or a text field as a JSON string of its bytes; the
+    // closing brace and line feed; and the bytes written beyond the last
+    // block. (A digit field that holds other bytes takes more room, made
+    // when it is met.)
+    fields_room_ = std::max(Fixed::kBytes, std::size_t{DecimalWriter::kSlack}) + 2;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      const std::size_t width = static_cast<std::size_t>(output_fields()[i].field->width);
+      fields_room_ +=
+          keys_[i].size() + (output_fields()[i].text ? json_string_room(width) : width + 3);
+    }
   }
 
   void begin(std::string&) const override {}
 
   void row(std::string& out, const OutputRow& row) const override {
-    out += "{\"";
-    out += kIdColumn;
-    out += "\":";
-    if (row.id != nullptr)
-      append_json_string(out, *row.id);
-    else
-      out += "null";
+    const std::size_t id_room = open_.size() + null_.size() + 2 * Fixed::kBytes +
+                                (row.id != nullptr ? json_string_room(row.id->size()) : 0);
+    const std::size_t start = out.size();
     if (row.call == nullptr) {
-      out += ",\"error\":";
-      append_json_string(out, row.error);
-      out += "}\n";
+      out.resize(start + id_room + error_.size() + Fixed::kBytes +
+                 json_string_room(row.error.size()) + 2);
+      char* p = write_id(out.data() + start, row);
+      p = error_.write(p);
+      p = write_json_string(p, row.error);
+      *p++ = '}';
+      *p++ = '\n';
+      out.resize(static_cast<std::size_t>(p - out.data()));
       return;
     }
     const std::string_view code = row.call->return_code();
     const CodeFacts* facts = code_facts(code);
     const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
-    out += ",\"return_code\":";
-    append_json_string(out, code);
-    out += ",\"outcome\":";
-    append_json_string(out, facts != nullptr ? facts->outcome : outcome_of(code));
+    const std::string slow_members =
+        facts != nullptr ? std::string{} : code_members(code, outcome_of(code));
+    const std::string_view members =
+        facts != nullptr
+            ? std::string_view(code_members_[static_cast<std::size_t>(code_index(code))])
+            : std::string_view(slow_members);
     const PaddedCall call(*row.call);
     const std::vector<OutputField>& outputs = output_fields();
-    char text[64 + DecimalWriter::kSlack];  // a decimal, with its slack
+    // Written in place into room for the longest such row, then cut to size.
+    out.resize(start + id_room + members.size() + fields_room_);
+    char* p = write_id(out.data() + start, row);
+    std::memcpy(p, members.data(), members.size());
+    p += members.size();
     for (std::size_t i = 0; i < outputs.size(); ++i) {
       const OutputField& f = outputs[i];
       if (!calculated && !f.written_in(call)) continue;
-      out += keys_[i];
-      const char* end =
-          f.text || f.field->width > 60 ? nullptr : f.decimal.write(text, call.bytes + f.at);
-      if (end != nullptr)
-        out.append(text, static_cast<std::size_t>(end - text));
-      else
-        append_json_string(out, f.bytes_in(call));
+      p = keys_[i].write(p);
+      if (f.text) {
+        p = write_json_string(p, f.bytes_in(call));
+        continue;
+      }
+      char* end =
+          f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+      // Shown as the JSON string of its bytes: more room than its decimal's.
+      const std::size_t at = static_cast<std::size_t>(p - out.data());
+      out.resize(out.size() + json_string_room(f.bytes_in(call).size()));
+      p = write_json_string(out.data() + at, f.bytes_in(call));
     }
-    out += "}\n";
+    *p++ = '}';
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
   }
 
  private:
-  std::vector<std::string> keys_;  // ,"column": of each output field
+  // {"id":"ID" or {"id":null at dest.
+  char* write_id(char* dest, const OutputRow& row) const {
+    char* p = open_.write(dest);
+    return row.id != nullptr ? write_json_string(p, *row.id) : null_.write(p);
+  }
+
+  // A digit field wider than this is written as the JSON string of its
+  // bytes, as it always was.
+  static constexpr int kMostDecimalWidth = 60;
+  const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
+  std::vector<Fixed> keys_;                               // ,"column": of each output field
+  std::array<std::string, kTwoDigitCodes> code_members_;  // code_members() of each two-digit code
+  std::size_t fields_room_ = 0;
 };
 
 }  // namespace
