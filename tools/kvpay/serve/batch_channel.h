@@ -50,22 +50,33 @@ class BatchChannel {
   };
   // What is to be done now; each part is handed out once.
   Work take_work();
-  // Body bytes that arrived; last at the end of the body. True when the
-  // connection should read on at once; else it waits for wants_body.
-  bool give_body(std::string_view bytes, bool last);
-  // That many of the unsent bytes taken were sent.
-  void sent(std::size_t bytes);
+  // Body bytes that arrived; last at the end of the body. more_soon: more
+  // are there to be read at once, so a waiting pricer is woken only once
+  // a good part of the buffer is filled (each wake costs the connection's
+  // thread a system call). True when the connection should read on at
+  // once; else it waits for wants_body.
+  bool give_body(std::string_view bytes, bool last, bool more_soon = false);
+  // The unsent bytes taken in buffer were sent; its storage is kept for
+  // later answer bytes, so that a large buffer is not allocated for each.
+  void sent(std::string& buffer);
   // The connection failed or closed: the pricer's reads and sends fail.
   void fail();
 
  private:
+  // Hands over to the connection, unless a hand-over is already on its
+  // way (it takes all the work there is when it comes).
   void wake(std::unique_lock<std::mutex>& lock);
 
   std::function<void()> wake_;
   const std::size_t most_unread_;
   const std::size_t most_unsent_;
   std::mutex mutex_;
-  std::condition_variable cv_;
+  // The pricer waits for body bytes on one, for room in the answer on the
+  // other; each is notified only when it is waited on, so that the
+  // connection's thread makes no futex call for every block it hands over.
+  std::condition_variable body_cv_, room_cv_;
+  int body_waiters_ = 0, room_waiters_ = 0;
+  bool wake_posted_ = false;  // a hand-over not yet taken
   std::string body_;  // arrived, not yet read
   std::size_t body_read_ = 0;
   bool paused_ = false;  // the connection stopped reading, the buffer full
@@ -73,6 +84,7 @@ class BatchChannel {
   bool failed_ = false;
   Work work_;
   std::size_t in_flight_ = 0;  // bytes taken by the connection, not yet sent
+  std::string spare_;          // storage for the next unsent bytes
 };
 
 }  // namespace kvpay::serve

@@ -48,6 +48,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void begin_batch();
   void pump();
   void read_batch_body();
+  // The body bytes buffered, parsed into block_: their count.
+  std::size_t parse_batch_body(beast::error_code& ec);
   void on_batch_body(beast::error_code ec);
   void write_batch();
   void batch_broken(unsigned status, std::string_view message);
