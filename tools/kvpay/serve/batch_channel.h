@@ -77,7 +77,7 @@ class BatchChannel {
   std::condition_variable body_cv_, room_cv_;
   int body_waiters_ = 0, room_waiters_ = 0;
   bool wake_posted_ = false;  // a hand-over not yet taken
-  std::string body_;  // arrived, not yet read
+  std::string body_;          // arrived, not yet read
   std::size_t body_read_ = 0;
   bool paused_ = false;  // the connection stopped reading, the buffer full
   bool body_end_ = false;

@@ -395,8 +395,7 @@ void Session::read_batch_body() {
     if (got == 0 && !done) break;  // every buffered byte parsed
     body_started_ = true;
     beast::error_code ignored;
-    const bool more_soon =
-        !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
+    const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
     if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) return;
   }
   reading_ = true;
