@@ -26,6 +26,16 @@ constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // A batch's answer bytes not yet sent, beyond which its pricer waits.
 constexpr std::size_t kMostUnsent = std::size_t{2} << 20;
 
+// A write's completion condition: all of its size bytes, each system call
+// offered all that are left (the library's own offers 64 KiB at a time,
+// which for a batch's answer is a system call and a wait for the socket
+// every 64 KiB).
+auto whole(std::size_t size) {
+  return [size](const beast::error_code& ec, std::size_t done) -> std::size_t {
+    return ec || done >= size ? 0 : size - done;
+  };
+}
+
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
          ec == net::error::connection_reset || ec == net::error::broken_pipe ||
@@ -480,7 +490,8 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
-    net::async_write(stream_, http::make_chunk(net::buffer(sending_)),
+    const auto chunk = http::make_chunk(net::buffer(sending_));
+    net::async_write(stream_, chunk, whole(net::buffer_size(chunk)),
                      [self](beast::error_code ec, std::size_t) {
                        self->writing_ = false;
                        if (ec) return self->batch_broken(0, {});
