@@ -76,13 +76,31 @@ bool BatchChannel::send(std::string_view bytes) {
   room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
   --room_waiters_;
   if (failed_) return false;
+  if (writer_) {
+    // Only the pricer's thread sends, one call at a time, and the writer
+    // is never replaced once set: it is written through outside the lock.
+    SocketWriter& writer = *writer_;
+    lock.unlock();
+    const bool written = writer.write_chunk(bytes);
+    lock.lock();
+    if (written) work_.sent_directly += bytes.size();
+    return written;
+  }
   work_.unsent.append(bytes);
   wake(lock);
   return true;
 }
 
+bool BatchChannel::write_directly(std::unique_ptr<SocketWriter>& writer) {
+  std::lock_guard lock(mutex_);
+  if (failed_ || work_.finished || !work_.unsent.empty() || in_flight_ > 0) return false;
+  writer_ = std::move(writer);
+  return true;
+}
+
 void BatchChannel::finish(bool ok) {
   std::unique_lock lock(mutex_);
+  if (writer_) writer_->close();  // no more writes: the connection has its socket alone
   work_.finished = true;
   work_.ok = ok;
   wake(lock);

@@ -9,9 +9,12 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "serve/socket_writer.h"
 
 namespace kvpay::serve {
 
@@ -31,7 +34,9 @@ class BatchChannel {
   void begin(std::string_view content_type);
   // Refuses the batch before any of the answer was sent (a bad CSV header).
   void refuse(unsigned status, std::string message);
-  // Queues answer bytes; false once the connection failed.
+  // Queues answer bytes, or once the connection handed over its socket
+  // writes them there as a chunk; false once the connection failed or the
+  // write did.
   bool send(std::string_view bytes);
   // The answer is complete (ok), or broke off and must not look complete.
   void finish(bool ok);
@@ -44,8 +49,9 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;     // answer bytes to send now
-    bool finished = false;  // after unsent: the answer is over
+    std::string unsent;             // answer bytes to send now
+    std::size_t sent_directly = 0;  // answer bytes the pricer wrote since
+    bool finished = false;          // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.
@@ -61,6 +67,10 @@ class BatchChannel {
   void sent(std::string& buffer);
   // The connection failed or closed: the pricer's reads and sends fail.
   void fail();
+  // From now on the pricer writes its answer bytes through writer itself;
+  // false (writer unused) while answer bytes wait for the connection, which
+  // sends those first and may then try again.
+  bool write_directly(std::unique_ptr<SocketWriter>& writer);
 
  private:
   // Hands over to the connection, unless a hand-over is already on its
@@ -83,8 +93,9 @@ class BatchChannel {
   bool body_end_ = false;
   bool failed_ = false;
   Work work_;
-  std::size_t in_flight_ = 0;  // bytes taken by the connection, not yet sent
-  std::string spare_;          // storage for the next unsent bytes
+  std::size_t in_flight_ = 0;             // bytes taken by the connection, not yet sent
+  std::string spare_;                     // storage for the next unsent bytes
+  std::unique_ptr<SocketWriter> writer_;  // set once the pricer writes itself
 };
 
 }  // namespace kvpay::serve

@@ -360,6 +360,7 @@ void Session::begin_batch() {
   wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ =
       false;
   body_started_ = false;
+  direct_ = false;
   pending_.clear();
   sent_bytes_ = 0;
   read_batch_body();
@@ -379,6 +380,7 @@ void Session::pump() {
     refused_status_ = w.status;
     refused_message_ = w.message;
   }
+  sent_bytes_ += w.sent_directly;
   if (pending_.empty())
     pending_.swap(w.unsent);
   else
@@ -501,7 +503,17 @@ void Session::write_batch() {
                      });
     return;
   }
-  if (!finished_) return;
+  if (!finished_) {
+    // Nothing waits to be sent: the pricer writes the rest of the answer
+    // itself, and this thread goes on reading the body.
+    if (!direct_) {
+      auto writer = std::make_unique<SocketWriter>(
+          stream_.socket().native_handle(),
+          std::chrono::duration_cast<std::chrono::milliseconds>(context_.options.idle_timeout));
+      direct_ = writer->valid() && channel_->write_directly(writer);
+    }
+    return;
+  }
   if (!finished_ok_) return batch_broken(0, {});
   writing_ = true;
   if (!batch_->is_done()) keep_alive_ = false;
