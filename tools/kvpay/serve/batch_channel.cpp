@@ -83,7 +83,13 @@ bool BatchChannel::send(std::string_view bytes) {
     lock.unlock();
     const bool written = writer.write_chunk(bytes);
     lock.lock();
-    if (written) work_.sent_directly += bytes.size();
+    if (written) {
+      work_.sent_directly += bytes.size();
+    } else {
+      // The connection closes at once rather than wait on the body.
+      work_.write_failed = true;
+      wake(lock);
+    }
     return written;
   }
   work_.unsent.append(bytes);

@@ -51,6 +51,7 @@ class BatchChannel {
     std::string message;
     std::string unsent;             // answer bytes to send now
     std::size_t sent_directly = 0;  // answer bytes the pricer wrote since
+    bool write_failed = false;      // the pricer's write failed: close
     bool finished = false;          // after unsent: the answer is over
     bool ok = false;
   };

@@ -381,6 +381,7 @@ void Session::pump() {
     refused_message_ = w.message;
   }
   sent_bytes_ += w.sent_directly;
+  if (w.write_failed) return batch_broken(0, {});
   if (pending_.empty())
     pending_.swap(w.unsent);
   else
