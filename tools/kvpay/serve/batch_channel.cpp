@@ -77,8 +77,9 @@ bool BatchChannel::send(std::string_view bytes) {
   --room_waiters_;
   if (failed_) return false;
   if (writer_) {
-    // Only the pricer's thread sends, one call at a time, and the writer
-    // is never replaced once set: it is written through outside the lock.
+    // Sends come one at a time (from the thread that delivers the answer
+    // in order, then finish), and the writer is never replaced once set:
+    // it is written through outside the lock.
     SocketWriter& writer = *writer_;
     lock.unlock();
     const bool written = writer.write_chunk(bytes);

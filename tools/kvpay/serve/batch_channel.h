@@ -2,8 +2,9 @@
 // asynchronously, and the thread that prices the batch, which reads and
 // writes as if from a file. The connection reads the body ahead of the
 // pricer until most_unread bytes wait, and the pricer waits while
-// most_unsent bytes of its answer are unsent, so a batch holds a bounded
-// part of its body and of its answer, whatever its size.
+// most_unsent bytes of its answer are unsent (or, once the connection has
+// handed it the socket, while the socket takes no more), so a batch holds
+// a bounded part of its body and of its answer, whatever its size.
 #pragma once
 
 #include <condition_variable>
