@@ -97,7 +97,10 @@ best() {  # best wall time in seconds of RUNS runs of the command
   echo "$b"
 }
 tool_s=$(best "$tool" price --quiet "$work/claims.jsonl")
-serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' --data-binary "@$work/claims.jsonl" \
+# curl -T streams the file (with its length) instead of reading all of it
+# into memory before it connects, which --data-binary @FILE does and which
+# would be timed as the server's.
+serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' -T "$work/claims.jsonl" \
                -o /dev/null "$url/v1/price")
 awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" 'BEGIN {
   printf "kvpay price (all cores)           %10.0f claims/s  (%.2f s)\n", n / t, t

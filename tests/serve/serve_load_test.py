@@ -3,9 +3,11 @@ many keep-alive clients at once, malformed and abusive requests, slow and
 vanishing clients, the connection and batch limits. After each hostile
 request the service still answers and prices a claim correctly."""
 
+import os
 import random
 import re
 import socket
+import tempfile
 import threading
 import time
 import unittest
@@ -13,6 +15,7 @@ import unittest
 from serve_support import Server, example, priced, read, receive_all, status_of
 
 JSON = {"Content-Type": "application/json"}
+NDJSON = {"Content-Type": "application/x-ndjson"}
 
 
 def claims_and_rows():
@@ -63,6 +66,15 @@ class KeepAliveClient:
 def repeated_examples(times):
     """A large JSON Lines body made of the example claims, in a moment."""
     return read(example("claims.jsonl")) * times
+
+
+def priced_bytes(data, output_format):
+    """What the tool writes for the claims in data."""
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "claims.jsonl")
+        with open(path, "wb") as f:
+            f.write(data)
+        return priced(path, output_format)
 
 
 class Load(unittest.TestCase):
@@ -267,6 +279,56 @@ class Limits(unittest.TestCase):
             self.assertEqual(headers.get("retry-after"), "1")
             self.assertEqual(server.price(claims[1])[2], rows[1])
             stalled.close()
+
+    def test_large_batches_one_after_another_on_one_connection(self):
+        claims, rows = claims_and_rows()
+        big = repeated_examples(400)
+        expected = priced_bytes(big, "jsonl")
+        with Server() as server:
+            conn = server.connection(timeout=60)
+            for _ in range(2):
+                status, headers, body = server.request("POST", "/v1/price", big, NDJSON, conn)
+                self.assertEqual((status, headers.get("transfer-encoding")), (200, "chunked"))
+                self.assertTrue(body == expected, "the answer differs from the tool's output")
+            self.assertEqual(server.price(claims[0], conn)[::2], (200, rows[0]))
+            conn.close()
+
+    def test_a_client_that_stops_reading_a_large_answer_is_cut_off_and_its_place_freed(self):
+        claims, rows = claims_and_rows()
+        big = repeated_examples(1000)
+        with Server("--idle-timeout", "1", "--max-batches", "1") as server:
+            stuck = socket.socket()
+            stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+            stuck.settimeout(60)
+            stuck.connect(("127.0.0.1", server.port))
+
+            def send_body():
+                try:
+                    stuck.sendall(request_bytes("POST", "/v1/price", big, NDJSON.items()))
+                except OSError:  # cut off before all of it was taken
+                    pass
+
+            sender = threading.Thread(target=send_body)
+            sender.start()
+            # The head of its answer says the batch holds the only place...
+            head = b""
+            while b"\r\n\r\n" not in head:
+                got = stuck.recv(1)
+                self.assertTrue(got, "closed before the answer's head")
+                head += got
+            self.assertEqual(status_of(head), 200)
+            self.assertEqual(server.request("POST", "/v1/price", claims[0], NDJSON)[0], 503)
+            # ... until its answer's write outlasts the idle timeout; then the
+            # place is free.
+            status, deadline = 503, time.monotonic() + 30
+            while status != 200 and time.monotonic() < deadline:
+                time.sleep(0.1)
+                status, _, body = server.request("POST", "/v1/price", claims[0], NDJSON)
+            self.assertEqual((status, body), (200, rows[0]))
+            answer = receive_all(stuck, 10)
+            self.assertFalse(answer.endswith(b"\r\n0\r\n\r\n"), "a cut-off answer looks complete")
+            sender.join(timeout=30)
+            stuck.close()
 
     def test_single_claims_are_answered_while_a_large_batch_runs(self):
         claims, rows = claims_and_rows()

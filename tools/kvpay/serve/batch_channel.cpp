@@ -6,9 +6,11 @@
 namespace kvpay::serve {
 
 void BatchChannel::wake(std::unique_lock<std::mutex>& lock) {
+  if (wake_posted_ || !wake_) return;
+  wake_posted_ = true;
   std::function<void()> wake = wake_;
   lock.unlock();
-  if (wake) wake();
+  wake();
 }
 
 long BatchChannel::read(char* dest, std::size_t n, std::string& error) {
@@ -32,11 +34,13 @@ long BatchChannel::read(char* dest, std::size_t n, std::string& error) {
       return static_cast<long>(k);
     }
     if (body_end_) return 0;
-    cv_.wait(lock);
+    ++body_waiters_;
+    body_cv_.wait(lock);
+    --body_waiters_;
   }
 }
 
-bool BatchChannel::give_body(std::string_view bytes, bool last) {
+bool BatchChannel::give_body(std::string_view bytes, bool last, bool more_soon) {
   std::lock_guard lock(mutex_);
   if (body_read_ > 0 && body_read_ >= body_.size() / 2) {  // what was read makes room
     body_.erase(0, body_read_);
@@ -44,10 +48,11 @@ bool BatchChannel::give_body(std::string_view bytes, bool last) {
   }
   body_.append(bytes);
   body_end_ = last;
-  cv_.notify_all();
-  if (last) return false;
-  paused_ = body_.size() - body_read_ >= most_unread_;
-  return !paused_;
+  const std::size_t unread = body_.size() - body_read_;
+  paused_ = !last && unread >= most_unread_;
+  if (body_waiters_ > 0 && (last || paused_ || !more_soon || unread >= most_unread_ / 4))
+    body_cv_.notify_one();
+  return !last && !paused_;
 }
 
 void BatchChannel::begin(std::string_view content_type) {
@@ -67,15 +72,42 @@ void BatchChannel::refuse(unsigned status, std::string message) {
 
 bool BatchChannel::send(std::string_view bytes) {
   std::unique_lock lock(mutex_);
-  cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
+  ++room_waiters_;
+  room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
+  --room_waiters_;
   if (failed_) return false;
+  if (writer_) {
+    // Sends come one at a time (from the thread that delivers the answer
+    // in order, then finish), and the writer is never replaced once set:
+    // it is written through outside the lock.
+    SocketWriter& writer = *writer_;
+    lock.unlock();
+    const bool written = writer.write_chunk(bytes);
+    lock.lock();
+    if (written) {
+      work_.sent_directly += bytes.size();
+    } else {
+      // The connection closes at once rather than wait on the body.
+      work_.write_failed = true;
+      wake(lock);
+    }
+    return written;
+  }
   work_.unsent.append(bytes);
   wake(lock);
   return true;
 }
 
+bool BatchChannel::write_directly(std::unique_ptr<SocketWriter>& writer) {
+  std::lock_guard lock(mutex_);
+  if (failed_ || work_.finished || !work_.unsent.empty() || in_flight_ > 0) return false;
+  writer_ = std::move(writer);
+  return true;
+}
+
 void BatchChannel::finish(bool ok) {
   std::unique_lock lock(mutex_);
+  if (writer_) writer_->close();  // no more writes: the connection has its socket alone
   work_.finished = true;
   work_.ok = ok;
   wake(lock);
@@ -83,16 +115,20 @@ void BatchChannel::finish(bool ok) {
 
 BatchChannel::Work BatchChannel::take_work() {
   std::lock_guard lock(mutex_);
+  wake_posted_ = false;
   Work w = std::move(work_);
   work_ = Work{};
+  work_.unsent.swap(spare_);
   in_flight_ += w.unsent.size();
   return w;
 }
 
-void BatchChannel::sent(std::size_t bytes) {
+void BatchChannel::sent(std::string& buffer) {
   std::lock_guard lock(mutex_);
-  in_flight_ -= std::min(bytes, in_flight_);
-  cv_.notify_all();
+  in_flight_ -= std::min(buffer.size(), in_flight_);
+  buffer.clear();
+  if (buffer.capacity() > spare_.capacity()) buffer.swap(spare_);
+  if (room_waiters_ > 0) room_cv_.notify_all();
 }
 
 void BatchChannel::fail() {
@@ -100,7 +136,8 @@ void BatchChannel::fail() {
   std::lock_guard lock(mutex_);
   failed_ = true;
   dropped.swap(wake_);
-  cv_.notify_all();
+  body_cv_.notify_all();
+  room_cv_.notify_all();
 }
 
 }  // namespace kvpay::serve

@@ -2,16 +2,20 @@
 // asynchronously, and the thread that prices the batch, which reads and
 // writes as if from a file. The connection reads the body ahead of the
 // pricer until most_unread bytes wait, and the pricer waits while
-// most_unsent bytes of its answer are unsent, so a batch holds a bounded
-// part of its body and of its answer, whatever its size.
+// most_unsent bytes of its answer are unsent (or, once the connection has
+// handed it the socket, while the socket takes no more), so a batch holds
+// a bounded part of its body and of its answer, whatever its size.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "serve/socket_writer.h"
 
 namespace kvpay::serve {
 
@@ -31,7 +35,9 @@ class BatchChannel {
   void begin(std::string_view content_type);
   // Refuses the batch before any of the answer was sent (a bad CSV header).
   void refuse(unsigned status, std::string message);
-  // Queues answer bytes; false once the connection failed.
+  // Queues answer bytes, or once the connection handed over its socket
+  // writes them there as a chunk; false once the connection failed or the
+  // write did.
   bool send(std::string_view bytes);
   // The answer is complete (ok), or broke off and must not look complete.
   void finish(bool ok);
@@ -44,35 +50,54 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;     // answer bytes to send now
-    bool finished = false;  // after unsent: the answer is over
+    std::string unsent;             // answer bytes to send now
+    std::size_t sent_directly = 0;  // answer bytes the pricer wrote since
+    bool write_failed = false;      // the pricer's write failed: close
+    bool finished = false;          // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.
   Work take_work();
-  // Body bytes that arrived; last at the end of the body. True when the
-  // connection should read on at once; else it waits for wants_body.
-  bool give_body(std::string_view bytes, bool last);
-  // That many of the unsent bytes taken were sent.
-  void sent(std::size_t bytes);
+  // Body bytes that arrived; last at the end of the body. more_soon: more
+  // are there to be read at once, so a waiting pricer is woken only once
+  // a good part of the buffer is filled (each wake costs the connection's
+  // thread a system call). True when the connection should read on at
+  // once; else it waits for wants_body.
+  bool give_body(std::string_view bytes, bool last, bool more_soon = false);
+  // The unsent bytes taken in buffer were sent; its storage is kept for
+  // later answer bytes, so that a large buffer is not allocated for each.
+  void sent(std::string& buffer);
   // The connection failed or closed: the pricer's reads and sends fail.
   void fail();
+  // From now on the pricer writes its answer bytes through writer itself;
+  // false (writer unused) while answer bytes wait for the connection, which
+  // sends those first and may then try again.
+  bool write_directly(std::unique_ptr<SocketWriter>& writer);
 
  private:
+  // Hands over to the connection, unless a hand-over is already on its
+  // way (it takes all the work there is when it comes).
   void wake(std::unique_lock<std::mutex>& lock);
 
   std::function<void()> wake_;
   const std::size_t most_unread_;
   const std::size_t most_unsent_;
   std::mutex mutex_;
-  std::condition_variable cv_;
-  std::string body_;  // arrived, not yet read
+  // The pricer waits for body bytes on one, for room in the answer on the
+  // other; each is notified only when it is waited on, so that the
+  // connection's thread makes no futex call for every block it hands over.
+  std::condition_variable body_cv_, room_cv_;
+  int body_waiters_ = 0, room_waiters_ = 0;
+  bool wake_posted_ = false;  // a hand-over not yet taken
+  std::string body_;          // arrived, not yet read
   std::size_t body_read_ = 0;
   bool paused_ = false;  // the connection stopped reading, the buffer full
   bool body_end_ = false;
   bool failed_ = false;
   Work work_;
-  std::size_t in_flight_ = 0;  // bytes taken by the connection, not yet sent
+  std::size_t in_flight_ = 0;             // bytes taken by the connection, not yet sent
+  std::string spare_;                     // storage for the next unsent bytes
+  std::unique_ptr<SocketWriter> writer_;  // set once the pricer writes itself
 };
 
 }  // namespace kvpay::serve

@@ -13,6 +13,9 @@
 namespace kvpay::serve {
 namespace {
 
+// The body is read from the socket up to kBodyRead bytes at a time, and
+// handed to the pricer in blocks of up to kBodyBlock.
+constexpr std::size_t kBodyRead = 1024 * 1024;
 constexpr std::size_t kBodyBlock = 256 * 1024;
 // A batch's body bytes read ahead of its pricer, at most.
 constexpr std::size_t kMostUnread = std::size_t{2} << 20;
@@ -22,6 +25,16 @@ constexpr std::chrono::seconds kLinger{1};
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 // A batch's answer bytes not yet sent, beyond which its pricer waits.
 constexpr std::size_t kMostUnsent = std::size_t{2} << 20;
+
+// A write's completion condition: all of its size bytes, each system call
+// offered all that are left (the library's own offers 64 KiB at a time,
+// which for a batch's answer is a system call and a wait for the socket
+// every 64 KiB).
+auto whole(std::size_t size) {
+  return [size](const beast::error_code& ec, std::size_t done) -> std::size_t {
+    return ec || done >= size ? 0 : size - done;
+  };
+}
 
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
@@ -272,6 +285,9 @@ void Session::next_request() {
   head_.reset();
   claim_.reset();
   batch_.reset();
+  // A batch's large buffers are not kept by a connection that waits.
+  std::string().swap(block_);
+  if (buffer_.capacity() > kBodyBlock) buffer_.shrink_to_fit();
   wait_for_request(context_.options.idle_timeout);
 }
 
@@ -340,9 +356,11 @@ void Session::begin_batch() {
   batch_.emplace(std::move(*head_));
   head_.reset();
   batch_->body_limit(kNoLimit);
+  batch_->eager(true);
   wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ =
       false;
   body_started_ = false;
+  direct_ = false;
   pending_.clear();
   sent_bytes_ = 0;
   read_batch_body();
@@ -362,46 +380,74 @@ void Session::pump() {
     refused_status_ = w.status;
     refused_message_ = w.message;
   }
-  pending_ += w.unsent;
+  sent_bytes_ += w.sent_directly;
+  if (w.write_failed) return batch_broken(0, {});
+  if (pending_.empty())
+    pending_.swap(w.unsent);
+  else
+    pending_ += w.unsent;
   if (w.finished) {
     finished_ = true;
     finished_ok_ = w.ok;
   }
   if (wants_body_ && !reading_) read_batch_body();
-  if (!writing_) write_batch();
+  if (phase_ == Phase::batch && !writing_) write_batch();
 }
 
+// Parses the buffered bytes of the body into blocks and hands them to the
+// pricer, then reads more from the socket: large reads straight into the
+// connection's buffer, rather than the parser's own small ones, so that a
+// large body costs few system calls on the connection's thread.
 void Session::read_batch_body() {
   wants_body_ = false;
-  if (batch_->is_done()) {
+  for (;;) {
+    beast::error_code ec;
+    const std::size_t got = parse_batch_body(ec);
+    if (ec) return batch_broken(400, "malformed request: " + ec.message());
+    const bool done = batch_->is_done();
+    if (got == 0 && !done) break;  // every buffered byte parsed
     body_started_ = true;
-    channel_->give_body({}, true);
-    return;
+    beast::error_code ignored;
+    const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
+    if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) return;
   }
   reading_ = true;
+  stream_.expires_after(context_.options.idle_timeout);
+  stream_.async_read_some(buffer_.prepare(kBodyRead),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            self->buffer_.commit(n);
+                            self->on_batch_body(ec);
+                          });
+}
+
+std::size_t Session::parse_batch_body(beast::error_code& ec) {
   block_.resize(kBodyBlock);
   auto& body = batch_->get().body();
   body.data = block_.data();
   body.size = block_.size();
-  stream_.expires_after(context_.options.idle_timeout);
-  http::async_read_some(
-      stream_, buffer_, *batch_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_batch_body(ec); });
+  while (buffer_.size() > 0 && body.size > 0 && !batch_->is_done()) {
+    const std::size_t used = batch_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec == http::error::need_more || ec == http::error::need_buffer) {
+      ec = {};
+      break;
+    }
+    if (ec) return 0;
+    if (used == 0) break;
+  }
+  return block_.size() - body.size;
 }
 
 void Session::on_batch_body(beast::error_code ec) {
   reading_ = false;
   if (phase_ != Phase::batch) return;
-  if (ec == http::error::need_buffer) ec = {};
+  if (ec == net::error::eof) batch_->put_eof(ec);  // a body cut short is malformed
   if (ec) {
     if (ec == beast::error::timeout) return batch_broken(408, "the body did not arrive in time");
     if (peer_gone(ec)) return batch_broken(0, {});
     return batch_broken(400, "malformed request: " + ec.message());
   }
-  const std::size_t got = block_.size() - batch_->get().body().size;
-  body_started_ = true;
-  if (channel_->give_body(std::string_view(block_.data(), got), batch_->is_done()))
-    read_batch_body();
+  read_batch_body();
   pump();
 }
 
@@ -447,17 +493,28 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
-    net::async_write(stream_, http::make_chunk(net::buffer(sending_)),
+    const auto chunk = http::make_chunk(net::buffer(sending_));
+    net::async_write(stream_, chunk, whole(net::buffer_size(chunk)),
                      [self](beast::error_code ec, std::size_t) {
                        self->writing_ = false;
                        if (ec) return self->batch_broken(0, {});
                        self->sent_bytes_ += self->sending_.size();
-                       self->channel_->sent(self->sending_.size());
+                       self->channel_->sent(self->sending_);
                        self->pump();
                      });
     return;
   }
-  if (!finished_) return;
+  if (!finished_) {
+    // Nothing waits to be sent: the pricer writes the rest of the answer
+    // itself, and this thread goes on reading the body.
+    if (!direct_) {
+      auto writer = std::make_unique<SocketWriter>(
+          stream_.socket().native_handle(),
+          std::chrono::duration_cast<std::chrono::milliseconds>(context_.options.idle_timeout));
+      direct_ = writer->valid() && channel_->write_directly(writer);
+    }
+    return;
+  }
   if (!finished_ok_) return batch_broken(0, {});
   writing_ = true;
   if (!batch_->is_done()) keep_alive_ = false;

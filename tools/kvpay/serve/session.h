@@ -48,6 +48,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void begin_batch();
   void pump();
   void read_batch_body();
+  // The body bytes buffered, parsed into block_: their count.
+  std::size_t parse_batch_body(beast::error_code& ec);
   void on_batch_body(beast::error_code ec);
   void write_batch();
   void batch_broken(unsigned status, std::string_view message);
@@ -93,6 +95,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool begun_ = false, head_sent_ = false, finished_ = false, finished_ok_ = false;
   bool refused_ = false;
   bool body_started_ = false;  // a block of the body was read
+  bool direct_ = false;        // the pricer writes the answer's chunks itself
   unsigned refused_status_ = 0;
   std::string refused_message_;
   std::string pending_, sending_;
