@@ -12,7 +12,7 @@ import threading
 import time
 import unittest
 
-from serve_support import Server, example, priced, read, receive_all, status_of
+from serve_support import Server, example, priced, read, read_head, receive_all, status_of
 
 JSON = {"Content-Type": "application/json"}
 NDJSON = {"Content-Type": "application/x-ndjson"}
@@ -265,16 +265,11 @@ class Limits(unittest.TestCase):
             stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
             stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                             b"Content-Length: 100000\r\n\r\n" + claims[0])
-            # The stalled batch takes the only place once the server has
-            # read its head, which a loaded machine may take a while to do;
-            # until then a batch is still priced (200).
-            deadline = time.monotonic() + 10
-            while True:
-                status, headers, _ = server.request("POST", "/v1/price", claims[0],
-                                                    {"Content-Type": "application/x-ndjson"})
-                if status != 200 or time.monotonic() > deadline:
-                    break
-                time.sleep(0.02)
+            # The head of its answer says the stalled batch holds the only
+            # place.
+            self.assertEqual(status_of(read_head(stalled)), 200)
+            status, headers, _ = server.request("POST", "/v1/price", claims[0],
+                                                {"Content-Type": "application/x-ndjson"})
             self.assertEqual(status, 503)
             self.assertEqual(headers.get("retry-after"), "1")
             self.assertEqual(server.price(claims[1])[2], rows[1])
@@ -311,12 +306,7 @@ class Limits(unittest.TestCase):
             sender = threading.Thread(target=send_body)
             sender.start()
             # The head of its answer says the batch holds the only place...
-            head = b""
-            while b"\r\n\r\n" not in head:
-                got = stuck.recv(1)
-                self.assertTrue(got, "closed before the answer's head")
-                head += got
-            self.assertEqual(status_of(head), 200)
+            self.assertEqual(status_of(read_head(stuck)), 200)
             self.assertEqual(server.request("POST", "/v1/price", claims[0], NDJSON)[0], 503)
             # ... until its answer's write outlasts the idle timeout; then the
             # place is free.

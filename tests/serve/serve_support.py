@@ -166,6 +166,18 @@ def receive_all(s, timeout):
     return bytes(out)
 
 
+def read_head(sock):
+    """The head of the answer arriving on a socket, read a byte at a time so
+    that nothing after it is taken."""
+    head = b""
+    while b"\r\n\r\n" not in head:
+        got = sock.recv(1)
+        if not got:
+            raise AssertionError("closed before the answer's head: %r" % head)
+        head += got
+    return head
+
+
 def status_of(raw_answer):
     """The status code of the first answer in raw bytes, or None."""
     if not raw_answer.startswith(b"HTTP/1.1 "):
