@@ -50,12 +50,18 @@ class BatchPricer {
   // layout().inputs), for a writer of chosen columns.
   explicit BatchPricer(const RowWriter& writer, bool keep_unread = false,
                        const std::vector<std::size_t>& kept = {})
-      : writer_(writer), keep_unread_(keep_unread) {
-    if (!kept.empty()) kept_.emplace(kept);
-  }
+      : writer_(writer), keep_unread_(keep_unread), kept_(kept_reader(kept)) {}
   void run(const PriceJob& job, PriceResult& result);
 
  private:
+  // Made in place rather than emplaced afterwards: GCC's sanitizer builds
+  // take the reset of the empty optional before an emplace for a read of
+  // uninitialised memory.
+  static std::optional<KeptReader> kept_reader(const std::vector<std::size_t>& kept) {
+    if (kept.empty()) return std::nullopt;
+    return std::optional<KeptReader>(std::in_place, kept);
+  }
+
   const RowWriter& writer_;
   bool keep_unread_;
   ClaimReader reader_;
