@@ -2,6 +2,7 @@
 
 #include "common/decimal_text.h"
 #include "common/messages.h"
+#include "common/name_list.h"
 #include "compare/compare_rows.h"
 
 namespace kvpay::cli {
@@ -15,40 +16,25 @@ __int128 power_of_ten(int n) {
   return p;
 }
 
-std::string field_names() {
-  std::string names;
-  for (const ComparedColumn& c : compared_columns()) {
-    if (c.field == nullptr) continue;
-    if (!names.empty()) names += ", ";
-    names += c.name;
-  }
-  return names;
-}
-
 }  // namespace
 
 CompareSettings::CompareSettings() : compared(compared_columns().size(), true) {}
 
 std::string choose_fields(std::string_view list, CompareSettings& settings) {
   const auto& columns = compared_columns();
+  std::vector<std::size_t> named;
+  const std::string problem =
+      choose_names(list, "output field", "kvpay columns lists them", named,
+                   [&](std::string_view name, std::size_t& found) {
+                     for (found = 0; found < columns.size(); ++found)
+                       if (columns[found].field != nullptr && columns[found].name == name)
+                         return true;
+                     return false;
+                   });
+  if (!problem.empty()) return "--fields: " + problem;
   std::vector<bool> chosen(columns.size(), false);
   for (std::size_t i = 0; i < columns.size(); ++i) chosen[i] = columns[i].field == nullptr;
-  std::vector<bool> named(columns.size(), false);
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    const std::string_view name = list.substr(0, comma);
-    std::size_t found = columns.size();
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      if (columns[i].field != nullptr && columns[i].name == name) found = i;
-    if (name.empty()) return "--fields: an empty field name";
-    if (found == columns.size())
-      return "--fields: " + quoted(name) + " is not an output field; the fields are " +
-             field_names();
-    if (named[found]) return "--fields: " + quoted(name) + " is named twice";
-    named[found] = chosen[found] = true;
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
+  for (std::size_t i : named) chosen[i] = true;
   settings.compared = std::move(chosen);
   settings.fields_chosen = true;
   return {};
