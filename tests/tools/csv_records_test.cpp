@@ -10,51 +10,30 @@
 #include "input/convert.h"
 #include "input/csv_input.h"
 
+#include "claim_read.h"
+
 namespace kvpay::cli {
 namespace {
 
-struct Read {
-  std::string problem;
-  bool has_id = false;
-  std::string id;
-  std::string records;  // the three records end to end, when read
-  bool operator==(const Read&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Read& r) {
-  return os << "{'" << r.problem << "', id " << r.has_id << " '" << r.id << "'}";
-}
-
-std::string bytes_of(const ClaimRecords& r) {
-  return std::string(r.claim.data(), r.claim.size()) +
-         std::string(r.provider.data(), r.provider.size()) +
-         std::string(r.wage_index.data(), r.wage_index.size());
-}
+using test::ClaimRead;
 
 // Through values, then records: the reference.
-Read by_values(const CsvColumns& columns, const std::string& row_text) {
+ClaimRead by_values(const CsvColumns& columns, const std::string& row_text) {
   std::vector<std::string> fields;
   InputRow row;
-  Read out;
-  out.problem = columns.to_row(row_text, fields, row);
-  out.has_id = row.has_id;
-  out.id = row.id;
-  if (!out.problem.empty()) return out;
-  ClaimRecords records;
-  out.problem = to_records(row, records);
-  if (out.problem.empty()) out.records = bytes_of(records);
-  return out;
+  std::string problem = columns.to_row(row_text, fields, row);
+  return test::through_named_values(std::move(problem), row);
 }
 
-Read straight(const CsvColumns& columns, const std::string& row_text) {
+ClaimRead straight(const CsvColumns& columns, const std::string& row_text) {
   std::vector<std::string> fields{"left", "over"};
   ClaimRecords records;
   records.claim.fill('x');  // whatever an earlier row left
-  Read out;
+  ClaimRead out;
   out.has_id = true;
   out.id = "stale";
   out.problem = columns.to_records(row_text, fields, records, out.has_id, out.id);
-  if (out.problem.empty()) out.records = bytes_of(records);
+  if (out.problem.empty()) out.records = test::bytes_of(records);
   return out;
 }
 
@@ -103,7 +82,7 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
     ASSERT_EQ(columns.read_header(file.header), "") << file.header;
     ASSERT_TRUE(columns.reads_claims());
     for (const std::string& row : file.rows) {
-      const Read want = by_values(columns, row);
+      const ClaimRead want = by_values(columns, row);
       EXPECT_EQ(straight(columns, row), want) << file.header << "\n" << row;
     }
   }

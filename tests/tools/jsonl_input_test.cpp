@@ -8,6 +8,7 @@
 
 #include "input/convert.h"
 
+#include "claim_read.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -140,44 +141,16 @@ TEST(JsonlReader, TextAfterTheObjectKeepsItsId) {
   }
 }
 
-// What a line gives: the problem, the id, and the records when it is read.
-struct Read {
-  std::string problem;
-  bool has_id = false;
-  std::string id;
-  std::string records;  // claim, provider and wage index bytes; "" when refused
-
-  bool operator==(const Read&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Read& r) {
-  return os << "{problem '" << r.problem << "', id " << (r.has_id ? r.id : "none") << ", "
-            << r.records.size() << " record bytes}";
-}
-
-std::string bytes_of(const ClaimRecords& r) {
-  return std::string(r.claim.data(), r.claim.size()) +
-         std::string(r.provider.data(), r.provider.size()) +
-         std::string(r.wage_index.data(), r.wage_index.size());
-}
-
 // Through the named values, as other commands read a line.
-Read through_named_values(JsonlReader& reader, std::string_view line) {
+ClaimRead through_named_values(JsonlReader& reader, std::string_view line) {
   InputRow row;
-  Read out;
-  out.problem = reader.to_row(line, row);
-  out.has_id = row.has_id;
-  out.id = row.id;
-  if (!out.problem.empty()) return out;
-  ClaimRecords records;
-  out.problem = to_records(row, records);
-  if (out.problem.empty()) out.records = bytes_of(records);
-  return out;
+  std::string problem = reader.to_row(line, row);
+  return test::through_named_values(std::move(problem), row);
 }
 
-Read straight_into_records(JsonlReader& reader, std::string_view line) {
+ClaimRead straight_into_records(JsonlReader& reader, std::string_view line) {
   ClaimRecords records;
-  Read out;
+  ClaimRead out;
   out.problem = reader.to_records(line, records, out.has_id, out.id);
   if (out.problem.empty()) out.records = bytes_of(records);
   return out;
