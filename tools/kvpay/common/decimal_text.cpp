@@ -77,7 +77,36 @@ void fill_zeros(char* dest, std::size_t n) {
 
 }  // namespace
 
+bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p == '0') ++p;
+  const char* const whole = p;
+  while (p != end && is_digit(*p)) ++p;
+  const std::size_t whole_size = static_cast<std::size_t>(p - whole);
+  const bool whole_digits_seen = p != text.data();
+  const char* fraction = p;
+  if (p != end) {
+    if (*p != '.') return false;
+    fraction = ++p;
+    while (p != end && is_digit(*p)) ++p;
+    if (p != end) return false;
+  }
+  const std::size_t fraction_size = static_cast<std::size_t>(end - fraction);
+  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
+  const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;
+  if ((!whole_digits_seen && fraction_size == 0) || fraction_size > decimals ||
+      whole_size > whole_digits)
+    return false;
+  fill_zeros(dest, static_cast<std::size_t>(f.width));
+  char* q = dest + (whole_digits - whole_size);
+  for (const char* c = whole; c != whole + whole_size; ++c) *q++ = *c;
+  for (const char* c = fraction; c != end; ++c) *q++ = *c;
+  return true;
+}
+
 std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest) {
+  if (put_plain_decimal(text, f, dest)) return {};
   // One pass over the text: [-]digits[.digits], with digits on at least one
   // side of the point. Plain loops and pointers: numbers are a few bytes.
   const char* p = text.data();

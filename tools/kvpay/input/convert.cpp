@@ -183,7 +183,25 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
             : is_date(f)    ? Rule::date
                             : Rule::text) {}
 
-std::string FieldPlacer::put(std::string_view text, char* dest) const {
+bool FieldPlacer::put_plain(std::string_view text, char* dest) const {
+  switch (rule_) {
+    case Rule::codes:
+      return false;
+    case Rule::digits: {
+      const std::string_view s = trim(text);
+      return s.empty() || put_plain_decimal(s, *field_, dest);
+    }
+    case Rule::date:
+      return text.empty() || to_date(text, dest);
+    case Rule::text:
+      if (text.size() > static_cast<std::size_t>(field_->width) || !printable(text)) return false;
+      for (std::size_t i = 0; i < text.size(); ++i) dest[i] = text[i];  // a few bytes
+      return true;
+  }
+  return false;
+}
+
+std::string FieldPlacer::put_checked(std::string_view text, char* dest) const {
   switch (rule_) {
     case Rule::codes:
       return put_code_text(*field_, text, dest);
