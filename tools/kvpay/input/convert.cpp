@@ -115,6 +115,32 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
   return problem;
 }
 
+// put_code_text for codes that it places as they stand: none with a blank
+// at either end, a byte that is not printable ASCII or more characters than
+// an entry holds, and no more than the entries. Returns false for any other
+// text, which put_code_text judges; the codes placed by then are those that
+// it places too. (Out of line, as put_code_text: FieldPlacer::put_plain
+// stays small.)
+[[gnu::noinline]] bool put_plain_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  for (std::size_t i = 0;; ++i) {
+    const char* const from = p;
+    while (p != end && *p != ';') ++p;
+    const std::string_view code(from, static_cast<std::size_t>(p - from));
+    if (!code.empty()) {
+      if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
+          !printable(code))
+        return false;
+      for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+    }
+    if (p == end) return true;
+    ++p;
+  }
+}
+
 // put_codes for the items of a list.
 template <class Item>
 std::string put_code_list(const kvpay_field& f, std::span<const Item> items, char* dest) {
@@ -186,7 +212,7 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
 bool FieldPlacer::put_plain(std::string_view text, char* dest) const {
   switch (rule_) {
     case Rule::codes:
-      return false;
+      return put_plain_code_text(*field_, text, dest);
     case Rule::digits: {
       const std::string_view s = trim(text);
       return s.empty() || put_plain_decimal(s, *field_, dest);

@@ -80,9 +80,9 @@ class FieldPlacer {
  private:
   enum class Rule : std::uint8_t { codes, digits, date, text };
   // put for a value that meets every rule of the field as it stands, which
-  // builds no message: places it and returns true. Returns false, placing
-  // nothing, for any other value (and for every list of codes), which
-  // put_checked places or refuses.
+  // builds no message: places it and returns true. Returns false for any
+  // other value, which put_checked places or refuses; having placed nothing,
+  // or (a list of codes) only codes that put_checked places the same.
   bool put_plain(std::string_view text, char* dest) const;
   std::string put_checked(std::string_view text, char* dest) const;
   const kvpay_field* field_;
