@@ -1,5 +1,6 @@
 #include "input/convert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -28,12 +29,6 @@ bool printable(std::string_view s) {
   return true;
 }
 
-bool digits(std::string_view s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 int days_in_month(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -43,22 +38,25 @@ int days_in_month(int year, int month) {
 // YYYYMMDD or YYYY-MM-DD, a real calendar date, as the 8 characters YYYYMMDD.
 bool to_date(std::string_view s, char* dest) {
   char ymd[8];
-  if (s.size() == 8 && digits(s)) {
+  if (s.size() == 8) {
     std::memcpy(ymd, s.data(), 8);
-  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) &&
-             digits(s.substr(5, 2)) && digits(s.substr(8, 2))) {
+  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
     std::memcpy(ymd, s.data(), 4);
     std::memcpy(ymd + 4, s.data() + 5, 2);
     std::memcpy(ymd + 6, s.data() + 8, 2);
   } else {
     return false;
   }
-  auto number = [&](int from, int n) {
-    int v = 0;
-    for (int i = from; i < from + n; ++i) v = v * 10 + (ymd[i] - '0');
-    return v;
-  };
-  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  // The eight bytes checked as one word: each is a digit when its high
+  // nibble is 3 and adding 6 does not carry out of its low nibble.
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
+  std::uint64_t w;
+  std::memcpy(&w, ymd, 8);
+  if ((w & kHigh) != kThree || ((w + 0x06 * kEachByte) & kHigh) != kThree) return false;
+  auto digit = [&](int i) { return ymd[i] - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
   if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
   std::memcpy(dest, ymd, 8);
   return true;
