@@ -103,8 +103,9 @@ inline char* DecimalWriter::write(char* dest, const char* src) const {
   if (!blocks_) return write_decimal(dest, *field_, src);
   const auto [last, negative] = last_digit(src[width_ - 1], signed_);
   const std::uint64_t lo = load8_(src);
+  // The second word only for a field whose digits reach into it.
   if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
-      (non_digits(load8_(src + 8)) & digits_hi_) != 0)
+      (digits_hi_ != 0 && (non_digits(load8_(src + 8)) & digits_hi_) != 0))
     return nullptr;
 
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
