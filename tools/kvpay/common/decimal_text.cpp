@@ -78,30 +78,38 @@ void fill_zeros(char* dest, std::size_t n) {
 }  // namespace
 
 bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (p != end && *p == '0') ++p;
-  const char* const whole = p;
-  while (p != end && is_digit(*p)) ++p;
-  const std::size_t whole_size = static_cast<std::size_t>(p - whole);
-  const bool whole_digits_seen = p != text.data();
-  const char* fraction = p;
-  if (p != end) {
-    if (*p != '.') return false;
-    fraction = ++p;
-    while (p != end && is_digit(*p)) ++p;
-    if (p != end) return false;
-  }
-  const std::size_t fraction_size = static_cast<std::size_t>(end - fraction);
-  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
-  const std::size_t whole_digits = static_cast<std::size_t>(f.width) - decimals;
-  if ((!whole_digits_seen && fraction_size == 0) || fraction_size > decimals ||
-      whole_size > whole_digits)
+  // The text is copied as it is read into '0' bytes, and the field made from
+  // that copy by block copies: the whole part right-aligned before the
+  // implied point, then the fraction after it.
+  const std::size_t n = text.size();
+  if (n == 0 || n > 16 || f.width < 1 || f.width > 16 || f.decimals < 0 || f.decimals > f.width)
     return false;
-  fill_zeros(dest, static_cast<std::size_t>(f.width));
-  char* q = dest + (whole_digits - whole_size);
-  for (const char* c = whole; c != whole + whole_size; ++c) *q++ = *c;
-  for (const char* c = fraction; c != end; ++c) *q++ = *c;
+  constexpr std::uint64_t kZeros = '0' * kEachByte;
+  char in[40];  // the text, then '0' bytes
+  for (std::size_t i = 0; i < sizeof in; i += 8) std::memcpy(in + i, &kZeros, 8);
+  const char* const p = text.data();
+  std::size_t point = n;  // where the point is, if there is one
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    in[i] = c;
+    if (!is_digit(c)) {
+      if (c != '.' || point != n) return false;
+      point = i;
+    }
+  }
+  const std::size_t width = static_cast<std::size_t>(f.width);
+  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
+  const std::size_t whole_digits = width - decimals;
+  const std::size_t after_point = point == n ? n : point + 1;
+  // A digit on at least one side of the point; what is longer (leading
+  // zeros, zeros after the field's decimals) is left to put_decimal.
+  if (n == 1 && point == 0) return false;
+  if (point > whole_digits || n - after_point > decimals) return false;
+  char field[32];
+  for (std::size_t i = 0; i < sizeof field; i += 8) std::memcpy(field + i, &kZeros, 8);
+  std::memcpy(field + (whole_digits - point), in, 16);      // then the point and the fraction
+  std::memcpy(field + whole_digits, in + after_point, 16);  // the fraction, then '0' bytes
+  std::memcpy(dest, field, width);
   return true;
 }
 
