@@ -113,12 +113,25 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
   return problem;
 }
 
-// put_code_text for codes that it places as they stand: none with a blank
-// at either end, a byte that is not printable ASCII or more characters than
-// an entry holds, and no more than the entries. Returns false for any other
-// text, which put_code_text judges; the codes placed by then are those that
-// it places too. (Out of line, as put_code_text: FieldPlacer::put_plain
-// stays small.)
+// One code as put_codes places it when it stands as it is: none with a blank
+// at either end, a byte that is not printable ASCII, more characters than an
+// entry holds (or, kListed, a ';'), and within the entries. Returns false for
+// any other, which put_codes judges.
+template <bool kListed>
+bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std::size_t entries,
+                    char* dest) {
+  if (code.empty()) return true;
+  if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
+      !printable(code) || (kListed && code.find(';') != std::string_view::npos))
+    return false;
+  for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+  return true;
+}
+
+// put_code_text for codes that all stand as they are (put_plain_code).
+// Returns false for any other text, which put_code_text judges; the codes
+// placed by then are those that it places too. (Out of line, as
+// put_code_text: FieldPlacer::put_plain stays small.)
 [[gnu::noinline]] bool put_plain_code_text(const kvpay_field& f, std::string_view s, char* dest) {
   const std::size_t width = static_cast<std::size_t>(entry_width(f));
   const std::size_t entries = static_cast<std::size_t>(f.entries);
@@ -127,16 +140,21 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
   for (std::size_t i = 0;; ++i) {
     const char* const from = p;
     while (p != end && *p != ';') ++p;
-    const std::string_view code(from, static_cast<std::size_t>(p - from));
-    if (!code.empty()) {
-      if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
-          !printable(code))
-        return false;
-      for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
-    }
+    if (!put_plain_code<false>({from, static_cast<std::size_t>(p - from)}, i, width, entries, dest))
+      return false;
     if (p == end) return true;
     ++p;
   }
+}
+
+// The same for the items of a list, which put_code_list judges.
+template <class Item>
+bool put_plain_code_list(const kvpay_field& f, std::span<const Item> items, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!put_plain_code<true>(items[i], i, width, entries, dest)) return false;
+  return true;
 }
 
 // put_codes for the items of a list.
@@ -256,11 +274,13 @@ std::string FieldPlacer::put_number(std::string_view text, char* dest) const {
 
 std::string FieldPlacer::put_list(std::span<const std::string_view> items, char* dest) const {
   if (rule_ != Rule::codes) return "expected a single value, not a list";
+  if (put_plain_code_list(*field_, items, dest)) return {};
   return put_code_list(*field_, items, dest);
 }
 
 std::string FieldPlacer::put_list(std::span<const std::string> items, char* dest) const {
   if (rule_ != Rule::codes) return "expected a single value, not a list";
+  if (put_plain_code_list(*field_, items, dest)) return {};
   return put_code_list(*field_, items, dest);
 }
 
