@@ -23,9 +23,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool printable(char c) { return c >= 0x20 && c <= 0x7e; }
+
 bool printable(std::string_view s) {
   for (char c : s)
-    if (c < 0x20 || c > 0x7e) return false;
+    if (!printable(c)) return false;
   return true;
 }
 
@@ -116,13 +118,14 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
 // One code as put_codes places it when it stands as it is: none with a blank
 // at either end, a byte that is not printable ASCII, more characters than an
 // entry holds (or, kListed, a ';'), and within the entries. Returns false for
-// any other, which put_codes judges.
+// any other, which put_codes judges. (The codes of one text are known to be
+// printable: their text was checked as it was cut.)
 template <bool kListed>
 bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std::size_t entries,
                     char* dest) {
   if (code.empty()) return true;
   if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
-      !printable(code) || (kListed && code.find(';') != std::string_view::npos))
+      (kListed && (!printable(code) || code.find(';') != std::string_view::npos)))
     return false;
   for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
   return true;
@@ -139,7 +142,8 @@ bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std
   const char* const end = p + s.size();
   for (std::size_t i = 0;; ++i) {
     const char* const from = p;
-    while (p != end && *p != ';') ++p;
+    for (; p != end && *p != ';'; ++p)
+      if (!printable(*p)) return false;
     if (!put_plain_code<false>({from, static_cast<std::size_t>(p - from)}, i, width, entries, dest))
       return false;
     if (p == end) return true;
