@@ -81,8 +81,11 @@ bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest) 
   // The text is copied as it is read into '0' bytes, and the field made from
   // that copy by block copies: the whole part right-aligned before the
   // implied point, then the fraction after it.
+  // 1 to 16 bytes into a field of 1 to 16 digits, 0 to all of them decimals
+  // (as unsigned numbers, one comparison each).
   const std::size_t n = text.size();
-  if (n == 0 || n > 16 || f.width < 1 || f.width > 16 || f.decimals < 0 || f.decimals > f.width)
+  if (n - 1 >= 16 || static_cast<unsigned>(f.width - 1) >= 16 ||
+      static_cast<unsigned>(f.decimals) > static_cast<unsigned>(f.width))
     return false;
   constexpr std::uint64_t kZeros = '0' * kEachByte;
   char in[40];  // the text, then '0' bytes

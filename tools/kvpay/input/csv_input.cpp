@@ -149,9 +149,12 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   FieldPlacer::Bases bases;
   FieldPlacer::bases_of(records, bases);
   FirstProblem problem;
+  // (A local: placing makes calls, after which the member would be read
+  // again for every field.)
+  const FieldPlacer* const* const placers = placers_.data();
   std::string form_problem =
       each_field(row_text, fields, has_id, id, [&](std::size_t i, std::string_view text) {
-        const FieldPlacer* placer = placers_[i];
+        const FieldPlacer* placer = placers[i];
         if (placer != nullptr && problem.open(placer->input()))
           problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
       });
