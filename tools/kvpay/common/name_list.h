@@ -33,8 +33,8 @@ inline std::vector<std::string_view> names_of(std::string_view list) {
 // said to be so with its reason instead.
 template <class Found, class Find>
 std::string choose_names(std::string_view list, std::string_view what, std::string_view hint,
-                   std::vector<Found>& chosen, Find&& find, std::string_view refused = {},
-                   std::string_view reason = {}) {
+                         std::vector<Found>& chosen, Find&& find, std::string_view refused = {},
+                         std::string_view reason = {}) {
   chosen.clear();
   std::string unknown, repeated;
   bool empty = false, was_refused = false;
