@@ -26,11 +26,15 @@ void add_problem(std::string& problems, const std::string& problem) {
 
 // Sets the row's identifier, which goes on into JSON output and so must be
 // UTF-8. Returns "" or the problem.
-std::string take_id(std::string_view text, bool& has_id, std::string& id) {
+// (Inline, with the message out of line: every row takes its id, and nearly
+// every id is valid.)
+[[gnu::noinline]] std::string id_problem(std::string_view text) {
+  return "id: " + quoted(text) + " is not valid UTF-8";
+}
+inline std::string take_id(std::string_view text, bool& has_id, std::string& id) {
   bool ascii = true;  // as most identifiers are, which is valid UTF-8
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii && !simdjson::validate_utf8(text.data(), text.size()))
-    return "id: " + quoted(text) + " is not valid UTF-8";
+  if (!ascii && !simdjson::validate_utf8(text.data(), text.size())) return id_problem(text);
   has_id = true;
   id.assign(text);
   return {};
