@@ -67,13 +67,9 @@ std::string split_csv_row(std::string_view row, std::vector<std::string>& fields
   return {};
 }
 
-char* write_csv_field(char* dest, std::string_view field, char delimiter) {
-  bool plain = true;
-  for (char c : field) plain = plain && c != delimiter && c != '"' && c != '\r' && c != '\n';
-  if (plain) {
-    std::memcpy(dest, field.data(), field.size());
-    return dest + field.size();
-  }
+namespace {
+
+char* write_quoted_csv_field(char* dest, std::string_view field) {
   *dest++ = '"';
   for (char c : field) {
     if (c == '"') *dest++ = '"';
@@ -81,6 +77,21 @@ char* write_csv_field(char* dest, std::string_view field, char delimiter) {
   }
   *dest++ = '"';
   return dest;
+}
+
+}  // namespace
+
+char* write_csv_field(char* dest, std::string_view field, char delimiter) {
+  // Copied as it is checked, as most fields need no quotes (a call to memcpy
+  // costs more than their few bytes); one that does is written again over
+  // the copy.
+  char* p = dest;
+  for (char c : field) {
+    if (c == delimiter || c == '"' || c == '\r' || c == '\n')
+      return write_quoted_csv_field(dest, field);
+    *p++ = c;
+  }
+  return p;
 }
 
 void append_csv_field(std::string& out, std::string_view field, char delimiter) {

@@ -34,6 +34,13 @@ inline LastDigit last_digit(char last, bool is_signed) {
 // accepted only when they are zeros. Returns "" on success, else the reason.
 std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest);
 
+// put_decimal for the usual value, digits with at most one point, no sign,
+// no more decimals than the field's and no more digits before the point than
+// it holds: writes it and returns true. Returns false, writing nothing, for
+// any other text, which put_decimal judges. (Placing a row calls this first:
+// it builds no message, so it is cheap to call.)
+bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest);
+
 // Appends the value of the digit field f at src as a decimal with the
 // field's scale ("2017.36", "0.75665", "82540"). Returns false, appending
 // nothing, when the field holds anything but digits (and a sign byte).
@@ -96,8 +103,9 @@ inline char* DecimalWriter::write(char* dest, const char* src) const {
   if (!blocks_) return write_decimal(dest, *field_, src);
   const auto [last, negative] = last_digit(src[width_ - 1], signed_);
   const std::uint64_t lo = load8_(src);
+  // The second word only for a field whose digits reach into it.
   if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
-      (non_digits(load8_(src + 8)) & digits_hi_) != 0)
+      (digits_hi_ != 0 && (non_digits(load8_(src + 8)) & digits_hi_) != 0))
     return nullptr;
 
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8

@@ -1,5 +1,6 @@
 #include "input/convert.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -22,15 +23,11 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+bool printable(char c) { return c >= 0x20 && c <= 0x7e; }
+
 bool printable(std::string_view s) {
   for (char c : s)
-    if (c < 0x20 || c > 0x7e) return false;
-  return true;
-}
-
-bool digits(std::string_view s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
+    if (!printable(c)) return false;
   return true;
 }
 
@@ -43,22 +40,25 @@ int days_in_month(int year, int month) {
 // YYYYMMDD or YYYY-MM-DD, a real calendar date, as the 8 characters YYYYMMDD.
 bool to_date(std::string_view s, char* dest) {
   char ymd[8];
-  if (s.size() == 8 && digits(s)) {
+  if (s.size() == 8) {
     std::memcpy(ymd, s.data(), 8);
-  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-' && digits(s.substr(0, 4)) &&
-             digits(s.substr(5, 2)) && digits(s.substr(8, 2))) {
+  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
     std::memcpy(ymd, s.data(), 4);
     std::memcpy(ymd + 4, s.data() + 5, 2);
     std::memcpy(ymd + 6, s.data() + 8, 2);
   } else {
     return false;
   }
-  auto number = [&](int from, int n) {
-    int v = 0;
-    for (int i = from; i < from + n; ++i) v = v * 10 + (ymd[i] - '0');
-    return v;
-  };
-  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  // The eight bytes checked as one word: each is a digit when its high
+  // nibble is 3 and adding 6 does not carry out of its low nibble.
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
+  std::uint64_t w;
+  std::memcpy(&w, ymd, 8);
+  if ((w & kHigh) != kThree || ((w + 0x06 * kEachByte) & kHigh) != kThree) return false;
+  auto digit = [&](int i) { return ymd[i] - '0'; };
+  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
   if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
   std::memcpy(dest, ymd, 8);
   return true;
@@ -113,6 +113,52 @@ std::string put_codes(const kvpay_field& f, EachCode&& each_code, char* dest) {
   });
   if (used > entries) return std::to_string(used) + " codes; at most " + std::to_string(f.entries);
   return problem;
+}
+
+// One code as put_codes places it when it stands as it is: none with a blank
+// at either end, a byte that is not printable ASCII, more characters than an
+// entry holds (or, kListed, a ';'), and within the entries. Returns false for
+// any other, which put_codes judges. (The codes of one text are known to be
+// printable: their text was checked as it was cut.)
+template <bool kListed>
+bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std::size_t entries,
+                    char* dest) {
+  if (code.empty()) return true;
+  if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
+      (kListed && (!printable(code) || code.find(';') != std::string_view::npos)))
+    return false;
+  for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+  return true;
+}
+
+// put_code_text for codes that all stand as they are (put_plain_code).
+// Returns false for any other text, which put_code_text judges; the codes
+// placed by then are those that it places too. (Out of line, as
+// put_code_text: FieldPlacer::put_plain stays small.)
+[[gnu::noinline]] bool put_plain_code_text(const kvpay_field& f, std::string_view s, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  for (std::size_t i = 0;; ++i) {
+    const char* const from = p;
+    for (; p != end && *p != ';'; ++p)
+      if (!printable(*p)) return false;
+    if (!put_plain_code<false>({from, static_cast<std::size_t>(p - from)}, i, width, entries, dest))
+      return false;
+    if (p == end) return true;
+    ++p;
+  }
+}
+
+// The same for the items of a list, which put_code_list judges.
+template <class Item>
+bool put_plain_code_list(const kvpay_field& f, std::span<const Item> items, char* dest) {
+  const std::size_t width = static_cast<std::size_t>(entry_width(f));
+  const std::size_t entries = static_cast<std::size_t>(f.entries);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!put_plain_code<true>(items[i], i, width, entries, dest)) return false;
+  return true;
 }
 
 // put_codes for the items of a list.
@@ -183,7 +229,25 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
             : is_date(f)    ? Rule::date
                             : Rule::text) {}
 
-std::string FieldPlacer::put(std::string_view text, char* dest) const {
+bool FieldPlacer::put_plain(std::string_view text, char* dest) const {
+  switch (rule_) {
+    case Rule::codes:
+      return put_plain_code_text(*field_, text, dest);
+    case Rule::digits: {
+      const std::string_view s = trim(text);
+      return s.empty() || put_plain_decimal(s, *field_, dest);
+    }
+    case Rule::date:
+      return text.empty() || to_date(text, dest);
+    case Rule::text:
+      if (text.size() > static_cast<std::size_t>(field_->width) || !printable(text)) return false;
+      for (std::size_t i = 0; i < text.size(); ++i) dest[i] = text[i];  // a few bytes
+      return true;
+  }
+  return false;
+}
+
+std::string FieldPlacer::put_checked(std::string_view text, char* dest) const {
   switch (rule_) {
     case Rule::codes:
       return put_code_text(*field_, text, dest);
@@ -214,11 +278,13 @@ std::string FieldPlacer::put_number(std::string_view text, char* dest) const {
 
 std::string FieldPlacer::put_list(std::span<const std::string_view> items, char* dest) const {
   if (rule_ != Rule::codes) return "expected a single value, not a list";
+  if (put_plain_code_list(*field_, items, dest)) return {};
   return put_code_list(*field_, items, dest);
 }
 
 std::string FieldPlacer::put_list(std::span<const std::string> items, char* dest) const {
   if (rule_ != Rule::codes) return "expected a single value, not a list";
+  if (put_plain_code_list(*field_, items, dest)) return {};
   return put_code_list(*field_, items, dest);
 }
 

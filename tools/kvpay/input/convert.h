@@ -65,8 +65,12 @@ class FieldPlacer {
   // The field's first byte.
   char* dest(const Bases& bases) const { return bases[base_] + offset_; }
   // Places text (a CSV field, a JSON string) into the field at dest;
-  // returns "" or the reason.
-  std::string put(std::string_view text, char* dest) const;
+  // returns "" or the reason. (Inline: the usual value is placed without a
+  // string made, returned and looked at.)
+  std::string put(std::string_view text, char* dest) const {
+    if (put_plain(text, dest)) return {};
+    return put_checked(text, dest);
+  }
   // The same for a JSON number as written: only a digit field takes one.
   std::string put_number(std::string_view text, char* dest) const;
   // The same for a JSON array of strings: only a list of codes takes one.
@@ -75,6 +79,12 @@ class FieldPlacer {
 
  private:
   enum class Rule : std::uint8_t { codes, digits, date, text };
+  // put for a value that meets every rule of the field as it stands, which
+  // builds no message: places it and returns true. Returns false for any
+  // other value, which put_checked places or refuses; having placed nothing,
+  // or (a list of codes) only codes that put_checked places the same.
+  bool put_plain(std::string_view text, char* dest) const;
+  std::string put_checked(std::string_view text, char* dest) const;
   const kvpay_field* field_;
   std::size_t input_;
   std::size_t offset_;

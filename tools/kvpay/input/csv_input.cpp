@@ -26,11 +26,15 @@ void add_problem(std::string& problems, const std::string& problem) {
 
 // Sets the row's identifier, which goes on into JSON output and so must be
 // UTF-8. Returns "" or the problem.
-std::string take_id(std::string_view text, bool& has_id, std::string& id) {
+// (Inline, with the message out of line: every row takes its id, and nearly
+// every id is valid.)
+[[gnu::noinline]] std::string id_problem(std::string_view text) {
+  return "id: " + quoted(text) + " is not valid UTF-8";
+}
+inline std::string take_id(std::string_view text, bool& has_id, std::string& id) {
   bool ascii = true;  // as most identifiers are, which is valid UTF-8
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii && !simdjson::validate_utf8(text.data(), text.size()))
-    return "id: " + quoted(text) + " is not valid UTF-8";
+  if (!ascii && !simdjson::validate_utf8(text.data(), text.size())) return id_problem(text);
   has_id = true;
   id.assign(text);
   return {};
@@ -149,9 +153,12 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   FieldPlacer::Bases bases;
   FieldPlacer::bases_of(records, bases);
   FirstProblem problem;
+  // (A local: placing makes calls, after which the member would be read
+  // again for every field.)
+  const FieldPlacer* const* const placers = placers_.data();
   std::string form_problem =
       each_field(row_text, fields, has_id, id, [&](std::size_t i, std::string_view text) {
-        const FieldPlacer* placer = placers_[i];
+        const FieldPlacer* placer = placers[i];
         if (placer != nullptr && problem.open(placer->input()))
           problem.offer(placer->input(), placer->put(text, placer->dest(bases)));
       });

@@ -41,9 +41,9 @@ class CsvWriter final : public RowWriter {
   }
 
   void row(std::string& out, const OutputRow& row) const override {
-    if (row.id != nullptr) append_csv_field(out, *row.id);
     const std::vector<OutputField>& outputs = output_fields();
     if (row.call == nullptr) {
+      if (row.id != nullptr) append_csv_field(out, *row.id);
       out += ",,,";
       append_csv_field(out, row.error);
       out.append(outputs.size(), ',');
@@ -61,9 +61,10 @@ class CsvWriter final : public RowWriter {
             : std::string_view(slow_columns);
     const PaddedCall call(*row.call);
     // Written in place into room for the longest such row, then cut to size.
+    const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
-    out.resize(start + fields_room_ + columns.size());
-    char* p = out.data() + start;
+    out.resize(start + csv_field_room(id.size()) + columns.size() + fields_room_);
+    char* p = write_csv_field(out.data() + start, id);
     std::memcpy(p, columns.data(), columns.size());
     p += columns.size();
     for (const OutputField& f : outputs) {
