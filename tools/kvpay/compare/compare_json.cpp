@@ -22,6 +22,22 @@ void number(std::string& out, const char* name, std::uint64_t n) {
   out += std::to_string(n);
 }
 
+// An array of objects written one a line: open() before the members of
+// each object, close() after the last (just "]" when none was opened).
+class ObjectList {
+ public:
+  explicit ObjectList(std::string& out) : out_(out) { out_ += '['; }
+  void open() {
+    out_ += any_ ? ",\n    {" : "\n    {";
+    any_ = true;
+  }
+  void close() { out_ += any_ ? "\n  ]" : "]"; }
+
+ private:
+  std::string& out_;
+  bool any_ = false;
+};
+
 void place(std::string& out, const RowPlace& p) {
   number(out, "row", p.row);
   out += ',';
@@ -82,14 +98,12 @@ void settings_members(std::string& out, const CompareOutcome& o) {
     number(out, "within_tolerance", o.report.within_tolerance);
     out += ", ";
     key(out, "fields_within_tolerance");
-    out += '[';
-    bool first = true;
+    ObjectList list(out);
     const auto& columns = compared_columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const ColumnTally& t = o.report.columns[i];
       if (t.within_rows == 0) continue;
-      out += first ? "\n    {" : ",\n    {";
-      first = false;
+      list.open();
       key(out, "field");
       append_json_string(out, columns[i].name);
       out += ',';
@@ -99,7 +113,8 @@ void settings_members(std::string& out, const CompareOutcome& o) {
       out += scaled_text(t.within_largest, columns[i].field->decimals);
       out += '}';
     }
-    out += first ? "],\n  " : "\n  ],\n  ";
+    list.close();
+    out += ",\n  ";
   }
 }
 
@@ -107,11 +122,9 @@ void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>
               const char* line_name) {
   out += ",\n  ";
   key(out, name);
-  out += '[';
-  bool first = true;
+  ObjectList list(out);
   for (const UnpairedRow& r : rows) {
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+    list.open();
     number(out, "row", r.row);
     out += ',';
     key(out, "id");
@@ -120,7 +133,7 @@ void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>
     number(out, line_name, r.line);
     out += '}';
   }
-  out += first ? "]" : "\n  ]";
+  list.close();
 }
 
 }  // namespace
@@ -168,13 +181,11 @@ std::string render_json(const CompareOutcome& o) {
   settings_members(out, o);
 
   key(out, "known");
-  out += '[';
+  ObjectList known_list(out);
   const auto& reasons = known_reasons();
-  bool first = true;
   for (std::size_t i = 0; i < reasons.size(); ++i) {
     if (r.known_by_reason[i] == 0) continue;
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+    known_list.open();
     key(out, "code");
     append_json_string(out, reasons[i].code);
     out += ',';
@@ -184,16 +195,15 @@ std::string render_json(const CompareOutcome& o) {
     number(out, "rows", r.known_by_reason[i]);
     out += '}';
   }
-  out += first ? "],\n  " : "\n  ],\n  ";
+  known_list.close();
+  out += ",\n  ";
 
   key(out, "fields");
-  out += '[';
-  first = true;
+  ObjectList field_list(out);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ColumnTally& t = r.columns[i];
     if (t.rows == 0) continue;
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+    field_list.open();
     key(out, "field");
     append_json_string(out, columns[i].name);
     out += ',';
@@ -206,14 +216,13 @@ std::string render_json(const CompareOutcome& o) {
     }
     out += '}';
   }
-  out += first ? "],\n  " : "\n  ],\n  ";
+  field_list.close();
+  out += ",\n  ";
 
   key(out, "rows");
-  out += '[';
-  first = true;
+  ObjectList row_list(out);
   for (const DifferingRow& row : r.shown) {
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+    row_list.open();
     place(out, row.place);
     out += ',';
     key(out, "differences");
@@ -234,14 +243,13 @@ std::string render_json(const CompareOutcome& o) {
     }
     out += "]}";
   }
-  out += first ? "],\n  " : "\n  ],\n  ";
+  row_list.close();
+  out += ",\n  ";
 
   key(out, "known_rows");
-  out += '[';
-  first = true;
+  ObjectList known_row_list(out);
   for (const KnownRow& k : r.known_shown) {
-    out += first ? "\n    {" : ",\n    {";
-    first = false;
+    known_row_list.open();
     place(out, k.place);
     out += ',';
     key(out, "code");
@@ -254,7 +262,7 @@ std::string render_json(const CompareOutcome& o) {
     append_json_string(out, k.other_code);
     out += '}';
   }
-  out += first ? "]" : "\n  ]";
+  known_row_list.close();
   if (o.keyed) {
     unpaired(out, "only_in_claims_rows", o.keyed->claims_only_shown, "claims_line");
     unpaired(out, "only_in_other_rows", o.keyed->other_only_shown, "other_line");
