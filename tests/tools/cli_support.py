@@ -2,6 +2,7 @@
 (--kvpay, --examples, --generator), running the tool, the example files."""
 
 import argparse
+import json
 import os
 import subprocess
 import sys
@@ -32,6 +33,17 @@ def example(name):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def lines_of(path):
+    """The lines of a UTF-8 file, each with its line end."""
+    return read(path).decode("utf-8").splitlines(keepends=True)
+
+
+def compare_json(*args, stdin=None):
+    """Runs `kvpay compare --json`; returns (exit status, the report or None, stderr text)."""
+    status, out, err = kvpay("compare", "--json", *args, stdin=stdin)
+    return status, json.loads(out) if out else None, err
 
 
 class TempDir(unittest.TestCase):

@@ -15,16 +15,7 @@ import subprocess
 import sys
 import unittest
 
-from cli_support import ARGS, TempDir, example, kvpay, main, read
-
-
-def compare_json(*args, stdin=None):
-    status, out, err = kvpay("compare", "--json", *args, stdin=stdin)
-    return status, json.loads(out) if out else None, err
-
-
-def lines_of(path):
-    return read(path).decode("utf-8").splitlines(keepends=True)
+from cli_support import ARGS, TempDir, compare_json, example, kvpay, lines_of, main, read
 
 
 def generated(rows, bad_rows=0.0, fmt="csv", seed=5):

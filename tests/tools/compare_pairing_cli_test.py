@@ -13,16 +13,7 @@ import random
 import subprocess
 import sys
 
-from cli_support import ARGS, TempDir, example, kvpay, main, read
-
-
-def report_of(*args, stdin=None):
-    status, out, err = kvpay("compare", "--json", *args, stdin=stdin)
-    return status, json.loads(out) if out else None, err
-
-
-def lines_of(path):
-    return read(path).decode("utf-8").splitlines(keepends=True)
+from cli_support import ARGS, TempDir, compare_json, example, kvpay, lines_of, main, read
 
 
 def line_of_id(lines, row_id):
@@ -41,8 +32,8 @@ class PairedByKey(TempDir):
         header, *rows = lines_of(example("claims.other.csv"))
         shuffled = [header] + rows[::-1]
         other = self.write("other.csv", "".join(shuffled))
-        _, in_order, _ = report_of("--key", "id", example("claims.csv"), example("claims.other.csv"))
-        status, report, err = report_of("--key", "id", example("claims.csv"), other)
+        _, in_order, _ = compare_json("--key", "id", example("claims.csv"), example("claims.other.csv"))
+        status, report, err = compare_json("--key", "id", example("claims.csv"), other)
         self.assertEqual((status, err), (1, ""))
         self.assertEqual(counts(report), counts(in_order))
         self.assertEqual(report["fields"], in_order["fields"])
@@ -71,7 +62,7 @@ class PairedByKey(TempDir):
         ]
         for name, other_rows, changed, only_claims, only_other, exit_status in cases:
             other = self.write("other.csv", "".join([header] + other_rows))
-            status, report, err = report_of("--key", "id", example("claims.csv"), other)
+            status, report, err = compare_json("--key", "id", example("claims.csv"), other)
             self.assertEqual(status, exit_status, name)
             expected = {"differing": 0, "known_differences": 0, "not_compared": 0, "only_in_claims": 0,
                         "only_in_other": 0, "without_key": {"claims": 0, "other": 0},
@@ -90,7 +81,7 @@ class PairedByKey(TempDir):
     def test_a_claim_whose_key_came_before_is_reported(self):
         claims = lines_of(example("claims.csv"))
         twice = self.write("claims.csv", "".join(claims + claims[3:4]))
-        status, report, err = report_of("--key", "id", twice, example("claims.expected.csv"))
+        status, report, err = compare_json("--key", "id", twice, example("claims.expected.csv"))
         self.assertEqual(status, 1)
         self.assertEqual(report["repeated_key"], {"claims": 1, "other": 0})
         row_id = claims[3].split(",", 1)[0]
@@ -118,7 +109,7 @@ class PairedByKey(TempDir):
     def test_json_lines_on_both_sides(self):
         lines = lines_of(example("claims.expected.jsonl"))
         other = self.write("other.jsonl", "".join(lines[::-1]))
-        status, report, err = report_of("--key", "id", example("claims.jsonl"), other)
+        status, report, err = compare_json("--key", "id", example("claims.jsonl"), other)
         self.assertEqual((status, err), (0, ""))
         self.assertEqual((report["compared"], report["identical"]), (len(lines), len(lines)))
 
@@ -139,13 +130,13 @@ class FieldsAndTolerance(TempDir):
             (["--fields", money, "--tolerance", "0"], 1, 0, money.split(","), 1),
         ]
         for options, differing, within, fields, exit_status in cases:
-            status, report, _ = report_of(*options, claims, other)
+            status, report, _ = compare_json(*options, claims, other)
             self.assertEqual(status, exit_status, options)
             self.assertEqual(report["differing"], differing, options)
             self.assertEqual(report.get("within_tolerance"), within, options)
             self.assertEqual([f["field"] for f in report["fields"]], fields, options)
             self.assertEqual(report["known_differences"], 3, options)
-        status, report, _ = report_of("--tolerance", "0.01", claims, other)
+        status, report, _ = compare_json("--tolerance", "0.01", claims, other)
         self.assertEqual(report["tolerance"], 0.01)
         self.assertEqual([(f["field"], f["rows"], f["largest_difference"]) for f in report["fields_within_tolerance"]],
                          [(f, 1, 0.01) for f in money.split(",")])
