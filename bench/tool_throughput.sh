@@ -1,8 +1,9 @@
 #!/bin/sh
-# The kvpay tool end to end, CSV to CSV, read against the machine's own
-# limits measured in the same run. The claims are a CSV of one million rows
-# from the tool's own generator (tests/tools/gen_claims.py), made once and
-# kept in the build directory.
+# The kvpay tool end to end, CSV to CSV (or JSON Lines to JSON Lines, or
+# records to records, with -f), read against the machine's own limits
+# measured in the same run. The claims are one million rows from the tool's
+# own generator (tests/tools/gen_claims.py), made once and kept in the build
+# directory.
 #
 # For each thread count J (1 and one per core, or those given with -j):
 #   - the machine's scaling: J threads in one process, each pricing records
@@ -17,9 +18,10 @@
 # Each figure is the best of RUNS runs; the load average before and after is
 # printed, since on a shared machine the seconds change with it.
 #
-#   bench/tool_throughput.sh [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j "1 2 4 ..."]
+#   bench/tool_throughput.sh [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j "1 2 4 ..."] [-f csv|jsonl|records]
 #
-# Defaults: build-bench, 1000000 rows, best of 3 runs, threads "1 <nproc>".
+# Defaults: build-bench, 1000000 rows, best of 3 runs, threads "1 <nproc>",
+# CSV. The input and the output are in the format given.
 # The output file goes to a new directory under $TMPDIR (default /tmp).
 set -eu
 
@@ -29,15 +31,23 @@ rows=1000000
 runs=3
 cores=$(nproc)
 threads="1 $cores"
-while getopts b:n:r:j: opt; do
+format=csv
+while getopts b:n:r:j:f: opt; do
   case $opt in
     b) build=$OPTARG ;;
     n) rows=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) threads=$OPTARG ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j \"THREADS...\"]" >&2; exit 2 ;;
+    f) format=$OPTARG ;;
+    *) echo "usage: $0 [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j \"THREADS...\"] [-f csv|jsonl|records]" >&2; exit 2 ;;
   esac
 done
+case $format in
+  csv) extension=csv name="CSV to CSV" ;;
+  jsonl) extension=jsonl name="JSON Lines to JSON Lines" ;;
+  records) extension=dat name="records to records" ;;
+  *) echo "tool_throughput.sh: -f takes csv, jsonl or records, not '$format'" >&2; exit 2 ;;
+esac
 
 tool=$build/tools/kvpay/kvpay
 pricer=$build/bench/kvpay_price_threads
@@ -51,10 +61,10 @@ for f in "$tool" "$pricer"; do
 done
 [ -x /usr/bin/time ] || { echo "tool_throughput.sh: needs GNU time (/usr/bin/time)" >&2; exit 2; }
 
-claims=$build/bench/claims-$rows.csv
+claims=$build/bench/claims-$rows.$extension
 if [ ! -s "$claims" ]; then
   echo "generating $claims ..." >&2
-  python3 "$generator" --rows "$rows" --seed 1 >"$claims.tmp"
+  python3 "$generator" --rows "$rows" --seed 1 --format "$format" >"$claims.tmp"
   mv "$claims.tmp" "$claims"
 fi
 out=$(mktemp -d)
@@ -69,7 +79,7 @@ trap 'rm -rf "$out"' EXIT
 best_of() {
   best=""
   for _ in $(seq "$runs"); do
-    rm -f "$out/priced.csv" "$out/plain"
+    rm -f "$out/priced.$extension" "$out/plain"
     start=$(date +%s%N)
     /usr/bin/time -f "%M" -o "$out/time" "$@" >/dev/null
     end=$(date +%s%N)
@@ -91,7 +101,7 @@ machine() {
   echo "$best"
 }
 
-echo "kvpay price, CSV to CSV, $rows rows, best of $runs; $cores cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "kvpay price, $name, $rows rows, best of $runs; $cores cores; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "output to $out ($(stat -f -c %T "$out") filesystem)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 results=$out/results
@@ -101,9 +111,9 @@ for j in $threads; do
   m=$(machine "$j")
   set -- $(best_of "$tool" price -q --jobs "$j" -o /dev/null "$claims")
   null=$1
-  set -- $(best_of "$tool" price -q --jobs "$j" -o "$out/priced.csv" "$claims")
+  set -- $(best_of "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
   file=$1 rss=$2
-  [ -n "$bytes" ] || bytes=$(wc -c <"$out/priced.csv")
+  [ -n "$bytes" ] || bytes=$(wc -c <"$out/priced.$extension")
   echo "$j $m $null $file $rss" >>"$results"
 done
 set -- $(best_of dd if=/dev/zero of="$out/plain" bs=1M count="$bytes" iflag=count_bytes status=none)

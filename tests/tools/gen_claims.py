@@ -3,16 +3,19 @@
 
   gen_claims.py --rows 1000000 --seed 1 > claims.csv
   gen_claims.py --rows 5000 --format jsonl --bad-rows 0.01 > claims.jsonl
+  gen_claims.py --rows 200000 --format records > claims.dat
 
 The claims mix every outcome: plain and outlier stays, long stays, all
 blends, code categories, and a few claims the routine rejects. With
 --bad-rows a share of the rows cannot be read (a bad number, a wrong number
-of CSV fields, invalid JSON), for tests of row errors. The same seed always
+of CSV fields, invalid JSON, a records line cut short), for tests of row
+errors. The same seed always
 gives the same file.
 """
 
 import argparse
 import json
+import os
 import random
 import sys
 
@@ -81,6 +84,8 @@ def claim(rng, number):
 def spoil(rng, row, fmt):
     """A row that cannot be read; returns the line to write instead."""
     kind = rng.randrange(3)
+    if fmt == "records":
+        return records_line(row)[:-2] + "\n"
     if kind == 0:
         row = dict(row, charges="12x.50")
     elif kind == 1:
@@ -89,7 +94,7 @@ def spoil(rng, row, fmt):
         return csv_line(row).rstrip("\n") + ",extra\n"
     else:
         return jsonl_line(row)[:-3] + "\n"
-    return csv_line(row) if fmt == "csv" else jsonl_line(row)
+    return LINES[fmt](row)
 
 
 def csv_field(value):
@@ -117,6 +122,20 @@ def jsonl_line(row):
     return "{" + ",".join(parts) + "}\n"
 
 
+def records_line(row):
+    """The claim's three input records as one line, as a host passes them
+    (the layout from claim_files, which is done independently of the tool)."""
+    if "claim_files" not in sys.modules:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import claim_files
+
+    claim, provider, wage = claim_files.records(row)
+    return (claim + provider + wage).decode("ascii") + "\n"
+
+
+LINES = {"csv": csv_line, "jsonl": jsonl_line, "records": records_line}
+
+
 def rows_count(text):
     """A number of rows: a whole number, 0 or more."""
     try:
@@ -132,7 +151,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=rows_count, default=1000)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--format", choices=["csv", "jsonl"], default="csv")
+    parser.add_argument("--format", choices=sorted(LINES), default="csv")
     parser.add_argument("--bad-rows", type=float, default=0.0,
                         help="share of rows that cannot be read (0 to 1)")
     args = parser.parse_args()
@@ -141,7 +160,7 @@ def main():
     out = sys.stdout
     if args.format == "csv":
         out.write(",".join(COLUMNS) + "\n")
-    line = csv_line if args.format == "csv" else jsonl_line
+    line = LINES[args.format]
     chunk = []
     for n in range(1, args.rows + 1):
         row = claim(rng, n)

@@ -2,7 +2,7 @@
 """Tests of the claim generator run as the documentation shows it, as an
 executable of its own.
 
-  gen_claims_test.py tests/tools/gen_claims.py
+  gen_claims_test.py tests/tools/gen_claims.py build/tools/kvpay/kvpay
 """
 
 import csv
@@ -13,6 +13,7 @@ import sys
 import unittest
 
 GENERATOR = None  # set by the command line
+KVPAY = None
 
 
 def generate(*args):
@@ -42,7 +43,34 @@ class Generator(unittest.TestCase):
                 self.assertEqual((status, out), (2, ""))
                 self.assertIn("--rows", err)
 
+    def test_records_are_the_claims_of_the_csv(self):
+        # The same seed gives the same claims in every format: the tool
+        # prices the records lines as it prices the CSV rows (records carry
+        # no id), and a bad row is a line of another length.
+        status, rows, err = generate("--rows", "300", "--seed", "4")
+        self.assertEqual((status, err), (0, ""))
+        status, records, err = generate("--rows", "300", "--seed", "4", "--format", "records")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual({len(line) for line in records.splitlines()}, {324})
+
+        def priced(text, fmt):
+            run = subprocess.run([KVPAY, "price", "-q", "--input-format", fmt,
+                                  "--output-format", "csv", "-"],
+                                 input=text, capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            return [line.split(",", 1)[1] for line in run.stdout.splitlines()[1:]]
+
+        self.assertEqual(priced(records, "records"), priced(rows, "csv"))
+
+        status, spoilt, err = generate("--rows", "300", "--seed", "4", "--format", "records",
+                                       "--bad-rows", "0.5")
+        lengths = [len(line) for line in spoilt.splitlines()]
+        self.assertEqual((status, len(lengths)), (0, 300))
+        self.assertTrue(0 < lengths.count(323) < 300, lengths)
+        self.assertEqual(set(lengths), {323, 324})
+
 
 if __name__ == "__main__":
     GENERATOR = os.path.abspath(sys.argv.pop(1))
+    KVPAY = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
