@@ -41,7 +41,7 @@ class CsvWriter final : public RowWriter {
   }
 
   void row(std::string& out, const OutputRow& row) const override {
-    const std::vector<OutputField>& outputs = output_fields();
+    const std::vector<OutputField>& outputs = outputs_;
     if (row.call == nullptr) {
       if (row.id != nullptr) append_csv_field(out, *row.id);
       out += ",,,";
@@ -67,17 +67,29 @@ class CsvWriter final : public RowWriter {
     char* p = write_csv_field(out.data() + start, id);
     std::memcpy(p, columns.data(), columns.size());
     p += columns.size();
-    for (const OutputField& f : outputs) {
-      *p++ = ',';
-      if (!calculated && !f.written_in(call)) continue;
-      char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
-      p = end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+    if (calculated && figure_bytes_.all_digits(call)) {
+      for (const OutputField& f : outputs) {
+        *p++ = ',';
+        p = f.checked_by_row ? f.decimal.write_digits(p, call.bytes + f.at) : write_field(p, f, call);
+      }
+    } else {
+      for (const OutputField& f : outputs) {
+        *p++ = ',';
+        if (calculated || f.written_in(call)) p = write_field(p, f, call);
+      }
     }
     *p++ = '\n';
     out.resize(static_cast<std::size_t>(p - out.data()));
   }
 
  private:
+  // Field f of call as a CSV field at p: a figure as a decimal, else (a
+  // text field, or digits holding other bytes) its bytes.
+  static char* write_field(char* p, const OutputField& f, const PaddedCall& call) {
+    char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
+    return end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+  }
+
   // Room for the output fields of a row, their commas and the line feed; a
   // field takes at most csv_field_room of its width (a decimal at most its
   // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond.
@@ -87,6 +99,8 @@ class CsvWriter final : public RowWriter {
       room += 1 + csv_field_room(static_cast<std::size_t>(f->width) + 1);
     return room;
   }
+  const std::vector<OutputField>& outputs_ = output_fields();
+  const FigureBytes figure_bytes_{outputs_};
   const std::size_t fields_room_ = room_for_fields();
   std::array<std::string, kTwoDigitCodes> code_columns_;  // code_columns() of each two-digit code
 };

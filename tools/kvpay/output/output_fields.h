@@ -47,6 +47,9 @@ struct OutputField {
   std::size_t at;  // of its first byte in PaddedCall::bytes
   bool text;       // shown as its bytes, not as a decimal
   DecimalWriter decimal;
+  // A figure of a plain() decimal, whose bytes FigureBytes checks with
+  // those of the row's other such figures.
+  bool checked_by_row;
 
   std::string_view bytes_in(const PaddedCall& call) const {
     return {call.bytes + at, static_cast<std::size_t>(field->width)};
@@ -61,5 +64,25 @@ struct OutputField {
 
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();
+
+// The figures of a row (OutputField::checked_by_row) checked at once: when
+// all hold digits, each is written by DecimalWriter::write_digits, as
+// write() would write it, without checking it again.
+class FigureBytes {
+ public:
+  explicit FigureBytes(const std::vector<OutputField>& fields);
+  // True when every byte of those figures in call is a digit.
+  bool all_digits(const PaddedCall& call) const;
+  // The same check a word of eight bytes at a time: all_digits on a machine
+  // without SSE2 (and, for the tests, on any).
+  bool all_digits_by_words(const PaddedCall& call) const;
+
+ private:
+  // The bytes checked: whole blocks of 16, within PaddedCall::bytes.
+  static constexpr std::size_t kChecked = (PaddedCall::kBytes + 15) / 16 * 16;
+  static_assert(kChecked <= sizeof(PaddedCall::bytes));
+  // By byte of PaddedCall::bytes: 0xFF where a figure's digit must be, else 0.
+  alignas(16) unsigned char digit_[kChecked] = {};
+};
 
 }  // namespace kvpay::cli
