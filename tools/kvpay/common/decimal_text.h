@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -89,14 +90,14 @@ class DecimalWriter {
   static std::uint64_t non_digits(std::uint64_t w);
 
   const kvpay_field* field_;
-  int width_;
-  int decimals_;
-  int whole_;  // digits before the point
+  // Sizes as the pointer's integer, to be added to pointers as they are.
+  std::ptrdiff_t width_;
+  std::ptrdiff_t whole_;  // digits before the point
   bool signed_;
   bool blocks_;  // short enough for the block copies (else write_decimal)
   bool plain_;   // unsigned, blocks_, whole_ >= 1
   // The bytes of the point and the decimals (0 for a field with none).
-  int point_and_decimals_;
+  std::ptrdiff_t point_and_decimals_;
   // Bytes of the two words read: the digits before the last, and (set) the
   // bytes after the whole part's first whole_ - 1.
   std::uint64_t digits_lo_ = 0, digits_hi_ = 0, past_zeros_ = 0;
@@ -131,9 +132,10 @@ inline char* DecimalWriter::write_digits(char* dest, const char* src) const {
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
   // bytes, all in the first word.
   const std::uint64_t other = (load8_(src) ^ ('0' * kEach_)) | past_zeros_;
-  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                                : std::countl_zero(other)) /
-                    8;
+  const std::ptrdiff_t first =
+      (std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                  : std::countl_zero(other)) /
+      8;
   char* p = dest;
   std::memcpy(p, src + first, 16);
   p += whole_ - first;
