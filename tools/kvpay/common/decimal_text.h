@@ -129,21 +129,22 @@ inline char* DecimalWriter::write(char* dest, const char* src) const {
 }
 
 inline char* DecimalWriter::write_digits(char* dest, const char* src) const {
+  // Read before anything is written, which could be any object to the
+  // compiler.
+  const std::ptrdiff_t whole = whole_, point_and_decimals = point_and_decimals_;
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
   // bytes, all in the first word.
   const std::uint64_t other = (load8_(src) ^ ('0' * kEach_)) | past_zeros_;
-  const std::ptrdiff_t first =
-      (std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                  : std::countl_zero(other)) /
-      8;
-  char* p = dest;
-  std::memcpy(p, src + first, 16);
-  p += whole_ - first;
+  const unsigned bits = static_cast<unsigned>(
+      std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other));
+  const std::ptrdiff_t first = bits / 8;
+  std::memcpy(dest, src + first, 16);
+  char* const point = dest + (whole - first);
   // The point is written for a field without decimals too, and left to be
   // overwritten.
-  *p = '.';
-  std::memcpy(p + 1, src + whole_, 16);
-  return p + point_and_decimals_;
+  *point = '.';
+  std::memcpy(point + 1, src + whole, 16);
+  return point + point_and_decimals;
 }
 
 }  // namespace kvpay::cli

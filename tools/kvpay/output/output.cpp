@@ -45,10 +45,14 @@ const std::vector<OutputField>& output_fields() {
 }
 
 FigureBytes::FigureBytes(const std::vector<OutputField>& fields) {
-  for (const OutputField& f : fields) {
-    if (!f.checked_by_row) continue;
-    std::memset(digit_ + f.at, 0xFF, static_cast<std::size_t>(f.field->width));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const OutputField& f = fields[i];
+    if (f.checked_by_row)
+      std::memset(digit_ + f.at, 0xFF, static_cast<std::size_t>(f.field->width));
+    else
+      run_ends_.push_back(i);
   }
+  run_ends_.push_back(fields.size());
 }
 
 bool FigureBytes::all_digits(const PaddedCall& call) const {

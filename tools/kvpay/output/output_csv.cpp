@@ -68,9 +68,17 @@ class CsvWriter final : public RowWriter {
     std::memcpy(p, columns.data(), columns.size());
     p += columns.size();
     if (calculated && figure_bytes_.all_digits(call)) {
-      for (const OutputField& f : outputs) {
+      // Runs of figures written without checks, each but the last followed
+      // by a field that is not one.
+      const OutputField* f = outputs.data();
+      for (const std::size_t end : figure_bytes_.run_ends()) {
+        for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f) {
+          *p++ = ',';
+          p = f->decimal.write_digits(p, call.bytes + f->at);
+        }
+        if (end == outputs.size()) break;
         *p++ = ',';
-        p = f.checked_by_row ? f.decimal.write_digits(p, call.bytes + f.at) : write_field(p, f, call);
+        p = write_field(p, *f++, call);
       }
     } else {
       for (const OutputField& f : outputs) {

@@ -76,6 +76,9 @@ class FigureBytes {
   // The same check a word of eight bytes at a time: all_digits on a machine
   // without SSE2 (and, for the tests, on any).
   bool all_digits_by_words(const PaddedCall& call) const;
+  // The index of each field that is not checked (in order), then the number
+  // of fields: where each run of checked figures ends.
+  const std::vector<std::size_t>& run_ends() const { return run_ends_; }
 
  private:
   // The bytes checked: whole blocks of 16, within PaddedCall::bytes.
@@ -83,6 +86,7 @@ class FigureBytes {
   static_assert(kChecked <= sizeof(PaddedCall::bytes));
   // By byte of PaddedCall::bytes: 0xFF where a figure's digit must be, else 0.
   alignas(16) unsigned char digit_[kChecked] = {};
+  std::vector<std::size_t> run_ends_;
 };
 
 }  // namespace kvpay::cli
