@@ -97,30 +97,29 @@ class JsonlWriter final : public RowWriter {
             ? std::string_view(code_members_[static_cast<std::size_t>(code_index(code))])
             : std::string_view(slow_members);
     const PaddedCall call(*row.call);
-    const std::vector<OutputField>& outputs = output_fields();
+    const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
     out.resize(start + id_room + members.size() + fields_room_);
     char* p = write_id(out.data() + start, row);
     std::memcpy(p, members.data(), members.size());
     p += members.size();
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const OutputField& f = outputs[i];
-      if (!calculated && !f.written_in(call)) continue;
-      p = keys_[i].write(p);
-      if (f.text) {
-        p = write_json_string(p, f.bytes_in(call));
-        continue;
+    if (calculated && figure_bytes_.all_digits(call)) {
+      // Runs of figures written without checks, each but the last followed
+      // by a field that is not one.
+      const OutputField* f = outputs.data();
+      const Fixed* key = keys_.data();
+      for (const std::size_t end : figure_bytes_.run_ends()) {
+        for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f, ++key) {
+          p = key->write(p);
+          p = f->decimal.write_digits(p, call.bytes + f->at);
+        }
+        if (end == outputs.size()) break;
+        p = write_field(out, (key++)->write(p), *f++, call);
       }
-      char* end =
-          f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-      // Shown as the JSON string of its bytes: more room than its decimal's.
-      const std::size_t at = static_cast<std::size_t>(p - out.data());
-      out.resize(out.size() + json_string_room(f.bytes_in(call).size()));
-      p = write_json_string(out.data() + at, f.bytes_in(call));
+    } else {
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (calculated || outputs[i].written_in(call))
+          p = write_field(out, keys_[i].write(p), outputs[i], call);
     }
     *p++ = '}';
     *p++ = '\n';
@@ -134,9 +133,26 @@ class JsonlWriter final : public RowWriter {
     return row.id != nullptr ? write_json_string(p, *row.id) : null_.write(p);
   }
 
+  // Field f of call as a JSON value at p, in out: a figure as a number,
+  // else (a text field, or digits holding other bytes) the JSON string of
+  // its bytes. Returns the end of what was written, in out as it is then.
+  static char* write_field(std::string& out, char* p, const OutputField& f,
+                           const PaddedCall& call) {
+    if (f.text) return write_json_string(p, f.bytes_in(call));
+    char* end =
+        f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
+    if (end != nullptr) return end;
+    // Shown as the JSON string of its bytes: more room than its decimal's.
+    const std::size_t at = static_cast<std::size_t>(p - out.data());
+    out.resize(out.size() + json_string_room(f.bytes_in(call).size()));
+    return write_json_string(out.data() + at, f.bytes_in(call));
+  }
+
   // A digit field wider than this is written as the JSON string of its
   // bytes, as it always was.
   static constexpr int kMostDecimalWidth = 60;
+  const std::vector<OutputField>& outputs_ = output_fields();
+  const FigureBytes figure_bytes_{outputs_};
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
   std::vector<Fixed> keys_;                               // ,"column": of each output field
   std::array<std::string, kTwoDigitCodes> code_members_;  // code_members() of each two-digit code
