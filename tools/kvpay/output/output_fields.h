@@ -2,12 +2,16 @@
 // output fields laid out once for writing many rows.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/decimal_text.h"
 #include "common/pricing.h"
+#include "common/return_codes.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
@@ -61,6 +65,55 @@ struct OutputField {
     return false;
   }
 };
+
+// Text known in advance, copied as one block of kBytes (the bytes after it
+// are overwritten by what follows or cut off) when it is that short.
+template <std::size_t Block>
+class FixedText {
+ public:
+  static constexpr std::size_t kBytes = Block;
+  explicit FixedText(std::string text = {}) : text_(std::move(text)) {
+    std::copy_n(text_.begin(), std::min(text_.size(), kBytes), block_.begin());
+  }
+  // dest has room for size() + kBytes bytes.
+  char* write(char* dest) const { return fits() ? write_block(dest) : write_long(dest); }
+  // write() for a text that fits().
+  char* write_block(char* dest) const {
+    std::memcpy(dest, block_.data(), kBytes);
+    return dest + text_.size();
+  }
+  bool fits() const { return text_.size() <= kBytes; }
+  std::size_t size() const { return text_.size(); }
+
+ private:
+  char* write_long(char* dest) const {
+    std::memcpy(dest, text_.data(), text_.size());
+    return dest + text_.size();
+  }
+
+  std::string text_;
+  std::array<char, kBytes> block_{};
+};
+
+// What a row shows for each two-digit ReturnCode, built once: the text of
+// its code and outcome, and whether the call calculated (as code_facts()
+// tells).
+struct CodeText {
+  FixedText<64> text;
+  bool calculated = false;
+};
+using CodeTexts = std::array<CodeText, kTwoDigitCodes>;
+// text_of(code, outcome) gives the text of each.
+template <class TextOf>
+CodeTexts code_texts(TextOf text_of) {
+  CodeTexts texts;
+  for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
+    const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+    const CodeFacts& facts = *code_facts({code, 2});
+    texts[i] = {FixedText<64>(text_of(std::string_view(code, 2), facts.outcome)), facts.calculated};
+  }
+  return texts;
+}
 
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();

@@ -25,44 +25,21 @@ std::string code_members(std::string_view code, std::string_view outcome) {
   return out;
 }
 
-// Text known in advance, copied as one block of kBytes (the bytes after
-// it are overwritten by what follows or cut off) when it is that short.
-class Fixed {
- public:
-  static constexpr std::size_t kBytes = 32;
-  explicit Fixed(std::string text) : text_(std::move(text)) {
-    std::memcpy(block_.data(), text_.data(), std::min(text_.size(), kBytes));
-  }
-  // dest has room for size() + kBytes bytes.
-  char* write(char* dest) const {
-    if (text_.size() <= kBytes)
-      std::memcpy(dest, block_.data(), kBytes);
-    else
-      std::memcpy(dest, text_.data(), text_.size());
-    return dest + text_.size();
-  }
-  std::size_t size() const { return text_.size(); }
-
- private:
-  std::string text_;
-  std::array<char, kBytes> block_{};
-};
+using Fixed = FixedText<32>;
 
 class JsonlWriter final : public RowWriter {
  public:
   JsonlWriter() {
     for (const kvpay_field* f : layout().outputs)
       keys_.emplace_back(",\"" + std::string(f->column) + "\":");
-    for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
-      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
-      code_members_[i] = code_members(std::string_view(code, 2), code_facts({code, 2})->outcome);
-    }
+    keys_fit_ = std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
     // block. (A digit field that holds other bytes takes more room, made
     // when it is met.)
-    fields_room_ = std::max(Fixed::kBytes, std::size_t{DecimalWriter::kSlack}) + 2;
+    fields_room_ =
+        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const std::size_t width = static_cast<std::size_t>(output_fields()[i].field->width);
       fields_room_ +=
@@ -88,29 +65,32 @@ class JsonlWriter final : public RowWriter {
       return;
     }
     const std::string_view code = row.call->return_code();
-    const CodeFacts* facts = code_facts(code);
-    const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
+    const int index = code_index(code);
+    const CodeText* const known =
+        index >= 0 ? &code_members_[static_cast<std::size_t>(index)] : nullptr;
+    const bool calculated = known != nullptr ? known->calculated : row.call->calculated();
     const std::string slow_members =
-        facts != nullptr ? std::string{} : code_members(code, outcome_of(code));
-    const std::string_view members =
-        facts != nullptr
-            ? std::string_view(code_members_[static_cast<std::size_t>(code_index(code))])
-            : std::string_view(slow_members);
+        known != nullptr ? std::string{} : code_members(code, outcome_of(code));
+    const std::size_t members_size = known != nullptr ? known->text.size() : slow_members.size();
     const PaddedCall call(*row.call);
     const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
-    out.resize(start + id_room + members.size() + fields_room_);
+    out.resize(start + id_room + members_size + fields_room_);
     char* p = write_id(out.data() + start, row);
-    std::memcpy(p, members.data(), members.size());
-    p += members.size();
-    if (calculated && figure_bytes_.all_digits(call)) {
+    if (known != nullptr) {
+      p = known->text.write(p);
+    } else {
+      std::memcpy(p, slow_members.data(), slow_members.size());
+      p += slow_members.size();
+    }
+    if (keys_fit_ && calculated && figure_bytes_.all_digits(call)) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.
       const OutputField* f = outputs.data();
       const Fixed* key = keys_.data();
       for (const std::size_t end : figure_bytes_.run_ends()) {
         for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f, ++key) {
-          p = key->write(p);
+          p = key->write_block(p);
           p = f->decimal.write_digits(p, call.bytes + f->at);
         }
         if (end == outputs.size()) break;
@@ -155,7 +135,8 @@ class JsonlWriter final : public RowWriter {
   const FigureBytes figure_bytes_{outputs_};
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
   std::vector<Fixed> keys_;                               // ,"column": of each output field
-  std::array<std::string, kTwoDigitCodes> code_members_;  // code_members() of each two-digit code
+  bool keys_fit_ = false;                                 // each of keys_ fits()
+  const CodeTexts code_members_ = code_texts(code_members);  // code_members() of each two-digit code
   std::size_t fields_room_ = 0;
 };
 
