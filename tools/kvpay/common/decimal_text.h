@@ -135,8 +135,9 @@ inline char* DecimalWriter::write_digits(char* dest, const char* src) const {
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
   // bytes, all in the first word.
   const std::uint64_t other = (load8_(src) ^ ('0' * kEach_)) | past_zeros_;
-  const unsigned bits = static_cast<unsigned>(
-      std::endian::native == std::endian::little ? std::countr_zero(other) : std::countl_zero(other));
+  const unsigned bits =
+      static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                       : std::countl_zero(other));
   const std::ptrdiff_t first = bits / 8;
   std::memcpy(dest, src + first, 16);
   char* const point = dest + (whole - first);

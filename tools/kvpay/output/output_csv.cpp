@@ -108,7 +108,8 @@ class CsvWriter final : public RowWriter {
   const std::vector<OutputField>& outputs_ = output_fields();
   const FigureBytes figure_bytes_{outputs_};
   const std::size_t fields_room_ = room_for_fields();
-  const CodeTexts code_columns_ = code_texts(code_columns);  // code_columns() of each two-digit code
+  // code_columns() of each two-digit code.
+  const CodeTexts code_columns_ = code_texts(code_columns);
 };
 
 }  // namespace

@@ -32,7 +32,8 @@ class JsonlWriter final : public RowWriter {
   JsonlWriter() {
     for (const kvpay_field* f : layout().outputs)
       keys_.emplace_back(",\"" + std::string(f->column) + "\":");
-    keys_fit_ = std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
+    keys_fit_ =
+        std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
@@ -134,9 +135,10 @@ class JsonlWriter final : public RowWriter {
   const std::vector<OutputField>& outputs_ = output_fields();
   const FigureBytes figure_bytes_{outputs_};
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
-  std::vector<Fixed> keys_;                               // ,"column": of each output field
-  bool keys_fit_ = false;                                 // each of keys_ fits()
-  const CodeTexts code_members_ = code_texts(code_members);  // code_members() of each two-digit code
+  std::vector<Fixed> keys_;  // ,"column": of each output field
+  bool keys_fit_ = false;    // each of keys_ fits()
+  // code_members() of each two-digit code.
+  const CodeTexts code_members_ = code_texts(code_members);
   std::size_t fields_room_ = 0;
 };
 
