@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/layout_view.h"
 #include "common/messages.h"
@@ -96,47 +99,100 @@ TEST(AppendDecimal, ShowsTheFieldAtItsScale) {
   }
 }
 
+// Values of a digit field of the width: digits, leading zeros, sign bytes
+// and a byte that is not a digit at each position.
+std::vector<std::string> field_values(std::size_t width) {
+  std::vector<std::string> values = {std::string(width, '0'), std::string(width, '9'),
+                                     std::string(width, ' ')};
+  for (std::size_t i = 0; i < width; ++i) {
+    std::string v(width, '0');
+    v[i] = '7';
+    values.push_back(v);
+    v.back() = 'p';  // a negative sign on the last digit
+    values.push_back(v);
+    v.back() = 'y';
+    values.push_back(v);
+    v[i] = '/';  // next to the digits: not one
+    values.push_back(v);
+    v[i] = ':';
+    values.push_back(v);
+    v[i] = static_cast<char>(0xf6);
+    values.push_back(v);
+    // i leading zeros before other digits, with a sign byte and without.
+    std::string counted(i, '0');
+    for (std::size_t j = i; j < width; ++j) counted += static_cast<char>('1' + j % 9);
+    values.push_back(counted);
+    counted.back() = static_cast<char>(counted.back() + kNegativeBit);
+    values.push_back(counted);
+    counted.back() = '{';  // one past the negative digits
+    values.push_back(counted);
+  }
+  return values;
+}
+
+// What writer writes of v, as a string, or "(none)" when it writes nothing.
+template <class Write>
+std::string written_by(Write write, std::string_view v) {
+  const std::string src = std::string(v) + std::string(DecimalWriter::kSlack, '5');
+  char out[64 + DecimalWriter::kSlack] = {};
+  const char* end = write(out, src.data());
+  return end == nullptr ? "(none)" : std::string(static_cast<const char*>(out), end);
+}
+
+// DecimalWriter against write_decimal for field f: write() for every value,
+// and write_digits() for those that are digits, on a plain() field.
+void expect_writes_as_write_decimal(const kvpay_field& f) {
+  const DecimalWriter writer(f);
+  for (const std::string& v : field_values(static_cast<std::size_t>(f.width))) {
+    const std::string want =
+        written_by([&](char* dest, const char* src) { return write_decimal(dest, f, src); }, v);
+    EXPECT_EQ(written_by([&](char* dest, const char* src) { return writer.write(dest, src); }, v),
+              want)
+        << f.column << " width " << f.width << " decimals " << f.decimals << " '" << v << "'";
+    const bool digits = v.find_first_not_of("0123456789") == std::string::npos;
+    if (!writer.plain() || !digits) continue;
+    EXPECT_EQ(
+        written_by([&](char* dest, const char* src) { return writer.write_digits(dest, src); }, v),
+        want)
+        << f.column << " width " << f.width << " decimals " << f.decimals << " '" << v << "'";
+  }
+}
+
 TEST(DecimalWriter, WritesWhatWriteDecimalWrites) {
-  // Every output field and input digit field, with digits, leading zeros,
-  // sign bytes and a byte that is not a digit at each position.
+  // Every output field and input digit field.
   std::vector<const kvpay_field*> fields = layout().outputs;
   for (const kvpay_field* f : layout().inputs)
     if (is_digits(*f)) fields.push_back(f);
-  for (const kvpay_field* f : fields) {
-    if (!is_digits(*f)) continue;
-    const std::size_t width = static_cast<std::size_t>(f->width);
-    std::vector<std::string> values = {std::string(width, '0'), std::string(width, '9'),
-                                       std::string(width, ' ')};
-    for (std::size_t i = 0; i < width; ++i) {
-      std::string v(width, '0');
-      v[i] = '7';
-      values.push_back(v);
-      v.back() = 'p';  // a negative sign on the last digit
-      values.push_back(v);
-      v.back() = 'y';
-      values.push_back(v);
-      v[i] = '/';  // next to the digits: not one
-      values.push_back(v);
-      v[i] = ':';
-      values.push_back(v);
-      v[i] = static_cast<char>(0xf6);
-      values.push_back(v);
-    }
-    const DecimalWriter writer(*f);
-    for (const std::string& v : values) {
-      std::string src = v + std::string(DecimalWriter::kSlack, '5');
-      char want[64] = {}, got[64 + DecimalWriter::kSlack] = {};
-      const char* want_end = write_decimal(want, *f, src.data());
-      const char* got_end = writer.write(got, src.data());
-      const char* got_begin = got;
-      const char* want_begin = want;
-      ASSERT_EQ(got_end == nullptr, want_end == nullptr) << f->column << " '" << v << "'";
-      if (want_end != nullptr) {
-        EXPECT_EQ(std::string(got_begin, got_end), std::string(want_begin, want_end))
-            << f->column << " '" << v << "'";
+  for (const kvpay_field* f : fields)
+    if (is_digits(*f)) expect_writes_as_write_decimal(*f);
+}
+
+TEST(DecimalWriter, WritesEveryShapeAsWriteDecimalDoes) {
+  // Fields of 1 to 20 digits, 0 to all of them decimals, signed or not:
+  // those copied as blocks, with and without digits before the point, and
+  // those left to write_decimal.
+  int plain = 0;
+  for (int width = 1; width <= 20; ++width) {
+    for (int decimals = 0; decimals <= width; ++decimals) {
+      for (const int kind : {KVPAY_DIGITS, KVPAY_SIGNED_DIGITS}) {
+        kvpay_field f{};
+        f.record = "payment";
+        f.name = f.column = "shape";
+        f.record_id = KVPAY_PAYMENT_RECORD;
+        f.width = width;
+        f.decimals = decimals;
+        f.entries = 1;
+        f.kind = kind;
+        f.direction = KVPAY_OUTPUT;
+        expect_writes_as_write_decimal(f);
+        const bool expect_plain =
+            kind == KVPAY_DIGITS && width <= 16 && width - decimals >= 1 && width - decimals <= 9;
+        EXPECT_EQ(DecimalWriter(f).plain(), expect_plain) << width << " " << decimals;
+        plain += expect_plain ? 1 : 0;
       }
     }
   }
+  EXPECT_GT(plain, 100);
 }
 
 TEST(Quoted, KeepsMessagesShortAndPrintable) {

@@ -204,17 +204,18 @@ std::uint64_t first_bytes(int n) {
 DecimalWriter::DecimalWriter(const kvpay_field& f)
     : field_(&f),
       width_(f.width),
-      decimals_(f.decimals),
       whole_(f.width - f.decimals),
       signed_(f.kind == KVPAY_SIGNED_DIGITS),
       // The digits are checked as two words of eight and the leading zeros
       // counted in the first; each part is copied as 16 bytes.
       blocks_(f.width >= 1 && f.width <= 16 && f.decimals >= 0 && f.decimals <= 16 &&
-              f.width - f.decimals >= 0 && f.width - f.decimals <= 9) {
+              f.width - f.decimals >= 0 && f.width - f.decimals <= 9),
+      plain_(blocks_ && f.kind != KVPAY_SIGNED_DIGITS && f.width - f.decimals >= 1),
+      point_and_decimals_(f.decimals > 0 ? 1 + f.decimals : 0) {
   if (!blocks_) return;
-  digits_lo_ = first_bytes(width_ - 1);
-  digits_hi_ = first_bytes(width_ - 1 - 8);
-  past_zeros_ = ~first_bytes(whole_ - 1);
+  digits_lo_ = first_bytes(f.width - 1);
+  digits_hi_ = first_bytes(f.width - 1 - 8);
+  past_zeros_ = ~first_bytes(f.width - f.decimals - 1);
 }
 
 std::string scaled_text(long long units, int scale) {

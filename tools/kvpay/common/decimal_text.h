@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -69,6 +70,15 @@ class DecimalWriter {
   // readable for kSlack bytes, dest writable for f.width + 3 + kSlack.
   char* write(char* dest, const char* src) const;
 
+  // True for an unsigned field of 1 to 16 digits, 1 to 9 of them before
+  // the point, which write() copies as blocks (by write_digits()).
+  bool plain() const { return plain_; }
+  // write() for a plain() field whose bytes are known to be digits, as a
+  // caller that checked many fields at once knows: the same bytes, without
+  // the checks. (For any field that write() copies as blocks, the part after
+  // the sign, and after the "0" of a field with no digits before the point.)
+  char* write_digits(char* dest, const char* src) const;
+
  private:
   static constexpr std::uint64_t kEach_ = 0x0101010101010101;
   static std::uint64_t load8_(const char* p) {
@@ -80,11 +90,14 @@ class DecimalWriter {
   static std::uint64_t non_digits(std::uint64_t w);
 
   const kvpay_field* field_;
-  int width_;
-  int decimals_;
-  int whole_;  // digits before the point
+  // Sizes as the pointer's integer, to be added to pointers as they are.
+  std::ptrdiff_t width_;
+  std::ptrdiff_t whole_;  // digits before the point
   bool signed_;
   bool blocks_;  // short enough for the block copies (else write_decimal)
+  bool plain_;   // unsigned, blocks_, whole_ >= 1
+  // The bytes of the point and the decimals (0 for a field with none).
+  std::ptrdiff_t point_and_decimals_;
   // Bytes of the two words read: the digits before the last, and (set) the
   // bytes after the whole part's first whole_ - 1.
   std::uint64_t digits_lo_ = 0, digits_hi_ = 0, past_zeros_ = 0;
@@ -102,31 +115,37 @@ inline std::uint64_t DecimalWriter::non_digits(std::uint64_t w) {
 inline char* DecimalWriter::write(char* dest, const char* src) const {
   if (!blocks_) return write_decimal(dest, *field_, src);
   const auto [last, negative] = last_digit(src[width_ - 1], signed_);
-  const std::uint64_t lo = load8_(src);
   // The second word only for a field whose digits reach into it.
-  if (!is_digit_(last) || (non_digits(lo) & digits_lo_) != 0 ||
+  if (!is_digit_(last) || (non_digits(load8_(src)) & digits_lo_) != 0 ||
       (digits_hi_ != 0 && (non_digits(load8_(src + 8)) & digits_hi_) != 0))
     return nullptr;
-
-  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
-  // bytes, all in the first word.
-  const std::uint64_t other = (lo ^ ('0' * kEach_)) | past_zeros_;
-  const int first = (std::endian::native == std::endian::little ? std::countr_zero(other)
-                                                                : std::countl_zero(other)) /
-                    8;
   char* p = dest;
   *p = '-';
   p += negative ? 1 : 0;
   if (whole_ == 0) *p++ = '0';
-  std::memcpy(p, src + first, 16);
-  p += whole_ - first;
-  if (decimals_ > 0) {
-    *p++ = '.';
-    std::memcpy(p, src + whole_, 16);
-    p += decimals_;
-  }
+  p = write_digits(p, src);
   p[-1] = last;  // the sign byte read as its digit
   return p;
+}
+
+inline char* DecimalWriter::write_digits(char* dest, const char* src) const {
+  // Read before anything is written, which could be any object to the
+  // compiler.
+  const std::ptrdiff_t whole = whole_, point_and_decimals = point_and_decimals_;
+  // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
+  // bytes, all in the first word.
+  const std::uint64_t other = (load8_(src) ^ ('0' * kEach_)) | past_zeros_;
+  const unsigned bits =
+      static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                       : std::countl_zero(other));
+  const std::ptrdiff_t first = bits / 8;
+  std::memcpy(dest, src + first, 16);
+  char* const point = dest + (whole - first);
+  // The point is written for a field without decimals too, and left to be
+  // overwritten.
+  *point = '.';
+  std::memcpy(point + 1, src + whole, 16);
+  return point + point_and_decimals;
 }
 
 }  // namespace kvpay::cli

@@ -1,5 +1,12 @@
 #include "output/output.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/layout_view.h"
 #include "kvpay/kvpay.h"
 #include "output/output_fields.h"
@@ -27,12 +34,60 @@ const std::vector<OutputField>& output_fields() {
     std::vector<OutputField> out;
     for (const kvpay_field* f : layout().outputs) {
       const std::size_t base = f->record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
+      const DecimalWriter decimal(*f);
+      const bool text = !is_digits(*f);
       out.push_back(
-          {f, base + static_cast<std::size_t>(f->offset), !is_digits(*f), DecimalWriter(*f)});
+          {f, base + static_cast<std::size_t>(f->offset), text, decimal, !text && decimal.plain()});
     }
     return out;
   }();
   return fields;
+}
+
+FigureBytes::FigureBytes(const std::vector<OutputField>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const OutputField& f = fields[i];
+    if (f.checked_by_row)
+      std::memset(digit_ + f.at, 0xFF, static_cast<std::size_t>(f.field->width));
+    else
+      run_ends_.push_back(i);
+  }
+  run_ends_.push_back(fields.size());
+}
+
+bool FigureBytes::all_digits(const PaddedCall& call) const {
+#if defined(__SSE2__)
+  // A byte b is a digit when b - '0' is at most 9: subtracting 9 more with
+  // saturation leaves 0 for a digit alone.
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  __m128i failed = _mm_setzero_si128();
+  for (std::size_t i = 0; i < kChecked; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(call.bytes + i));
+    const __m128i over = _mm_subs_epu8(_mm_sub_epi8(bytes, zero), nine);
+    failed = _mm_or_si128(
+        failed, _mm_and_si128(over, _mm_load_si128(reinterpret_cast<const __m128i*>(digit_ + i))));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(failed, _mm_setzero_si128())) == 0xFFFF;
+#else
+  return all_digits_by_words(call);
+#endif
+}
+
+bool FigureBytes::all_digits_by_words(const PaddedCall& call) const {
+  // A byte is a digit when its high nibble is 3 and adding 6 does not carry
+  // out of its low nibble. Bytes not checked are read as 0, which carries
+  // into no other byte; a byte checked carries only when it fails anyway.
+  constexpr std::uint64_t kEach = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0xF0 * kEach, kThree = 0x30 * kEach;
+  std::uint64_t failed = 0;
+  for (std::size_t i = 0; i < kChecked; i += 8) {
+    std::uint64_t bytes, digit;
+    std::memcpy(&bytes, call.bytes + i, 8);
+    std::memcpy(&digit, digit_ + i, 8);
+    const std::uint64_t w = bytes & digit;
+    failed |= (((w & kHigh) ^ kThree) | (((w + 0x06 * kEach) & kHigh) ^ kThree)) & digit;
+  }
+  return failed == 0;
 }
 
 }  // namespace kvpay::cli

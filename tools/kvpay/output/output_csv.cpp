@@ -1,5 +1,7 @@
 // CSV output: a header row, then one row per claim row, ended by LF.
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/csv.h"
 #include "common/decimal_text.h"
@@ -23,13 +25,6 @@ std::string code_columns(std::string_view code, std::string_view outcome) {
 
 class CsvWriter final : public RowWriter {
  public:
-  CsvWriter() {
-    for (std::size_t i = 0; i < code_columns_.size(); ++i) {
-      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
-      code_columns_[i] = code_columns(std::string_view(code, 2), code_facts({code, 2})->outcome);
-    }
-  }
-
   void begin(std::string& out) const override {
     out += kIdColumn;
     out += ",return_code,outcome,error";
@@ -41,7 +36,7 @@ class CsvWriter final : public RowWriter {
   }
 
   void row(std::string& out, const OutputRow& row) const override {
-    const std::vector<OutputField>& outputs = output_fields();
+    const std::vector<OutputField>& outputs = outputs_;
     if (row.call == nullptr) {
       if (row.id != nullptr) append_csv_field(out, *row.id);
       out += ",,,";
@@ -51,44 +46,70 @@ class CsvWriter final : public RowWriter {
       return;
     }
     const std::string_view code = row.call->return_code();
-    const CodeFacts* facts = code_facts(code);
-    const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
+    const int index = code_index(code);
+    const CodeText* const known =
+        index >= 0 ? &code_columns_[static_cast<std::size_t>(index)] : nullptr;
+    const bool calculated = known != nullptr ? known->calculated : row.call->calculated();
     const std::string slow_columns =
-        facts != nullptr ? std::string{} : code_columns(code, outcome_of(code));
-    const std::string_view columns =
-        facts != nullptr
-            ? std::string_view(code_columns_[static_cast<std::size_t>(code_index(code))])
-            : std::string_view(slow_columns);
+        known != nullptr ? std::string{} : code_columns(code, outcome_of(code));
+    const std::size_t columns_size = known != nullptr ? known->text.size() : slow_columns.size();
     const PaddedCall call(*row.call);
     // Written in place into room for the longest such row, then cut to size.
     const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
-    out.resize(start + csv_field_room(id.size()) + columns.size() + fields_room_);
+    out.resize(start + csv_field_room(id.size()) + columns_size + fields_room_);
     char* p = write_csv_field(out.data() + start, id);
-    std::memcpy(p, columns.data(), columns.size());
-    p += columns.size();
-    for (const OutputField& f : outputs) {
-      *p++ = ',';
-      if (!calculated && !f.written_in(call)) continue;
-      char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
-      p = end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+    if (known != nullptr) {
+      p = known->text.write(p);
+    } else {
+      std::memcpy(p, slow_columns.data(), slow_columns.size());
+      p += slow_columns.size();
+    }
+    if (calculated && figure_bytes_.all_digits(call)) {
+      // Runs of figures written without checks, each but the last followed
+      // by a field that is not one.
+      const OutputField* f = outputs.data();
+      for (const std::size_t end : figure_bytes_.run_ends()) {
+        for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f) {
+          *p++ = ',';
+          p = f->decimal.write_digits(p, call.bytes + f->at);
+        }
+        if (end == outputs.size()) break;
+        *p++ = ',';
+        p = write_field(p, *f++, call);
+      }
+    } else {
+      for (const OutputField& f : outputs) {
+        *p++ = ',';
+        if (calculated || f.written_in(call)) p = write_field(p, f, call);
+      }
     }
     *p++ = '\n';
     out.resize(static_cast<std::size_t>(p - out.data()));
   }
 
  private:
+  // Field f of call as a CSV field at p: a figure as a decimal, else (a
+  // text field, or digits holding other bytes) its bytes.
+  static char* write_field(char* p, const OutputField& f, const PaddedCall& call) {
+    char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
+    return end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+  }
+
   // Room for the output fields of a row, their commas and the line feed; a
   // field takes at most csv_field_room of its width (a decimal at most its
   // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond.
   static std::size_t room_for_fields() {
-    std::size_t room = 1 + DecimalWriter::kSlack;
+    std::size_t room = 1 + std::max<std::size_t>(DecimalWriter::kSlack, FixedText<64>::kBytes);
     for (const kvpay_field* f : layout().outputs)
       room += 1 + csv_field_room(static_cast<std::size_t>(f->width) + 1);
     return room;
   }
+  const std::vector<OutputField>& outputs_ = output_fields();
+  const FigureBytes figure_bytes_{outputs_};
   const std::size_t fields_room_ = room_for_fields();
-  std::array<std::string, kTwoDigitCodes> code_columns_;  // code_columns() of each two-digit code
+  // code_columns() of each two-digit code.
+  const CodeTexts code_columns_ = code_texts(code_columns);
 };
 
 }  // namespace

@@ -2,12 +2,16 @@
 // output fields laid out once for writing many rows.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/decimal_text.h"
 #include "common/pricing.h"
+#include "common/return_codes.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
@@ -47,6 +51,9 @@ struct OutputField {
   std::size_t at;  // of its first byte in PaddedCall::bytes
   bool text;       // shown as its bytes, not as a decimal
   DecimalWriter decimal;
+  // A figure of a plain() decimal, whose bytes FigureBytes checks with
+  // those of the row's other such figures.
+  bool checked_by_row;
 
   std::string_view bytes_in(const PaddedCall& call) const {
     return {call.bytes + at, static_cast<std::size_t>(field->width)};
@@ -59,7 +66,80 @@ struct OutputField {
   }
 };
 
+// Text known in advance, copied as one block of kBytes (the bytes after it
+// are overwritten by what follows or cut off) when it is that short.
+template <std::size_t Block>
+class FixedText {
+ public:
+  static constexpr std::size_t kBytes = Block;
+  explicit FixedText(std::string text = {}) : text_(std::move(text)) {
+    std::copy_n(text_.begin(), std::min(text_.size(), kBytes), block_.begin());
+  }
+  // dest has room for size() + kBytes bytes.
+  char* write(char* dest) const { return fits() ? write_block(dest) : write_long(dest); }
+  // write() for a text that fits().
+  char* write_block(char* dest) const {
+    std::memcpy(dest, block_.data(), kBytes);
+    return dest + text_.size();
+  }
+  bool fits() const { return text_.size() <= kBytes; }
+  std::size_t size() const { return text_.size(); }
+
+ private:
+  char* write_long(char* dest) const {
+    std::memcpy(dest, text_.data(), text_.size());
+    return dest + text_.size();
+  }
+
+  std::string text_;
+  std::array<char, kBytes> block_{};
+};
+
+// What a row shows for each two-digit ReturnCode, built once: the text of
+// its code and outcome, and whether the call calculated (as code_facts()
+// tells).
+struct CodeText {
+  FixedText<64> text;
+  bool calculated = false;
+};
+using CodeTexts = std::array<CodeText, kTwoDigitCodes>;
+// text_of(code, outcome) gives the text of each.
+template <class TextOf>
+CodeTexts code_texts(TextOf text_of) {
+  CodeTexts texts;
+  for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
+    const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+    const CodeFacts& facts = *code_facts({code, 2});
+    texts[i] = {FixedText<64>(text_of(std::string_view(code, 2), facts.outcome)), facts.calculated};
+  }
+  return texts;
+}
+
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();
+
+// The figures of a row (OutputField::checked_by_row) checked at once: when
+// all hold digits, each is written by DecimalWriter::write_digits, as
+// write() would write it, without checking it again.
+class FigureBytes {
+ public:
+  explicit FigureBytes(const std::vector<OutputField>& fields);
+  // True when every byte of those figures in call is a digit.
+  bool all_digits(const PaddedCall& call) const;
+  // The same check a word of eight bytes at a time: all_digits on a machine
+  // without SSE2 (and, for the tests, on any).
+  bool all_digits_by_words(const PaddedCall& call) const;
+  // The index of each field that is not checked (in order), then the number
+  // of fields: where each run of checked figures ends.
+  const std::vector<std::size_t>& run_ends() const { return run_ends_; }
+
+ private:
+  // The bytes checked: whole blocks of 16, within PaddedCall::bytes.
+  static constexpr std::size_t kChecked = (PaddedCall::kBytes + 15) / 16 * 16;
+  static_assert(kChecked <= sizeof(PaddedCall::bytes));
+  // By byte of PaddedCall::bytes: 0xFF where a figure's digit must be, else 0.
+  alignas(16) unsigned char digit_[kChecked] = {};
+  std::vector<std::size_t> run_ends_;
+};
 
 }  // namespace kvpay::cli

@@ -25,44 +25,22 @@ std::string code_members(std::string_view code, std::string_view outcome) {
   return out;
 }
 
-// Text known in advance, copied as one block of kBytes (the bytes after
-// it are overwritten by what follows or cut off) when it is that short.
-class Fixed {
- public:
-  static constexpr std::size_t kBytes = 32;
-  explicit Fixed(std::string text) : text_(std::move(text)) {
-    std::memcpy(block_.data(), text_.data(), std::min(text_.size(), kBytes));
-  }
-  // dest has room for size() + kBytes bytes.
-  char* write(char* dest) const {
-    if (text_.size() <= kBytes)
-      std::memcpy(dest, block_.data(), kBytes);
-    else
-      std::memcpy(dest, text_.data(), text_.size());
-    return dest + text_.size();
-  }
-  std::size_t size() const { return text_.size(); }
-
- private:
-  std::string text_;
-  std::array<char, kBytes> block_{};
-};
+using Fixed = FixedText<32>;
 
 class JsonlWriter final : public RowWriter {
  public:
   JsonlWriter() {
     for (const kvpay_field* f : layout().outputs)
       keys_.emplace_back(",\"" + std::string(f->column) + "\":");
-    for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
-      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
-      code_members_[i] = code_members(std::string_view(code, 2), code_facts({code, 2})->outcome);
-    }
+    keys_fit_ =
+        std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
     // block. (A digit field that holds other bytes takes more room, made
     // when it is met.)
-    fields_room_ = std::max(Fixed::kBytes, std::size_t{DecimalWriter::kSlack}) + 2;
+    fields_room_ =
+        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const std::size_t width = static_cast<std::size_t>(output_fields()[i].field->width);
       fields_room_ +=
@@ -88,39 +66,41 @@ class JsonlWriter final : public RowWriter {
       return;
     }
     const std::string_view code = row.call->return_code();
-    const CodeFacts* facts = code_facts(code);
-    const bool calculated = facts != nullptr ? facts->calculated : row.call->calculated();
+    const int index = code_index(code);
+    const CodeText* const known =
+        index >= 0 ? &code_members_[static_cast<std::size_t>(index)] : nullptr;
+    const bool calculated = known != nullptr ? known->calculated : row.call->calculated();
     const std::string slow_members =
-        facts != nullptr ? std::string{} : code_members(code, outcome_of(code));
-    const std::string_view members =
-        facts != nullptr
-            ? std::string_view(code_members_[static_cast<std::size_t>(code_index(code))])
-            : std::string_view(slow_members);
+        known != nullptr ? std::string{} : code_members(code, outcome_of(code));
+    const std::size_t members_size = known != nullptr ? known->text.size() : slow_members.size();
     const PaddedCall call(*row.call);
-    const std::vector<OutputField>& outputs = output_fields();
+    const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
-    out.resize(start + id_room + members.size() + fields_room_);
+    out.resize(start + id_room + members_size + fields_room_);
     char* p = write_id(out.data() + start, row);
-    std::memcpy(p, members.data(), members.size());
-    p += members.size();
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const OutputField& f = outputs[i];
-      if (!calculated && !f.written_in(call)) continue;
-      p = keys_[i].write(p);
-      if (f.text) {
-        p = write_json_string(p, f.bytes_in(call));
-        continue;
+    if (known != nullptr) {
+      p = known->text.write(p);
+    } else {
+      std::memcpy(p, slow_members.data(), slow_members.size());
+      p += slow_members.size();
+    }
+    if (keys_fit_ && calculated && figure_bytes_.all_digits(call)) {
+      // Runs of figures written without checks, each but the last followed
+      // by a field that is not one.
+      const OutputField* f = outputs.data();
+      const Fixed* key = keys_.data();
+      for (const std::size_t end : figure_bytes_.run_ends()) {
+        for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f, ++key) {
+          p = key->write_block(p);
+          p = f->decimal.write_digits(p, call.bytes + f->at);
+        }
+        if (end == outputs.size()) break;
+        p = write_field(out, (key++)->write(p), *f++, call);
       }
-      char* end =
-          f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-      // Shown as the JSON string of its bytes: more room than its decimal's.
-      const std::size_t at = static_cast<std::size_t>(p - out.data());
-      out.resize(out.size() + json_string_room(f.bytes_in(call).size()));
-      p = write_json_string(out.data() + at, f.bytes_in(call));
+    } else {
+      for (std::size_t i = 0; i < outputs.size(); ++i)
+        if (calculated || outputs[i].written_in(call))
+          p = write_field(out, keys_[i].write(p), outputs[i], call);
     }
     *p++ = '}';
     *p++ = '\n';
@@ -134,12 +114,31 @@ class JsonlWriter final : public RowWriter {
     return row.id != nullptr ? write_json_string(p, *row.id) : null_.write(p);
   }
 
+  // Field f of call as a JSON value at p, in out: a figure as a number,
+  // else (a text field, or digits holding other bytes) the JSON string of
+  // its bytes. Returns the end of what was written, in out as it is then.
+  static char* write_field(std::string& out, char* p, const OutputField& f,
+                           const PaddedCall& call) {
+    if (f.text) return write_json_string(p, f.bytes_in(call));
+    char* end =
+        f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
+    if (end != nullptr) return end;
+    // Shown as the JSON string of its bytes: more room than its decimal's.
+    const std::size_t at = static_cast<std::size_t>(p - out.data());
+    out.resize(out.size() + json_string_room(f.bytes_in(call).size()));
+    return write_json_string(out.data() + at, f.bytes_in(call));
+  }
+
   // A digit field wider than this is written as the JSON string of its
   // bytes, as it always was.
   static constexpr int kMostDecimalWidth = 60;
+  const std::vector<OutputField>& outputs_ = output_fields();
+  const FigureBytes figure_bytes_{outputs_};
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
-  std::vector<Fixed> keys_;                               // ,"column": of each output field
-  std::array<std::string, kTwoDigitCodes> code_members_;  // code_members() of each two-digit code
+  std::vector<Fixed> keys_;  // ,"column": of each output field
+  bool keys_fit_ = false;    // each of keys_ fits()
+  // code_members() of each two-digit code.
+  const CodeTexts code_members_ = code_texts(code_members);
   std::size_t fields_room_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "output/tally.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "common/return_codes.h"
 #include "kvpay/kvpay.h"
@@ -24,6 +27,63 @@ std::string plural(std::uint64_t n, const char* one, const char* many, bool grou
   return count(n, grouped) + " " + (n == 1 ? one : many);
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// True when each byte of w is a digit: its high nibble is 3 and adding 6
+// does not carry out of its low nibble. (A carry out of a byte goes only
+// into the bytes after it, and only from a byte that fails anyway.)
+bool eight_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
+  return (((w & kHigh) ^ kThree) | (((w + 0x06 * kEachByte) & kHigh) ^ kThree)) == 0;
+}
+
+// The number of eight digit values 0 to 9, the first (most significant) in
+// the word's first byte in memory on a little-endian machine: pairs, then
+// fours, then the eight, each as high * 10^k + low in one multiplication.
+std::uint64_t eight_value(std::uint64_t w) {
+  w = ((w & 0x0F0F0F0F0F0F0F0F) * (10 * 256 + 1)) >> 8;
+  w = ((w & 0x00FF00FF00FF00FF) * (100 * 65536 + 1)) >> 16;
+  return ((w & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
+
+// The value of text when it is all digits (up to 18 of them). As two words
+// of eight bytes for 8 to 16 digits on a little-endian machine: the first
+// eight, and the last eight, whose bytes that are also in the first are
+// made zeros, leading zeros of the number of the rest.
+bool digits_value(std::string_view text, std::int64_t& value) {
+  const std::size_t n = text.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 8 && n <= 16) {
+      const std::uint64_t zeros = '0' * kEachByte;
+      const std::uint64_t first = load8(text.data()), last = load8(text.data() + n - 8);
+      if (!eight_digits(first) || !eight_digits(last)) return false;
+      std::uint64_t v = eight_value(first - zeros);
+      if (n > 8) {
+        const std::size_t rest = n - 8, shown = 8 * (8 - rest);  // bits of the first's bytes
+        v = v * kPowersOfTen[rest] + eight_value((last - zeros) >> shown << shown);
+      }
+      value = static_cast<std::int64_t>(v);
+      return true;
+    }
+  }
+  std::int64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 void Tally::count_code(std::string_view code) {
@@ -37,10 +97,7 @@ void Tally::count_code(std::string_view code) {
 
 void Tally::add_payment(std::string_view code, std::string_view total_payment) {
   std::int64_t cents = 0;
-  for (char c : total_payment) {
-    if (c < '0' || c > '9') return;  // not written: the claim was not calculated
-    cents = cents * 10 + (c - '0');
-  }
+  if (!digits_value(total_payment, cents)) return;  // not written: the claim was not calculated
   const int i = code_index(code);
   (i < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(i)]) += cents;
 }

@@ -1,0 +1,150 @@
+// The CSV and JSON Lines rows of calls whose figures are checked for digits
+// a row at a time (FigureBytes) and then written without checks: the same
+// bytes as the writer of chosen columns writes with the default choice,
+// which shows each field by DecimalWriter::write alone, for calls with
+// digits everywhere, with a byte that is no digit in one figure, and for
+// calls that did not calculate.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/layout_view.h"
+#include "common/pricing.h"
+#include "output/output.h"
+#include "output/output_fields.h"
+
+namespace kvpay::cli::test {
+namespace {
+
+void put_code(CallRecords& call, std::string_view code) {
+  const kvpay_field& f = *layout().return_code;
+  std::copy(code.begin(), code.end(), call.record(f.record_id) + f.offset);
+}
+
+char& byte_of(CallRecords& call, const OutputField& f, std::size_t i) {
+  return call.record(f.field->record_id)[f.field->offset + static_cast<int>(i)];
+}
+
+// A calculated call whose figures hold digits: the digit at each byte of
+// field k is digit(k, i).
+template <class Digit>
+CallRecords calculated_call(Digit digit) {
+  CallRecords call;
+  call.result.fill(' ');
+  call.payment.fill(' ');
+  put_code(call, "00");
+  const std::vector<OutputField>& fields = output_fields();
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(fields[k].field->width); ++i)
+      byte_of(call, fields[k], i) = fields[k].text ? static_cast<char>('A' + i) : digit(k, i);
+  return call;
+}
+
+// Calls of every kind the checked writing could get wrong.
+std::vector<CallRecords> calls() {
+  std::vector<CallRecords> out;
+  // All zeros, all nines, and each count of leading zeros in each figure.
+  out.push_back(calculated_call([](std::size_t, std::size_t) { return '0'; }));
+  out.push_back(calculated_call([](std::size_t, std::size_t) { return '9'; }));
+  for (std::size_t zeros = 0; zeros <= 16; ++zeros)
+    out.push_back(calculated_call([zeros](std::size_t k, std::size_t i) {
+      return i < zeros ? '0' : static_cast<char>('1' + (k + i) % 9);
+    }));
+  // A byte that is no digit, at each byte of each figure in turn (the row
+  // falls back to checking each field), and between figures.
+  const std::vector<OutputField>& fields = output_fields();
+  const CallRecords digits = calculated_call(
+      [](std::size_t k, std::size_t i) { return static_cast<char>('0' + (k * 7 + i) % 10); });
+  for (const OutputField& f : fields) {
+    if (f.text) continue;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(f.field->width); ++i) {
+      for (const char odd : {' ', '/', ':', 'p', '\xfa', '\xff', '"'}) {
+        CallRecords call = digits;
+        byte_of(call, f, i) = odd;
+        out.push_back(call);
+      }
+    }
+  }
+  // Text fields that need quotes and, next to the figures, bytes that are
+  // not checked.
+  CallRecords quoted = digits;
+  for (const OutputField& f : fields)
+    if (f.text) byte_of(quoted, f, 0) = ',';
+  out.push_back(quoted);
+  // Calls that did not calculate report the fields they wrote; two-digit
+  // codes outside the table, and codes that are not two digits.
+  for (const char* code : {"02", "53", "47", "9X", "  "}) {
+    CallRecords call = digits;
+    put_code(call, code);
+    out.push_back(call);
+    CallRecords some = call;
+    for (std::size_t k = 0; k < fields.size(); k += 2)
+      for (std::size_t i = 0; i < static_cast<std::size_t>(fields[k].field->width); ++i)
+        byte_of(some, fields[k], i) = ' ';
+    out.push_back(some);
+  }
+  return out;
+}
+
+std::string rows_of(const RowWriter& w, const std::vector<CallRecords>& calls) {
+  std::string out;
+  w.begin(out);
+  const std::string id = "row";
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    OutputRow row;
+    row.id = i % 2 == 0 ? &id : nullptr;
+    row.call = &calls[i];
+    w.row(out, row);
+  }
+  return out;
+}
+
+TEST(OutputRows, CheckedFiguresWriteWhatEachFieldWrites) {
+  const std::vector<CallRecords> all = calls();
+  for (const Format format : {Format::csv, Format::jsonl}) {
+    const std::string want = rows_of(*make_writer(format, RowChoice{}), all);
+    const std::string got = rows_of(*make_writer(format), all);
+    ASSERT_EQ(got.size(), want.size()) << static_cast<int>(format);
+    // Row by row, to show the first that differs.
+    std::size_t at = 0;
+    while (at < want.size()) {
+      const std::size_t end = want.find('\n', at) + 1;
+      ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << static_cast<int>(format);
+      at = end;
+    }
+  }
+}
+
+TEST(FigureBytes, FindsEveryByteThatIsNoDigitInAFigure) {
+  const std::vector<OutputField>& fields = output_fields();
+  const FigureBytes figures(fields);
+  for (const CallRecords& call : calls()) {
+    const PaddedCall padded(call);
+    // Each figure the row checks, checked alone.
+    bool all = true;
+    for (const OutputField& f : fields) {
+      char out[64 + DecimalWriter::kSlack];
+      if (f.checked_by_row) all = all && f.decimal.write(out, padded.bytes + f.at) != nullptr;
+    }
+    EXPECT_EQ(figures.all_digits(padded), all);
+    EXPECT_EQ(figures.all_digits_by_words(padded), all);
+  }
+  // Bytes outside the figures checked change nothing.
+  CallRecords call = calls().front();
+  PaddedCall padded(call);
+  for (std::size_t i = 0; i < PaddedCall::kBytes; ++i) {
+    bool in_figure = false;
+    for (const OutputField& f : fields)
+      in_figure = in_figure || (f.checked_by_row && i >= f.at &&
+                                i < f.at + static_cast<std::size_t>(f.field->width));
+    if (in_figure) continue;
+    padded.bytes[i] = '\xff';
+  }
+  EXPECT_TRUE(figures.all_digits(padded));
+  EXPECT_TRUE(figures.all_digits_by_words(padded));
+}
+
+}  // namespace
+}  // namespace kvpay::cli::test
