@@ -99,4 +99,11 @@ std::string_view ClaimRecords::return_code() const {
   return {result_.data() + rc.offset, static_cast<std::size_t>(rc.width)};
 }
 
+std::string ClaimRecords::input_line() const {
+  std::string line(claim_.begin(), claim_.end());
+  line.append(provider_.begin(), provider_.end());
+  line.append(wage_index_.begin(), wage_index_.end());
+  return line;
+}
+
 }  // namespace kvpay::bench

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,9 @@ class ClaimRecords {
   int price();
   // ReturnCode after the last call.
   std::string_view return_code() const;
+  // The input records as one line of the tool's records format: ClaimRecord,
+  // ProviderRecord and WageIndexRecord, without the line feed.
+  std::string input_line() const;
 
  private:
   char* record(int record_id);

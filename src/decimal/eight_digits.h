@@ -76,6 +76,17 @@ inline constexpr auto kThreeDigits = [] {
   return digits;
 }();
 
+// Writes n (below 10^9) to p as 9 ASCII digits with leading zeros, as three
+// whole words of the padded table of three, and '0' into the byte after
+// them (p[9]): for a field that the caller knows is followed by a '0' or by
+// bytes written afterwards.
+inline void write_nine_digits_and_a_zero(char* p, std::uint32_t n) {
+  const std::uint32_t thousands = n / 1000;
+  std::memcpy(p, kThreeDigits[thousands / 1000].data(), 4);
+  std::memcpy(p + 3, kThreeDigits[thousands % 1000].data(), 4);
+  std::memcpy(p + 6, kThreeDigits[n % 1000].data(), 4);
+}
+
 // Writes n (below 10^width, width 1 to 4) to p as width ASCII digits with
 // leading zeros: the four digits of n made in one 32-bit word as
 // write_eight_digits makes eight, the last `width` of them stored.

@@ -36,13 +36,6 @@ constexpr std::array<AgeRow, 9> AgeFactorScale = {{
     {nullptr, "117"},
 }};
 
-const std::array<std::uint8_t, 23> DayScaleTable = {
-    0,                                                    // unused: entries count from 1
-    0,                                                    // entry 1: the claim's first-day factor
-    112, 108, 105, 104, 102, 101, 101, 100, 100, 99, 99,  // entries 2 to 12
-    99,  99,  98,  97,  97,  96,  95,  95,  95,  92,      // entries 13 to 22
-};
-
 namespace {
 
 constexpr int kGroupFactorAt = 4;

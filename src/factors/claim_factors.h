@@ -48,6 +48,11 @@ extern const std::array<std::string_view, 26> PrincipalCodeFactorTable;
 
 // DayScaleTable in hundredths, indexed 1 to 22. Entry 1 is the claim's
 // first-day factor, set per call by the caller; it holds 0 here.
-extern const std::array<std::uint8_t, 23> DayScaleTable;
+inline constexpr std::array<std::uint8_t, 23> DayScaleTable = {
+    0,                                                    // unused: entries count from 1
+    0,                                                    // entry 1: the claim's first-day factor
+    112, 108, 105, 104, 102, 101, 101, 100, 100, 99, 99,  // entries 2 to 12
+    99,  99,  98,  97,  97,  96,  95,  95,  95,  92,      // entries 13 to 22
+};
 
 }  // namespace kvpay::detail

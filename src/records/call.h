@@ -192,7 +192,8 @@ struct Call {
   // Converts the figures into their fields: the factors into the work copy
   // of ResultRecord, PaymentRecord straight into the host's record, first
   // set to `blank_payment` (the constants in their fields, '0' everywhere
-  // else, where zero figures are then already in place).
+  // else, where zero figures are then already in place; '0' in the byte
+  // after every figure).
   void write_figures(const char* blank_payment) {
     // The address in a local: a store of digits through a char pointer may
     // alias this object, so a member would be loaded again after each one.
@@ -222,25 +223,40 @@ struct Call {
     }
   }
 
+  // True when the figures of PaymentRecord come in the order of their
+  // offsets and each is followed by a byte of the record: the byte after a
+  // figure is then never one of an earlier figure.
+  static consteval bool payment_figures_ascend() {
+    int end = 0;
+    for (const Field* f : kFigureFields) {
+      if (f->record != Record::payment) continue;
+      if (f->offset < end || f->end() >= kRecordSize[static_cast<int>(Record::payment)])
+        return false;
+      end = f->end();
+    }
+    return true;
+  }
+
   template <std::size_t I>
   [[gnu::always_inline]] void write_figure(char* payment) {
     constexpr const Field& F = *kFigureFields[I];
     const std::int64_t units = figures[I];
     if constexpr (F.record == Record::payment) {
-      // The blank record holds the leading zeros: a value below 10^6 needs
-      // only its last six digits (two copies from the table of three), one
-      // below 10^8 its last eight, zero none at all.
-      if constexpr (F.width > 8) {
-        if (units < 1000000) {
-          if (units != 0) write_digits(at(payment, F) + F.width - 6, 6, units);
-          return;
-        }
-        if (units < 100000000) {
-          write_eight_digits(at(payment, F) + F.width - 8, static_cast<std::uint32_t>(units));
+      // The blank record holds the leading zeros, and zero needs no digits.
+      // A value below 10^9 is written as its last nine digits in three
+      // words of the padded table of three; the '0' that follows them lands
+      // on the byte after the field, which is '0' in the blank record or
+      // belongs to a figure written afterwards (payment_figures_ascend).
+      static_assert(payment_figures_ascend());
+      if (units == 0) return;
+      char* p = at(payment, F);
+      if constexpr (F.width >= 9) {
+        if (F.width == 9 || units < 1000000000) {
+          write_nine_digits_and_a_zero(p + F.width - 9, static_cast<std::uint32_t>(units));
           return;
         }
       }
-      if (units != 0) write_digits(at(payment, F), F.width, units);
+      write_digits(p, F.width, units);
     } else if constexpr (next_written_follows<I>() && (F.width == 3 || F.width == 6)) {
       // Whole words of the padded table of three (kThreeDigits): the byte
       // after the digits is written again by the next figure.

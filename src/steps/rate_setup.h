@@ -82,6 +82,17 @@ consteval bool constants_and_figures_cover_the_payment_record() {
 }
 static_assert(constants_and_figures_cover_the_payment_record());
 
+// The byte after every figure of PaymentRecord is '0' in the blank record,
+// as Call::write_figures requires.
+consteval bool blank_zero_after_every_payment_figure() {
+  for (const Field* f : kFigureFields)
+    if (f->record == Record::payment &&
+        (f->end() >= static_cast<int>(kBlankPayment.size()) || kBlankPayment[f->end()] != '0'))
+      return false;
+  return true;
+}
+static_assert(blank_zero_after_every_payment_figure());
+
 // Sets every figure to zero, and the shares, the reported constant and the
 // region factor into ResultRecord.
 template <class Trace>

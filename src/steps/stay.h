@@ -6,12 +6,13 @@
 
 #include "records/call.h"
 #include "steps/provider_factors.h"
+#include "steps/scaled_days.h"
 #include "steps/trace.h"
 
 namespace kvpay::detail {
 
-inline constexpr std::int64_t kScaledDays = 21;  // days priced one by one
-inline constexpr int kTailEntry = 22;            // DayScaleTable entry of every later day
+inline constexpr std::int64_t kScaledDays = kScaledDayCount;  // days priced one by one
+inline constexpr int kTailEntry = 22;  // DayScaleTable entry of every later day
 // The factors of the per-day scale, in hundredths as the first-day factor.
 inline constexpr int kDayFactorScale = result::first_day_factor.decimals;
 
@@ -38,6 +39,8 @@ class RunningSum {
   void add(std::int64_t product) {
     sum_ += round_to<DayProduct::digits, kAmountDecimals>(DayProduct{product}).units;
   }
+  // Adds an amount already rounded to the cent.
+  void add_cents(std::int64_t cents) { sum_ += cents; }
   // The sum as the field would hold it now.
   std::int64_t kept() const { return sum_ % kLimit; }
   std::int64_t finish(Call& c) const {
@@ -62,17 +65,20 @@ std::int64_t stay_pass(Call& c, Trace& trace, int pass, std::int64_t amount, std
   RunningSum sum;
   const std::int64_t tail_days = days > kScaledDays ? days - kScaledDays : 0;
   const std::int64_t scaled_days = days > kScaledDays ? kScaledDays : days;
-  // Two days a turn: a short stay takes fewer loop tests.
-#pragma GCC unroll 2
-  for (int day = 1; day <= scaled_days; ++day) {
-    const std::int64_t product = amount * c.day_scale[day];
-    sum.add(product);
-    if constexpr (Trace::enabled)
+  if constexpr (Trace::enabled) {
+    for (int day = 1; day <= scaled_days; ++day) {
+      const std::int64_t product = amount * c.day_scale[day];
+      sum.add(product);
       trace.step(step_name::day, "",
                  {number(figure_name::pass, pass), number(figure_name::day, day),
                   number(figure_name::factor, c.day_scale[day], kDayFactorScale),
                   number(figure_name::amount, product, DayProduct::scale),
                   figure_as(figure_name::running_sum, payment::stay_payment, sum.kept())});
+    }
+  } else {
+    // The same sum without a turn per day (steps/scaled_days.h); amount is a
+    // magnitude, stored as its field keeps it.
+    sum.add_cents(scaled_days_amount(amount, c.day_scale[1], static_cast<int>(scaled_days)));
   }
   if (tail_days > 0) {
     const std::int64_t product = amount * c.day_scale[kTailEntry] * tail_days;

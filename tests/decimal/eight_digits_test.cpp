@@ -46,6 +46,24 @@ TEST(EightDigits, WriteAndReadAgreeWithPrintedDigits) {
   }
 }
 
+// Nine digits and the '0' after them, every other byte untouched: the
+// sample below 10^8, every power of ten to 10^8 and its neighbours times 1
+// to 9, and a spread up to the largest nine digits.
+TEST(EightDigits, NineDigitsAndAZero) {
+  std::vector<std::uint32_t> values = sample_values();
+  for (std::uint32_t k = 1; k <= 9; ++k)
+    for (int d = -1; d <= 1; ++d) values.push_back(k * 100000000 + d);
+  values.push_back(999999999);
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<std::uint32_t> any(0, 999999999);
+  for (int i = 0; i < 200000; ++i) values.push_back(any(rng));
+  for (std::uint32_t n : values) {
+    std::string buffer = "##" + std::string(10, ' ') + "##";
+    write_nine_digits_and_a_zero(buffer.data() + 2, n);
+    ASSERT_EQ(buffer, "##" + printed(n, 9) + "0##") << n;
+  }
+}
+
 // Fields of every width the layout uses, one digit at a time and eight at a
 // time, with the value surrounded by bytes that must stay untouched.
 TEST(EightDigits, FieldsOfEveryWidth) {
