@@ -66,6 +66,80 @@ struct ReadValue {
   std::string_view text;
 };
 
+// The bytes of the plain form (JsonlReader::read_plain).
+struct PlainBytes {
+  bool in_string[256] = {};  // printable ASCII but the quote and the backslash
+  bool in_number[256] = {};  // the bytes a number is written with
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7f; ++c) in_string[c] = c != '"' && c != '\\';
+    for (char c : std::string_view("0123456789+-.eE"))
+      in_number[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr PlainBytes kPlain;
+
+// The scans of the plain form stop at the zero byte that follows the line.
+const char* skip_blanks(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  return p;
+}
+
+// The string whose opening quote is at p, when it has the plain form: its
+// text, and p moved past its closing quote.
+bool plain_string(const char*& p, std::string_view& text) {
+  const char* const from = p + 1;
+  const char* q = from;
+  while (kPlain.in_string[static_cast<unsigned char>(*q)]) ++q;
+  if (*q != '"') return false;
+  text = std::string_view(from, static_cast<std::size_t>(q - from));
+  p = q + 1;
+  return true;
+}
+
+// The value at p, when it has the plain form, as read_value reads it: a
+// number as the text up to the blank or comma after it, null as absent.
+// Moves p past it.
+bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& items) {
+  switch (*p) {
+    case '"':
+      v.kind = InputValue::Kind::text;
+      return plain_string(p, v.text);
+    case 'n':
+      if (std::memcmp(p, "null", 4) != 0) return false;  // the padding follows the line
+      v.kind = InputValue::Kind::absent;
+      p += 4;
+      return true;
+    case '[':
+      v.kind = InputValue::Kind::list;
+      items.clear();
+      p = skip_blanks(p + 1);
+      if (*p == ']') {
+        ++p;
+        return true;
+      }
+      for (;;) {
+        std::string_view item;
+        if (*p != '"' || !plain_string(p, item)) return false;
+        items.push_back(item);
+        p = skip_blanks(p);
+        if (*p == ']') {
+          ++p;
+          return true;
+        }
+        if (*p != ',') return false;
+        p = skip_blanks(p + 1);
+      }
+    default: {
+      if (*p != '-' && (*p < '0' || *p > '9')) return false;
+      v.kind = InputValue::Kind::number;
+      const char* const from = p;
+      while (kPlain.in_number[static_cast<unsigned char>(*p)]) ++p;
+      v.text = std::string_view(from, static_cast<std::size_t>(p - from));
+      return true;
+    }
+  }
+}
+
 // One value of the object into v, the items of a list into items; returns ""
 // or the problem. The texts are those of the parser, valid until its next
 // line.
@@ -183,11 +257,57 @@ int JsonlReader::search_column(const char* raw, int after) {
 
 // Called for every key: the column expected is tried here, the search is
 // out of line.
-inline int JsonlReader::column_of(const simdjson::ondemand::raw_json_string& key, int after) {
-  const char* raw = key.raw();
+inline int JsonlReader::column_of(const char* raw, int after) {
   const int follows = follows_[static_cast<std::size_t>(after)];
   return keys_[static_cast<std::size_t>(follows)].matches(raw) ? follows
                                                                : search_column(raw, after);
+}
+
+void JsonlReader::pad(std::string_view line) {
+  padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
+  if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
+  std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
+}
+
+template <class Place>
+bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& id, Place&& place) {
+  has_id = false;
+  id.clear();
+  pad(line);
+  const char* const end = padded_.data() + line.size();
+  padded_[line.size()] = '\0';  // stops every scan at the end of the line
+  const int columns = static_cast<int>(columns_->size());
+  std::vector<bool>& seen = seen_;
+  seen.assign(static_cast<std::size_t>(columns) + 1, false);
+  const char* p = skip_blanks(padded_.data());
+  if (*p != '{') return false;
+  p = skip_blanks(p + 1);
+  if (*p == '}') return skip_blanks(p + 1) == end;
+  for (int after = columns + 1;;) {
+    // The key matches a column's name followed by its quote, which cannot
+    // be the zero byte: the key lies within the line.
+    if (*p != '"') return false;
+    const int index = column_of(p + 1, after);
+    if (index < 0 || seen[static_cast<std::size_t>(index)]) return false;
+    seen[static_cast<std::size_t>(index)] = true;
+    after = index;
+    p = skip_blanks(p + 1 + keys_[static_cast<std::size_t>(index)].text.size());
+    if (*p != ':') return false;
+    p = skip_blanks(p + 1);
+    ReadValue v;
+    if (!plain_value(p, v, items_)) return false;
+    if (index == columns) {
+      if (v.kind == InputValue::Kind::list) return false;
+      has_id = v.kind != InputValue::Kind::absent;
+      id.assign(v.text);
+    } else {
+      place(static_cast<std::size_t>(index), v);
+    }
+    p = skip_blanks(p);
+    if (*p == '}') return skip_blanks(p + 1) == end;
+    if (*p != ',') return false;
+    p = skip_blanks(p + 1);
+  }
 }
 
 template <class Take>
@@ -195,9 +315,7 @@ std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::st
                                     Take&& take) {
   has_id = false;
   id.clear();
-  padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
-  if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
-  std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
+  pad(line);
 
   simdjson::ondemand::document doc;
   if (auto e = parser_.iterate(padded_.data(), line.size(), padded_.size()).get(doc))
@@ -217,7 +335,7 @@ std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::st
   for (auto member : object) {
     simdjson::ondemand::field field;
     if (auto e = std::move(member).get(field)) return invalid(e);
-    int index = column_of(field.key(), after);
+    int index = column_of(field.key().raw(), after);
     if (index >= 0) after = index;
     std::string_view key;
     if (index >= 0) {
@@ -282,30 +400,35 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
                                     std::string& id) {
   const std::vector<FieldPlacer>& placers = input_placers();
   FirstProblem placed;
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  const auto place = [&](std::size_t column, const ReadValue& v) {
+    const FieldPlacer& placer = placers[column];
+    if (!placed.open(placer.input())) return;
+    char* dest = placer.dest(bases);
+    switch (v.kind) {
+      case InputValue::Kind::absent:
+        break;
+      case InputValue::Kind::text:
+        placed.offer(placer.input(), placer.put(v.text, dest));
+        break;
+      case InputValue::Kind::number:
+        placed.offer(placer.input(), placer.put_number(v.text, dest));
+        break;
+      case InputValue::Kind::list:
+        placed.offer(placer.input(), placer.put_list(items_, dest));
+        break;
+    }
+  };
+  records.clear();
+  if (read_plain(line, has_id, id, place)) return placed.message();
   std::string problem = refuse_text_after(line, [&](std::string_view text) {
     records.clear();
     placed = FirstProblem();
-    FieldPlacer::Bases bases;
-    FieldPlacer::bases_of(records, bases);
     return each_value(text, has_id, id, [&](std::size_t column, simdjson::ondemand::value value) {
       ReadValue v;
       std::string form = read_value(value, v, items_);
-      const FieldPlacer& placer = placers[column];
-      if (!form.empty() || !placed.open(placer.input())) return form;
-      char* dest = placer.dest(bases);
-      switch (v.kind) {
-        case InputValue::Kind::absent:
-          break;
-        case InputValue::Kind::text:
-          placed.offer(placer.input(), placer.put(v.text, dest));
-          break;
-        case InputValue::Kind::number:
-          placed.offer(placer.input(), placer.put_number(v.text, dest));
-          break;
-        case InputValue::Kind::list:
-          placed.offer(placer.input(), placer.put_list(items_, dest));
-          break;
-      }
+      if (form.empty()) place(column, v);
       return form;
     });
   });

@@ -42,6 +42,20 @@ class JsonlReader {
   template <class Take>
   std::string each_value(std::string_view line, bool& has_id, std::string& id, Take&& take);
 
+  // Reads the line when it has the plain form that nearly every line has,
+  // without the parser: one object whose keys are columns or the id, each
+  // once and written without escapes, whose values are strings of printable
+  // ASCII without escapes, numbers, null or lists of such strings, followed
+  // by blanks only. Sets has_id and id, calls place(column, value) for the
+  // value of every other key as each_value's take reads it, and returns
+  // true. Returns false for any other line, which each_value reads from the
+  // start: such a line may have a problem of form, which the parser words.
+  template <class Place>
+  bool read_plain(std::string_view line, bool& has_id, std::string& id, Place&& place);
+
+  // Copies line into padded_, followed by the parser's padding.
+  void pad(std::string_view line);
+
   // A column's name followed by its closing quote, as a key is written
   // without escapes, compared as four words of which the first `size`
   // bytes count.
@@ -59,7 +73,8 @@ class JsonlReader {
   // for the first key): the column that followed it last time is tried
   // first, then the one after it in column order, then all. Rows that name
   // their columns in one order, some left out, find each at once.
-  int column_of(const simdjson::ondemand::raw_json_string& key, int after);
+  // raw: the first byte of the key, within padded_.
+  int column_of(const char* raw, int after);
   // The search of column_of when the column expected is not the key's.
   int search_column(const char* raw, int after);
 
