@@ -1,5 +1,6 @@
 #include "input/jsonl_input.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -66,22 +67,37 @@ struct ReadValue {
   std::string_view text;
 };
 
-// The bytes of the plain form (JsonlReader::read_plain).
+// The bytes of the plain form (JsonlReader::read_plain), by what they may be.
+enum PlainByte : std::uint8_t { kInString = 1, kInNumber = 2, kBlank = 4 };
 struct PlainBytes {
-  bool in_string[256] = {};  // printable ASCII but the quote and the backslash
-  bool in_number[256] = {};  // the bytes a number is written with
+  std::uint8_t of[256] = {};
   constexpr PlainBytes() {
-    for (int c = 0x20; c < 0x7f; ++c) in_string[c] = c != '"' && c != '\\';
+    // Printable ASCII but the quote and the backslash.
+    for (int c = 0x20; c < 0x7f; ++c)
+      if (c != '"' && c != '\\') of[c] |= kInString;
     for (char c : std::string_view("0123456789+-.eE"))
-      in_number[static_cast<unsigned char>(c)] = true;
+      of[static_cast<unsigned char>(c)] |= kInNumber;
+    for (char c : std::string_view(" \t\n\r")) of[static_cast<unsigned char>(c)] |= kBlank;
   }
+  bool is(char c, PlainByte what) const { return (of[static_cast<unsigned char>(c)] & what) != 0; }
 };
 constexpr PlainBytes kPlain;
 
 // The scans of the plain form stop at the zero byte that follows the line.
 const char* skip_blanks(const char* p) {
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+  while (kPlain.is(*p, kBlank)) ++p;
   return p;
+}
+
+// Moves p past the blanks at it and the byte c after them; false, p past
+// the blanks, when c is not there. (Blanks are rare: c is looked for first.)
+bool pass(const char*& p, char c) {
+  if (*p != c) {
+    p = skip_blanks(p);
+    if (*p != c) return false;
+  }
+  ++p;
+  return true;
 }
 
 // The string whose opening quote is at p, when it has the plain form: its
@@ -89,16 +105,16 @@ const char* skip_blanks(const char* p) {
 bool plain_string(const char*& p, std::string_view& text) {
   const char* const from = p + 1;
   const char* q = from;
-  while (kPlain.in_string[static_cast<unsigned char>(*q)]) ++q;
+  while (kPlain.is(*q, kInString)) ++q;
   if (*q != '"') return false;
   text = std::string_view(from, static_cast<std::size_t>(q - from));
   p = q + 1;
   return true;
 }
 
-// The value at p, when it has the plain form, as read_value reads it: a
-// number as the text up to the blank or comma after it, null as absent.
-// Moves p past it.
+// The value at p or after the blanks at p, when it has the plain form, as
+// read_value reads it: a number as the text up to the blank or comma after
+// it, null as absent. Moves p past it.
 bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& items) {
   switch (*p) {
     case '"':
@@ -130,10 +146,14 @@ bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& it
         p = skip_blanks(p + 1);
       }
     default: {
+      if (kPlain.is(*p, kBlank)) {
+        p = skip_blanks(p);
+        return plain_value(p, v, items);
+      }
       if (*p != '-' && (*p < '0' || *p > '9')) return false;
       v.kind = InputValue::Kind::number;
       const char* const from = p;
-      while (kPlain.in_number[static_cast<unsigned char>(*p)]) ++p;
+      while (kPlain.is(*p, kInNumber)) ++p;
       v.text = std::string_view(from, static_cast<std::size_t>(p - from));
       return true;
     }
@@ -216,13 +236,17 @@ inline bool JsonlReader::Key::matches(const char* raw) const {
   // The key's bytes are followed by its closing quote and the line by the
   // parser's padding, longer than kBytes: the words read stay in the buffer.
   if (text.size() > kBytes) return std::memcmp(raw, text.data(), text.size()) == 0;
-  std::uint64_t differ = 0;
-  for (std::size_t w = 0; w < kBytes / 8; ++w) {
+  const auto differ = [&](std::size_t w) {
     std::uint64_t word;
     std::memcpy(&word, raw + 8 * w, 8);
-    differ |= (word ^ words[w]) & masks[w];
-  }
-  return differ == 0;
+    return (word ^ words[w]) & masks[w];
+  };
+  // Only the words that hold the key's bytes.
+  std::uint64_t differs = differ(0);
+  if (text.size() > 8) differs |= differ(1);
+  if (text.size() > 16) differs |= differ(2);
+  if (text.size() > 24) differs |= differ(3);
+  return differs == 0;
 }
 
 JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
@@ -240,7 +264,7 @@ JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
   };
   for (std::size_t i = 0; i < columns.size(); ++i) keys_.push_back(key_of(columns.name(i)));
   keys_.push_back(key_of(kIdColumn));
-  follows_.assign(keys_.size() + 1, 0);
+  follows_.assign(keys_.size() + 1, Follows{0, 0});
 }
 
 int JsonlReader::search_column(const char* raw, int after) {
@@ -248,7 +272,9 @@ int JsonlReader::search_column(const char* raw, int after) {
   for (int k = 0, i = after + 1; k < n; ++k, ++i) {
     if (i >= n) i = 0;
     if (keys_[static_cast<std::size_t>(i)].matches(raw)) {
-      follows_[static_cast<std::size_t>(after)] = i;
+      Follows& follows = follows_[static_cast<std::size_t>(after)];
+      follows[1] = follows[0];
+      follows[0] = i;
       return i;
     }
   }
@@ -258,9 +284,10 @@ int JsonlReader::search_column(const char* raw, int after) {
 // Called for every key: the column expected is tried here, the search is
 // out of line.
 inline int JsonlReader::column_of(const char* raw, int after) {
-  const int follows = follows_[static_cast<std::size_t>(after)];
-  return keys_[static_cast<std::size_t>(follows)].matches(raw) ? follows
-                                                               : search_column(raw, after);
+  const Follows& follows = follows_[static_cast<std::size_t>(after)];
+  if (keys_[static_cast<std::size_t>(follows[0])].matches(raw)) return follows[0];
+  if (keys_[static_cast<std::size_t>(follows[1])].matches(raw)) return follows[1];
+  return search_column(raw, after);
 }
 
 void JsonlReader::pad(std::string_view line) {
@@ -277,37 +304,35 @@ bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& i
   const char* const end = padded_.data() + line.size();
   padded_[line.size()] = '\0';  // stops every scan at the end of the line
   const int columns = static_cast<int>(columns_->size());
-  std::vector<bool>& seen = seen_;
-  seen.assign(static_cast<std::size_t>(columns) + 1, false);
-  const char* p = skip_blanks(padded_.data());
-  if (*p != '{') return false;
-  p = skip_blanks(p + 1);
-  if (*p == '}') return skip_blanks(p + 1) == end;
-  for (int after = columns + 1;;) {
-    // The key matches a column's name followed by its quote, which cannot
-    // be the zero byte: the key lies within the line.
-    if (*p != '"') return false;
-    const int index = column_of(p + 1, after);
-    if (index < 0 || seen[static_cast<std::size_t>(index)]) return false;
-    seen[static_cast<std::size_t>(index)] = true;
-    after = index;
-    p = skip_blanks(p + 1 + keys_[static_cast<std::size_t>(index)].text.size());
-    if (*p != ':') return false;
-    p = skip_blanks(p + 1);
-    ReadValue v;
-    if (!plain_value(p, v, items_)) return false;
-    if (index == columns) {
-      if (v.kind == InputValue::Kind::list) return false;
-      has_id = v.kind != InputValue::Kind::absent;
-      id.assign(v.text);
-    } else {
-      place(static_cast<std::size_t>(index), v);
+  if (keys_.size() > 64) return false;  // the keys seen are bits of one word
+  std::uint64_t seen = 0;
+  const char* p = padded_.data();
+  if (!pass(p, '{')) return false;
+  p = skip_blanks(p);
+  if (*p != '}') {
+    for (int after = columns + 1;;) {
+      // The key matches a column's name followed by its quote, which cannot
+      // be the zero byte: the key lies within the line.
+      if (!pass(p, '"')) return false;
+      const int index = column_of(p, after);
+      if (index < 0 || (seen >> index & 1) != 0) return false;
+      seen |= std::uint64_t{1} << index;
+      after = index;
+      p += keys_[static_cast<std::size_t>(index)].text.size();
+      if (!pass(p, ':')) return false;
+      ReadValue v;
+      if (!plain_value(p, v, items_)) return false;
+      if (index == columns) {
+        if (v.kind == InputValue::Kind::list) return false;
+        has_id = v.kind != InputValue::Kind::absent;
+        id.assign(v.text);
+      } else {
+        place(static_cast<std::size_t>(index), v);
+      }
+      if (!pass(p, ',')) break;
     }
-    p = skip_blanks(p);
-    if (*p == '}') return skip_blanks(p + 1) == end;
-    if (*p != ',') return false;
-    p = skip_blanks(p + 1);
   }
+  return pass(p, '}') && skip_blanks(p) == end;
 }
 
 template <class Take>

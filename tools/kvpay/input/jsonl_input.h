@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,17 +71,20 @@ class JsonlReader {
   // The column whose name key is, as written between its quotes, or the id
   // (index columns_->size()); -1 for any other key, and for a key written
   // with escapes. after is the column of the key before (columns_->size() + 1
-  // for the first key): the column that followed it last time is tried
+  // for the first key): the two columns that followed it last are tried
   // first, then the one after it in column order, then all. Rows that name
-  // their columns in one order, some left out, find each at once.
+  // their columns in one order, some left out, find nearly each at once.
   // raw: the first byte of the key, within padded_.
   int column_of(const char* raw, int after);
   // The search of column_of when the column expected is not the key's.
   int search_column(const char* raw, int after);
 
   const ColumnSet* columns_;
-  std::vector<Key> keys_;     // per column, and last the id
-  std::vector<int> follows_;  // per column, the id, and the start: the column of the next key
+  std::vector<Key> keys_;  // per column, and last the id
+  // Per column, the id, and the start: the columns of the next key, the
+  // last found by search_column first.
+  using Follows = std::array<int, 2>;
+  std::vector<Follows> follows_;
   simdjson::ondemand::parser parser_;
   std::string padded_;                   // the line followed by the parser's padding
   std::vector<bool> seen_;               // per column, and last the id: the keys of this row
