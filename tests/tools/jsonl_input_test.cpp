@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,170 @@ TEST(JsonlReader, PlacesRecordsAsItsNamedValuesDo) {
     EXPECT_EQ(straight_into_records(straight, line), through_named_values(named, line)) << line;
   for (auto it = std::rbegin(lines); it != std::rend(lines); ++it)
     EXPECT_EQ(straight_into_records(straight, *it), through_named_values(named, *it)) << *it;
+}
+
+// Lines at the edges of the plain form, which the reader takes without the
+// parser, and just past them, which it leaves to the parser: read straight
+// into records, each gives what the named values give.
+TEST(JsonlReader, ReadsThePlainFormAsTheParserDoes) {
+  using namespace std::string_literals;
+  const std::string lines[] = {
+      // Blanks wherever JSON allows them, and none.
+      R"({"age":45,"charges":20000.00,"codes":["317","V440"]})",
+      " \t{ \"age\" : 45 ,\t\"charges\"\t:\t20000.00 , \"codes\" : [ \"317\" , \"V440\" ] }\t \r",
+      "{\"age\":45}\r",
+      "{\"age\"\r\n:\n45}",
+      "{}",
+      "  { }  ",
+      "{}x",
+      "{} \r\n",
+      // Numbers as written, whatever they hold: the records judge them.
+      R"({"charges": 1e5, "age": 1E+2})",
+      R"({"charges": -0, "age": 00})",
+      R"({"charges": 1-2, "age": --1})",
+      R"({"charges": -, "age": 1.})",
+      R"({"charges": 123456789012345678901234567890})",
+      R"({"charges": .5})",
+      R"({"charges": +1})",
+      R"({"charges": 12x})",
+      R"({"charges": 1 2})",
+      R"({"charges": 1"a"})",
+      R"({"charges": 1})",
+      R"({"charges":1,"age":2})",
+      R"({"charges": 1e})",
+      R"({"charges": 0x10})",
+      // null and what only starts like it.
+      R"({"age": null, "site_code": null})",
+      R"({"age": nul})",
+      R"({"age": nullx})",
+      R"({"age": null1})",
+      R"({"age": NULL})",
+      R"({"age": n)",
+      R"({"age": nu)",
+      R"({"age": true})",
+      R"({"age": false})",
+      // Strings with what the plain form leaves out.
+      R"({"site_code": "", "age": ""})",
+      "{\"site_code\": \"a\x7f\"}",
+      "{\"site_code\": \"a\x1f\"}",
+      "{\"site_code\": \"a\tb\"}",
+      "{\"site_code\": \"a\0b\"}"s,
+      "{\"site_code\": \"ab\"}\0"s,
+      "{\"site_code\": \"ab\"\0}"s,
+      R"({"site_code": "a\"b"})",
+      R"({"site_code": "\u0031"})",
+      R"({"site_code": "1\/2"})",
+      R"({"site_code": "a\\"})",
+      "{\"site_code\": \"\xc3\xa9\"}",
+      "{\"site_code\": \"\xc3\"}",
+      R"({"site_code": "a}b"})",
+      R"({"site_code": "a,b", "age": "1"})",
+      R"({"site_code": "45)",
+      R"({"site_code": ")",
+      R"({"site_code": ["1"]})",
+      // Lists.
+      R"({"codes": [], "second_codes": [ ]})",
+      R"({"codes": ["1",]})",
+      R"({"codes": [,"1"]})",
+      R"({"codes": ["1" "2"]})",
+      R"({"codes": ["1";"2"]})",
+      R"({"codes": [null]})",
+      R"({"codes": [["1"]]})",
+      R"({"codes": ["1", 2]})",
+      R"({"codes": [" 1 ", "", "2"]})",
+      R"({"codes": ["1","2","3","4","5","6","7","8","9","10","11","12","13"]})",
+      R"({"codes": ["12345678901"]})",
+      R"({"codes": ["1")",
+      R"({"codes": [)",
+      R"({"codes": "1; 2 ;"})",
+      // Keys.
+      R"({"age": 1, "age": 2})",
+      R"({"age": 1, "ag": 2})",
+      R"({"agee": 1})",
+      R"({"age ": 1})",
+      R"({"": 1})",
+      R"({"\u0061ge": 1})",
+      R"({"age" 45})",
+      R"({"age"::45})",
+      R"({"age":})",
+      R"({"age")",
+      R"({"age)",
+      R"({age: 1})",
+      R"({"age": 1,})",
+      R"({,"age": 1})",
+      R"({"age": 1 "charges": 2})",
+      R"({"age": 1; "charges": 2})",
+      // The id.
+      R"({"id": "a b", "age": 1})",
+      R"({"id": 7, "age": 1})",
+      R"({"id": -2e3 })",
+      R"({"id": null})",
+      R"({"id": ""})",
+      R"({"id": ["a"]})",
+      R"({"id": []})",
+      R"({"id": {}})",
+      R"({"id": true})",
+      R"({"id": nul})",
+      R"({"id": "a", "id": "b"})",
+      R"({"age": 1, "id": "z"})",
+      // Text after the object, and lines cut short.
+      R"({"id": "a", "age": 1} x)",
+      R"({"id": "a", "age": 1}})",
+      R"({"id": "a", "age": 1},)",
+      R"({"id": "a", "age": 1} {})",
+      R"({"age": 1,)",
+      R"({"age":)",
+      "{",
+      "\"",
+      "",
+      " ",
+      "[]",
+      "null",
+      "7",
+  };
+  JsonlReader named, straight;
+  for (const std::string& line : lines)
+    EXPECT_EQ(straight_into_records(straight, line), through_named_values(named, line)) << line;
+}
+
+// Lines changed at random, byte by byte and by JSON's own tokens, from two
+// good lines: read straight into records, each gives what the named values
+// give.
+TEST(JsonlReader, ReadsChangedLinesAsTheParserDoes) {
+  const std::string good[] = {
+      R"({"id":"1","claim_date":"20240319","status_code":"01","age":33,"group_code":"521",)"
+      R"("day_count":13,"outlier_indicator":"Y","treatment_count":3,"charges":101911.18,)"
+      R"("codes":["2900", "V5861", "6960"],"second_codes":["8856", "9925"],)"
+      R"("provider_effective_date":"20230101","region_code":"12","exclusion_indicator":"N",)"
+      R"("first_day_indicator":"Y","blend_indicator":"1","facility_rate":266.81,)"
+      R"("region_factor":1.132,"facility_ratio":1.7741,"cost_ratio":0.109,"site_code":"391",)"
+      R"("wage_index_effective_date":"20230101","area_index":1.1915})",
+      R"({ "id" : 7 , "age" : "45" , "codes" : "317;V440" , "site_code" : null })",
+  };
+  const std::string tokens[] = {
+      " ", "\t",   "\r",   "\"",   "\\",  "\\u0061", "{",       "}",  "[",
+      "]", ",",    ":",    "null", "nul", "true",    "1",       "-",  "e5",
+      ".", "\x7f", "\x1f", "\xff", "x",   "\"\"",    "[\"1\"]", "{}", std::string(1, '\0')};
+  std::mt19937 random(20240319);
+  JsonlReader named, straight;
+  for (int n = 0; n < 4000; ++n) {
+    std::string line = good[static_cast<std::size_t>(n) % std::size(good)];
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      const std::size_t at = random() % (line.size() + 1);
+      switch (random() % 3) {
+        case 0:
+          line.insert(at, tokens[random() % std::size(tokens)]);
+          break;
+        case 1:
+          if (at < line.size()) line.erase(at, 1);
+          break;
+        default:
+          if (at < line.size()) line[at] = static_cast<char>(random() % 256);
+          break;
+      }
+    }
+    ASSERT_EQ(straight_into_records(straight, line), through_named_values(named, line)) << line;
+  }
 }
 
 // A column whose name is longer than the reader compares in one go is found

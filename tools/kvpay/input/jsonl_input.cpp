@@ -1,5 +1,6 @@
 #include "input/jsonl_input.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -65,6 +66,99 @@ struct ReadValue {
   InputValue::Kind kind = InputValue::Kind::absent;
   std::string_view text;
 };
+
+// The bytes of the plain form (JsonlReader::read_plain), by what they may be.
+enum PlainByte : std::uint8_t { kInString = 1, kInNumber = 2, kBlank = 4 };
+struct PlainBytes {
+  std::uint8_t of[256] = {};
+  constexpr PlainBytes() {
+    // Printable ASCII but the quote and the backslash.
+    for (int c = 0x20; c < 0x7f; ++c)
+      if (c != '"' && c != '\\') of[c] |= kInString;
+    for (char c : std::string_view("0123456789+-.eE"))
+      of[static_cast<unsigned char>(c)] |= kInNumber;
+    for (char c : std::string_view(" \t\n\r")) of[static_cast<unsigned char>(c)] |= kBlank;
+  }
+  bool is(char c, PlainByte what) const { return (of[static_cast<unsigned char>(c)] & what) != 0; }
+};
+constexpr PlainBytes kPlain;
+
+// The scans of the plain form stop at the zero byte that follows the line.
+const char* skip_blanks(const char* p) {
+  while (kPlain.is(*p, kBlank)) ++p;
+  return p;
+}
+
+// Moves p past the blanks at it and the byte c after them; false, p past
+// the blanks, when c is not there. (Blanks are rare: c is looked for first.)
+bool pass(const char*& p, char c) {
+  if (*p != c) {
+    p = skip_blanks(p);
+    if (*p != c) return false;
+  }
+  ++p;
+  return true;
+}
+
+// The string whose opening quote is at p, when it has the plain form: its
+// text, and p moved past its closing quote.
+bool plain_string(const char*& p, std::string_view& text) {
+  const char* const from = p + 1;
+  const char* q = from;
+  while (kPlain.is(*q, kInString)) ++q;
+  if (*q != '"') return false;
+  text = std::string_view(from, static_cast<std::size_t>(q - from));
+  p = q + 1;
+  return true;
+}
+
+// The value at p or after the blanks at p, when it has the plain form, as
+// read_value reads it: a number as the text up to the blank or comma after
+// it, null as absent. Moves p past it.
+bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& items) {
+  switch (*p) {
+    case '"':
+      v.kind = InputValue::Kind::text;
+      return plain_string(p, v.text);
+    case 'n':
+      if (std::memcmp(p, "null", 4) != 0) return false;  // the padding follows the line
+      v.kind = InputValue::Kind::absent;
+      p += 4;
+      return true;
+    case '[':
+      v.kind = InputValue::Kind::list;
+      items.clear();
+      p = skip_blanks(p + 1);
+      if (*p == ']') {
+        ++p;
+        return true;
+      }
+      for (;;) {
+        std::string_view item;
+        if (*p != '"' || !plain_string(p, item)) return false;
+        items.push_back(item);
+        p = skip_blanks(p);
+        if (*p == ']') {
+          ++p;
+          return true;
+        }
+        if (*p != ',') return false;
+        p = skip_blanks(p + 1);
+      }
+    default: {
+      if (kPlain.is(*p, kBlank)) {
+        p = skip_blanks(p);
+        return plain_value(p, v, items);
+      }
+      if (*p != '-' && (*p < '0' || *p > '9')) return false;
+      v.kind = InputValue::Kind::number;
+      const char* const from = p;
+      while (kPlain.is(*p, kInNumber)) ++p;
+      v.text = std::string_view(from, static_cast<std::size_t>(p - from));
+      return true;
+    }
+  }
+}
 
 // One value of the object into v, the items of a list into items; returns ""
 // or the problem. The texts are those of the parser, valid until its next
@@ -142,13 +236,17 @@ inline bool JsonlReader::Key::matches(const char* raw) const {
   // The key's bytes are followed by its closing quote and the line by the
   // parser's padding, longer than kBytes: the words read stay in the buffer.
   if (text.size() > kBytes) return std::memcmp(raw, text.data(), text.size()) == 0;
-  std::uint64_t differ = 0;
-  for (std::size_t w = 0; w < kBytes / 8; ++w) {
+  const auto differ = [&](std::size_t w) {
     std::uint64_t word;
     std::memcpy(&word, raw + 8 * w, 8);
-    differ |= (word ^ words[w]) & masks[w];
-  }
-  return differ == 0;
+    return (word ^ words[w]) & masks[w];
+  };
+  // Only the words that hold the key's bytes.
+  std::uint64_t differs = differ(0);
+  if (text.size() > 8) differs |= differ(1);
+  if (text.size() > 16) differs |= differ(2);
+  if (text.size() > 24) differs |= differ(3);
+  return differs == 0;
 }
 
 JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
@@ -166,7 +264,7 @@ JsonlReader::JsonlReader(const ColumnSet& columns) : columns_(&columns) {
   };
   for (std::size_t i = 0; i < columns.size(); ++i) keys_.push_back(key_of(columns.name(i)));
   keys_.push_back(key_of(kIdColumn));
-  follows_.assign(keys_.size() + 1, 0);
+  follows_.assign(keys_.size() + 1, Follows{0, 0});
 }
 
 int JsonlReader::search_column(const char* raw, int after) {
@@ -174,7 +272,9 @@ int JsonlReader::search_column(const char* raw, int after) {
   for (int k = 0, i = after + 1; k < n; ++k, ++i) {
     if (i >= n) i = 0;
     if (keys_[static_cast<std::size_t>(i)].matches(raw)) {
-      follows_[static_cast<std::size_t>(after)] = i;
+      Follows& follows = follows_[static_cast<std::size_t>(after)];
+      follows[1] = follows[0];
+      follows[0] = i;
       return i;
     }
   }
@@ -183,11 +283,56 @@ int JsonlReader::search_column(const char* raw, int after) {
 
 // Called for every key: the column expected is tried here, the search is
 // out of line.
-inline int JsonlReader::column_of(const simdjson::ondemand::raw_json_string& key, int after) {
-  const char* raw = key.raw();
-  const int follows = follows_[static_cast<std::size_t>(after)];
-  return keys_[static_cast<std::size_t>(follows)].matches(raw) ? follows
-                                                               : search_column(raw, after);
+inline int JsonlReader::column_of(const char* raw, int after) {
+  const Follows& follows = follows_[static_cast<std::size_t>(after)];
+  if (keys_[static_cast<std::size_t>(follows[0])].matches(raw)) return follows[0];
+  if (keys_[static_cast<std::size_t>(follows[1])].matches(raw)) return follows[1];
+  return search_column(raw, after);
+}
+
+void JsonlReader::pad(std::string_view line) {
+  padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
+  if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
+  std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
+}
+
+template <class Place>
+bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& id, Place&& place) {
+  has_id = false;
+  id.clear();
+  pad(line);
+  const char* const end = padded_.data() + line.size();
+  padded_[line.size()] = '\0';  // stops every scan at the end of the line
+  const int columns = static_cast<int>(columns_->size());
+  if (keys_.size() > 64) return false;  // the keys seen are bits of one word
+  std::uint64_t seen = 0;
+  const char* p = padded_.data();
+  if (!pass(p, '{')) return false;
+  p = skip_blanks(p);
+  if (*p != '}') {
+    for (int after = columns + 1;;) {
+      // The key matches a column's name followed by its quote, which cannot
+      // be the zero byte: the key lies within the line.
+      if (!pass(p, '"')) return false;
+      const int index = column_of(p, after);
+      if (index < 0 || (seen >> index & 1) != 0) return false;
+      seen |= std::uint64_t{1} << index;
+      after = index;
+      p += keys_[static_cast<std::size_t>(index)].text.size();
+      if (!pass(p, ':')) return false;
+      ReadValue v;
+      if (!plain_value(p, v, items_)) return false;
+      if (index == columns) {
+        if (v.kind == InputValue::Kind::list) return false;
+        has_id = v.kind != InputValue::Kind::absent;
+        id.assign(v.text);
+      } else {
+        place(static_cast<std::size_t>(index), v);
+      }
+      if (!pass(p, ',')) break;
+    }
+  }
+  return pass(p, '}') && skip_blanks(p) == end;
 }
 
 template <class Take>
@@ -195,9 +340,7 @@ std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::st
                                     Take&& take) {
   has_id = false;
   id.clear();
-  padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
-  if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
-  std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
+  pad(line);
 
   simdjson::ondemand::document doc;
   if (auto e = parser_.iterate(padded_.data(), line.size(), padded_.size()).get(doc))
@@ -217,7 +360,7 @@ std::string JsonlReader::each_value(std::string_view line, bool& has_id, std::st
   for (auto member : object) {
     simdjson::ondemand::field field;
     if (auto e = std::move(member).get(field)) return invalid(e);
-    int index = column_of(field.key(), after);
+    int index = column_of(field.key().raw(), after);
     if (index >= 0) after = index;
     std::string_view key;
     if (index >= 0) {
@@ -282,30 +425,35 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
                                     std::string& id) {
   const std::vector<FieldPlacer>& placers = input_placers();
   FirstProblem placed;
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  const auto place = [&](std::size_t column, const ReadValue& v) {
+    const FieldPlacer& placer = placers[column];
+    if (!placed.open(placer.input())) return;
+    char* dest = placer.dest(bases);
+    switch (v.kind) {
+      case InputValue::Kind::absent:
+        break;
+      case InputValue::Kind::text:
+        placed.offer(placer.input(), placer.put(v.text, dest));
+        break;
+      case InputValue::Kind::number:
+        placed.offer(placer.input(), placer.put_number(v.text, dest));
+        break;
+      case InputValue::Kind::list:
+        placed.offer(placer.input(), placer.put_list(items_, dest));
+        break;
+    }
+  };
+  records.clear();
+  if (read_plain(line, has_id, id, place)) return placed.message();
   std::string problem = refuse_text_after(line, [&](std::string_view text) {
     records.clear();
     placed = FirstProblem();
-    FieldPlacer::Bases bases;
-    FieldPlacer::bases_of(records, bases);
     return each_value(text, has_id, id, [&](std::size_t column, simdjson::ondemand::value value) {
       ReadValue v;
       std::string form = read_value(value, v, items_);
-      const FieldPlacer& placer = placers[column];
-      if (!form.empty() || !placed.open(placer.input())) return form;
-      char* dest = placer.dest(bases);
-      switch (v.kind) {
-        case InputValue::Kind::absent:
-          break;
-        case InputValue::Kind::text:
-          placed.offer(placer.input(), placer.put(v.text, dest));
-          break;
-        case InputValue::Kind::number:
-          placed.offer(placer.input(), placer.put_number(v.text, dest));
-          break;
-        case InputValue::Kind::list:
-          placed.offer(placer.input(), placer.put_list(items_, dest));
-          break;
-      }
+      if (form.empty()) place(column, v);
       return form;
     });
   });

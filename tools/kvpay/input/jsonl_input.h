@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,20 @@ class JsonlReader {
   template <class Take>
   std::string each_value(std::string_view line, bool& has_id, std::string& id, Take&& take);
 
+  // Reads the line when it has the plain form that nearly every line has,
+  // without the parser: one object whose keys are columns or the id, each
+  // once and written without escapes, whose values are strings of printable
+  // ASCII without escapes, numbers, null or lists of such strings, followed
+  // by blanks only. Sets has_id and id, calls place(column, value) for the
+  // value of every other key as each_value's take reads it, and returns
+  // true. Returns false for any other line, which each_value reads from the
+  // start: such a line may have a problem of form, which the parser words.
+  template <class Place>
+  bool read_plain(std::string_view line, bool& has_id, std::string& id, Place&& place);
+
+  // Copies line into padded_, followed by the parser's padding.
+  void pad(std::string_view line);
+
   // A column's name followed by its closing quote, as a key is written
   // without escapes, compared as four words of which the first `size`
   // bytes count.
@@ -56,16 +71,20 @@ class JsonlReader {
   // The column whose name key is, as written between its quotes, or the id
   // (index columns_->size()); -1 for any other key, and for a key written
   // with escapes. after is the column of the key before (columns_->size() + 1
-  // for the first key): the column that followed it last time is tried
+  // for the first key): the two columns that followed it last are tried
   // first, then the one after it in column order, then all. Rows that name
-  // their columns in one order, some left out, find each at once.
-  int column_of(const simdjson::ondemand::raw_json_string& key, int after);
+  // their columns in one order, some left out, find nearly each at once.
+  // raw: the first byte of the key, within padded_.
+  int column_of(const char* raw, int after);
   // The search of column_of when the column expected is not the key's.
   int search_column(const char* raw, int after);
 
   const ColumnSet* columns_;
-  std::vector<Key> keys_;     // per column, and last the id
-  std::vector<int> follows_;  // per column, the id, and the start: the column of the next key
+  std::vector<Key> keys_;  // per column, and last the id
+  // Per column, the id, and the start: the columns of the next key, the
+  // last found by search_column first.
+  using Follows = std::array<int, 2>;
+  std::vector<Follows> follows_;
   simdjson::ondemand::parser parser_;
   std::string padded_;                   // the line followed by the parser's padding
   std::vector<bool> seen_;               // per column, and last the id: the keys of this row
