@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "claim_read.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -228,6 +229,83 @@ TEST(RecordsFromNamed, AgreesWithToRecordsWhateverTheOrder) {
       EXPECT_EQ(records.claim, expected.claim);
       EXPECT_EQ(records.provider, expected.provider);
       EXPECT_EQ(records.wage_index, expected.wage_index);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvpay::cli::test
+
+namespace kvpay::cli::test {
+namespace {
+
+// The usual value's quick placing (put) against the full rules alone
+// (put_checked), for every input field: the same bytes and the same problem,
+// for values each kind of field takes as they stand and values that only the
+// full rules can judge, with lengths around the sixteen bytes looked at at
+// once.
+TEST(FieldPlacer, PlacesAsTheFullRulesWould) {
+  const std::string texts[] = {"",
+                               "0",
+                               "1",
+                               "45",
+                               "-4",
+                               "+4",
+                               " 45",
+                               "45 ",
+                               "\t1\t",
+                               ".",
+                               ".5",
+                               "5.",
+                               "1.2.3",
+                               "1.001",
+                               "20000.00",
+                               "1234567890.12",
+                               "12345678901234567",
+                               "0000000000000001",
+                               "-0",
+                               "12x",
+                               "20240315",
+                               "2024-03-15",
+                               "20240229",
+                               "20230229",
+                               "19000229",
+                               "20000229",
+                               "20240431",
+                               "20241231",
+                               "20241301",
+                               "20240300",
+                               "2024031\x7f",
+                               "2024-0315",
+                               "317",
+                               "317;2860",
+                               "317; 2860 ;V440",
+                               "317;;;;;;;;;",
+                               "1;2;3;4;5;6;7;8;9",
+                               "12345678;1",
+                               "a\x01;b",
+                               "A;B;C;D;E;F;G;H;I;J;K;L;M;N;O;P;Q;R;S;T;U;V;W;X;Y;Z;A;B;C;D;E;F",
+                               "abcdefghijklmnop",
+                               "abcdefghijklmnopq",
+                               "\x80",
+                               "caf\xc3\xa9",
+                               std::string(70, '7'),
+                               "N",
+                               "Y",
+                               "001"};
+  for (const FieldPlacer& placer : input_placers()) {
+    for (const std::string& text : texts) {
+      ClaimRecords quick, checked;
+      FieldPlacer::Bases quick_bases, checked_bases;
+      FieldPlacer::bases_of(quick, quick_bases);
+      FieldPlacer::bases_of(checked, checked_bases);
+      const std::string quick_problem = placer.put(text, placer.dest(quick_bases));
+      const std::string checked_problem = placer.put_checked(text, placer.dest(checked_bases));
+      SCOPED_TRACE(std::string(placer.field().column) + " <- \"" + text + "\"");
+      EXPECT_EQ(quick_problem, checked_problem);
+      if (checked_problem.empty()) {
+        EXPECT_EQ(bytes_of(quick), bytes_of(checked));
+      }
     }
   }
 }

@@ -66,6 +66,24 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
            "c17,20240315,45,-0,,,-0.0000,,",                   // minus zero
            "c18,20240315,45,1,12345678;1,,,,",                 // code too long
            "c19,20240315,45,1,a\x01;b,,,,",                    // code not printable
+           // Rows read sixteen bytes at a time: dates near a month's end,
+           // values as long as a block or longer, lists past 64 bytes.
+           "c20,20230229,45,1,,,,,",
+           "c21,19000229,45,1,,,,,",
+           "c22,20000229,45,1,,,,,",
+           "c23,20240431,45,1,,,,,",
+           "c24,20241300,45,1234567890.12,,,,,",
+           "c25,20240315,45,.,,,,,",
+           "c26,20240315,45,1.2.3,,,,,",
+           "c27,20240315,45,12345678901234567,,,,,",
+           "c28,20240315,45,1,A;B;C;D;E;F;G;H;I;J;K;L;M;N;O;P;Q;R;S;T;U;V;W;X;Y;Z;A;B;C;D;E;F,,,,",
+           "c29,20240315,45,1,1234567;2345678;3456789;4567890;5678901;6789012;7890123;1,,,,",
+           "c30,20240315,45,1,,,,abcdefghijklmnopq,1",
+           "c31,2024031\x7f,45,1,,,,,",
+           "c32,20240315,45,1,317;2860,\x80,,,",
+           "c33,20240315,45,0000000000000001,,,,,",
+           "c34,20240315,45,1,,,,," + std::string(1100, 'x'),
+           std::string(1100, 'i') + ",20240315,45,1,,,,,",
        }},
       // The same columns in another order: the problem reported is still
       // the first in the order of the fields, not of the columns.

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_blocks.h"
+
 namespace kvpay::cli {
 
 enum class CsvState : std::uint8_t {
@@ -102,6 +104,58 @@ std::size_t for_each_plain_field(std::string_view row, Field&& field, char delim
     if (comma == end) return count;
     from = comma + 1;
   }
+}
+
+// Bytes that the readers of a padded row below may read past its end.
+inline constexpr std::size_t kRowReadAhead = 16;
+
+// What the fast reading of a row needs to know of it before its fields: a
+// row is plain without quotes and line feeds, whose fields are cut at each
+// delimiter (as for_each_plain_field cuts them); printable when every byte,
+// delimiters too, is printable ASCII.
+struct RowForm {
+  bool plain;
+  bool printable;
+};
+
+// The form of the n bytes at p, followed by at least kRowReadAhead readable
+// bytes (whatever they hold), looked at sixteen at a time.
+inline RowForm padded_row_form(const char* p, std::size_t n) {
+  Bytes16 special, odd;
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const Bytes16 b = Bytes16::load(p + i);
+    special = special | b.equal('"') | b.equal('\n');
+    odd = odd | ~b.within(0x20, 0x7e);
+  }
+  std::uint32_t special_bits = special.mask(), odd_bits = odd.mask();
+  if (i < n) {
+    const Bytes16 b = Bytes16::load(p + i);
+    const std::uint32_t used = first_bits(n - i);
+    special_bits |= (b.equal('"') | b.equal('\n')).mask() & used;
+    odd_bits |= (~b.within(0x20, 0x7e)).mask() & used;
+  }
+  return {special_bits == 0, odd_bits == 0};
+}
+
+// for_each_plain_field for a plain row (padded_row_form) of n bytes at p,
+// followed by at least kRowReadAhead readable bytes: its delimiters found
+// sixteen bytes at a time.
+template <class Field>
+std::size_t for_each_padded_field(const char* p, std::size_t n, char delimiter, Field&& field) {
+  std::size_t count = 0;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < n; i += 16) {
+    std::uint32_t at = Bytes16::load(p + i).equal(delimiter).mask();
+    if (n - i < 16) at &= first_bits(n - i);
+    for (; at != 0; at &= at - 1) {
+      const std::size_t end = i + static_cast<std::size_t>(std::countr_zero(at));
+      field(count++, std::string_view(p + from, end - from));
+      from = end + 1;
+    }
+  }
+  field(count++, std::string_view(p + from, n - from));
+  return count;
 }
 
 // Splits one row, given without its line ending, into fields (quotes

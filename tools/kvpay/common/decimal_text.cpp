@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/messages.h"
+#include "common/plain_decimal.h"
 
 namespace kvpay::cli {
 namespace {
@@ -78,42 +79,12 @@ void fill_zeros(char* dest, std::size_t n) {
 }  // namespace
 
 bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest) {
-  // The text is copied as it is read into '0' bytes, and the field made from
-  // that copy by block copies: the whole part right-aligned before the
-  // implied point, then the fraction after it.
-  // 1 to 16 bytes into a field of 1 to 16 digits, 0 to all of them decimals
-  // (as unsigned numbers, one comparison each).
+  // Copied where the blocks read may go past its end.
   const std::size_t n = text.size();
-  if (n - 1 >= 16 || static_cast<unsigned>(f.width - 1) >= 16 ||
-      static_cast<unsigned>(f.decimals) > static_cast<unsigned>(f.width))
-    return false;
-  constexpr std::uint64_t kZeros = '0' * kEachByte;
-  char in[40];  // the text, then '0' bytes
-  for (std::size_t i = 0; i < sizeof in; i += 8) std::memcpy(in + i, &kZeros, 8);
-  const char* const p = text.data();
-  std::size_t point = n;  // where the point is, if there is one
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = p[i];
-    in[i] = c;
-    if (!is_digit(c)) {
-      if (c != '.' || point != n) return false;
-      point = i;
-    }
-  }
-  const std::size_t width = static_cast<std::size_t>(f.width);
-  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
-  const std::size_t whole_digits = width - decimals;
-  const std::size_t after_point = point == n ? n : point + 1;
-  // A digit on at least one side of the point; what is longer (leading
-  // zeros, zeros after the field's decimals) is left to put_decimal.
-  if (n == 1 && point == 0) return false;
-  if (point > whole_digits || n - after_point > decimals) return false;
-  char field[32];
-  for (std::size_t i = 0; i < sizeof field; i += 8) std::memcpy(field + i, &kZeros, 8);
-  std::memcpy(field + (whole_digits - point), in, 16);      // then the point and the fraction
-  std::memcpy(field + whole_digits, in + after_point, 16);  // the fraction, then '0' bytes
-  std::memcpy(dest, field, width);
-  return true;
+  if (n - 1 >= 16) return false;
+  char padded[16 + kPlainDecimalReadAhead] = {};
+  copy_short(padded, text.data(), n);
+  return place_plain_decimal(padded, n, f, dest);
 }
 
 std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest) {

@@ -7,6 +7,7 @@
 #include "common/decimal_text.h"
 #include "common/layout_view.h"
 #include "common/messages.h"
+#include "input/plain_values.h"
 
 namespace kvpay::cli {
 
@@ -31,44 +32,12 @@ bool printable(std::string_view s) {
   return true;
 }
 
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-// YYYYMMDD or YYYY-MM-DD, a real calendar date, as the 8 characters YYYYMMDD.
-bool to_date(std::string_view s, char* dest) {
-  char ymd[8];
-  if (s.size() == 8) {
-    std::memcpy(ymd, s.data(), 8);
-  } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
-    std::memcpy(ymd, s.data(), 4);
-    std::memcpy(ymd + 4, s.data() + 5, 2);
-    std::memcpy(ymd + 6, s.data() + 8, 2);
-  } else {
-    return false;
-  }
-  // The eight bytes checked as one word: each is a digit when its high
-  // nibble is 3 and adding 6 does not carry out of its low nibble.
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
-  std::uint64_t w;
-  std::memcpy(&w, ymd, 8);
-  if ((w & kHigh) != kThree || ((w + 0x06 * kEachByte) & kHigh) != kThree) return false;
-  auto digit = [&](int i) { return ymd[i] - '0'; };
-  const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  const int month = digit(4) * 10 + digit(5), day = digit(6) * 10 + digit(7);
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
-  std::memcpy(dest, ymd, 8);
-  return true;
-}
-
 // date: is_date(f), asked once per field.
 std::string put_text(const kvpay_field& f, bool date, std::string_view s, char* dest) {
   if (s.empty()) return {};
   if (date) {
-    if (!to_date(s, dest)) return quoted(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
+    if (!place_date(s.data(), s.size(), dest))
+      return quoted(s) + " is not a date (YYYYMMDD or YYYY-MM-DD)";
     return {};
   }
   if (!printable(s)) return quoted(s) + " holds a byte that is not printable ASCII";
@@ -129,26 +98,6 @@ bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std
     return false;
   for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
   return true;
-}
-
-// put_code_text for codes that all stand as they are (put_plain_code).
-// Returns false for any other text, which put_code_text judges; the codes
-// placed by then are those that it places too. (Out of line, as
-// put_code_text: FieldPlacer::put_plain stays small.)
-[[gnu::noinline]] bool put_plain_code_text(const kvpay_field& f, std::string_view s, char* dest) {
-  const std::size_t width = static_cast<std::size_t>(entry_width(f));
-  const std::size_t entries = static_cast<std::size_t>(f.entries);
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  for (std::size_t i = 0;; ++i) {
-    const char* const from = p;
-    for (; p != end && *p != ';'; ++p)
-      if (!printable(*p)) return false;
-    if (!put_plain_code<false>({from, static_cast<std::size_t>(p - from)}, i, width, entries, dest))
-      return false;
-    if (p == end) return true;
-    ++p;
-  }
 }
 
 // The same for the items of a list, which put_code_list judges.
@@ -230,21 +179,18 @@ FieldPlacer::FieldPlacer(const kvpay_field& f, std::size_t input)
                             : Rule::text) {}
 
 bool FieldPlacer::put_plain(std::string_view text, char* dest) const {
-  switch (rule_) {
-    case Rule::codes:
-      return put_plain_code_text(*field_, text, dest);
-    case Rule::digits: {
-      const std::string_view s = trim(text);
-      return s.empty() || put_plain_decimal(s, *field_, dest);
-    }
-    case Rule::date:
-      return text.empty() || to_date(text, dest);
-    case Rule::text:
-      if (text.size() > static_cast<std::size_t>(field_->width) || !printable(text)) return false;
-      for (std::size_t i = 0; i < text.size(); ++i) dest[i] = text[i];  // a few bytes
-      return true;
-  }
-  return false;
+  // The text copied where it may be read past its end. A longer one is left
+  // to put_checked: no digits, date or short text is that long, and a list
+  // of codes rarely.
+  constexpr std::size_t kLongest = 64;
+  const std::size_t n = text.size();
+  if (n > kLongest) return false;
+  char padded[kLongest + kPlainReadAhead] = {};
+  if (n <= 16)
+    copy_short(padded, text.data(), n);
+  else
+    std::memcpy(padded, text.data(), n);
+  return put_plain_padded(*this, {padded, n}, dest, false);
 }
 
 std::string FieldPlacer::put_checked(std::string_view text, char* dest) const {

@@ -50,9 +50,12 @@ std::string put_value(const kvpay_field& f, const InputValue& v, char* dest);
 // many rows keep one per field.
 class FieldPlacer {
  public:
+  // How a field takes its value: a list of codes, digits, a date, text.
+  enum class Rule : std::uint8_t { codes, digits, date, text };
   // f is input field number `input` (an index into layout().inputs).
   FieldPlacer(const kvpay_field& f, std::size_t input);
   const kvpay_field& field() const { return *field_; }
+  Rule rule() const { return rule_; }
   std::size_t input() const { return input_; }
   // The records of a claim as placers address them: claim, provider, wage
   // index.
@@ -71,6 +74,10 @@ class FieldPlacer {
     if (put_plain(text, dest)) return {};
     return put_checked(text, dest);
   }
+  // put by the full rules alone, which judge every value and name its
+  // problem; put tries the usual value's quick placing first, which must
+  // place the same bytes.
+  std::string put_checked(std::string_view text, char* dest) const;
   // The same for a JSON number as written: only a digit field takes one.
   std::string put_number(std::string_view text, char* dest) const;
   // The same for a JSON array of strings: only a list of codes takes one.
@@ -78,13 +85,13 @@ class FieldPlacer {
   std::string put_list(std::span<const std::string> items, char* dest) const;
 
  private:
-  enum class Rule : std::uint8_t { codes, digits, date, text };
   // put for a value that meets every rule of the field as it stands, which
   // builds no message: places it and returns true. Returns false for any
   // other value, which put_checked places or refuses; having placed nothing,
   // or (a list of codes) only codes that put_checked places the same.
+  // (put_plain_padded, plain_values.h, for text copied where it may be read
+  // past its end.)
   bool put_plain(std::string_view text, char* dest) const;
-  std::string put_checked(std::string_view text, char* dest) const;
   const kvpay_field* field_;
   std::size_t input_;
   std::size_t offset_;

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <type_traits>
 
 #include "common/csv.h"
@@ -9,6 +10,7 @@
 #include "common/layout_view.h"
 #include "common/messages.h"
 #include "input/convert.h"
+#include "input/plain_values.h"
 
 namespace kvpay::cli {
 namespace {
@@ -150,6 +152,22 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
   has_id = false;
   id.clear();
   records.clear();
+  // The usual row is copied where its bytes can be read in blocks past its
+  // end, and read by plain_to_records; any other row, or one that it leaves,
+  // by the fields and placers one at a time.
+  const std::size_t n = row_text.size();
+  if (n <= kPaddedRowBytes) {
+    char padded[kPaddedRowBytes + kRowReadAhead];
+    std::memcpy(padded, row_text.data(), n);
+    std::memset(padded + n, 0, kRowReadAhead);
+    const RowForm form = padded_row_form(padded, n);
+    std::string problem;
+    if (form.plain && plain_to_records(padded, n, form.printable, records, has_id, id, problem))
+      return problem;
+    has_id = false;
+    id.clear();
+    records.clear();
+  }
   FieldPlacer::Bases bases;
   FieldPlacer::bases_of(records, bases);
   FirstProblem problem;
@@ -164,6 +182,46 @@ std::string CsvColumns::to_records(std::string_view row_text, std::vector<std::s
       });
   if (!form_problem.empty()) return form_problem;
   return problem.message();
+}
+
+bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable,
+                                  ClaimRecords& records, bool& has_id, std::string& id,
+                                  std::string& problem) const {
+  FieldPlacer::Bases bases;
+  FieldPlacer::bases_of(records, bases);
+  FirstProblem first;
+  // (Locals: placing makes calls, after which members would be read again
+  // for every field.)
+  const FieldPlacer* const* const placers = placers_.data();
+  const std::size_t columns = placers_.size();
+  const std::size_t id_at = id_at_;
+  bool id_refused = false;
+  const std::size_t count =
+      for_each_padded_field(row, n, delimiter_, [&](std::size_t i, std::string_view text) {
+        if (i >= columns) return;
+        const FieldPlacer* const placer = placers[i];
+        if (placer == nullptr) {
+          if (i != id_at) return;
+          if (printable) {  // and so ASCII, which is valid UTF-8
+            has_id = true;
+            id.assign(text);
+          } else {
+            problem = take_id(text, has_id, id);
+            id_refused = !problem.empty();
+          }
+          return;
+        }
+        // Values are placed also after one is refused: the records of a
+        // row with a problem are not used.
+        char* const dest = placer->dest(bases);
+        if (!put_plain_padded(*placer, text, dest, printable) && first.open(placer->input()))
+          first.offer(placer->input(), placer->put(text, dest));
+      });
+  // A row of another number of fields is read by to_records's other way,
+  // which names that number.
+  if (count != columns) return false;
+  if (!id_refused) problem = first.message();
+  return true;
 }
 
 }  // namespace kvpay::cli

@@ -50,6 +50,17 @@ class CsvColumns {
   std::string each_field(std::string_view row_text, std::vector<std::string>& fields, bool& has_id,
                          std::string& id, Value&& value) const;
 
+  // to_records for a row without quotes or line feeds (padded_row_form,
+  // csv.h) of n bytes at row, followed by at least kRowReadAhead readable
+  // bytes; printable: its every byte is printable ASCII. Sets problem to ""
+  // or the row's problem and returns true; returns false for a row of
+  // another number of fields than the header's, leaving it to the other way
+  // (having placed some of its values).
+  bool plain_to_records(const char* row, std::size_t n, bool printable, ClaimRecords& records,
+                        bool& has_id, std::string& id, std::string& problem) const;
+
+  // The longest row that to_records copies to read it by plain_to_records.
+  static constexpr std::size_t kPaddedRowBytes = 1024;
   static constexpr int kId = -1;
   static constexpr int kUnknown = -2;
   const ColumnSet* columns_;
