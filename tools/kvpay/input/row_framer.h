@@ -52,6 +52,12 @@ struct RowBatch {
     size_ = 0;
     text_ = bytes_.get();
   }
+  // The batch's text made a copy of text, with no rows yet: for a caller
+  // that places the rows itself (a request's body of one row).
+  void assign_text(std::string_view text) {
+    clear();
+    append(text.data(), text.size());
+  }
 
  private:
   friend class RowFramer;
