@@ -50,7 +50,7 @@ inline std::string batch_row(std::string_view text) {
   file->format = cli::Format::jsonl;
   cli::PriceJob job;
   job.file = file;
-  job.batch.text.assign(text);
+  job.batch.assign_text(text);
   cli::RawRow raw;
   raw.length = text.size();
   raw.line = 1;

@@ -173,6 +173,14 @@ TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
       big + big + "\r\n\"\n\"\r\n",
       std::string(19, 'w') + "\r\n" + std::string(20, 'w') + "\r\n" + std::string(21, 'w') + "\r\n",
       "\xEF\xBB\xBF\"x\n\"\"\ny\"\n\"open\nz",
+      // Rows that a search for the line feed alone does not settle: rows
+      // beginning with a blank, quotes within one line, rows at the limit
+      // with and without a CR, CRs that do not end a line, no last line feed.
+      " a\n\tb\n \t\nc d \n\n",
+      "a\"b\"c,d\ne,\"f\"\n\"g\"\n\"h\"\"\"\r\n",
+      std::string(20, 'm') + "\n" + std::string(20, 'm') + "\r\n" + std::string(21, 'm') + "\n" +
+          std::string(19, 'm') + "\r\r\n" + std::string(20, 'm') + "\r",
+      "\r\n\r\na\rb\n\r\n\rc\nx\ny\nz",
   };
   for (const std::string& content : inputs) {
     for (const auto framing : {kCsv, kLines}) {
@@ -191,6 +199,53 @@ TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
         EXPECT_EQ(rows_from(*pieces, content.size(), framing, true, 20, 2, true), expected)
             << "reads of " << piece << " bytes of '" << content << "'";
       }
+    }
+  }
+}
+
+// A batch ends once it holds max_rows rows or max_bytes bytes of rows (the
+// row that reaches the bound included), whether its rows lay whole in one
+// read or came a byte at a time; empty lines count for neither.
+TEST(RowFramer, BatchesEndAtTheirBounds) {
+  std::string content;
+  for (int i = 0; i < 10; ++i) {
+    content += i == 5 ? "\"r5\"567890" : "row" + std::to_string(i) + "567890";  // 10 bytes
+    content += i % 3 == 0 ? "\r\n" : "\n";
+    if (i == 4) content += "\n\r\n";
+  }
+  const struct {
+    std::size_t max_rows, max_bytes;
+    std::vector<std::size_t> sizes;
+  } cases[] = {
+      {4, std::size_t{1} << 20, {4, 4, 2}},
+      {100, 25, {3, 3, 3, 1}},
+      {2, 15, {2, 2, 2, 2, 2}},
+      {100, 10, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {content.size(), std::size_t{1}}) {
+      std::size_t at = 0;
+      auto source =
+          InputSource::from_reader("<pieces>", [&](char* dest, std::size_t n, std::string&) {
+            const std::size_t k = std::min({n, piece, content.size() - at});
+            std::memcpy(dest, content.data() + at, k);
+            at += k;
+            return static_cast<long>(k);
+          });
+      RowFramer framer(*source, kCsv, true, kMaxRowBytes);
+      RowBatch batch;
+      std::vector<std::size_t> sizes;
+      std::uint64_t rows = 0;
+      while (framer.next_batch(batch, c.max_rows, c.max_bytes)) {
+        sizes.push_back(batch.rows.size());
+        for (const RawRow& r : batch.rows) {
+          EXPECT_EQ(batch.row_text(r).size(), 10u) << batch.row_text(r);
+          EXPECT_EQ(r.line, rows + 1 + (rows >= 5 ? 2 : 0));
+          ++rows;
+        }
+      }
+      EXPECT_EQ(sizes, c.sizes) << c.max_rows << " rows, " << c.max_bytes << " bytes, reads of "
+                                << piece;
     }
   }
 }

@@ -23,12 +23,12 @@ bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRo
   row.line = raw.line;
   row.has_id = false;
   row.id.clear();
-  row.error = framing_problem(file, raw);
-  if (!row.error.empty()) return false;
-  if (file.format == Format::records) {
-    row.error = records_from_line(text, row.records);
-    return row.error.empty();
+  if (raw.problem != RawRow::Problem::none) {
+    row.error = framing_problem(file, raw);
+    return false;
   }
+  row.error.clear();
+  if (file.format == Format::records) return records_from_line(text, row.records, row.error);
   if (file.format == Format::csv && file.columns.reads_claims()) {
     row.error = file.columns.to_records(text, fields_, row.records, row.has_id, row.id);
     return row.error.empty();

@@ -14,8 +14,8 @@ namespace kvpay::cli {
 inline constexpr std::size_t kClaimLineSize =
     KVPAY_CLAIM_RECORD_SIZE + KVPAY_PROVIDER_RECORD_SIZE + KVPAY_WAGE_INDEX_RECORD_SIZE;
 
-// Fills records from one line (without its line ending). Returns "" or the
-// problem (a line of the wrong length).
-std::string records_from_line(std::string_view line, ClaimRecords& records);
+// Fills records from one line (without its line ending). Returns false, with
+// problem set, for a line of the wrong length.
+bool records_from_line(std::string_view line, ClaimRecords& records, std::string& problem);
 
 }  // namespace kvpay::cli

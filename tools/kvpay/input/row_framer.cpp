@@ -13,6 +13,22 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
 
+void RowBatch::append(const char* from, std::size_t n) {
+  if (n == 0) return;
+  if (capacity_ - size_ < n || text_ != bytes_.get()) {
+    // Grown without filling, or, when the text is a buffer given over, made
+    // anew: only the bytes copied into it are ever looked at.
+    const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), text_, size_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+    text_ = bytes_.get();
+  }
+  std::memcpy(bytes_.get() + size_, from, n);
+  size_ += n;
+}
+
 RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
                      bool skip_blank_lines, char delimiter)
     : source_(source),
@@ -22,33 +38,42 @@ RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom, std::s
       delimiter_(delimiter),
       max_row_bytes_(max_row_bytes) {}
 
-bool RowFramer::fill() {
+bool RowFramer::fill(RowBatch& batch) {
   if (at_eof_) return false;
-  // Keep the unfinished row (or, when it is being dropped, nothing of it).
-  const std::size_t keep_from = dropping_ ? scan_ : begin_;
-  quote_at_ = kNone;  // offsets change, and more bytes come
-  if (keep_from > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
-    end_ -= keep_from;
-    scan_ -= keep_from;
-    begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
-    if (first_break_ != kNone) first_break_ -= keep_from;
-  }
+  quote_at_ = kNone;  // more bytes come
   // A block, or for an input of known size what is left of it (and one byte
   // more, to see its end), so that a small input gets a small buffer.
   std::size_t block = kReadBlock;
+  const bool all_read = source_.size() > 0 && bytes_read_ >= source_.size();
   if (source_.size() > 0) {
-    const std::uint64_t left = source_.size() > bytes_read_ ? source_.size() - bytes_read_ : 0;
+    const std::uint64_t left = all_read ? 0 : source_.size() - bytes_read_;
     block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
   }
-  if (capacity_ < end_ + block) {
-    // Grown without filling: only the bytes read into it are ever looked at.
-    capacity_ = std::max(end_ + block, 2 * capacity_);
-    std::unique_ptr<char[]> grown(new char[capacity_]);
-    if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
-    buffer_ = std::move(grown);
+  // The bytes read go behind those buffered while there is room for a block
+  // (or, once an input of known size is read, for the read that sees its
+  // end): the buffer moves only when there is not, so that the rows of a
+  // batch mostly stay where they were read.
+  const std::size_t room = capacity_ - end_;
+  if (room < block && !(all_read && room > 0)) {
+    flush(batch);  // the buffer is about to move
+    // Keep the unfinished row (or, when it is being dropped, nothing of it).
+    const std::size_t keep_from = dropping_ ? scan_ : begin_;
+    if (keep_from > 0) {
+      std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
+      end_ -= keep_from;
+      scan_ -= keep_from;
+      begin_ = begin_ > keep_from ? begin_ - keep_from : 0;
+      if (first_break_ != kNone) first_break_ -= keep_from;
+    }
+    if (capacity_ < end_ + block) {
+      // Grown without filling: only the bytes read into it are ever looked at.
+      capacity_ = std::max(end_ + block, 2 * capacity_);
+      std::unique_ptr<char[]> grown(new char[capacity_]);
+      if (end_ > 0) std::memcpy(grown.get(), buffer_.get(), end_);
+      buffer_ = std::move(grown);
+    }
   }
-  const long got = source_.read(buffer_.get() + end_, block, error_);
+  const long got = source_.read(buffer_.get() + end_, std::min(block, capacity_ - end_), error_);
   if (got <= 0) {
     at_eof_ = true;
     return false;
@@ -58,10 +83,10 @@ bool RowFramer::fill() {
   return true;
 }
 
-std::size_t RowFramer::next_quote() {
+std::size_t RowFramer::next_quote(std::size_t from) {
   // One search serves every line up to the next quote.
-  if (quote_at_ == kNone || quote_at_ < scan_) {
-    const void* q = std::memchr(buffer_.get() + scan_, '"', end_ - scan_);
+  if (quote_at_ == kNone || quote_at_ < from) {
+    const void* q = std::memchr(buffer_.get() + from, '"', end_ - from);
     quote_at_ = q ? static_cast<std::size_t>(static_cast<const char*>(q) - buffer_.get()) : end_;
   }
   return quote_at_;
@@ -74,7 +99,7 @@ bool RowFramer::find_row_end(std::size_t& row_end) {
     const std::size_t stop = nl ? static_cast<std::size_t>(nl - data) : end_;
     if (framing_ == Framing::lines) {
       scan_ = stop;
-    } else if (next_quote() >= stop) {
+    } else if (next_quote(scan_) >= stop) {
       // No quote before the line feed: inside quotes the state stays;
       // outside, each delimiter starts a field and any other byte is inside one.
       if (stop > scan_ && state_ != CsvState::quoted)
@@ -98,10 +123,21 @@ bool RowFramer::find_row_end(std::size_t& row_end) {
   return false;
 }
 
+inline void RowFramer::keep_row(RowBatch& batch, RawRow& row, std::size_t from, std::size_t to) {
+  if (!pending_) {
+    pending_ = true;
+    pending_from_ = pending_to_ = from;
+  }
+  row.offset = batch.size_ + (from - pending_from_);
+  row.length = to - from;
+  row_bytes_ += row.length;
+  pending_to_ = to;
+}
+
 bool RowFramer::append_row(RowBatch& batch) {
   if (!started_) {
     started_ = true;
-    while (end_ < kBom.size() && fill()) {
+    while (end_ < kBom.size() && fill(batch)) {
     }
     if (skip_bom_ && std::string_view(buffer_.get(), end_).substr(0, kBom.size()) == kBom)
       begin_ = scan_ = kBom.size();
@@ -123,8 +159,7 @@ bool RowFramer::append_row(RowBatch& batch) {
         if (unclosed) break;
         dropping_ = true;
       }
-      flush(batch);  // the buffer is about to move
-      if (!fill()) break;
+      if (!fill(batch)) break;
       found = find_row_end(row_end);
     }
     if (!found && !dropping_ && begin_ == end_) return false;  // nothing left
@@ -151,16 +186,7 @@ bool RowFramer::append_row(RowBatch& batch) {
     const bool no_row = row.problem == RawRow::Problem::none &&
                         (stop == begin_ || (skip_blank_lines_ && only_blanks(begin_, stop)));
     row.offset = batch_size(batch);
-    if (row.problem == RawRow::Problem::none) {
-      if (!pending_) {
-        pending_ = true;
-        pending_from_ = pending_to_ = begin_;
-      }
-      row.offset = batch.text.size() + (begin_ - pending_from_);
-      row.length = stop - begin_;
-      row_bytes_ += row.length;
-      pending_to_ = stop;
-    }
+    if (row.problem == RawRow::Problem::none) keep_row(batch, row, begin_, stop);
     line_ += 1 + row_newlines_;
     row_newlines_ = 0;
     first_break_ = kNone;
@@ -174,6 +200,37 @@ bool RowFramer::append_row(RowBatch& batch) {
     }
     batch.rows.push_back(row);
     return true;
+  }
+}
+
+void RowFramer::take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
+  if (!started_) return;
+  const char* data = buffer_.get();
+  // Rows that begin before the stop are taken: stop_at_ counted in the
+  // buffer (whose first byte is byte bytes_read_ - end_ of the source).
+  const std::uint64_t buffer_at = bytes_read_ - end_;
+  if (stop_at_ <= buffer_at) return;
+  const std::size_t stop =
+      static_cast<std::size_t>(std::min<std::uint64_t>(stop_at_ - buffer_at, end_));
+  std::size_t at = begin_;
+  while (at < stop && batch.rows.size() < max_rows && row_bytes_ < max_bytes) {
+    const char* nl = static_cast<const char*>(std::memchr(data + at, '\n', end_ - at));
+    if (nl == nullptr) break;
+    const std::size_t row_end = static_cast<std::size_t>(nl - data);
+    std::size_t to = row_end;
+    if (to > at && data[to - 1] == '\r') --to;
+    if (to == at || to - at > max_row_bytes_) break;
+    if (skip_blank_lines_ && (data[at] == ' ' || data[at] == '\t')) break;
+    if (framing_ == Framing::csv && next_quote(at) < row_end) break;
+    RawRow row;
+    row.line = line_++;
+    keep_row(batch, row, at, to);
+    batch.rows.push_back(row);
+    at = row_end + 1;
+  }
+  if (at != begin_) {
+    begin_ = scan_ = at;
+    batch.bytes_read = bytes_read_;
   }
 }
 
@@ -193,9 +250,36 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
 }
 
 void RowFramer::flush(RowBatch& batch) {
-  if (pending_) batch.text.append(buffer_.get() + pending_from_, pending_to_ - pending_from_);
+  if (pending_) batch.append(buffer_.get() + pending_from_, pending_to_ - pending_from_);
   pending_ = false;
   pending_from_ = pending_to_ = 0;
+}
+
+void RowFramer::end_batch(RowBatch& batch) {
+  const bool nothing_follows = (at_eof_ && begin_ == end_) || next_row_offset() >= stop_at_;
+  if (!pending_ || batch.size_ > 0 || !nothing_follows) {
+    flush(batch);
+    return;
+  }
+  // The buffer holds nothing that is framed again: it becomes the batch's
+  // text as it stands, and the framer takes the batch's old bytes.
+  std::swap(batch.bytes_, buffer_);
+  std::swap(batch.capacity_, capacity_);
+  batch.text_ = batch.bytes_.get() + pending_from_;
+  batch.size_ = pending_to_ - pending_from_;
+  pending_ = false;
+  pending_from_ = pending_to_ = 0;
+  gave_buffer_ = true;
+}
+
+void RowFramer::begin_batch(RowBatch& batch) {
+  batch.clear();
+  if (!buffer_ && batch.bytes_) {
+    buffer_ = std::move(batch.bytes_);
+    capacity_ = batch.capacity_;
+    batch.capacity_ = 0;
+    batch.clear();
+  }
 }
 
 bool RowFramer::only_blanks(std::size_t from, std::size_t to) const {
@@ -212,23 +296,29 @@ bool RowFramer::would_wait() const {
 }
 
 bool RowFramer::next_row(RowBatch& batch) {
-  batch.clear();
+  begin_batch(batch);
+  if (gave_buffer_) return false;
   const bool got = append_row(batch);
-  flush(batch);
+  end_batch(batch);
   return got;
 }
 
 bool RowFramer::next_batch(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
-  batch.clear();
+  begin_batch(batch);
+  if (gave_buffer_) return false;
   row_bytes_ = 0;
-  while (batch.rows.size() < max_rows && row_bytes_ < max_bytes) {
+  for (;;) {
+    // Most rows need no more than a line feed found; the rest go through
+    // append_row. (A row found whole in the buffer is there without a wait.)
+    take_plain_rows(batch, max_rows, max_bytes);
+    if (batch.rows.size() >= max_rows || row_bytes_ >= max_bytes) break;
     // An input that pauses (a pipe, a terminal) has the rows it gave priced
     // and written when no more come for a moment, not only when a batch is
     // full or the input ends.
     if (!batch.rows.empty() && would_wait()) break;
     if (!append_row(batch)) break;
   }
-  flush(batch);
+  end_batch(batch);
   return !batch.rows.empty();
 }
 

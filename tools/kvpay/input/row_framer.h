@@ -36,22 +36,40 @@ struct RawRow {
     too_long,    // longer than the limit; its bytes were dropped
     open_quote,  // a CSV quote never closed; the row is its first line
   };
-  std::size_t offset = 0;  // in RowBatch::text
+  std::size_t offset = 0;  // in the batch's text (see RowBatch::row_text)
   std::size_t length = 0;
   std::uint64_t line = 0;  // line of the input on which the row begins, from 1
   Problem problem = Problem::none;
 };
 
 struct RowBatch {
-  std::string text;
   std::vector<RawRow> rows;
   std::uint64_t bytes_read = 0;  // of the input, when the batch was cut
 
-  std::string_view row_text(const RawRow& r) const { return {text.data() + r.offset, r.length}; }
+  std::string_view row_text(const RawRow& r) const { return {text_ + r.offset, r.length}; }
   void clear() {
-    text.clear();
     rows.clear();
+    size_ = 0;
+    text_ = bytes_.get();
   }
+  // The batch's text made a copy of text, with no rows yet: for a caller
+  // that places the rows itself (a request's body of one row).
+  void assign_text(std::string_view text) {
+    clear();
+    append(text.data(), text.size());
+  }
+
+ private:
+  friend class RowFramer;
+  // Appends n bytes to the text, growing it as needed.
+  void append(const char* from, std::size_t n);
+
+  // The bytes the rows lie in: copies of them, or the framer's read buffer
+  // given over with the rows where they were read. Kept from batch to batch.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;        // bytes of text, from text_
+  const char* text_ = nullptr;  // where the rows' offsets count from, in bytes_
 };
 
 class RowFramer {
@@ -105,7 +123,17 @@ class RowFramer {
   void stop_at(std::uint64_t offset) { stop_at_ = offset; }
 
  private:
+  // Empties batch for the rows of a call; a framer that holds no buffer yet
+  // reads into the batch's, which a recycled batch brings.
+  void begin_batch(RowBatch& batch);
   bool append_row(RowBatch& batch);
+  // Takes, while the bounds allow, the rows that lie whole in the buffer and
+  // need none of the other rules of append_row: no quote before the line
+  // feed (CSV), neither empty nor beginning with a blank, within the limit,
+  // and beginning before the stop. Stops at the first row that is not such.
+  void take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes);
+  // Adds row, whose bytes are the buffered [from, to), to the batch.
+  inline void keep_row(RowBatch& batch, RawRow& row, std::size_t from, std::size_t to);
   // True when the buffered bytes [from, to) are all blanks and tabs.
   bool only_blanks(std::size_t from, std::size_t to) const;
   // True when the next row needs bytes that do not come within kPauseMs.
@@ -113,18 +141,23 @@ class RowFramer {
   static constexpr int kPauseMs = 100;
   // Rows are copied into the batch as one run of the buffer, bytes between
   // them included: the run is copied before the buffer moves and when a
-  // call ends.
+  // call ends (see end_batch).
   void flush(RowBatch& batch);
+  // At the end of a call: when no byte after the rows is ever framed (the
+  // end of the input, or the stop reached) and none was copied, the buffer
+  // itself goes to the batch, the rows left where they are; else flush.
+  void end_batch(RowBatch& batch);
   std::size_t batch_size(const RowBatch& batch) const {
-    return batch.text.size() + (pending_to_ - pending_from_);
+    return batch.size_ + (pending_to_ - pending_from_);
   }
   // The bytes of the rows of the current batch, which bound its size (not
   // the bytes between them, so that batches end where they always did).
   std::size_t row_bytes_ = 0;
   // Reads more input behind the buffered bytes; false at the end or on error.
-  bool fill();
-  // The offset of the first quote at or after scan_, or end_.
-  std::size_t next_quote();
+  // The rows of batch not yet copied are copied first when the buffer moves.
+  bool fill(RowBatch& batch);
+  // The offset of the first quote at or after from, or end_.
+  std::size_t next_quote(std::size_t from);
   // Scans buffered bytes from scan_ for the end of the current row.
   bool find_row_end(std::size_t& row_end);
   // Ends the current row at its first line feed, as a row whose quote is
@@ -159,6 +192,8 @@ class RowFramer {
   // The first quote at or after the scan, or end_ when none is buffered;
   // kNone when not known.
   std::size_t quote_at_ = kNone;
+  // The buffer went to a batch: there are no more rows.
+  bool gave_buffer_ = false;
 };
 
 }  // namespace kvpay::cli

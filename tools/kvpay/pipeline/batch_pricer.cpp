@@ -25,10 +25,10 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
     }
     if (ok) {
       const CallRecords call = price_claim(row_.records);
-      result.tally.count_code(call.return_code());
-      result.tally.add_payment(
-          call.return_code(),
-          {field_bytes(call, *total_payment), static_cast<std::size_t>(total_payment->width)});
+      const std::string_view code = call.return_code();
+      result.tally.count_code(code);
+      result.tally.add_payment(code, {field_bytes(call, *total_payment),
+                                      static_cast<std::size_t>(total_payment->width)});
       out.call = &call;
       writer_.row(result.output, out);
     } else {
