@@ -93,10 +93,16 @@ template <bool kListed>
 bool put_plain_code(std::string_view code, std::size_t i, std::size_t width, std::size_t entries,
                     char* dest) {
   if (code.empty()) return true;
-  if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()) ||
-      (kListed && (!printable(code) || code.find(';') != std::string_view::npos)))
+  if (i >= entries || code.size() > width || is_blank(code.front()) || is_blank(code.back()))
     return false;
-  for (std::size_t k = 0; k < code.size(); ++k) dest[i * width + k] = code[k];
+  if constexpr (kListed) {
+    for (char c : code)
+      if (!printable(c) || c == ';') return false;
+  }
+  if (code.size() <= 16)
+    copy_short(dest + i * width, code.data(), code.size());
+  else
+    std::memcpy(dest + i * width, code.data(), code.size());
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "common/layout_view.h"
 #include "common/messages.h"
 #include "input/convert.h"
+#include "input/plain_values.h"
 
 namespace kvpay::cli {
 namespace {
@@ -290,6 +291,10 @@ inline int JsonlReader::column_of(const char* raw, int after) {
   return search_column(raw, after);
 }
 
+// The values of a line read in its padded copy are placed by blocks that
+// read past their end (plain_values.h): the padding holds those bytes.
+static_assert(simdjson::SIMDJSON_PADDING >= kPlainReadAhead);
+
 void JsonlReader::pad(std::string_view line) {
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
@@ -427,7 +432,10 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
   FirstProblem placed;
   FieldPlacer::Bases bases;
   FieldPlacer::bases_of(records, bases);
-  const auto place = [&](std::size_t column, const ReadValue& v) {
+  // padded: the value's text lies in the line's padded copy, followed by
+  // readable bytes, and is printable ASCII (read_plain's strings and
+  // numbers), so that its usual form is placed where it stands.
+  const auto place = [&](std::size_t column, const ReadValue& v, bool padded) {
     const FieldPlacer& placer = placers[column];
     if (!placed.open(placer.input())) return;
     char* dest = placer.dest(bases);
@@ -435,9 +443,13 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
       case InputValue::Kind::absent:
         break;
       case InputValue::Kind::text:
+        if (padded && put_plain_padded(placer, v.text, dest, true)) break;
         placed.offer(placer.input(), placer.put(v.text, dest));
         break;
       case InputValue::Kind::number:
+        if (padded && placer.rule() == FieldPlacer::Rule::digits &&
+            put_plain_padded(placer, v.text, dest, true))
+          break;
         placed.offer(placer.input(), placer.put_number(v.text, dest));
         break;
       case InputValue::Kind::list:
@@ -446,14 +458,16 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
     }
   };
   records.clear();
-  if (read_plain(line, has_id, id, place)) return placed.message();
+  if (read_plain(line, has_id, id,
+                 [&](std::size_t column, const ReadValue& v) { place(column, v, true); }))
+    return placed.message();
   std::string problem = refuse_text_after(line, [&](std::string_view text) {
     records.clear();
     placed = FirstProblem();
     return each_value(text, has_id, id, [&](std::size_t column, simdjson::ondemand::value value) {
       ReadValue v;
       std::string form = read_value(value, v, items_);
-      if (form.empty()) place(column, v);
+      if (form.empty()) place(column, v, false);
       return form;
     });
   });
