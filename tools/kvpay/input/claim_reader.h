@@ -40,6 +40,11 @@ class ClaimReader {
   // Reads one row. Returns false, with row.error set, when it cannot be
   // turned into records.
   bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row);
+  // The same, claim set to the row's records: for a records line, where
+  // they lie in text (which must outlive their use), not copied into
+  // row.records; for any other row, row.records.
+  bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row,
+            ClaimView& claim);
 
  private:
   JsonlReader json_;

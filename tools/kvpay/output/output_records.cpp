@@ -19,6 +19,13 @@ class RecordsWriter final : public RowWriter {
     }
     out += '\n';
   }
+
+  char* priced_row_in_place(std::string& out) const override {
+    constexpr std::size_t kRecords = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
+    const std::size_t at = out.size();
+    out.append(kRecords + 1, '\n');
+    return out.data() + at;
+  }
 };
 
 }  // namespace

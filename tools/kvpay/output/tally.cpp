@@ -86,20 +86,30 @@ bool digits_value(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-void Tally::count_code(std::string_view code) {
-  ++rows;
-  const int i = code_index(code);
-  if (i < 0)
-    ++other_codes;
-  else
-    ++by_code[static_cast<std::size_t>(i)];
-}
+void Tally::count_code(std::string_view code) { count_at(code_index(code)); }
 
 void Tally::add_payment(std::string_view code, std::string_view total_payment) {
+  pay_at(code_index(code), total_payment);
+}
+
+void Tally::add_priced(std::string_view code, std::string_view total_payment) {
+  const int i = code_index(code);
+  count_at(i);
+  pay_at(i, total_payment);
+}
+
+void Tally::count_at(int code) {
+  ++rows;
+  if (code < 0)
+    ++other_codes;
+  else
+    ++by_code[static_cast<std::size_t>(code)];
+}
+
+void Tally::pay_at(int code, std::string_view total_payment) {
   std::int64_t cents = 0;
   if (!digits_value(total_payment, cents)) return;  // not written: the claim was not calculated
-  const int i = code_index(code);
-  (i < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(i)]) += cents;
+  (code < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(code)]) += cents;
 }
 
 void Tally::count_error() {

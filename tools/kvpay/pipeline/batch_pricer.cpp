@@ -16,7 +16,8 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   // About 600 bytes of output per row in CSV and JSON Lines.
   result.output.reserve(batch.rows.size() * 640);
   for (const RawRow& raw : batch.rows) {
-    const bool ok = reader_.read(file, batch.row_text(raw), raw, row_);
+    ClaimView claim;
+    const bool ok = reader_.read(file, batch.row_text(raw), raw, row_, claim);
     OutputRow out;
     out.id = row_.has_id ? &row_.id : nullptr;
     if (kept_) {
@@ -24,13 +25,20 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       out.kept = &kept_values_;
     }
     if (ok) {
-      const CallRecords call = price_claim(row_.records);
-      const std::string_view code = call.return_code();
-      result.tally.count_code(code);
-      result.tally.add_payment(code, {field_bytes(call, *total_payment),
-                                      static_cast<std::size_t>(total_payment->width)});
-      out.call = &call;
-      writer_.row(result.output, out);
+      // Priced straight into the output when its row is the records as they
+      // are; else into call, for the writer to format.
+      CallRecords call;
+      char* const in_place = writer_.priced_row_in_place(result.output);
+      const CallPlace place =
+          in_place ? CallPlace{in_place, in_place + KVPAY_RESULT_RECORD_SIZE} : call.place();
+      price_into(claim, place);
+      result.tally.add_priced(place.return_code(),
+                              {place.record(total_payment->record_id) + total_payment->offset,
+                               static_cast<std::size_t>(total_payment->width)});
+      if (!in_place) {
+        out.call = &call;
+        writer_.row(result.output, out);
+      }
     } else {
       result.tally.count_error();
       result.messages += row_message(file.name, row_.line, row_.error);
