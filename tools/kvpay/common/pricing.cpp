@@ -31,6 +31,10 @@ CallRecords price_claim(const ClaimRecords& claim, kvpay::Observer* observer) {
 void price_into(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer) {
   std::memset(call.result, ' ', KVPAY_RESULT_RECORD_SIZE);
   std::memset(call.payment, ' ', KVPAY_PAYMENT_RECORD_SIZE);
+  price_into_blank(claim, call, observer);
+}
+
+void price_into_blank(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer) {
   const kvpay_field& rc = return_code_field();
   // The field is as wide as a code: the code's own bytes, without its NUL.
   std::memcpy(call.result + rc.offset, KVPAY_RC_CALCULATED, sizeof KVPAY_RC_CALCULATED - 1);

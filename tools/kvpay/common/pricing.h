@@ -109,5 +109,8 @@ CallRecords price_claim(const ClaimRecords& claim, kvpay::Observer* observer = n
 
 // The same call, reported into call.
 void price_into(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer = nullptr);
+// price_into for a call whose records are already all blanks.
+void price_into_blank(const ClaimView& claim, const CallPlace& call,
+                      kvpay::Observer* observer = nullptr);
 
 }  // namespace kvpay::cli

@@ -36,10 +36,10 @@ class RowWriter {
   virtual void begin(std::string& out) const = 0;
   virtual void row(std::string& out, const OutputRow& row) const = 0;
   // For a writer whose row of a priced claim is the call's ResultRecord and
-  // PaymentRecord as the call left them: that row added to out, with room for
-  // the two records (to be filled by price_into before out grows again) and
-  // what follows them written. Other writers add nothing and give null; their
-  // rows are written by row().
+  // PaymentRecord as the call left them: that row added to out, the two
+  // records blanks (to be priced into by price_into_blank before out grows
+  // again) and what follows them written. Other writers add nothing and give
+  // null; their rows are written by row().
   virtual char* priced_row_in_place(std::string&) const { return nullptr; }
 };
 

@@ -23,7 +23,8 @@ class RecordsWriter final : public RowWriter {
   char* priced_row_in_place(std::string& out) const override {
     constexpr std::size_t kRecords = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
     const std::size_t at = out.size();
-    out.append(kRecords + 1, '\n');
+    out.append(kRecords + 1, ' ');
+    out[at + kRecords] = '\n';
     return out.data() + at;
   }
 };

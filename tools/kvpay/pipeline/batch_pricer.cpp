@@ -31,7 +31,10 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       char* const in_place = writer_.priced_row_in_place(result.output);
       const CallPlace place =
           in_place ? CallPlace{in_place, in_place + KVPAY_RESULT_RECORD_SIZE} : call.place();
-      price_into(claim, place);
+      if (in_place)
+        price_into_blank(claim, place);
+      else
+        price_into(claim, place);
       result.tally.add_priced(place.return_code(),
                               {place.record(total_payment->record_id) + total_payment->offset,
                                static_cast<std::size_t>(total_payment->width)});
