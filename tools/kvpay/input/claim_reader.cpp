@@ -44,18 +44,4 @@ bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRo
   return row.error.empty();
 }
 
-bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRow& raw,
-                       ClaimRow& row, ClaimView& claim) {
-  if (file.format == Format::records && raw.problem == RawRow::Problem::none &&
-      records_in_line(text, claim)) {
-    row.line = raw.line;
-    row.has_id = false;
-    row.id.clear();
-    row.error.clear();
-    return true;
-  }
-  claim = row.records.view();
-  return read(file, text, raw, row);
-}
-
 }  // namespace kvpay::cli

@@ -7,11 +7,13 @@ namespace kvpay::cli {
 bool records_from_line(std::string_view line, ClaimRecords& records, std::string& problem) {
   ClaimView view;
   if (!records_in_line(line, view)) {
-    problem = "a records line holds " + std::to_string(kClaimLineSize) + " bytes (" +
-              std::to_string(KVPAY_CLAIM_RECORD_SIZE) + " claim, " +
-              std::to_string(KVPAY_PROVIDER_RECORD_SIZE) + " provider, " +
-              std::to_string(KVPAY_WAGE_INDEX_RECORD_SIZE) + " area index); this one " +
-              std::to_string(line.size());
+    static const std::string kWhatALineHolds =
+        "a records line holds " + std::to_string(kClaimLineSize) + " bytes (" +
+        std::to_string(KVPAY_CLAIM_RECORD_SIZE) + " claim, " +
+        std::to_string(KVPAY_PROVIDER_RECORD_SIZE) + " provider, " +
+        std::to_string(KVPAY_WAGE_INDEX_RECORD_SIZE) + " area index); this one ";
+    problem = kWhatALineHolds;
+    problem += std::to_string(line.size());
     return false;
   }
   std::memcpy(records.claim.data(), view.claim, records.claim.size());

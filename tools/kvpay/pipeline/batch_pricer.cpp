@@ -44,7 +44,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       }
     } else {
       result.tally.count_error();
-      result.messages += row_message(file.name, row_.line, row_.error);
+      append_row_message(result.messages, file.name, row_.line, row_.error);
       out.error = row_.error;
       writer_.row(result.output, out);
       // A row too long to hold was not kept, so it cannot be given back.
