@@ -34,11 +34,4 @@ void price_into(const ClaimView& claim, const CallPlace& call, kvpay::Observer* 
   price_into_blank(claim, call, observer);
 }
 
-void price_into_blank(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer) {
-  const kvpay_field& rc = return_code_field();
-  // The field is as wide as a code: the code's own bytes, without its NUL.
-  std::memcpy(call.result + rc.offset, KVPAY_RC_CALCULATED, sizeof KVPAY_RC_CALCULATED - 1);
-  kvpay::price(claim.claim, call.result, call.payment, claim.provider, claim.wage_index, observer);
-}
-
 }  // namespace kvpay::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <string_view>
 
 #include "common/layout_view.h"
@@ -110,7 +111,12 @@ CallRecords price_claim(const ClaimRecords& claim, kvpay::Observer* observer = n
 // The same call, reported into call.
 void price_into(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer = nullptr);
 // price_into for a call whose records are already all blanks.
-void price_into_blank(const ClaimView& claim, const CallPlace& call,
-                      kvpay::Observer* observer = nullptr);
+inline void price_into_blank(const ClaimView& claim, const CallPlace& call,
+                             kvpay::Observer* observer = nullptr) {
+  const kvpay_field& rc = return_code_field();
+  // The field is as wide as a code: the code's own bytes, without its NUL.
+  std::memcpy(call.result + rc.offset, KVPAY_RC_CALCULATED, sizeof KVPAY_RC_CALCULATED - 1);
+  kvpay::price(claim.claim, call.result, call.payment, claim.provider, claim.wage_index, observer);
+}
 
 }  // namespace kvpay::cli

@@ -18,12 +18,14 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   for (const RawRow& raw : batch.rows) {
     ClaimView claim;
     const bool ok = reader_.read(file, batch.row_text(raw), raw, row_, claim);
-    OutputRow out;
-    out.id = row_.has_id ? &row_.id : nullptr;
-    if (kept_) {
-      kept_->read(file, batch.row_text(raw), raw, kept_values_);
-      out.kept = &kept_values_;
-    }
+    if (kept_) kept_->read(file, batch.row_text(raw), raw, kept_values_);
+    // What the writer's row() is given.
+    const auto output_row = [&] {
+      OutputRow out;
+      out.id = row_.has_id ? &row_.id : nullptr;
+      if (kept_) out.kept = &kept_values_;
+      return out;
+    };
     if (ok) {
       // Priced straight into the output when its row is the records as they
       // are; else into call, for the writer to format.
@@ -39,12 +41,14 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
                               {place.record(total_payment->record_id) + total_payment->offset,
                                static_cast<std::size_t>(total_payment->width)});
       if (!in_place) {
+        OutputRow out = output_row();
         out.call = &call;
         writer_.row(result.output, out);
       }
     } else {
       result.tally.count_error();
       append_row_message(result.messages, file.name, row_.line, row_.error);
+      OutputRow out = output_row();
       out.error = row_.error;
       writer_.row(result.output, out);
       // A row too long to hold was not kept, so it cannot be given back.
