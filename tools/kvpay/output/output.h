@@ -38,9 +38,9 @@ class RowWriter {
   // For a writer whose row of a priced claim is the call's ResultRecord and
   // PaymentRecord as the call left them: that row added to out, the two
   // records blanks (to be priced into by price_into_blank before out grows
-  // again) and what follows them written. Other writers add nothing and give
-  // null; their rows are written by row().
-  virtual char* priced_row_in_place(std::string&) const { return nullptr; }
+  // again) and what follows them written; their places. Other writers add
+  // nothing and give null places; their rows are written by row().
+  virtual CallPlace priced_row_in_place(std::string&) const { return {nullptr, nullptr}; }
 };
 
 std::unique_ptr<RowWriter> make_writer(Format format);

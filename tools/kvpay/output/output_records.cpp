@@ -20,12 +20,13 @@ class RecordsWriter final : public RowWriter {
     out += '\n';
   }
 
-  char* priced_row_in_place(std::string& out) const override {
+  CallPlace priced_row_in_place(std::string& out) const override {
     constexpr std::size_t kRecords = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
     const std::size_t at = out.size();
     out.append(kRecords + 1, ' ');
     out[at + kRecords] = '\n';
-    return out.data() + at;
+    char* const result = out.data() + at;
+    return {result, result + KVPAY_RESULT_RECORD_SIZE};
   }
 };
 

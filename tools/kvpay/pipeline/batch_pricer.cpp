@@ -30,17 +30,17 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       // Priced straight into the output when its row is the records as they
       // are; else into call, for the writer to format.
       CallRecords call;
-      char* const in_place = writer_.priced_row_in_place(result.output);
-      const CallPlace place =
-          in_place ? CallPlace{in_place, in_place + KVPAY_RESULT_RECORD_SIZE} : call.place();
-      if (in_place)
+      const CallPlace in_place = writer_.priced_row_in_place(result.output);
+      const bool priced_in_place = in_place.result != nullptr;
+      const CallPlace place = priced_in_place ? in_place : call.place();
+      if (priced_in_place)
         price_into_blank(claim, place);
       else
         price_into(claim, place);
       result.tally.add_priced(place.return_code(),
                               {place.record(total_payment->record_id) + total_payment->offset,
                                static_cast<std::size_t>(total_payment->width)});
-      if (!in_place) {
+      if (!priced_in_place) {
         OutputRow out = output_row();
         out.call = &call;
         writer_.row(result.output, out);
