@@ -1,12 +1,28 @@
 #include "common/messages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace kvpay::cli {
 
 std::string row_message(const std::string& name, std::uint64_t line, const std::string& problem) {
-  return "kvpay: " + name + ":" + std::to_string(line) + ": " + problem + "\n";
+  std::string out;
+  append_row_message(out, name, line, problem);
+  return out;
+}
+
+void append_row_message(std::string& out, std::string_view name, std::uint64_t line,
+                        std::string_view problem) {
+  char digits[20];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, line);
+  out += "kvpay: ";
+  out += name;
+  out += ':';
+  out.append(digits, end);
+  out += ": ";
+  out += problem;
+  out += '\n';
 }
 
 std::string quoted(std::string_view value) {

@@ -11,6 +11,9 @@ namespace kvpay::cli {
 
 // "kvpay: NAME:LINE: problem\n"
 std::string row_message(const std::string& name, std::uint64_t line, const std::string& problem);
+// The same added to out.
+void append_row_message(std::string& out, std::string_view name, std::uint64_t line,
+                        std::string_view problem);
 
 // " (did you mean 'price'?)" when one of choices is within two edits
 // (a letter added, dropped, changed, or two swapped) of word, the nearest;

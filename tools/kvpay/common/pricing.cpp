@@ -13,7 +13,7 @@ void ClaimRecords::clear() {
 }
 
 std::string_view CallRecords::return_code() const {
-  const kvpay_field& f = *layout().return_code;
+  const kvpay_field& f = return_code_field();
   return {result.data() + f.offset, static_cast<std::size_t>(f.width)};
 }
 
@@ -24,14 +24,14 @@ bool CallRecords::calculated() const {
 
 CallRecords price_claim(const ClaimRecords& claim, kvpay::Observer* observer) {
   CallRecords call;
-  call.result.fill(' ');
-  call.payment.fill(' ');
-  const kvpay_field& rc = *layout().return_code;
-  std::memcpy(call.result.data() + rc.offset, KVPAY_RC_CALCULATED,
-              static_cast<std::size_t>(rc.width));
-  kvpay::price(claim.claim.data(), call.result.data(), call.payment.data(), claim.provider.data(),
-               claim.wage_index.data(), observer);
+  price_into(claim.view(), call.place(), observer);
   return call;
+}
+
+void price_into(const ClaimView& claim, const CallPlace& call, kvpay::Observer* observer) {
+  std::memset(call.result, ' ', KVPAY_RESULT_RECORD_SIZE);
+  std::memset(call.payment, ' ', KVPAY_PAYMENT_RECORD_SIZE);
+  price_into_blank(claim, call, observer);
 }
 
 }  // namespace kvpay::cli

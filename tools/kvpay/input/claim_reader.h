@@ -11,6 +11,7 @@
 #include "input/csv_input.h"
 #include "input/input_row.h"
 #include "input/jsonl_input.h"
+#include "input/records_input.h"
 #include "input/row_framer.h"
 
 namespace kvpay::cli {
@@ -40,6 +41,22 @@ class ClaimReader {
   // Reads one row. Returns false, with row.error set, when it cannot be
   // turned into records.
   bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row);
+  // The same, claim set to the row's records: for a records line, where
+  // they lie in text (which must outlive their use), not copied into
+  // row.records; for any other row, row.records.
+  bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row,
+            ClaimView& claim) {
+    if (file.format == Format::records && raw.problem == RawRow::Problem::none &&
+        records_in_line(text, claim)) {
+      row.line = raw.line;
+      row.has_id = false;
+      row.id.clear();
+      row.error.clear();
+      return true;
+    }
+    claim = row.records.view();
+    return read(file, text, raw, row);
+  }
 
  private:
   JsonlReader json_;

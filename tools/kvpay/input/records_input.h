@@ -18,4 +18,14 @@ inline constexpr std::size_t kClaimLineSize =
 // problem set, for a line of the wrong length.
 bool records_from_line(std::string_view line, ClaimRecords& records, std::string& problem);
 
+// The records of one line where they lie in it, for a line of the right
+// length; false, and view untouched, for any other.
+inline bool records_in_line(std::string_view line, ClaimView& view) {
+  if (line.size() != kClaimLineSize) return false;
+  view.claim = line.data();
+  view.provider = view.claim + KVPAY_CLAIM_RECORD_SIZE;
+  view.wage_index = view.provider + KVPAY_PROVIDER_RECORD_SIZE;
+  return true;
+}
+
 }  // namespace kvpay::cli

@@ -213,21 +213,27 @@ void RowFramer::take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size
   const std::size_t stop =
       static_cast<std::size_t>(std::min<std::uint64_t>(stop_at_ - buffer_at, end_));
   std::size_t at = begin_;
+  // Held in locals for the loop, as the growth of batch.rows could change
+  // the members for all the compiler knows.
+  const std::size_t end = end_, max_row_bytes = max_row_bytes_;
+  const bool skip_blank_lines = skip_blank_lines_, csv = framing_ == Framing::csv;
+  std::uint64_t line = line_;
   while (at < stop && batch.rows.size() < max_rows && row_bytes_ < max_bytes) {
-    const char* nl = static_cast<const char*>(std::memchr(data + at, '\n', end_ - at));
+    const char* nl = static_cast<const char*>(std::memchr(data + at, '\n', end - at));
     if (nl == nullptr) break;
     const std::size_t row_end = static_cast<std::size_t>(nl - data);
     std::size_t to = row_end;
     if (to > at && data[to - 1] == '\r') --to;
-    if (to == at || to - at > max_row_bytes_) break;
-    if (skip_blank_lines_ && (data[at] == ' ' || data[at] == '\t')) break;
-    if (framing_ == Framing::csv && next_quote(at) < row_end) break;
+    if (to == at || to - at > max_row_bytes) break;
+    if (skip_blank_lines && (data[at] == ' ' || data[at] == '\t')) break;
+    if (csv && next_quote(at) < row_end) break;
     RawRow row;
-    row.line = line_++;
+    row.line = line++;
     keep_row(batch, row, at, to);
     batch.rows.push_back(row);
     at = row_end + 1;
   }
+  line_ = line;
   if (at != begin_) {
     begin_ = scan_ = at;
     batch.bytes_read = bytes_read_;

@@ -35,6 +35,12 @@ class RowWriter {
   // What comes before the first row (the CSV header).
   virtual void begin(std::string& out) const = 0;
   virtual void row(std::string& out, const OutputRow& row) const = 0;
+  // For a writer whose row of a priced claim is the call's ResultRecord and
+  // PaymentRecord as the call left them: that row added to out, the two
+  // records blanks (to be priced into by price_into_blank before out grows
+  // again) and what follows them written; their places. Other writers add
+  // nothing and give null places; their rows are written by row().
+  virtual CallPlace priced_row_in_place(std::string&) const { return {nullptr, nullptr}; }
 };
 
 std::unique_ptr<RowWriter> make_writer(Format format);

@@ -19,6 +19,15 @@ class RecordsWriter final : public RowWriter {
     }
     out += '\n';
   }
+
+  CallPlace priced_row_in_place(std::string& out) const override {
+    constexpr std::size_t kRecords = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
+    const std::size_t at = out.size();
+    out.append(kRecords + 1, ' ');
+    out[at + kRecords] = '\n';
+    char* const result = out.data() + at;
+    return {result, result + KVPAY_RESULT_RECORD_SIZE};
+  }
 };
 
 }  // namespace

@@ -55,19 +55,31 @@ std::uint64_t eight_value(std::uint64_t w) {
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
-// The value of text when it is all digits (up to 18 of them). As two words
-// of eight bytes for 8 to 16 digits on a little-endian machine: the first
-// eight, and the last eight, whose bytes that are also in the first are
-// made zeros, leading zeros of the number of the rest.
+// The value of text when it is all digits (up to 18 of them). For 8 to 16
+// digits on a little-endian machine, the first eight as a word; then one or
+// two more one at a time, or the last eight as a word, whose bytes that are
+// also in the first are made zeros, leading zeros of the number of the rest.
 bool digits_value(std::string_view text, std::int64_t& value) {
   const std::size_t n = text.size();
   if constexpr (std::endian::native == std::endian::little) {
-    if (n >= 8 && n <= 16) {
+    if (n >= 8 && n <= 10) {
+      const std::uint64_t first = load8(text.data());
+      if (!eight_digits(first)) return false;
+      std::uint64_t v = eight_value(first - '0' * kEachByte);
+      for (std::size_t i = 8; i < n; ++i) {
+        const auto digit = static_cast<unsigned char>(text[i] - '0');
+        if (digit > 9) return false;
+        v = v * 10 + digit;
+      }
+      value = static_cast<std::int64_t>(v);
+      return true;
+    }
+    if (n > 10 && n <= 16) {
       const std::uint64_t zeros = '0' * kEachByte;
       const std::uint64_t first = load8(text.data()), last = load8(text.data() + n - 8);
       if (!eight_digits(first) || !eight_digits(last)) return false;
       std::uint64_t v = eight_value(first - zeros);
-      if (n > 8) {
+      {
         const std::size_t rest = n - 8, shown = 8 * (8 - rest);  // bits of the first's bytes
         v = v * kPowersOfTen[rest] + eight_value((last - zeros) >> shown << shown);
       }
@@ -86,20 +98,30 @@ bool digits_value(std::string_view text, std::int64_t& value) {
 
 }  // namespace
 
-void Tally::count_code(std::string_view code) {
+inline void Tally::count_at(int code) {
   ++rows;
-  const int i = code_index(code);
-  if (i < 0)
+  if (code < 0)
     ++other_codes;
   else
-    ++by_code[static_cast<std::size_t>(i)];
+    ++by_code[static_cast<std::size_t>(code)];
 }
 
-void Tally::add_payment(std::string_view code, std::string_view total_payment) {
+inline void Tally::pay_at(int code, std::string_view total_payment) {
   std::int64_t cents = 0;
   if (!digits_value(total_payment, cents)) return;  // not written: the claim was not calculated
+  (code < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(code)]) += cents;
+}
+
+void Tally::count_code(std::string_view code) { count_at(code_index(code)); }
+
+void Tally::add_payment(std::string_view code, std::string_view total_payment) {
+  pay_at(code_index(code), total_payment);
+}
+
+void Tally::add_priced(std::string_view code, std::string_view total_payment) {
   const int i = code_index(code);
-  (i < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(i)]) += cents;
+  count_at(i);
+  pay_at(i, total_payment);
 }
 
 void Tally::count_error() {

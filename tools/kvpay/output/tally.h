@@ -24,9 +24,16 @@ struct Tally {
   void count_code(std::string_view code);
   // Adds total_payment's bytes (digits; blanks when not written) to code's sum.
   void add_payment(std::string_view code, std::string_view total_payment);
+  // Both for one row: count_code(code), add_payment(code, total_payment).
+  void add_priced(std::string_view code, std::string_view total_payment);
   // One row that could not be read.
   void count_error();
   void add(const Tally& other);
+
+ private:
+  // count_code and add_payment for a code of this code_index().
+  void count_at(int code);
+  void pay_at(int code, std::string_view total_payment);
 };
 
 // "40 rows in 0.01 s (4000 rows/s): 39 priced, 1 row error; 30 calculated

@@ -16,24 +16,39 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   // About 600 bytes of output per row in CSV and JSON Lines.
   result.output.reserve(batch.rows.size() * 640);
   for (const RawRow& raw : batch.rows) {
-    const bool ok = reader_.read(file, batch.row_text(raw), raw, row_);
-    OutputRow out;
-    out.id = row_.has_id ? &row_.id : nullptr;
-    if (kept_) {
-      kept_->read(file, batch.row_text(raw), raw, kept_values_);
-      out.kept = &kept_values_;
-    }
+    ClaimView claim;
+    const bool ok = reader_.read(file, batch.row_text(raw), raw, row_, claim);
+    if (kept_) kept_->read(file, batch.row_text(raw), raw, kept_values_);
+    // What the writer's row() is given.
+    const auto output_row = [&] {
+      OutputRow out;
+      out.id = row_.has_id ? &row_.id : nullptr;
+      if (kept_) out.kept = &kept_values_;
+      return out;
+    };
     if (ok) {
-      const CallRecords call = price_claim(row_.records);
-      const std::string_view code = call.return_code();
-      result.tally.count_code(code);
-      result.tally.add_payment(code, {field_bytes(call, *total_payment),
-                                      static_cast<std::size_t>(total_payment->width)});
-      out.call = &call;
-      writer_.row(result.output, out);
+      // Priced straight into the output when its row is the records as they
+      // are; else into call, for the writer to format.
+      CallRecords call;
+      const CallPlace in_place = writer_.priced_row_in_place(result.output);
+      const bool priced_in_place = in_place.result != nullptr;
+      const CallPlace place = priced_in_place ? in_place : call.place();
+      if (priced_in_place)
+        price_into_blank(claim, place);
+      else
+        price_into(claim, place);
+      result.tally.add_priced(place.return_code(),
+                              {place.record(total_payment->record_id) + total_payment->offset,
+                               static_cast<std::size_t>(total_payment->width)});
+      if (!priced_in_place) {
+        OutputRow out = output_row();
+        out.call = &call;
+        writer_.row(result.output, out);
+      }
     } else {
       result.tally.count_error();
-      result.messages += row_message(file.name, row_.line, row_.error);
+      append_row_message(result.messages, file.name, row_.line, row_.error);
+      OutputRow out = output_row();
       out.error = row_.error;
       writer_.row(result.output, out);
       // A row too long to hold was not kept, so it cannot be given back.
