@@ -60,7 +60,7 @@ std::vector<CallRecords> calls() {
   for (const OutputField& f : fields) {
     if (f.text) continue;
     for (std::size_t i = 0; i < static_cast<std::size_t>(f.field->width); ++i) {
-      for (const char odd : {' ', '/', ':', 'p', '\xfa', '\xff', '"'}) {
+      for (const char odd : {' ', '/', ':', 'p', '\xfa', '\xff', '"', ',', '\n', '\\', '\x01'}) {
         CallRecords call = digits;
         byte_of(call, f, i) = odd;
         out.push_back(call);
@@ -73,6 +73,19 @@ std::vector<CallRecords> calls() {
   for (const OutputField& f : fields)
     if (f.text) byte_of(quoted, f, 0) = ',';
   out.push_back(quoted);
+  // Each byte of each text field in turn one that CSV quotes or JSON
+  // escapes, or one that neither does.
+  for (const OutputField& f : fields) {
+    if (!f.text) continue;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(f.field->width); ++i) {
+      for (const char odd :
+           {',', '"', '\r', '\n', '\\', '\t', '\x01', '\x1f', '\x7f', '\x80', '\xff', ' ', '~'}) {
+        CallRecords call = digits;
+        byte_of(call, f, i) = odd;
+        out.push_back(call);
+      }
+    }
+  }
   // Calls that did not calculate report the fields they wrote; two-digit
   // codes outside the table, and codes that are not two digits.
   for (const char* code : {"02", "53", "47", "9X", "  "}) {
@@ -113,6 +126,25 @@ TEST(OutputRows, CheckedFiguresWriteWhatEachFieldWrites) {
       const std::size_t end = want.find('\n', at) + 1;
       ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << static_cast<int>(format);
       at = end;
+    }
+  }
+}
+
+TEST(OutputRows, AFieldIsWrittenWhenAnyOfItsBytesIsNotBlank) {
+  const std::vector<OutputField>& fields = output_fields();
+  CallRecords blank;
+  blank.result.fill(' ');
+  blank.payment.fill(' ');
+  for (const OutputField& f : fields) EXPECT_FALSE(f.written_in(PaddedCall(blank)));
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(fields[k].field->width); ++i) {
+      for (const char c : {'0', '\0', '\t', '\xa0'}) {
+        CallRecords call = blank;
+        byte_of(call, fields[k], i) = c;
+        const PaddedCall padded(call);
+        for (std::size_t j = 0; j < fields.size(); ++j)
+          EXPECT_EQ(fields[j].written_in(padded), j == k) << k << " " << i << " " << j;
+      }
     }
   }
 }

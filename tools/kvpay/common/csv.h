@@ -175,4 +175,17 @@ constexpr std::size_t csv_field_room(std::size_t bytes) { return 2 * bytes + 2; 
 // bytes. Returns the end of what was written.
 char* write_csv_field(char* dest, std::string_view field, char delimiter = ',');
 
+// write_csv_field for the n <= 16 bytes at src, with src readable for 16
+// bytes and dest writable for csv_field_room(n) + 16: a field without the
+// delimiter, quotes and line breaks (the usual one) copied as one block.
+inline char* write_short_csv_field(char* dest, const char* src, std::size_t n,
+                                   char delimiter = ',') {
+  const Bytes16 bytes = Bytes16::load(src);
+  const Bytes16 special =
+      bytes.equal(delimiter) | bytes.equal('"') | bytes.equal('\r') | bytes.equal('\n');
+  if ((special.mask() & first_bits(n)) != 0) return write_csv_field(dest, {src, n}, delimiter);
+  bytes.store(dest);
+  return dest + n;
+}
+
 }  // namespace kvpay::cli

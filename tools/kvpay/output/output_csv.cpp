@@ -93,12 +93,15 @@ class CsvWriter final : public RowWriter {
   // text field, or digits holding other bytes) its bytes.
   static char* write_field(char* p, const OutputField& f, const PaddedCall& call) {
     char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
-    return end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+    if (end != nullptr) return end;
+    return f.one_block ? write_short_csv_field(p, call.bytes + f.at, f.bytes_in(call).size())
+                       : write_csv_field(p, f.bytes_in(call));
   }
 
   // Room for the output fields of a row, their commas and the line feed; a
   // field takes at most csv_field_room of its width (a decimal at most its
-  // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond.
+  // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond (a
+  // field of one block, 16).
   static std::size_t room_for_fields() {
     std::size_t room = 1 + std::max<std::size_t>(DecimalWriter::kSlack, FixedText<64>::kBytes);
     for (const kvpay_field* f : layout().outputs)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_blocks.h"
 #include "common/decimal_text.h"
 #include "common/pricing.h"
 #include "common/return_codes.h"
@@ -54,12 +55,18 @@ struct OutputField {
   // A figure of a plain() decimal, whose bytes FigureBytes checks with
   // those of the row's other such figures.
   bool checked_by_row;
+  // At most 16 bytes, read as one block (PaddedCall::bytes has room for it).
+  bool one_block;
 
   std::string_view bytes_in(const PaddedCall& call) const {
     return {call.bytes + at, static_cast<std::size_t>(field->width)};
   }
   // reported() for a call that did not calculate.
   bool written_in(const PaddedCall& call) const {
+    if (one_block) {
+      const Bytes16 blank = Bytes16::load(call.bytes + at).equal(' ');
+      return ((~blank).mask() & first_bits(static_cast<std::size_t>(field->width))) != 0;
+    }
     for (char c : bytes_in(call))
       if (c != ' ') return true;
     return false;
@@ -139,6 +146,9 @@ class FigureBytes {
   static_assert(kChecked <= sizeof(PaddedCall::bytes));
   // By byte of PaddedCall::bytes: 0xFF where a figure's digit must be, else 0.
   alignas(16) unsigned char digit_[kChecked] = {};
+  // By byte: the most that byte - '0' may be, 9 where a figure's digit must
+  // be, else 0xFF (any byte).
+  alignas(16) unsigned char most_[kChecked];
   std::vector<std::size_t> run_ends_;
 };
 

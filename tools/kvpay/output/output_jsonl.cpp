@@ -37,8 +37,8 @@ class JsonlWriter final : public RowWriter {
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
-    // block. (A digit field that holds other bytes takes more room, made
-    // when it is met.)
+    // block (a text field of one block writes 16). (A digit field that holds other bytes takes more
+    // room, made when it is met.)
     fields_room_ =
         std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
@@ -119,7 +119,9 @@ class JsonlWriter final : public RowWriter {
   // its bytes. Returns the end of what was written, in out as it is then.
   static char* write_field(std::string& out, char* p, const OutputField& f,
                            const PaddedCall& call) {
-    if (f.text) return write_json_string(p, f.bytes_in(call));
+    if (f.text)
+      return f.one_block ? write_short_json_string(p, call.bytes + f.at, f.bytes_in(call).size())
+                         : write_json_string(p, f.bytes_in(call));
     char* end =
         f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
     if (end != nullptr) return end;
