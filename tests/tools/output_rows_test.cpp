@@ -3,7 +3,8 @@
 // bytes as the writer of chosen columns writes with the default choice,
 // which shows each field by DecimalWriter::write alone, for calls with
 // digits everywhere, with a byte that is no digit in one figure, and for
-// calls that did not calculate.
+// calls that did not calculate; with ids of every kind, and rows that could
+// not be read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,14 +102,31 @@ std::vector<CallRecords> calls() {
   return out;
 }
 
+// Ids of each length up to beyond one block, and with a byte that CSV
+// quotes or JSON escapes at the start, in the middle and at the end.
+std::vector<std::string> ids() {
+  std::vector<std::string> out;
+  for (std::size_t n = 0; n <= 18; ++n) out.push_back(std::string(n, 'r'));
+  for (const std::size_t n : {1, 2, 8, 15, 16, 17})
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 1})
+      for (const char odd : {',', '"', '\r', '\n', '\\', '\x01', '\x7f', '\xc3'}) {
+        std::string id(n, '7');
+        id[at] = odd;
+        out.push_back(id);
+      }
+  return out;
+}
+
 std::string rows_of(const RowWriter& w, const std::vector<CallRecords>& calls) {
   std::string out;
   w.begin(out);
-  const std::string id = "row";
+  const std::vector<std::string> all_ids = ids();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     OutputRow row;
-    row.id = i % 2 == 0 ? &id : nullptr;
-    row.call = &calls[i];
+    row.id = i % 2 == 0 ? &all_ids[i / 2 % all_ids.size()] : nullptr;
+    // Now and then a row that could not be read.
+    row.call = i % 7 == 3 ? nullptr : &calls[i];
+    row.error = row.call == nullptr ? "a \"bad\", row\n" : "";
     w.row(out, row);
   }
   return out;

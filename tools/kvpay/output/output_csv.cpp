@@ -58,7 +58,7 @@ class CsvWriter final : public RowWriter {
     const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
     out.resize(start + csv_field_room(id.size()) + columns_size + fields_room_);
-    char* p = write_csv_field(out.data() + start, id);
+    char* p = write_short_csv_field(out.data() + start, id);
     if (known != nullptr) {
       p = known->text.write(p);
     } else {
@@ -94,14 +94,13 @@ class CsvWriter final : public RowWriter {
   static char* write_field(char* p, const OutputField& f, const PaddedCall& call) {
     char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
     if (end != nullptr) return end;
-    return f.one_block ? write_short_csv_field(p, call.bytes + f.at, f.bytes_in(call).size())
-                       : write_csv_field(p, f.bytes_in(call));
+    return write_short_csv_field(p, f.bytes_in(call));
   }
 
   // Room for the output fields of a row, their commas and the line feed; a
   // field takes at most csv_field_room of its width (a decimal at most its
   // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond (a
-  // field of one block, 16).
+  // short text field, 16).
   static std::size_t room_for_fields() {
     std::size_t room = 1 + std::max<std::size_t>(DecimalWriter::kSlack, FixedText<64>::kBytes);
     for (const kvpay_field* f : layout().outputs)

@@ -37,7 +37,7 @@ class JsonlWriter final : public RowWriter {
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
-    // block (a text field of one block writes 16). (A digit field that holds other bytes takes more
+    // block (a short text field writes 16). (A digit field that holds other bytes takes more
     // room, made when it is met.)
     fields_room_ =
         std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
@@ -111,7 +111,7 @@ class JsonlWriter final : public RowWriter {
   // {"id":"ID" or {"id":null at dest.
   char* write_id(char* dest, const OutputRow& row) const {
     char* p = open_.write(dest);
-    return row.id != nullptr ? write_json_string(p, *row.id) : null_.write(p);
+    return row.id != nullptr ? write_short_json_string(p, *row.id) : null_.write(p);
   }
 
   // Field f of call as a JSON value at p, in out: a figure as a number,
@@ -119,9 +119,7 @@ class JsonlWriter final : public RowWriter {
   // its bytes. Returns the end of what was written, in out as it is then.
   static char* write_field(std::string& out, char* p, const OutputField& f,
                            const PaddedCall& call) {
-    if (f.text)
-      return f.one_block ? write_short_json_string(p, call.bytes + f.at, f.bytes_in(call).size())
-                         : write_json_string(p, f.bytes_in(call));
+    if (f.text) return write_short_json_string(p, f.bytes_in(call));
     char* end =
         f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
     if (end != nullptr) return end;
