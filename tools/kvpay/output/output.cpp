@@ -29,15 +29,22 @@ std::unique_ptr<RowWriter> make_writer(Format format) {
   return make_csv_writer();
 }
 
+std::size_t padded_at(const kvpay_field& f) {
+  const std::size_t base = f.record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
+  return base + static_cast<std::size_t>(f.offset);
+}
+
+CodeBytes::CodeBytes()
+    : at_(padded_at(*layout().return_code)),
+      width_(static_cast<std::size_t>(layout().return_code->width)) {}
+
 const std::vector<OutputField>& output_fields() {
   static const std::vector<OutputField> fields = [] {
     std::vector<OutputField> out;
     for (const kvpay_field* f : layout().outputs) {
-      const std::size_t base = f->record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
       const DecimalWriter decimal(*f);
       const bool text = !is_digits(*f);
-      out.push_back({f, base + static_cast<std::size_t>(f->offset), text, decimal,
-                     !text && decimal.plain(), f->width <= 16});
+      out.push_back({f, padded_at(*f), text, decimal, !text && decimal.plain(), f->width <= 16});
     }
     return out;
   }();

@@ -104,9 +104,10 @@ class FixedText {
 
 // What a row shows for each two-digit ReturnCode, built once: the text of
 // its code and outcome, and whether the call calculated (as code_facts()
-// tells).
+// tells). A block of 80 holds the longest, the JSON members of a rejection.
 struct CodeText {
-  FixedText<64> text;
+  using Text = FixedText<80>;
+  Text text;
   bool calculated = false;
 };
 using CodeTexts = std::array<CodeText, kTwoDigitCodes>;
@@ -117,13 +118,28 @@ CodeTexts code_texts(TextOf text_of) {
   for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
     const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
     const CodeFacts& facts = *code_facts({code, 2});
-    texts[i] = {FixedText<64>(text_of(std::string_view(code, 2), facts.outcome)), facts.calculated};
+    texts[i] = {CodeText::Text(text_of(std::string_view(code, 2), facts.outcome)),
+                facts.calculated};
   }
   return texts;
 }
 
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();
+
+// Where the bytes of field f lie in PaddedCall::bytes.
+std::size_t padded_at(const kvpay_field& f);
+
+// The return code of a call, read from its PaddedCall where it was found
+// once.
+class CodeBytes {
+ public:
+  CodeBytes();
+  std::string_view in(const PaddedCall& call) const { return {call.bytes + at_, width_}; }
+
+ private:
+  std::size_t at_, width_;
+};
 
 // The figures of a row (OutputField::checked_by_row) checked at once: when
 // all hold digits, each is written by DecimalWriter::write_digits, as

@@ -40,7 +40,7 @@ class JsonlWriter final : public RowWriter {
     // block (a short text field writes 16). (A digit field that holds other bytes takes more
     // room, made when it is met.)
     fields_room_ =
-        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
+        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, CodeText::Text::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const std::size_t width = static_cast<std::size_t>(output_fields()[i].field->width);
       fields_room_ +=
@@ -65,7 +65,8 @@ class JsonlWriter final : public RowWriter {
       out.resize(static_cast<std::size_t>(p - out.data()));
       return;
     }
-    const std::string_view code = row.call->return_code();
+    const PaddedCall call(*row.call);
+    const std::string_view code = code_bytes_.in(call);
     const int index = code_index(code);
     const CodeText* const known =
         index >= 0 ? &code_members_[static_cast<std::size_t>(index)] : nullptr;
@@ -73,7 +74,6 @@ class JsonlWriter final : public RowWriter {
     const std::string slow_members =
         known != nullptr ? std::string{} : code_members(code, outcome_of(code));
     const std::size_t members_size = known != nullptr ? known->text.size() : slow_members.size();
-    const PaddedCall call(*row.call);
     const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
     out.resize(start + id_room + members_size + fields_room_);
@@ -134,6 +134,7 @@ class JsonlWriter final : public RowWriter {
   static constexpr int kMostDecimalWidth = 60;
   const std::vector<OutputField>& outputs_ = output_fields();
   const FigureBytes figure_bytes_{outputs_};
+  const CodeBytes code_bytes_;
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
   std::vector<Fixed> keys_;  // ,"column": of each output field
   bool keys_fit_ = false;    // each of keys_ fits()
