@@ -37,8 +37,8 @@ class JsonlWriter final : public RowWriter {
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
-    // block (a short text field writes 16). (A digit field that holds other bytes takes more
-    // room, made when it is met.)
+    // block (a short text field writes 16). (A digit field that holds other
+    // bytes takes more room, made when it is met.)
     fields_room_ =
         std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, CodeText::Text::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
