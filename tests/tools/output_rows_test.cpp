@@ -3,7 +3,8 @@
 // bytes as the writer of chosen columns writes with the default choice,
 // which shows each field by DecimalWriter::write alone, for calls with
 // digits everywhere, with a byte that is no digit in one figure, and for
-// calls that did not calculate.
+// calls that did not calculate; with ids of every kind, and rows that could
+// not be read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,7 +61,7 @@ std::vector<CallRecords> calls() {
   for (const OutputField& f : fields) {
     if (f.text) continue;
     for (std::size_t i = 0; i < static_cast<std::size_t>(f.field->width); ++i) {
-      for (const char odd : {' ', '/', ':', 'p', '\xfa', '\xff', '"'}) {
+      for (const char odd : {' ', '/', ':', 'p', '\xfa', '\xff', '"', ',', '\n', '\\', '\x01'}) {
         CallRecords call = digits;
         byte_of(call, f, i) = odd;
         out.push_back(call);
@@ -73,6 +74,19 @@ std::vector<CallRecords> calls() {
   for (const OutputField& f : fields)
     if (f.text) byte_of(quoted, f, 0) = ',';
   out.push_back(quoted);
+  // Each byte of each text field in turn one that CSV quotes or JSON
+  // escapes, or one that neither does.
+  for (const OutputField& f : fields) {
+    if (!f.text) continue;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(f.field->width); ++i) {
+      for (const char odd :
+           {',', '"', '\r', '\n', '\\', '\t', '\x01', '\x1f', '\x7f', '\x80', '\xff', ' ', '~'}) {
+        CallRecords call = digits;
+        byte_of(call, f, i) = odd;
+        out.push_back(call);
+      }
+    }
+  }
   // Calls that did not calculate report the fields they wrote; two-digit
   // codes outside the table, and codes that are not two digits.
   for (const char* code : {"02", "53", "47", "9X", "  "}) {
@@ -88,14 +102,31 @@ std::vector<CallRecords> calls() {
   return out;
 }
 
+// Ids of each length up to beyond one block, and with a byte that CSV
+// quotes or JSON escapes at the start, in the middle and at the end.
+std::vector<std::string> ids() {
+  std::vector<std::string> out;
+  for (std::size_t n = 0; n <= 18; ++n) out.push_back(std::string(n, 'r'));
+  for (const std::size_t n : {1, 2, 8, 15, 16, 17})
+    for (const std::size_t at : {std::size_t{0}, n / 2, n - 1})
+      for (const char odd : {',', '"', '\r', '\n', '\\', '\x01', '\x7f', '\xc3'}) {
+        std::string id(n, '7');
+        id[at] = odd;
+        out.push_back(id);
+      }
+  return out;
+}
+
 std::string rows_of(const RowWriter& w, const std::vector<CallRecords>& calls) {
   std::string out;
   w.begin(out);
-  const std::string id = "row";
+  const std::vector<std::string> all_ids = ids();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     OutputRow row;
-    row.id = i % 2 == 0 ? &id : nullptr;
-    row.call = &calls[i];
+    row.id = i % 2 == 0 ? &all_ids[i / 2 % all_ids.size()] : nullptr;
+    // Now and then a row that could not be read.
+    row.call = i % 7 == 3 ? nullptr : &calls[i];
+    row.error = row.call == nullptr ? "a \"bad\", row\n" : "";
     w.row(out, row);
   }
   return out;
@@ -113,6 +144,25 @@ TEST(OutputRows, CheckedFiguresWriteWhatEachFieldWrites) {
       const std::size_t end = want.find('\n', at) + 1;
       ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << static_cast<int>(format);
       at = end;
+    }
+  }
+}
+
+TEST(OutputRows, AFieldIsWrittenWhenAnyOfItsBytesIsNotBlank) {
+  const std::vector<OutputField>& fields = output_fields();
+  CallRecords blank;
+  blank.result.fill(' ');
+  blank.payment.fill(' ');
+  for (const OutputField& f : fields) EXPECT_FALSE(f.written_in(PaddedCall(blank)));
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(fields[k].field->width); ++i) {
+      for (const char c : {'0', '\0', '\t', '\xa0'}) {
+        CallRecords call = blank;
+        byte_of(call, fields[k], i) = c;
+        const PaddedCall padded(call);
+        for (std::size_t j = 0; j < fields.size(); ++j)
+          EXPECT_EQ(fields[j].written_in(padded), j == k) << k << " " << i << " " << j;
+      }
     }
   }
 }

@@ -1,8 +1,8 @@
 // Sixteen bytes looked at together, for the readers' scans of rows and
-// values: with SSE2, which every x86-64 processor has, one instruction for
-// each comparison of all sixteen; elsewhere a loop over the bytes with the
-// same results. A comparison gives a flag per byte (all bits set or none);
-// mask() gives bit i for byte i.
+// values and the writers' short fields: with SSE2, which every x86-64
+// processor has, one instruction for each comparison of all sixteen;
+// elsewhere a loop over the bytes with the same results. A comparison gives
+// a flag per byte (all bits set or none); mask() gives bit i for byte i.
 #pragma once
 
 #include <cstddef>

@@ -175,4 +175,18 @@ constexpr std::size_t csv_field_room(std::size_t bytes) { return 2 * bytes + 2; 
 // bytes. Returns the end of what was written.
 char* write_csv_field(char* dest, std::string_view field, char delimiter = ',');
 
+// write_csv_field at a dest writable for csv_field_room(field.size()) + 16
+// bytes: a field of at most 16 bytes without the delimiter, quotes and line
+// breaks (the usual one) is copied, then checked as one block.
+inline char* write_short_csv_field(char* dest, std::string_view field, char delimiter = ',') {
+  const std::size_t n = field.size();
+  if (n > 16) return write_csv_field(dest, field, delimiter);
+  copy_short(dest, field.data(), n);
+  const Bytes16 bytes = Bytes16::load(dest);
+  const Bytes16 special =
+      bytes.equal(delimiter) | bytes.equal('"') | bytes.equal('\r') | bytes.equal('\n');
+  if ((special.mask() & first_bits(n)) != 0) return write_csv_field(dest, field, delimiter);
+  return dest + n;
+}
+
 }  // namespace kvpay::cli

@@ -29,15 +29,22 @@ std::unique_ptr<RowWriter> make_writer(Format format) {
   return make_csv_writer();
 }
 
+std::size_t padded_at(const kvpay_field& f) {
+  const std::size_t base = f.record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
+  return base + static_cast<std::size_t>(f.offset);
+}
+
+CodeBytes::CodeBytes()
+    : at_(padded_at(*layout().return_code)),
+      width_(static_cast<std::size_t>(layout().return_code->width)) {}
+
 const std::vector<OutputField>& output_fields() {
   static const std::vector<OutputField> fields = [] {
     std::vector<OutputField> out;
     for (const kvpay_field* f : layout().outputs) {
-      const std::size_t base = f->record_id == KVPAY_RESULT_RECORD ? 0 : KVPAY_RESULT_RECORD_SIZE;
       const DecimalWriter decimal(*f);
       const bool text = !is_digits(*f);
-      out.push_back(
-          {f, base + static_cast<std::size_t>(f->offset), text, decimal, !text && decimal.plain()});
+      out.push_back({f, padded_at(*f), text, decimal, !text && decimal.plain(), f->width <= 16});
     }
     return out;
   }();
@@ -53,19 +60,20 @@ FigureBytes::FigureBytes(const std::vector<OutputField>& fields) {
       run_ends_.push_back(i);
   }
   run_ends_.push_back(fields.size());
+  for (std::size_t i = 0; i < kChecked; ++i) most_[i] = digit_[i] != 0 ? 9 : 0xFF;
 }
 
 bool FigureBytes::all_digits(const PaddedCall& call) const {
 #if defined(__SSE2__)
   // A byte b is a digit when b - '0' is at most 9: subtracting 9 more with
-  // saturation leaves 0 for a digit alone.
-  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  // saturation leaves 0 for a digit alone. Subtracting 0xFF leaves 0 for
+  // any byte, one not checked.
+  const __m128i zero = _mm_set1_epi8('0');
   __m128i failed = _mm_setzero_si128();
   for (std::size_t i = 0; i < kChecked; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(call.bytes + i));
-    const __m128i over = _mm_subs_epu8(_mm_sub_epi8(bytes, zero), nine);
-    failed = _mm_or_si128(
-        failed, _mm_and_si128(over, _mm_load_si128(reinterpret_cast<const __m128i*>(digit_ + i))));
+    const __m128i most = _mm_load_si128(reinterpret_cast<const __m128i*>(most_ + i));
+    failed = _mm_or_si128(failed, _mm_subs_epu8(_mm_sub_epi8(bytes, zero), most));
   }
   return _mm_movemask_epi8(_mm_cmpeq_epi8(failed, _mm_setzero_si128())) == 0xFFFF;
 #else

@@ -45,7 +45,8 @@ class CsvWriter final : public RowWriter {
       out += '\n';
       return;
     }
-    const std::string_view code = row.call->return_code();
+    const PaddedCall call(*row.call);
+    const std::string_view code = code_bytes_.in(call);
     const int index = code_index(code);
     const CodeText* const known =
         index >= 0 ? &code_columns_[static_cast<std::size_t>(index)] : nullptr;
@@ -53,12 +54,11 @@ class CsvWriter final : public RowWriter {
     const std::string slow_columns =
         known != nullptr ? std::string{} : code_columns(code, outcome_of(code));
     const std::size_t columns_size = known != nullptr ? known->text.size() : slow_columns.size();
-    const PaddedCall call(*row.call);
     // Written in place into room for the longest such row, then cut to size.
     const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
     out.resize(start + csv_field_room(id.size()) + columns_size + fields_room_);
-    char* p = write_csv_field(out.data() + start, id);
+    char* p = write_short_csv_field(out.data() + start, id);
     if (known != nullptr) {
       p = known->text.write(p);
     } else {
@@ -93,20 +93,23 @@ class CsvWriter final : public RowWriter {
   // text field, or digits holding other bytes) its bytes.
   static char* write_field(char* p, const OutputField& f, const PaddedCall& call) {
     char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
-    return end != nullptr ? end : write_csv_field(p, f.bytes_in(call));
+    if (end != nullptr) return end;
+    return write_short_csv_field(p, f.bytes_in(call));
   }
 
   // Room for the output fields of a row, their commas and the line feed; a
   // field takes at most csv_field_room of its width (a decimal at most its
-  // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond.
+  // width + 3), and a decimal writes DecimalWriter::kSlack bytes beyond (a
+  // short text field, 16).
   static std::size_t room_for_fields() {
-    std::size_t room = 1 + std::max<std::size_t>(DecimalWriter::kSlack, FixedText<64>::kBytes);
+    std::size_t room = 1 + std::max<std::size_t>(DecimalWriter::kSlack, CodeText::Text::kBytes);
     for (const kvpay_field* f : layout().outputs)
       room += 1 + csv_field_room(static_cast<std::size_t>(f->width) + 1);
     return room;
   }
   const std::vector<OutputField>& outputs_ = output_fields();
   const FigureBytes figure_bytes_{outputs_};
+  const CodeBytes code_bytes_;
   const std::size_t fields_room_ = room_for_fields();
   // code_columns() of each two-digit code.
   const CodeTexts code_columns_ = code_texts(code_columns);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_blocks.h"
 #include "common/decimal_text.h"
 #include "common/pricing.h"
 #include "common/return_codes.h"
@@ -54,12 +55,18 @@ struct OutputField {
   // A figure of a plain() decimal, whose bytes FigureBytes checks with
   // those of the row's other such figures.
   bool checked_by_row;
+  // At most 16 bytes, read as one block (PaddedCall::bytes has room for it).
+  bool one_block;
 
   std::string_view bytes_in(const PaddedCall& call) const {
     return {call.bytes + at, static_cast<std::size_t>(field->width)};
   }
   // reported() for a call that did not calculate.
   bool written_in(const PaddedCall& call) const {
+    if (one_block) {
+      const Bytes16 blank = Bytes16::load(call.bytes + at).equal(' ');
+      return ((~blank).mask() & first_bits(static_cast<std::size_t>(field->width))) != 0;
+    }
     for (char c : bytes_in(call))
       if (c != ' ') return true;
     return false;
@@ -97,9 +104,10 @@ class FixedText {
 
 // What a row shows for each two-digit ReturnCode, built once: the text of
 // its code and outcome, and whether the call calculated (as code_facts()
-// tells).
+// tells). A block of 80 holds the longest, the JSON members of a rejection.
 struct CodeText {
-  FixedText<64> text;
+  using Text = FixedText<80>;
+  Text text;
   bool calculated = false;
 };
 using CodeTexts = std::array<CodeText, kTwoDigitCodes>;
@@ -110,13 +118,28 @@ CodeTexts code_texts(TextOf text_of) {
   for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
     const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
     const CodeFacts& facts = *code_facts({code, 2});
-    texts[i] = {FixedText<64>(text_of(std::string_view(code, 2), facts.outcome)), facts.calculated};
+    texts[i] = {CodeText::Text(text_of(std::string_view(code, 2), facts.outcome)),
+                facts.calculated};
   }
   return texts;
 }
 
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();
+
+// Where the bytes of field f lie in PaddedCall::bytes.
+std::size_t padded_at(const kvpay_field& f);
+
+// The return code of a call, read from its PaddedCall where it was found
+// once.
+class CodeBytes {
+ public:
+  CodeBytes();
+  std::string_view in(const PaddedCall& call) const { return {call.bytes + at_, width_}; }
+
+ private:
+  std::size_t at_, width_;
+};
 
 // The figures of a row (OutputField::checked_by_row) checked at once: when
 // all hold digits, each is written by DecimalWriter::write_digits, as
@@ -139,6 +162,9 @@ class FigureBytes {
   static_assert(kChecked <= sizeof(PaddedCall::bytes));
   // By byte of PaddedCall::bytes: 0xFF where a figure's digit must be, else 0.
   alignas(16) unsigned char digit_[kChecked] = {};
+  // By byte: the most that byte - '0' may be, 9 where a figure's digit must
+  // be, else 0xFF (any byte).
+  alignas(16) unsigned char most_[kChecked];
   std::vector<std::size_t> run_ends_;
 };
 

@@ -37,10 +37,10 @@ class JsonlWriter final : public RowWriter {
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
-    // block. (A digit field that holds other bytes takes more room, made
-    // when it is met.)
+    // block (a short text field writes 16). (A digit field that holds other
+    // bytes takes more room, made when it is met.)
     fields_room_ =
-        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, FixedText<64>::kBytes}) + 2;
+        std::max({Fixed::kBytes, std::size_t{DecimalWriter::kSlack}, CodeText::Text::kBytes}) + 2;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
       const std::size_t width = static_cast<std::size_t>(output_fields()[i].field->width);
       fields_room_ +=
@@ -65,7 +65,8 @@ class JsonlWriter final : public RowWriter {
       out.resize(static_cast<std::size_t>(p - out.data()));
       return;
     }
-    const std::string_view code = row.call->return_code();
+    const PaddedCall call(*row.call);
+    const std::string_view code = code_bytes_.in(call);
     const int index = code_index(code);
     const CodeText* const known =
         index >= 0 ? &code_members_[static_cast<std::size_t>(index)] : nullptr;
@@ -73,7 +74,6 @@ class JsonlWriter final : public RowWriter {
     const std::string slow_members =
         known != nullptr ? std::string{} : code_members(code, outcome_of(code));
     const std::size_t members_size = known != nullptr ? known->text.size() : slow_members.size();
-    const PaddedCall call(*row.call);
     const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
     out.resize(start + id_room + members_size + fields_room_);
@@ -111,7 +111,7 @@ class JsonlWriter final : public RowWriter {
   // {"id":"ID" or {"id":null at dest.
   char* write_id(char* dest, const OutputRow& row) const {
     char* p = open_.write(dest);
-    return row.id != nullptr ? write_json_string(p, *row.id) : null_.write(p);
+    return row.id != nullptr ? write_short_json_string(p, *row.id) : null_.write(p);
   }
 
   // Field f of call as a JSON value at p, in out: a figure as a number,
@@ -119,7 +119,7 @@ class JsonlWriter final : public RowWriter {
   // its bytes. Returns the end of what was written, in out as it is then.
   static char* write_field(std::string& out, char* p, const OutputField& f,
                            const PaddedCall& call) {
-    if (f.text) return write_json_string(p, f.bytes_in(call));
+    if (f.text) return write_short_json_string(p, f.bytes_in(call));
     char* end =
         f.field->width > kMostDecimalWidth ? nullptr : f.decimal.write(p, call.bytes + f.at);
     if (end != nullptr) return end;
@@ -134,6 +134,7 @@ class JsonlWriter final : public RowWriter {
   static constexpr int kMostDecimalWidth = 60;
   const std::vector<OutputField>& outputs_ = output_fields();
   const FigureBytes figure_bytes_{outputs_};
+  const CodeBytes code_bytes_;
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
   std::vector<Fixed> keys_;  // ,"column": of each output field
   bool keys_fit_ = false;    // each of keys_ fits()
