@@ -245,6 +245,12 @@ TEST(JsonlReader, ReadsThePlainFormAsTheParserDoes) {
       R"({"charges":1,"age":2})",
       R"({"charges": 1e})",
       R"({"charges": 0x10})",
+      // Numbers into every kind of field, and at the edges of a digit field.
+      R"({"charges": 1234567890123456, "age": 999, "day_count": 0})",
+      R"({"charges": 12345678901234567, "age": 1000})",
+      R"({"cost_ratio": 0.1234, "area_index": 12.3456, "facility_rate": 0.005})",
+      R"({"age": 45.0, "day_count": 0.5, "charges": 5., "treatment_count": .0})",
+      R"({"claim_date": 20240319, "site_code": 391, "codes": 317, "second_codes": 1})",
       // null and what only starts like it.
       R"({"age": null, "site_code": null})",
       R"({"age": nul})",

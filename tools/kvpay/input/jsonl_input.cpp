@@ -435,7 +435,8 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
   // padded: the value's text lies in the line's padded copy, followed by
   // readable bytes, and is printable ASCII (read_plain's strings and
   // numbers), so that its usual form is placed where it stands.
-  const auto place = [&](std::size_t column, const ReadValue& v, bool padded) {
+  const auto place = [&](std::size_t column, const ReadValue& v, bool padded)
+      __attribute__((always_inline)) {
     const FieldPlacer& placer = placers[column];
     if (!placed.open(placer.input())) return;
     char* dest = placer.dest(bases);
@@ -447,8 +448,10 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
         placed.offer(placer.input(), placer.put(v.text, dest));
         break;
       case InputValue::Kind::number:
+        // (A number is never empty: put_plain_padded's test of its rule,
+        // made here, leads straight to the decimal.)
         if (padded && placer.rule() == FieldPlacer::Rule::digits &&
-            put_plain_padded(placer, v.text, dest, true))
+            place_plain_decimal(v.text.data(), v.text.size(), placer.field(), dest))
           break;
         placed.offer(placer.input(), placer.put_number(v.text, dest));
         break;
