@@ -402,5 +402,32 @@ TEST(JsonlReader, FindsAColumnOfALongName) {
             std::string::npos);
 }
 
+// Names whose key (the name and its quote) ends at either side of each word
+// the reader compares: each is found, and a key that differs from one in its
+// last byte, or is one byte longer or shorter, is no column's.
+TEST(JsonlReader, FindsColumnsOfEveryLengthAndNoOther) {
+  std::vector<std::string> names;
+  for (std::size_t n : {1, 7, 8, 15, 16, 23, 24, 31, 32, 33}) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name += static_cast<char>('a' + (i + n) % 26);
+    names.push_back(name);
+  }
+  const ColumnSet columns(std::vector<std::string_view>(names.begin(), names.end()));
+  JsonlReader reader(columns);
+  InputRow row;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    ASSERT_EQ(reader.to_row("{\"" + name + "\": \"v\"}", row), "") << name;
+    EXPECT_EQ(row.values[i].text, "v") << name;
+    std::string changed = name;
+    changed.back() = changed.back() == 'z' ? 'a' : static_cast<char>(changed.back() + 1);
+    for (const std::string& other : {changed, name + "x", name.substr(0, name.size() - 1)}) {
+      if (other.empty() || columns.index(other) >= 0) continue;
+      EXPECT_EQ(reader.to_row("{\"" + other + "\": \"v\"}", row), "unknown key: '" + other + "'")
+          << other;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvpay::cli::test

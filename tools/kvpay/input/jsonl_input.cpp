@@ -236,17 +236,23 @@ std::string refuse_text_after(std::string_view line, Parse&& parse) {
 inline bool JsonlReader::Key::matches(const char* raw) const {
   // The key's bytes are followed by its closing quote and the line by the
   // parser's padding, longer than kBytes: the words read stay in the buffer.
-  if (text.size() > kBytes) return std::memcmp(raw, text.data(), text.size()) == 0;
   const auto differ = [&](std::size_t w) {
     std::uint64_t word;
     std::memcpy(&word, raw + 8 * w, 8);
     return (word ^ words[w]) & masks[w];
   };
-  // Only the words that hold the key's bytes.
+  // Only the words that hold the key's bytes: a short key, as most are,
+  // asks for its size once.
+  const std::size_t size = text.size();
   std::uint64_t differs = differ(0);
-  if (text.size() > 8) differs |= differ(1);
-  if (text.size() > 16) differs |= differ(2);
-  if (text.size() > 24) differs |= differ(3);
+  if (size > 8) {
+    differs |= differ(1);
+    if (size > 16) {
+      if (size > kBytes) return std::memcmp(raw, text.data(), size) == 0;
+      differs |= differ(2);
+      if (size > 24) differs |= differ(3);
+    }
+  }
   return differs == 0;
 }
 
