@@ -245,6 +245,12 @@ TEST(JsonlReader, ReadsThePlainFormAsTheParserDoes) {
       R"({"charges":1,"age":2})",
       R"({"charges": 1e})",
       R"({"charges": 0x10})",
+      // Values after blanks, and bytes just outside the digits.
+      "{\"age\":  -45, \"site_code\":\t\"1\", \"codes\": \n[\"1\"], \"charges\": \r null}",
+      R"({"age": 9, "charges": 0, "day_count": -9})",
+      R"({"age": /1})",
+      R"({"age": :1})",
+      R"({"age": ,1})",
       // Numbers into every kind of field, and at the edges of a digit field.
       R"({"charges": 1234567890123456, "age": 999, "day_count": 0})",
       R"({"charges": 12345678901234567, "age": 1000})",

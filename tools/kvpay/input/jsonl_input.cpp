@@ -117,10 +117,20 @@ bool plain_string(const char*& p, std::string_view& text) {
 // read_value reads it: a number as the text up to the blank or comma after
 // it, null as absent. Moves p past it.
 bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& items) {
+  // A string and a number, the usual values, before the switch over the
+  // others.
+  if (*p == '"') {
+    v.kind = InputValue::Kind::text;
+    return plain_string(p, v.text);
+  }
+  if (*p == '-' || (*p >= '0' && *p <= '9')) {
+    v.kind = InputValue::Kind::number;
+    const char* const from = p;
+    while (kPlain.is(*p, kInNumber)) ++p;
+    v.text = std::string_view(from, static_cast<std::size_t>(p - from));
+    return true;
+  }
   switch (*p) {
-    case '"':
-      v.kind = InputValue::Kind::text;
-      return plain_string(p, v.text);
     case 'n':
       if (std::memcmp(p, "null", 4) != 0) return false;  // the padding follows the line
       v.kind = InputValue::Kind::absent;
@@ -146,18 +156,10 @@ bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& it
         if (*p != ',') return false;
         p = skip_blanks(p + 1);
       }
-    default: {
-      if (kPlain.is(*p, kBlank)) {
-        p = skip_blanks(p);
-        return plain_value(p, v, items);
-      }
-      if (*p != '-' && (*p < '0' || *p > '9')) return false;
-      v.kind = InputValue::Kind::number;
-      const char* const from = p;
-      while (kPlain.is(*p, kInNumber)) ++p;
-      v.text = std::string_view(from, static_cast<std::size_t>(p - from));
-      return true;
-    }
+    default:
+      if (!kPlain.is(*p, kBlank)) return false;
+      p = skip_blanks(p);
+      return plain_value(p, v, items);
   }
 }
 
