@@ -303,7 +303,7 @@ inline int JsonlReader::column_of(const char* raw, int after) {
 // read past their end (plain_values.h): the padding holds those bytes.
 static_assert(simdjson::SIMDJSON_PADDING >= kPlainReadAhead);
 
-void JsonlReader::pad(std::string_view line) {
+inline void JsonlReader::pad(std::string_view line) {
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
   std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
