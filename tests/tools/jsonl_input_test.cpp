@@ -245,6 +245,18 @@ TEST(JsonlReader, ReadsThePlainFormAsTheParserDoes) {
       R"({"charges":1,"age":2})",
       R"({"charges": 1e})",
       R"({"charges": 0x10})",
+      // Values after blanks, and bytes just outside the digits.
+      "{\"age\":  -45, \"site_code\":\t\"1\", \"codes\": \n[\"1\"], \"charges\": \r null}",
+      R"({"age": 9, "charges": 0, "day_count": -9})",
+      R"({"age": /1})",
+      R"({"age": :1})",
+      R"({"age": ,1})",
+      // Numbers into every kind of field, and at the edges of a digit field.
+      R"({"charges": 1234567890123456, "age": 999, "day_count": 0})",
+      R"({"charges": 12345678901234567, "age": 1000})",
+      R"({"cost_ratio": 0.1234, "area_index": 12.3456, "facility_rate": 0.005})",
+      R"({"age": 45.0, "day_count": 0.5, "charges": 5., "treatment_count": .0})",
+      R"({"claim_date": 20240319, "site_code": 391, "codes": 317, "second_codes": 1})",
       // null and what only starts like it.
       R"({"age": null, "site_code": null})",
       R"({"age": nul})",
@@ -394,6 +406,33 @@ TEST(JsonlReader, FindsAColumnOfALongName) {
   EXPECT_NE(reader.to_row(R"({"a_column_whose_name_is_longer_than_thirty_two_bytez": 1})", row)
                 .find("unknown key"),
             std::string::npos);
+}
+
+// Names whose key (the name and its quote) ends at either side of each word
+// the reader compares: each is found, and a key that differs from one in its
+// last byte, or is one byte longer or shorter, is no column's.
+TEST(JsonlReader, FindsColumnsOfEveryLengthAndNoOther) {
+  std::vector<std::string> names;
+  for (std::size_t n : {1, 7, 8, 15, 16, 23, 24, 31, 32, 33}) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name += static_cast<char>('a' + (i + n) % 26);
+    names.push_back(name);
+  }
+  const ColumnSet columns(std::vector<std::string_view>(names.begin(), names.end()));
+  JsonlReader reader(columns);
+  InputRow row;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    ASSERT_EQ(reader.to_row("{\"" + name + "\": \"v\"}", row), "") << name;
+    EXPECT_EQ(row.values[i].text, "v") << name;
+    std::string changed = name;
+    changed.back() = changed.back() == 'z' ? 'a' : static_cast<char>(changed.back() + 1);
+    for (const std::string& other : {changed, name + "x", name.substr(0, name.size() - 1)}) {
+      if (other.empty() || columns.index(other) >= 0) continue;
+      EXPECT_EQ(reader.to_row("{\"" + other + "\": \"v\"}", row), "unknown key: '" + other + "'")
+          << other;
+    }
+  }
 }
 
 }  // namespace

@@ -117,10 +117,20 @@ bool plain_string(const char*& p, std::string_view& text) {
 // read_value reads it: a number as the text up to the blank or comma after
 // it, null as absent. Moves p past it.
 bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& items) {
+  // A string and a number, the usual values, before the switch over the
+  // others.
+  if (*p == '"') {
+    v.kind = InputValue::Kind::text;
+    return plain_string(p, v.text);
+  }
+  if (*p == '-' || (*p >= '0' && *p <= '9')) {
+    v.kind = InputValue::Kind::number;
+    const char* const from = p;
+    while (kPlain.is(*p, kInNumber)) ++p;
+    v.text = std::string_view(from, static_cast<std::size_t>(p - from));
+    return true;
+  }
   switch (*p) {
-    case '"':
-      v.kind = InputValue::Kind::text;
-      return plain_string(p, v.text);
     case 'n':
       if (std::memcmp(p, "null", 4) != 0) return false;  // the padding follows the line
       v.kind = InputValue::Kind::absent;
@@ -146,18 +156,10 @@ bool plain_value(const char*& p, ReadValue& v, std::vector<std::string_view>& it
         if (*p != ',') return false;
         p = skip_blanks(p + 1);
       }
-    default: {
-      if (kPlain.is(*p, kBlank)) {
-        p = skip_blanks(p);
-        return plain_value(p, v, items);
-      }
-      if (*p != '-' && (*p < '0' || *p > '9')) return false;
-      v.kind = InputValue::Kind::number;
-      const char* const from = p;
-      while (kPlain.is(*p, kInNumber)) ++p;
-      v.text = std::string_view(from, static_cast<std::size_t>(p - from));
-      return true;
-    }
+    default:
+      if (!kPlain.is(*p, kBlank)) return false;
+      p = skip_blanks(p);
+      return plain_value(p, v, items);
   }
 }
 
@@ -236,17 +238,23 @@ std::string refuse_text_after(std::string_view line, Parse&& parse) {
 inline bool JsonlReader::Key::matches(const char* raw) const {
   // The key's bytes are followed by its closing quote and the line by the
   // parser's padding, longer than kBytes: the words read stay in the buffer.
-  if (text.size() > kBytes) return std::memcmp(raw, text.data(), text.size()) == 0;
   const auto differ = [&](std::size_t w) {
     std::uint64_t word;
     std::memcpy(&word, raw + 8 * w, 8);
     return (word ^ words[w]) & masks[w];
   };
-  // Only the words that hold the key's bytes.
+  // Only the words that hold the key's bytes: a short key, as most are,
+  // asks for its size once.
+  const std::size_t size = text.size();
   std::uint64_t differs = differ(0);
-  if (text.size() > 8) differs |= differ(1);
-  if (text.size() > 16) differs |= differ(2);
-  if (text.size() > 24) differs |= differ(3);
+  if (size > 8) {
+    differs |= differ(1);
+    if (size > 16) {
+      if (size > kBytes) return std::memcmp(raw, text.data(), size) == 0;
+      differs |= differ(2);
+      if (size > 24) differs |= differ(3);
+    }
+  }
   return differs == 0;
 }
 
@@ -295,7 +303,7 @@ inline int JsonlReader::column_of(const char* raw, int after) {
 // read past their end (plain_values.h): the padding holds those bytes.
 static_assert(simdjson::SIMDJSON_PADDING >= kPlainReadAhead);
 
-void JsonlReader::pad(std::string_view line) {
+inline void JsonlReader::pad(std::string_view line) {
   padded_.resize(line.size() + simdjson::SIMDJSON_PADDING);
   if (!line.empty()) std::memcpy(padded_.data(), line.data(), line.size());
   std::memset(padded_.data() + line.size(), ' ', simdjson::SIMDJSON_PADDING);
@@ -435,7 +443,8 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
   // padded: the value's text lies in the line's padded copy, followed by
   // readable bytes, and is printable ASCII (read_plain's strings and
   // numbers), so that its usual form is placed where it stands.
-  const auto place = [&](std::size_t column, const ReadValue& v, bool padded) {
+  const auto place = [&](std::size_t column, const ReadValue& v, bool padded)
+      __attribute__((always_inline)) {
     const FieldPlacer& placer = placers[column];
     if (!placed.open(placer.input())) return;
     char* dest = placer.dest(bases);
@@ -447,8 +456,10 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
         placed.offer(placer.input(), placer.put(v.text, dest));
         break;
       case InputValue::Kind::number:
+        // (A number is never empty: put_plain_padded's test of its rule,
+        // made here, leads straight to the decimal.)
         if (padded && placer.rule() == FieldPlacer::Rule::digits &&
-            put_plain_padded(placer, v.text, dest, true))
+            place_plain_decimal(v.text.data(), v.text.size(), placer.field(), dest))
           break;
         placed.offer(placer.input(), placer.put_number(v.text, dest));
         break;
