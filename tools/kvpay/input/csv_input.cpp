@@ -89,7 +89,38 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   for (int slot : slots_)
     placers_.push_back(
         reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)] : nullptr);
+  plain_.clear();
+  for (std::size_t i = 0; i < placers_.size(); ++i)
+    plain_.push_back(plain_column(placers_[i], i == id_at_));
   return problems.empty() ? std::string{} : "header: " + problems;
+}
+
+CsvColumns::PlainColumn CsvColumns::plain_column(const FieldPlacer* placer, bool is_id) {
+  using Kind = PlainColumn::Kind;
+  if (placer == nullptr) return {is_id ? Kind::id : Kind::skip, 0, 0, 0, 0, nullptr};
+  const kvpay_field& f = placer->field();
+  const auto offset = static_cast<std::uint32_t>(placer->offset());
+  const std::uint8_t base = placer->base();
+  switch (placer->rule()) {
+    case FieldPlacer::Rule::codes: {
+      const auto width = static_cast<std::uint32_t>(entry_width(f));
+      if (width > 16) break;
+      return {Kind::codes, width, static_cast<std::uint32_t>(f.entries), offset, base, placer};
+    }
+    case FieldPlacer::Rule::digits:
+      if (!plain_decimal_field(f)) break;
+      return {Kind::digits,
+              static_cast<std::uint32_t>(f.width),
+              static_cast<std::uint32_t>(f.decimals),
+              offset,
+              base,
+              placer};
+    case FieldPlacer::Rule::date:
+      return {Kind::date, 0, 0, offset, base, placer};
+    case FieldPlacer::Rule::text:
+      return {Kind::text, static_cast<std::uint32_t>(plain_text_limit(f)), 0, offset, base, placer};
+  }
+  return {Kind::other, 0, 0, offset, base, placer};
 }
 
 template <class Value>
@@ -192,30 +223,49 @@ bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable
   FirstProblem first;
   // (Locals: placing makes calls, after which members would be read again
   // for every field.)
-  const FieldPlacer* const* const placers = placers_.data();
-  const std::size_t columns = placers_.size();
-  const std::size_t id_at = id_at_;
+  const PlainColumn* const plan = plain_.data();
+  const std::size_t columns = plain_.size();
   bool id_refused = false;
   const std::size_t count =
       for_each_padded_field(row, n, delimiter_, [&](std::size_t i, std::string_view text) {
         if (i >= columns) return;
-        const FieldPlacer* const placer = placers[i];
-        if (placer == nullptr) {
-          if (i != id_at) return;
-          if (printable) {  // and so ASCII, which is valid UTF-8
-            has_id = true;
-            id.assign(text);
-          } else {
-            problem = take_id(text, has_id, id);
-            id_refused = !problem.empty();
-          }
-          return;
+        const PlainColumn& c = plan[i];
+        const char* const p = text.data();
+        const std::size_t size = text.size();
+        bool placed = false;
+        char* const dest = bases[c.base] + c.offset;
+        switch (c.kind) {
+          case PlainColumn::Kind::skip:
+            return;
+          case PlainColumn::Kind::id:
+            if (printable) {  // and so ASCII, which is valid UTF-8
+              has_id = true;
+              id.assign(text);
+            } else {
+              problem = take_id(text, has_id, id);
+              id_refused = !problem.empty();
+            }
+            return;
+          case PlainColumn::Kind::codes:
+            placed = place_plain_codes(p, size, c.a, c.b, printable, dest);
+            break;
+          case PlainColumn::Kind::digits:
+            // (Blanks around the number are left to put, which trims them.)
+            placed = size == 0 || place_plain_decimal(p, size, c.a, c.b, dest);
+            break;
+          case PlainColumn::Kind::date:
+            placed = size == 0 || place_date(p, size, dest);
+            break;
+          case PlainColumn::Kind::text:
+            placed = place_plain_text(p, size, c.a, printable, dest);
+            break;
+          case PlainColumn::Kind::other:
+            break;
         }
         // Values are placed also after one is refused: the records of a
         // row with a problem are not used.
-        char* const dest = placer->dest(bases);
-        if (!put_plain_padded(*placer, text, dest, printable) && first.open(placer->input()))
-          first.offer(placer->input(), placer->put(text, dest));
+        if (!placed && first.open(c.placer->input()))
+          first.offer(c.placer->input(), c.placer->put(text, dest));
       });
   // A row of another number of fields is read by to_records's other way,
   // which names that number.
