@@ -108,8 +108,9 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
 
 // Every claim column, each in turn given values at the edges of the quick
 // placing (empty, one byte, as long as a block and one byte longer, a point
-// at either end, a date either way, lists of codes), in rows of every
-// column: each read as reading through values would.
+// at either end, a date either way, lists of codes, bytes not printable,
+// quotes), in rows of every column: each read as reading through values
+// would.
 TEST(CsvToRecords, ReadsEveryColumnAtTheEdgesAsValuesThenRecordsWould) {
   const std::vector<std::string> names = {"id",
                                           "claim_date",
@@ -139,35 +140,16 @@ TEST(CsvToRecords, ReadsEveryColumnAtTheEdgesAsValuesThenRecordsWould) {
       "1", "20240319",  "01",    "33",        "521",      "13",  "Y",        "",
       "3", "101911.18", "",      "8856;9925", "20230101", "12",  "N",        "Y",
       "1", "266.81",    "1.132", "1.7741",    "0.109",    "391", "20230101", "1.1915"};
-  const std::vector<std::string> edges = {"",
-                                          "1",
-                                          "12",
-                                          "123",
-                                          "1234",
-                                          "12345",
-                                          "1234567",
-                                          "12345678",
-                                          "123456789",
-                                          "1234567890123456",
-                                          "12345678901234567",
-                                          "9.",
-                                          ".5",
-                                          "0.25",
-                                          "99999.999",
-                                          "A",
-                                          "AB",
-                                          "ABCDEFGHIJKLMNOP",
-                                          "ABCDEFGHIJKLMNOPQ",
-                                          " 1",
-                                          "1 ",
-                                          "20240229",
-                                          "2023-02-28",
-                                          "2024-13-01",
-                                          "1;2",
-                                          "12345;",
-                                          ";12345",
-                                          "1234567;1",
-                                          "A;B;C;D;E;F;G;H;I;J"};
+  const std::vector<std::string> edges = {
+      "", "1", "12", "123", "1234", "12345", "1234567", "12345678", "123456789", "1234567890123456",
+      "12345678901234567", "9.", ".5", "0.25", "99999.999", "A", "AB", "ABCDEFGHIJKLMNOP",
+      "ABCDEFGHIJKLMNOPQ", " 1", "1 ", "20240229", "2023-02-28", "2024-13-01", "1;2", "12345;",
+      ";12345", "1234567;1", "A;B;C;D;E;F;G;H;I;J",
+      // Bytes that send the row another way, at a place in any block.
+      "\x7f", "a\x01",
+      "\x80"
+      "b",
+      "\"q\"", "x\"y", "\t1"};
   std::string header;
   for (const std::string& name : names) header += (header.empty() ? "" : ",") + name;
   CsvColumns columns;
