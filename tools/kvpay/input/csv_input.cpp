@@ -234,33 +234,29 @@ bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable
         const std::size_t size = text.size();
         bool placed = false;
         char* const dest = bases[c.base] + c.offset;
-        switch (c.kind) {
-          case PlainColumn::Kind::skip:
-            return;
-          case PlainColumn::Kind::id:
-            if (printable) {  // and so ASCII, which is valid UTF-8
-              has_id = true;
-              id.assign(text);
-            } else {
-              problem = take_id(text, has_id, id);
-              id_refused = !problem.empty();
-            }
-            return;
-          case PlainColumn::Kind::codes:
-            placed = place_plain_codes(p, size, c.a, c.b, printable, dest);
-            break;
-          case PlainColumn::Kind::digits:
-            // (Blanks around the number are left to put, which trims them.)
-            placed = size == 0 || place_plain_decimal(p, size, c.a, c.b, dest);
-            break;
-          case PlainColumn::Kind::date:
-            placed = size == 0 || place_date(p, size, dest);
-            break;
-          case PlainColumn::Kind::text:
-            placed = place_plain_text(p, size, c.a, printable, dest);
-            break;
-          case PlainColumn::Kind::other:
-            break;
+        // (Tests in the order of how many columns of a claim take each kind,
+        // rather than a jump: fewer steps for most fields.)
+        using Kind = PlainColumn::Kind;
+        if (c.kind == Kind::digits) {
+          // (Blanks around the number are left to put, which trims them.)
+          placed = size == 0 || place_plain_decimal(p, size, c.a, c.b, dest);
+        } else if (c.kind == Kind::text) {
+          placed = place_plain_text(p, size, c.a, printable, dest);
+        } else if (c.kind == Kind::date) {
+          placed = size == 0 || place_date(p, size, dest);
+        } else if (c.kind == Kind::codes) {
+          placed = place_plain_codes(p, size, c.a, c.b, printable, dest);
+        } else if (c.kind == Kind::id) {
+          if (printable) {  // and so ASCII, which is valid UTF-8
+            has_id = true;
+            id.assign(text);
+          } else {
+            problem = take_id(text, has_id, id);
+            id_refused = !problem.empty();
+          }
+          return;
+        } else if (c.kind == Kind::skip) {
+          return;
         }
         // Values are placed also after one is refused: the records of a
         // row with a problem are not used.
