@@ -116,10 +116,11 @@ class FirstProblem {
     index_ = i;
     text_ = std::move(problem);
   }
-  // "column: reason", or "".
-  std::string message() const;
+  // "column: reason", or "". (Inline: nearly every row has no problem.)
+  std::string message() const { return index_ == kNone ? std::string{} : named(); }
 
  private:
+  std::string named() const;
   static constexpr std::size_t kNone = ~std::size_t{0};
   std::size_t index_ = kNone;
   std::string text_;
