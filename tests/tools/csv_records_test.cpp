@@ -83,6 +83,10 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
            "c32,20240315,45,1,317;2860,\x80,,,",
            "c33,20240315,45,0000000000000001,,,,,",
            "c34,20240315,45,1,,,,," + std::string(1100, 'x'),
+           // As many fields as a row read in blocks may have.
+           "c35,20240315,45,1,,,,," + std::string(1000, ','),
+           std::string(1024, ','),
+           std::string(1025, ','),
            std::string(1100, 'i') + ",20240315,45,1,,,,,",
        }},
       // The same columns in another order: the problem reported is still

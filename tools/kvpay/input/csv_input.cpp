@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -92,6 +93,9 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   plain_.clear();
   for (std::size_t i = 0; i < placers_.size(); ++i)
     plain_.push_back(plain_column(placers_[i], i == id_at_));
+  // Fields past the header's columns are skipped: a padded row has at most
+  // one field more than its bytes, and so needs no test of its positions.
+  plain_.resize(std::max(plain_.size(), kPaddedRowBytes + 1), plain_column(nullptr, false));
   return problems.empty() ? std::string{} : "header: " + problems;
 }
 
@@ -224,11 +228,10 @@ bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable
   // (Locals: placing makes calls, after which members would be read again
   // for every field.)
   const PlainColumn* const plan = plain_.data();
-  const std::size_t columns = plain_.size();
+  const std::size_t columns = placers_.size();
   bool id_refused = false;
   const std::size_t count =
       for_each_padded_field(row, n, delimiter_, [&](std::size_t i, std::string_view text) {
-        if (i >= columns) return;
         const PlainColumn& c = plan[i];
         const char* const p = text.data();
         const std::size_t size = text.size();
