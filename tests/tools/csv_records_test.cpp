@@ -83,6 +83,10 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
            "c32,20240315,45,1,317;2860,\x80,,,",
            "c33,20240315,45,0000000000000001,,,,,",
            "c34,20240315,45,1,,,,," + std::string(1100, 'x'),
+           // As many fields as a row read in blocks may have.
+           "c35,20240315,45,1,,,,," + std::string(1000, ','),
+           std::string(1024, ','),
+           std::string(1025, ','),
            std::string(1100, 'i') + ",20240315,45,1,,,,,",
        }},
       // The same columns in another order: the problem reported is still
@@ -102,6 +106,64 @@ TEST(CsvToRecords, ReadsEveryRowAsValuesThenRecordsWould) {
     for (const std::string& row : file.rows) {
       const ClaimRead want = by_values(columns, row);
       EXPECT_EQ(straight(columns, row), want) << file.header << "\n" << row;
+    }
+  }
+}
+
+// Every claim column, each in turn given values at the edges of the quick
+// placing (empty, one byte, as long as a block and one byte longer, a point
+// at either end, a date either way, lists of codes, bytes not printable,
+// quotes), in rows of every column: each read as reading through values
+// would.
+TEST(CsvToRecords, ReadsEveryColumnAtTheEdgesAsValuesThenRecordsWould) {
+  const std::vector<std::string> names = {"id",
+                                          "claim_date",
+                                          "status_code",
+                                          "age",
+                                          "group_code",
+                                          "day_count",
+                                          "outlier_indicator",
+                                          "first_day_code",
+                                          "treatment_count",
+                                          "charges",
+                                          "codes",
+                                          "second_codes",
+                                          "provider_effective_date",
+                                          "region_code",
+                                          "exclusion_indicator",
+                                          "first_day_indicator",
+                                          "blend_indicator",
+                                          "facility_rate",
+                                          "region_factor",
+                                          "facility_ratio",
+                                          "cost_ratio",
+                                          "site_code",
+                                          "wage_index_effective_date",
+                                          "area_index"};
+  const std::vector<std::string> usual = {
+      "1", "20240319",  "01",    "33",        "521",      "13",  "Y",        "",
+      "3", "101911.18", "",      "8856;9925", "20230101", "12",  "N",        "Y",
+      "1", "266.81",    "1.132", "1.7741",    "0.109",    "391", "20230101", "1.1915"};
+  const std::vector<std::string> edges = {
+      "", "1", "12", "123", "1234", "12345", "1234567", "12345678", "123456789", "1234567890123456",
+      "12345678901234567", "9.", ".5", "0.25", "99999.999", "A", "AB", "ABCDEFGHIJKLMNOP",
+      "ABCDEFGHIJKLMNOPQ", " 1", "1 ", "20240229", "2023-02-28", "2024-13-01", "1;2", "12345;",
+      ";12345", "1234567;1", "A;B;C;D;E;F;G;H;I;J",
+      // Bytes that send the row another way, at a place in any block.
+      "\x7f", "a\x01",
+      "\x80"
+      "b",
+      "\"q\"", "x\"y", "\t1"};
+  std::string header;
+  for (const std::string& name : names) header += (header.empty() ? "" : ",") + name;
+  CsvColumns columns;
+  ASSERT_EQ(columns.read_header(header), "");
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    for (const std::string& edge : edges) {
+      std::string row;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        row += (i == 0 ? "" : ",") + (i == k ? edge : usual[i]);
+      EXPECT_EQ(straight(columns, row), by_values(columns, row)) << row;
     }
   }
 }

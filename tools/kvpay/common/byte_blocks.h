@@ -44,6 +44,11 @@ class PortableBytes16 {
     for (int i = 0; i < 16; ++i) b.v_[i] = static_cast<unsigned char>(v_[i] | o.v_[i]);
     return b;
   }
+  PortableBytes16 operator&(const PortableBytes16& o) const {
+    PortableBytes16 b;
+    for (int i = 0; i < 16; ++i) b.v_[i] = static_cast<unsigned char>(v_[i] & o.v_[i]);
+    return b;
+  }
   PortableBytes16 operator~() const {
     PortableBytes16 b;
     for (int i = 0; i < 16; ++i) b.v_[i] = static_cast<unsigned char>(~v_[i]);
@@ -83,6 +88,7 @@ class Sse2Bytes16 {
         _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(hi - lo))), x));
   }
   Sse2Bytes16 operator|(const Sse2Bytes16& o) const { return Sse2Bytes16(_mm_or_si128(v_, o.v_)); }
+  Sse2Bytes16 operator&(const Sse2Bytes16& o) const { return Sse2Bytes16(_mm_and_si128(v_, o.v_)); }
   Sse2Bytes16 operator~() const { return Sse2Bytes16(_mm_xor_si128(v_, _mm_set1_epi8(-1))); }
   std::uint32_t mask() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(v_)); }
   Sse2Bytes16() : v_(_mm_setzero_si128()) {}
@@ -98,26 +104,24 @@ using Bytes16 = PortableBytes16;
 
 // Copies n <= 16 bytes from src to dest, writing nothing past dest + n: by
 // two overlapping loads and stores where n allows (a call to memcpy costs
-// more than these few bytes).
+// more than these few bytes). Most short fields take 1 to 7 bytes: the
+// lengths are split at 4 first.
+template <class Word>
+inline void copy_both_ends(char* dest, const char* src, std::size_t n) {
+  Word a, b;
+  std::memcpy(&a, src, sizeof a);
+  std::memcpy(&b, src + n - sizeof b, sizeof b);
+  std::memcpy(dest, &a, sizeof a);
+  std::memcpy(dest + n - sizeof b, &b, sizeof b);
+}
 inline void copy_short(char* dest, const char* src, std::size_t n) {
-  if (n >= 8) {
-    std::uint64_t a, b;
-    std::memcpy(&a, src, 8);
-    std::memcpy(&b, src + n - 8, 8);
-    std::memcpy(dest, &a, 8);
-    std::memcpy(dest + n - 8, &b, 8);
-  } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, src, 4);
-    std::memcpy(&b, src + n - 4, 4);
-    std::memcpy(dest, &a, 4);
-    std::memcpy(dest + n - 4, &b, 4);
+  if (n >= 4) {
+    if (n >= 8)
+      copy_both_ends<std::uint64_t>(dest, src, n);
+    else
+      copy_both_ends<std::uint32_t>(dest, src, n);
   } else if (n >= 2) {
-    std::uint16_t a, b;
-    std::memcpy(&a, src, 2);
-    std::memcpy(&b, src + n - 2, 2);
-    std::memcpy(dest, &a, 2);
-    std::memcpy(dest + n - 2, &b, 2);
+    copy_both_ends<std::uint16_t>(dest, src, n);
   } else if (n == 1) {
     *dest = *src;
   }

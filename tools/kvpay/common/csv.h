@@ -121,19 +121,20 @@ struct RowForm {
 // The form of the n bytes at p, followed by at least kRowReadAhead readable
 // bytes (whatever they hold), looked at sixteen at a time.
 inline RowForm padded_row_form(const char* p, std::size_t n) {
-  Bytes16 special, odd;
+  // (Printable bytes gathered, not the others: one step fewer a block.)
+  Bytes16 special, printable = ~Bytes16();
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     const Bytes16 b = Bytes16::load(p + i);
     special = special | b.equal('"') | b.equal('\n');
-    odd = odd | ~b.within(0x20, 0x7e);
+    printable = printable & b.within(0x20, 0x7e);
   }
-  std::uint32_t special_bits = special.mask(), odd_bits = odd.mask();
+  std::uint32_t special_bits = special.mask(), odd_bits = ~printable.mask() & 0xffff;
   if (i < n) {
     const Bytes16 b = Bytes16::load(p + i);
     const std::uint32_t used = first_bits(n - i);
     special_bits |= (b.equal('"') | b.equal('\n')).mask() & used;
-    odd_bits |= (~b.within(0x20, 0x7e)).mask() & used;
+    odd_bits |= ~b.within(0x20, 0x7e).mask() & used;
   }
   return {special_bits == 0, odd_bits == 0};
 }

@@ -15,17 +15,20 @@ namespace kvpay::cli {
 // Bytes that place_plain_decimal may read past the text's end.
 inline constexpr std::size_t kPlainDecimalReadAhead = 16;
 
-// put_plain_decimal for the n bytes at p, followed by at least
-// kPlainDecimalReadAhead readable bytes (whatever they hold): 1 to 16 digits
-// with at most one point and a digit on at least one side of it, no more
-// digits before the point than the field holds nor after it than its
-// decimals, into a field of 1 to 16 digits. Writes the field and returns
-// true, or returns false, writing nothing.
-inline bool place_plain_decimal(const char* p, std::size_t n, const kvpay_field& f, char* dest) {
-  const std::size_t width = static_cast<std::size_t>(f.width);
-  const std::size_t decimals = static_cast<std::size_t>(f.decimals);
+// Whether place_plain_decimal places any text into f: a field of 1 to 16
+// digits, its decimals among them.
+inline bool plain_decimal_field(const kvpay_field& f) {
   // (As unsigned numbers, one comparison each.)
-  if (n - 1 >= 16 || width - 1 >= 16 || decimals > width) return false;
+  const std::size_t width = static_cast<std::size_t>(f.width);
+  return width - 1 < 16 && static_cast<std::size_t>(f.decimals) <= width;
+}
+
+// place_plain_decimal (below) into a field of that width and decimals, one
+// for which plain_decimal_field holds: a reader that places many values
+// settles that once.
+inline bool place_plain_decimal(const char* p, std::size_t n, std::size_t width,
+                                std::size_t decimals, char* dest) {
+  if (n - 1 >= 16) return false;
   const Bytes16 text = Bytes16::load(p);
   const std::uint32_t used = first_bits(n);
   const std::uint32_t points = text.equal('.').mask() & used;
@@ -51,6 +54,17 @@ inline bool place_plain_decimal(const char* p, std::size_t n, const kvpay_field&
   Bytes16::load(in + after_point).store(field + whole_digits);  // the fraction, then '0' bytes
   copy_short(dest, field, width);
   return true;
+}
+
+// put_plain_decimal for the n bytes at p, followed by at least
+// kPlainDecimalReadAhead readable bytes (whatever they hold): 1 to 16 digits
+// with at most one point and a digit on at least one side of it, no more
+// digits before the point than the field holds nor after it than its
+// decimals, into a field of 1 to 16 digits. Writes the field and returns
+// true, or returns false, writing nothing.
+inline bool place_plain_decimal(const char* p, std::size_t n, const kvpay_field& f, char* dest) {
+  return plain_decimal_field(f) && place_plain_decimal(p, n, static_cast<std::size_t>(f.width),
+                                                       static_cast<std::size_t>(f.decimals), dest);
 }
 
 }  // namespace kvpay::cli

@@ -250,8 +250,7 @@ const std::vector<FieldPlacer>& input_placers() {
   return placers;
 }
 
-std::string FirstProblem::message() const {
-  if (index_ == kNone) return {};
+std::string FirstProblem::named() const {
   return std::string(layout().inputs[index_]->column) + ": " + text_;
 }
 

@@ -65,8 +65,10 @@ class FieldPlacer {
     bases[1] = records.provider.data();
     bases[2] = records.wage_index.data();
   }
-  // The field's first byte.
+  // The field's first byte: offset() bytes into bases[base()].
   char* dest(const Bases& bases) const { return bases[base_] + offset_; }
+  std::uint8_t base() const { return base_; }
+  std::size_t offset() const { return offset_; }
   // Places text (a CSV field, a JSON string) into the field at dest;
   // returns "" or the reason. (Inline: the usual value is placed without a
   // string made, returned and looked at.)
@@ -114,10 +116,11 @@ class FirstProblem {
     index_ = i;
     text_ = std::move(problem);
   }
-  // "column: reason", or "".
-  std::string message() const;
+  // "column: reason", or "". (Inline: nearly every row has no problem.)
+  std::string message() const { return index_ == kNone ? std::string{} : named(); }
 
  private:
+  std::string named() const;
   static constexpr std::size_t kNone = ~std::size_t{0};
   std::size_t index_ = kNone;
   std::string text_;

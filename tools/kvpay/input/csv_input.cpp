@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -89,7 +90,41 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   for (int slot : slots_)
     placers_.push_back(
         reads_claims() && slot >= 0 ? &input_placers()[static_cast<std::size_t>(slot)] : nullptr);
+  plain_.clear();
+  for (std::size_t i = 0; i < placers_.size(); ++i)
+    plain_.push_back(plain_column(placers_[i], i == id_at_));
+  // Fields past the header's columns are skipped: a padded row has at most
+  // one field more than its bytes, and so needs no test of its positions.
+  plain_.resize(std::max(plain_.size(), kPaddedRowBytes + 1), plain_column(nullptr, false));
   return problems.empty() ? std::string{} : "header: " + problems;
+}
+
+CsvColumns::PlainColumn CsvColumns::plain_column(const FieldPlacer* placer, bool is_id) {
+  using Kind = PlainColumn::Kind;
+  if (placer == nullptr) return {is_id ? Kind::id : Kind::skip, 0, 0, 0, 0, nullptr};
+  const kvpay_field& f = placer->field();
+  const auto offset = static_cast<std::uint32_t>(placer->offset());
+  const std::uint8_t base = placer->base();
+  switch (placer->rule()) {
+    case FieldPlacer::Rule::codes: {
+      const auto width = static_cast<std::uint32_t>(entry_width(f));
+      if (width > 16) break;
+      return {Kind::codes, width, static_cast<std::uint32_t>(f.entries), offset, base, placer};
+    }
+    case FieldPlacer::Rule::digits:
+      if (!plain_decimal_field(f)) break;
+      return {Kind::digits,
+              static_cast<std::uint32_t>(f.width),
+              static_cast<std::uint32_t>(f.decimals),
+              offset,
+              base,
+              placer};
+    case FieldPlacer::Rule::date:
+      return {Kind::date, 0, 0, offset, base, placer};
+    case FieldPlacer::Rule::text:
+      return {Kind::text, static_cast<std::uint32_t>(plain_text_limit(f)), 0, offset, base, placer};
+  }
+  return {Kind::other, 0, 0, offset, base, placer};
 }
 
 template <class Value>
@@ -192,16 +227,29 @@ bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable
   FirstProblem first;
   // (Locals: placing makes calls, after which members would be read again
   // for every field.)
-  const FieldPlacer* const* const placers = placers_.data();
+  const PlainColumn* const plan = plain_.data();
   const std::size_t columns = placers_.size();
-  const std::size_t id_at = id_at_;
   bool id_refused = false;
   const std::size_t count =
       for_each_padded_field(row, n, delimiter_, [&](std::size_t i, std::string_view text) {
-        if (i >= columns) return;
-        const FieldPlacer* const placer = placers[i];
-        if (placer == nullptr) {
-          if (i != id_at) return;
+        const PlainColumn& c = plan[i];
+        const char* const p = text.data();
+        const std::size_t size = text.size();
+        bool placed = false;
+        char* const dest = bases[c.base] + c.offset;
+        // (Tests in the order of how many columns of a claim take each kind,
+        // rather than a jump: fewer steps for most fields.)
+        using Kind = PlainColumn::Kind;
+        if (c.kind == Kind::digits) {
+          // (Blanks around the number are left to put, which trims them.)
+          placed = size == 0 || place_plain_decimal(p, size, c.a, c.b, dest);
+        } else if (c.kind == Kind::text) {
+          placed = place_plain_text(p, size, c.a, printable, dest);
+        } else if (c.kind == Kind::date) {
+          placed = size == 0 || place_date(p, size, dest);
+        } else if (c.kind == Kind::codes) {
+          placed = place_plain_codes(p, size, c.a, c.b, printable, dest);
+        } else if (c.kind == Kind::id) {
           if (printable) {  // and so ASCII, which is valid UTF-8
             has_id = true;
             id.assign(text);
@@ -210,12 +258,13 @@ bool CsvColumns::plain_to_records(const char* row, std::size_t n, bool printable
             id_refused = !problem.empty();
           }
           return;
+        } else if (c.kind == Kind::skip) {
+          return;
         }
         // Values are placed also after one is refused: the records of a
         // row with a problem are not used.
-        char* const dest = placer->dest(bases);
-        if (!put_plain_padded(*placer, text, dest, printable) && first.open(placer->input()))
-          first.offer(placer->input(), placer->put(text, dest));
+        if (!placed && first.open(c.placer->input()))
+          first.offer(c.placer->input(), c.placer->put(text, dest));
       });
   // A row of another number of fields is read by to_records's other way,
   // which names that number.

@@ -3,6 +3,7 @@
 // Rows of other columns are read the same way, given their ColumnSet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,24 @@ class CsvColumns {
   std::size_t id_at_ = kNoId;  // the position of the id column
   // For claim columns, per position: the placer of its field, or null (id).
   std::vector<const FieldPlacer*> placers_;
+  // For claim columns, per position: how plain_to_records places its value,
+  // settled with the header so that a row's loop reads one small entry per
+  // field.
+  struct PlainColumn {
+    // skip: not placed; id: the row's identifier; other: a field that the
+    // quick placing never takes, placed by its placer's put.
+    enum class Kind : std::uint8_t { skip, id, codes, digits, date, text, other };
+    Kind kind;
+    // codes: the entries' width and their number; digits: the field's width
+    // and decimals; text: plain_text_limit.
+    std::uint32_t a, b;
+    // The field's place: placer->dest as offset bytes into bases[base].
+    std::uint32_t offset;
+    std::uint8_t base;
+    const FieldPlacer* placer;  // null for skip and id
+  };
+  std::vector<PlainColumn> plain_;
+  static PlainColumn plain_column(const FieldPlacer* placer, bool is_id);
 };
 
 }  // namespace kvpay::cli

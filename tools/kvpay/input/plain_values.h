@@ -5,6 +5,7 @@
 // which judge it and name its problem.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -67,11 +68,17 @@ inline bool printable_block_text(const char* p, std::size_t n) {
   return true;
 }
 
+// The longest text place_plain_text places into f.
+inline std::size_t plain_text_limit(const kvpay_field& f) {
+  return std::min(static_cast<std::size_t>(f.width), std::size_t{16});
+}
+
 // Text of printable ASCII no longer than the field, written at its start
-// (the rest stays blank). printable: the text is known to be printable.
-inline bool place_plain_text(const char* p, std::size_t n, const kvpay_field& f, bool printable,
+// (the rest stays blank). limit: plain_text_limit of the field. printable:
+// the text is known to be printable.
+inline bool place_plain_text(const char* p, std::size_t n, std::size_t limit, bool printable,
                              char* dest) {
-  if (n > static_cast<std::size_t>(f.width) || n > 16) return false;
+  if (n > limit) return false;
   if (!printable && !printable_block_text(p, n)) return false;
   copy_short(dest, p, n);
   return true;
@@ -81,12 +88,11 @@ inline bool place_plain_text(const char* p, std::size_t n, const kvpay_field& f,
 // order, when every byte is printable ASCII and every code stands as it is:
 // no blank at either end, no longer than an entry and within the entries; an
 // empty code leaves its entry blank. Returns false for any other text, having
-// placed only codes that the full rules place the same way.
-inline bool place_plain_codes(const char* p, std::size_t n, const kvpay_field& f, bool printable,
-                              char* dest) {
-  const std::size_t width = static_cast<std::size_t>(entry_width(f));
-  const std::size_t entries = static_cast<std::size_t>(f.entries);
-  if (n > 64 || width > 16) return false;
+// placed only codes that the full rules place the same way. width and
+// entries: those of the list's entries, an entry no wider than 16 bytes.
+inline bool place_plain_codes(const char* p, std::size_t n, std::size_t width, std::size_t entries,
+                              bool printable, char* dest) {
+  if (n > 64) return false;
   std::uint64_t semicolons = 0, blanks = 0, odd = 0;
   for (std::size_t i = 0; i < n; i += 16) {
     const Bytes16 b = Bytes16::load(p + i);
@@ -123,15 +129,19 @@ inline bool put_plain_padded(const FieldPlacer& placer, std::string_view text, c
   const char* const p = text.data();
   const std::size_t n = text.size();
   switch (placer.rule()) {
-    case FieldPlacer::Rule::codes:
-      return place_plain_codes(p, n, placer.field(), printable, dest);
+    case FieldPlacer::Rule::codes: {
+      const std::size_t width = static_cast<std::size_t>(entry_width(placer.field()));
+      return width <= 16 &&
+             place_plain_codes(p, n, width, static_cast<std::size_t>(placer.field().entries),
+                               printable, dest);
+    }
     case FieldPlacer::Rule::digits:
       // (Blanks around the number are left to put, which trims them.)
       return n == 0 || place_plain_decimal(p, n, placer.field(), dest);
     case FieldPlacer::Rule::date:
       return n == 0 || place_date(p, n, dest);
     case FieldPlacer::Rule::text:
-      return place_plain_text(p, n, placer.field(), printable, dest);
+      return place_plain_text(p, n, plain_text_limit(placer.field()), printable, dest);
   }
   return false;
 }
