@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/plain_values.h"
+
 #include "claim_read.h"
 #include "tool_fields.h"
 
@@ -306,6 +312,85 @@ TEST(FieldPlacer, PlacesAsTheFullRulesWould) {
       if (checked_problem.empty()) {
         EXPECT_EQ(bytes_of(quick), bytes_of(checked));
       }
+    }
+  }
+}
+
+// The quick placing of a list's items, printable ASCII followed by readable
+// bytes as a line's plain form holds them, against the full rules
+// (put_list), for both lists of codes: a list it takes gets the same bytes;
+// a list it leaves gets, once the full rules have placed it over what it
+// placed, the same bytes and problem as from the full rules alone.
+TEST(FieldPlacer, PlacesPlainItemsAsTheFullRulesWould) {
+  using Items = std::vector<std::string>;
+  const Items lists[] = {
+      {},
+      {""},
+      {"", ""},
+      {"317"},
+      {"317", "V440"},
+      {"317", "", "1400"},
+      {"", "", "", "1"},
+      {"1", "", "", ""},
+      {"1234567"},
+      {"12345678"},
+      {"1234567", "1"},
+      {"1", "12345678"},
+      {"abcdefghijklmnop"},
+      {"abcdefghijklmnopq"},
+      {" 1"},
+      {"1 "},
+      {" 1 "},
+      {" "},
+      {"1", " "},
+      {"1", "2 ", "3"},
+      {";"},
+      {"1;"},
+      {";1"},
+      {"1;2"},
+      {"1", "2;3"},
+      {"12;4567"},
+      {"1", "2", "3", "4", "5", "6"},
+      {"1", "2", "3", "4", "5", "6", "7"},
+      {"1", "2", "3", "4", "5", "6", "", ""},
+      {"1", "2", "3", "4", "5", "6", "7", "8"},
+      {"1", "2", "3", "4", "5", "6", "7", "8", "9"},
+      {"1", "2", "3", "4", "5", "6", "7", "8", "", "", ""},
+      {"1", "2", "3", "4", "5", "6", "7", "8", "", " ", ""},
+      {"1", "2", "3", "4", "5", "6", "7", "8", "", "9"},
+      {"1", "2", "3", "4", "5", "6", "7", "8", "", "9;"},
+      {"1234567", "1234567", "1234567", "1234567", "1234567", "1234567", "1234567", "1234567"},
+  };
+  for (const FieldPlacer& placer : input_placers()) {
+    if (placer.rule() != FieldPlacer::Rule::codes) continue;
+    const std::size_t width = static_cast<std::size_t>(entry_width(placer.field()));
+    const std::size_t entries = static_cast<std::size_t>(placer.field().entries);
+    for (const Items& list : lists) {
+      // The items between quotes, as a line holds them, then readable bytes.
+      std::string line;
+      std::vector<std::size_t> starts;
+      for (const std::string& item : list) {
+        line += '"';
+        starts.push_back(line.size());
+        line += item + "\",";
+      }
+      line += std::string(kPlainReadAhead, ';');
+      std::vector<std::string_view> items;
+      for (std::size_t i = 0; i < list.size(); ++i)
+        items.emplace_back(line.data() + starts[i], list[i].size());
+      ClaimRecords quick, checked;
+      FieldPlacer::Bases quick_bases, checked_bases;
+      FieldPlacer::bases_of(quick, quick_bases);
+      FieldPlacer::bases_of(checked, checked_bases);
+      std::string quick_problem;
+      const bool took = place_plain_code_items(items, width, entries, placer.dest(quick_bases));
+      if (!took) quick_problem = placer.put_list(items, placer.dest(quick_bases));
+      const std::string checked_problem = placer.put_list(items, placer.dest(checked_bases));
+      std::string shown;
+      for (const std::string& item : list) shown += "\"" + item + "\" ";
+      SCOPED_TRACE(std::string(placer.field().column) + " <- [ " + shown + "]");
+      EXPECT_EQ(quick_problem, checked_problem);
+      EXPECT_EQ(bytes_of(quick), bytes_of(checked));
     }
   }
 }

@@ -464,6 +464,14 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
         placed.offer(placer.input(), placer.put_number(v.text, dest));
         break;
       case InputValue::Kind::list:
+        // (read_plain's items are printable ASCII in the padded copy.)
+        if (padded && placer.rule() == FieldPlacer::Rule::codes) {
+          const std::size_t width = static_cast<std::size_t>(entry_width(placer.field()));
+          if (width <= 16 &&
+              place_plain_code_items(items_, width,
+                                     static_cast<std::size_t>(placer.field().entries), dest))
+            break;
+        }
         placed.offer(placer.input(), placer.put_list(items_, dest));
         break;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "common/byte_blocks.h"
@@ -117,6 +118,26 @@ inline bool place_plain_codes(const char* p, std::size_t n, std::size_t width, s
     semicolons &= semicolons - 1;
     from = to + 1;
   }
+}
+
+// The items of a list of codes into the entries, left-justified, in order,
+// when every item stands as it is: no ';', no blank at either end, no longer
+// than an entry and within the entries; an empty item leaves its entry
+// blank. Each item must be printable ASCII (so that its only blank is ' ')
+// and followed by kPlainReadAhead readable bytes. Returns false for any other list, having placed
+// only codes that the full rules place the same way. width and entries: those of the list's
+// entries, an entry no wider than 16 bytes.
+inline bool place_plain_code_items(std::span<const std::string_view> items, std::size_t width,
+                                   std::size_t entries, char* dest) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const char* const p = items[i].data();
+    const std::size_t n = items[i].size();
+    if (n == 0) continue;
+    if (i >= entries || n > width || p[0] == ' ' || p[n - 1] == ' ') return false;
+    if ((Bytes16::load(p).equal(';').mask() & first_bits(n)) != 0) return false;
+    copy_short(dest + i * width, p, n);
+  }
+  return true;
 }
 
 // FieldPlacer::put_plain for text followed by at least kPlainReadAhead
