@@ -34,6 +34,8 @@ class JsonlWriter final : public RowWriter {
       keys_.emplace_back(",\"" + std::string(f->column) + "\":");
     keys_fit_ =
         std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+      figures_.push_back({keys_[i], outputs_[i].at, outputs_[i].decimal});
     // Room for the fields of a row: each key, each value as a decimal (at
     // most its width + 3) or a text field as a JSON string of its bytes; the
     // closing brace and line feed; and the bytes written beyond the last
@@ -87,15 +89,14 @@ class JsonlWriter final : public RowWriter {
     if (keys_fit_ && calculated && figure_bytes_.all_digits(call)) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.
-      const OutputField* f = outputs.data();
-      const Fixed* key = keys_.data();
+      const Figure* const figures = figures_.data();
+      const Figure* figure = figures;
       for (const std::size_t end : figure_bytes_.run_ends()) {
-        for (const OutputField* const run_end = outputs.data() + end; f != run_end; ++f, ++key) {
-          p = key->write_block(p);
-          p = f->decimal.write_digits(p, call.bytes + f->at);
-        }
+        for (const Figure* const run_end = figures + end; figure != run_end; ++figure)
+          p = figure->decimal.write_digits(figure->key.write_block(p), call.bytes + figure->at);
         if (end == outputs.size()) break;
-        p = write_field(out, (key++)->write(p), *f++, call);
+        const std::size_t i = static_cast<std::size_t>(figure++ - figures);
+        p = write_field(out, keys_[i].write(p), outputs[i], call);
       }
     } else {
       for (std::size_t i = 0; i < outputs.size(); ++i)
@@ -138,6 +139,14 @@ class JsonlWriter final : public RowWriter {
   const Fixed open_{"{\"id\":"}, null_{"null"}, error_{",\"error\":"};
   std::vector<Fixed> keys_;  // ,"column": of each output field
   bool keys_fit_ = false;    // each of keys_ fits()
+  // What writing output field i as a checked figure reads, side by side:
+  // its key, where its bytes are and its writer.
+  struct Figure {
+    Fixed key;
+    std::size_t at;
+    DecimalWriter decimal;
+  };
+  std::vector<Figure> figures_;
   // code_members() of each two-digit code.
   const CodeTexts code_members_ = code_texts(code_members);
   std::size_t fields_room_ = 0;
