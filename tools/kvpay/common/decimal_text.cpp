@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/digit_words.h"
 #include "common/messages.h"
 #include "common/plain_decimal.h"
 
@@ -12,23 +13,9 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Output fields are read eight bytes at a time where they are that long:
-// this runs for some thirty fields of every priced row.
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-// True when each of the 8 bytes is a digit: its high nibble is 3 and its low
-// nibble is at most 9, so that adding 6 does not carry into the high nibble.
-bool eight_digits(std::uint64_t w) {
-  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
-  return (w & kHigh) == kThree && ((w + 0x06 * kEachByte) & kHigh) == kThree;
-}
-
+// Output fields are read eight bytes at a time where they are that long
+// (common/digit_words.h): this runs for some thirty fields of every priced
+// row.
 bool all_digits(const char* p, int n) {
   if (n < 8) {
     bool ok = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/digit_words.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
@@ -80,14 +81,7 @@ class DecimalWriter {
   char* write_digits(char* dest, const char* src) const;
 
  private:
-  static constexpr std::uint64_t kEach_ = 0x0101010101010101;
-  static std::uint64_t load8_(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-  }
   static bool is_digit_(char c) { return c >= '0' && c <= '9'; }
-  static std::uint64_t non_digits(std::uint64_t w);
 
   const kvpay_field* field_;
   // Sizes as the pointer's integer, to be added to pointers as they are.
@@ -103,21 +97,12 @@ class DecimalWriter {
   std::uint64_t digits_lo_ = 0, digits_hi_ = 0, past_zeros_ = 0;
 };
 
-// Bytes that are not digits, as non-zero bytes of the word: a byte fails
-// when its high nibble is not 3 or adding 6 carries out of its low nibble
-// (as eight_digits in decimal_text.cpp does). A carry out of a byte goes only into the bytes after
-// it, and only from a byte that fails anyway.
-inline std::uint64_t DecimalWriter::non_digits(std::uint64_t w) {
-  constexpr std::uint64_t kHigh = 0xF0 * kEach_, kThree = 0x30 * kEach_;
-  return ((w & kHigh) ^ kThree) | (((w + 0x06 * kEach_) & kHigh) ^ kThree);
-}
-
 inline char* DecimalWriter::write(char* dest, const char* src) const {
   if (!blocks_) return write_decimal(dest, *field_, src);
   const auto [last, negative] = last_digit(src[width_ - 1], signed_);
   // The second word only for a field whose digits reach into it.
-  if (!is_digit_(last) || (non_digits(load8_(src)) & digits_lo_) != 0 ||
-      (digits_hi_ != 0 && (non_digits(load8_(src + 8)) & digits_hi_) != 0))
+  if (!is_digit_(last) || (non_digits(load8(src)) & digits_lo_) != 0 ||
+      (digits_hi_ != 0 && (non_digits(load8(src + 8)) & digits_hi_) != 0))
     return nullptr;
   char* p = dest;
   *p = '-';
@@ -134,7 +119,7 @@ inline char* DecimalWriter::write_digits(char* dest, const char* src) const {
   const std::ptrdiff_t whole = whole_, point_and_decimals = point_and_decimals_;
   // First significant digit of the whole part, keeping one: whole_ - 1 <= 8
   // bytes, all in the first word.
-  const std::uint64_t other = (load8_(src) ^ ('0' * kEach_)) | past_zeros_;
+  const std::uint64_t other = (load8(src) ^ ('0' * kEachByte)) | past_zeros_;
   const unsigned bits =
       static_cast<unsigned>(std::endian::native == std::endian::little ? std::countr_zero(other)
                                                                        : std::countl_zero(other));

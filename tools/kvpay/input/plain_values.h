@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/byte_blocks.h"
+#include "common/digit_words.h"
 #include "common/plain_decimal.h"
 #include "input/convert.h"
 
@@ -37,13 +38,8 @@ inline bool place_date(const char* p, std::size_t n, char* dest) {
   } else {
     return false;
   }
-  // The eight bytes checked as one word: each is a digit when its high
-  // nibble is 3 and adding 6 does not carry out of its low nibble.
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
-  std::uint64_t w;
-  std::memcpy(&w, ymd, 8);
-  if ((w & kHigh) != kThree || ((w + 0x06 * kEachByte) & kHigh) != kThree) return false;
+  // The eight bytes checked as one word.
+  if (!eight_digits(load8(ymd))) return false;
   const unsigned month = static_cast<unsigned>((ymd[4] - '0') * 10 + (ymd[5] - '0'));
   const unsigned day = static_cast<unsigned>((ymd[6] - '0') * 10 + (ymd[7] - '0'));
   if (month - 1 >= 12 || day - 1 >= 31) return false;

@@ -47,24 +47,14 @@ class CsvWriter final : public RowWriter {
     }
     const PaddedCall call(*row.call);
     const std::string_view code = code_bytes_.in(call);
-    const int index = code_index(code);
-    const CodeText* const known =
-        index >= 0 ? &code_columns_[static_cast<std::size_t>(index)] : nullptr;
-    const bool calculated = known != nullptr ? known->calculated : row.call->calculated();
-    const std::string slow_columns =
-        known != nullptr ? std::string{} : code_columns(code, outcome_of(code));
-    const std::size_t columns_size = known != nullptr ? known->text.size() : slow_columns.size();
+    const RowCode columns(code_columns_, code, *row.call, code_columns);
+    const bool calculated = columns.calculated();
     // Written in place into room for the longest such row, then cut to size.
     const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
-    out.resize(start + csv_field_room(id.size()) + columns_size + fields_room_);
+    out.resize(start + csv_field_room(id.size()) + columns.size() + fields_room_);
     char* p = write_short_csv_field(out.data() + start, id);
-    if (known != nullptr) {
-      p = known->text.write(p);
-    } else {
-      std::memcpy(p, slow_columns.data(), slow_columns.size());
-      p += slow_columns.size();
-    }
+    p = columns.write(p);
     if (calculated && figure_bytes_.all_digits(call)) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.

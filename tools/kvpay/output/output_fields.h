@@ -124,6 +124,38 @@ CodeTexts code_texts(TextOf text_of) {
   return texts;
 }
 
+// The code text a row shows and whether its call calculated: the text built
+// once for its two-digit code, or, for a code outside the table, one made
+// for the row by text_of(code, outcome).
+class RowCode {
+ public:
+  template <class TextOf>
+  RowCode(const CodeTexts& texts, std::string_view code, const CallRecords& call, TextOf text_of) {
+    const int index = code_index(code);
+    if (index >= 0) {
+      known_ = &texts[static_cast<std::size_t>(index)];
+      calculated_ = known_->calculated;
+    } else {
+      made_ = text_of(code, outcome_of(code));
+      calculated_ = call.calculated();
+    }
+  }
+  bool calculated() const { return calculated_; }
+  std::size_t size() const { return known_ != nullptr ? known_->text.size() : made_.size(); }
+  // Writes the text at dest (with room for CodeText::Text's block); returns
+  // the end of the text.
+  char* write(char* dest) const {
+    if (known_ != nullptr) return known_->text.write(dest);
+    std::memcpy(dest, made_.data(), made_.size());
+    return dest + made_.size();
+  }
+
+ private:
+  const CodeText* known_ = nullptr;
+  std::string made_;
+  bool calculated_ = false;
+};
+
 // The fields of layout().outputs, in order.
 const std::vector<OutputField>& output_fields();
 

@@ -69,23 +69,13 @@ class JsonlWriter final : public RowWriter {
     }
     const PaddedCall call(*row.call);
     const std::string_view code = code_bytes_.in(call);
-    const int index = code_index(code);
-    const CodeText* const known =
-        index >= 0 ? &code_members_[static_cast<std::size_t>(index)] : nullptr;
-    const bool calculated = known != nullptr ? known->calculated : row.call->calculated();
-    const std::string slow_members =
-        known != nullptr ? std::string{} : code_members(code, outcome_of(code));
-    const std::size_t members_size = known != nullptr ? known->text.size() : slow_members.size();
+    const RowCode members(code_members_, code, *row.call, code_members);
+    const bool calculated = members.calculated();
     const std::vector<OutputField>& outputs = outputs_;
     // Written in place into room for the longest such row, then cut to size.
-    out.resize(start + id_room + members_size + fields_room_);
+    out.resize(start + id_room + members.size() + fields_room_);
     char* p = write_id(out.data() + start, row);
-    if (known != nullptr) {
-      p = known->text.write(p);
-    } else {
-      std::memcpy(p, slow_members.data(), slow_members.size());
-      p += slow_members.size();
-    }
+    p = members.write(p);
     if (keys_fit_ && calculated && figure_bytes_.all_digits(call)) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.

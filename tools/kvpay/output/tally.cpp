@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/digit_words.h"
 #include "common/return_codes.h"
 #include "kvpay/kvpay.h"
 
@@ -25,22 +26,6 @@ std::string count(std::uint64_t n, bool grouped) { return digits(std::to_string(
 
 std::string plural(std::uint64_t n, const char* one, const char* many, bool grouped) {
   return count(n, grouped) + " " + (n == 1 ? one : many);
-}
-
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-// True when each byte of w is a digit: its high nibble is 3 and adding 6
-// does not carry out of its low nibble. (A carry out of a byte goes only
-// into the bytes after it, and only from a byte that fails anyway.)
-bool eight_digits(std::uint64_t w) {
-  constexpr std::uint64_t kHigh = 0xF0 * kEachByte, kThree = 0x30 * kEachByte;
-  return (((w & kHigh) ^ kThree) | (((w + 0x06 * kEachByte) & kHigh) ^ kThree)) == 0;
 }
 
 // The number of eight digit values 0 to 9, the first (most significant) in
