@@ -34,6 +34,23 @@ TEST(OrderedPool, DeliversInSubmissionOrderForAnyThreadCount) {
   }
 }
 
+// The workers deliver the results: never two at once, whichever finishes.
+TEST(OrderedPool, DeliversOneResultAtATime) {
+  std::atomic<int> delivering{0}, overlaps{0};
+  int delivered = 0;
+  Pool pool(8, slow_square, [&](int& r) {
+    if (delivering.fetch_add(1) != 0) ++overlaps;
+    std::this_thread::sleep_for(std::chrono::microseconds(r % 3 * 50));
+    ++delivered;
+    delivering.fetch_sub(1);
+    return true;
+  });
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(pool.submit(i));
+  pool.finish();
+  EXPECT_EQ(delivered, 500);
+  EXPECT_EQ(overlaps.load(), 0);
+}
+
 TEST(OrderedPool, KeepsAtMostAWindowOfJobsInFlight) {
   std::atomic<int> submitted{0}, delivered{0}, worst{0};
   Pool pool(
@@ -64,23 +81,28 @@ TEST(OrderedPool, StopsWhenTheConsumerStops) {
   }
 }
 
-TEST(OrderedPool, PassesOnWhatAJobThrows) {
-  for (std::size_t threads : {1, 4}) {
-    Pool pool(
-        threads,
-        [](std::size_t, int& job, int&) {
-          if (job == 5) throw std::runtime_error("job 5");
-        },
-        [](int&) { return true; });
-    EXPECT_THROW(
-        {
-          for (int i = 0; i < 100 && pool.submit(i); ++i) {
-          }
-          pool.finish();
-        },
-        std::runtime_error)
-        << threads;
-  }
+TEST(OrderedPool, PassesOnWhatAJobOrTheConsumerThrows) {
+  for (bool consumer : {false, true})
+    for (std::size_t threads : {1, 4}) {
+      Pool pool(
+          threads,
+          [consumer](std::size_t, int& job, int& result) {
+            result = job;
+            if (!consumer && job == 5) throw std::runtime_error("job 5");
+          },
+          [consumer](int& result) {
+            if (consumer && result == 5) throw std::runtime_error("result 5");
+            return true;
+          });
+      EXPECT_THROW(
+          {
+            for (int i = 0; i < 100 && pool.submit(i); ++i) {
+            }
+            pool.finish();
+          },
+          std::runtime_error)
+          << threads << (consumer ? " consumer" : " job");
+    }
 }
 
 }  // namespace

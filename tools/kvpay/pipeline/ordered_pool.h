@@ -2,6 +2,13 @@
 // the order the jobs were submitted. At most a fixed number of jobs are in
 // flight (submitted, not yet delivered), so memory stays bounded however many
 // jobs there are. With one thread everything runs on the caller's thread.
+//
+// The results are delivered by the workers themselves: the one that finishes
+// the next result in order delivers it, and every result after it that is
+// done, while the others go on with their jobs; one worker at a time does
+// so. No thread besides the workers and the submitter competes for the
+// cores, so a worker is not put off its core in the middle of the result
+// every later one waits for.
 #pragma once
 
 #include <condition_variable>
@@ -39,7 +46,6 @@ class OrderedPool {
         deliver_(std::move(deliver)) {
     if (threads_ == 1) return;
     for (std::size_t i = 0; i < threads_; ++i) workers_.emplace_back([this, i] { work_loop(i); });
-    deliverer_ = std::thread([this] { deliver_loop(); });
   }
 
   ~OrderedPool() {
@@ -79,9 +85,7 @@ class OrderedPool {
         closing_ = true;
       }
       job_cv_.notify_all();
-      result_cv_.notify_all();
       for (std::thread& t : workers_) t.join();
-      deliverer_.join();
       finished_ = true;
     }
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -105,38 +109,47 @@ class OrderedPool {
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(mutex_);
-      if (failure && !failure_) {
-        failure_ = failure;
-        stopped_ = true;
-        space_cv_.notify_all();
-      }
+      std::unique_lock lock(mutex_);
+      if (failure) fail_locked(failure);
       done_.emplace(job.first, std::move(result));
-      result_cv_.notify_one();
+      if (!delivering_) deliver_locked(lock);
     }
   }
 
-  void deliver_loop() {
-    for (;;) {
-      Result result;
-      bool stopped = false;
-      {
-        std::unique_lock lock(mutex_);
-        result_cv_.wait(lock, [&] {
-          return done_.count(delivered_) != 0 || (closing_ && delivered_ == submitted_);
-        });
-        auto it = done_.find(delivered_);
-        if (it == done_.end()) return;  // closing, all delivered
-        result = std::move(it->second);
-        done_.erase(it);
-        stopped = stopped_;
+  // With the lock held and no other thread delivering: delivers, in order,
+  // every result that is done from the next one on. The lock is let go
+  // while the consumer runs.
+  void deliver_locked(std::unique_lock<std::mutex>& lock) {
+    delivering_ = true;
+    for (auto it = done_.find(delivered_); it != done_.end(); it = done_.find(delivered_)) {
+      Result result = std::move(it->second);
+      done_.erase(it);
+      const bool stopped = stopped_;
+      lock.unlock();
+      bool go_on = false;
+      std::exception_ptr failure;
+      if (!stopped) {
+        try {
+          go_on = deliver_(result);
+        } catch (...) {
+          failure = std::current_exception();
+        }
       }
-      const bool go_on = !stopped && deliver_(result);
-      std::lock_guard lock(mutex_);
+      lock.lock();
+      if (failure) fail_locked(failure);
       if (!go_on) stopped_ = true;
       ++delivered_;
       space_cv_.notify_all();
     }
+    delivering_ = false;
+  }
+
+  // With the lock held: the first exception of a job or of the consumer
+  // stops the pool and is thrown again by finish.
+  void fail_locked(std::exception_ptr failure) {
+    if (!failure_) failure_ = failure;
+    stopped_ = true;
+    space_cv_.notify_all();
   }
 
   const std::size_t threads_;
@@ -145,17 +158,17 @@ class OrderedPool {
   Deliver deliver_;
 
   std::mutex mutex_;
-  std::condition_variable job_cv_, result_cv_, space_cv_;
+  std::condition_variable job_cv_, space_cv_;
   std::deque<std::pair<std::size_t, Job>> jobs_;
   std::map<std::size_t, Result> done_;
   std::size_t submitted_ = 0;
   std::size_t delivered_ = 0;
   bool closing_ = false;
+  bool delivering_ = false;  // a worker is delivering results
   bool stopped_ = false;
   bool finished_ = false;
   std::exception_ptr failure_;
   std::vector<std::thread> workers_;
-  std::thread deliverer_;
 };
 
 }  // namespace kvpay::cli
