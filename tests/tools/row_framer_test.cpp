@@ -251,25 +251,44 @@ TEST(RowFramer, BatchesEndAtTheirBounds) {
 }
 
 TEST(RowFramer, RowsAcrossReadBlocks) {
-  // The reader takes 1 MiB at a time: put a comma as the last byte of the
-  // first block and a quoted field with a line feed right after it, so the
-  // quote state must carry over exactly.
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  std::string content;
-  std::vector<Row> expected;
-  std::uint64_t line = 1;
-  while (content.size() + 1000 < kBlock) {
-    const std::string row = "row" + std::to_string(line) + "," + std::string(90, 'v');
-    content += row + "\n";
-    expected.push_back({line++, row, kNone});
+  // The reader takes 1 MiB at a time, and a file's first read 16 KiB (its
+  // header row is most of what the framer reads of it): put a comma as the
+  // last byte of such a block and a quoted field with a line feed right
+  // after it, so the quote state must carry over exactly.
+  for (const std::size_t block : {std::size_t{1} << 14, std::size_t{1} << 20}) {
+    std::string content;
+    std::vector<Row> expected;
+    std::uint64_t line = 1;
+    while (content.size() + 1000 < block) {
+      const std::string row = "row" + std::to_string(line) + "," + std::string(90, 'v');
+      content += row + "\n";
+      expected.push_back({line++, row, kNone});
+    }
+    std::string tail = "x" + std::string(block - content.size() - 2, 'y') + ",";
+    tail += "\"q\nr\",z";
+    ASSERT_EQ(content.size() + tail.find('"'), block);
+    content += tail + "\nend\n";
+    expected.push_back({line, tail, kNone});
+    expected.push_back({line + 2, "end", kNone});
+    EXPECT_EQ(rows_of(content, kCsv, true, kMaxRowBytes, 1000), expected) << block;
   }
-  std::string tail = "x" + std::string(kBlock - content.size() - 2, 'y') + ",";
-  tail += "\"q\nr\",z";
-  ASSERT_EQ(content.size() + tail.find('"'), kBlock);
-  content += tail + "\nend\n";
-  expected.push_back({line, tail, kNone});
-  expected.push_back({line + 2, "end", kNone});
-  EXPECT_EQ(rows_of(content, kCsv, true, kMaxRowBytes, 1000), expected);
+}
+
+// A header row longer than a file's first read is read whole, and the rows
+// after it are where the framer says they begin.
+TEST(RowFramer, AHeaderRowLongerThanTheFirstReadOfAFile) {
+  const std::string header = "id," + std::string(40000, 'h');
+  const std::string content = header + "\n1,a\n2,b\n";
+  TempFile file(content);
+  std::string error;
+  auto source = InputSource::open(file.path(), error);
+  ASSERT_TRUE(source) << error;
+  RowFramer framer(*source, kCsv, true, kMaxRowBytes);
+  RowBatch batch;
+  ASSERT_TRUE(framer.next_row(batch));
+  EXPECT_EQ(batch.row_text(batch.rows.front()), header);
+  EXPECT_EQ(framer.next_row_offset(), header.size() + 1);
+  EXPECT_EQ(framer.line(), 2u);
 }
 
 }  // namespace

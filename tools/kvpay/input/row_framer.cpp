@@ -9,6 +9,10 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr std::size_t kMinReadBlock = 1 << 12;
+// The first read of a regular file: the workers frame such a file block by
+// block, reading it themselves, so that this framer reads its header row at
+// most (a megabyte read for it cost more than half a millisecond).
+constexpr std::size_t kFirstFileReadBlock = 1 << 14;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 }  // namespace
@@ -49,6 +53,7 @@ bool RowFramer::fill(RowBatch& batch) {
     const std::uint64_t left = all_read ? 0 : source_.size() - bytes_read_;
     block = std::clamp<std::uint64_t>(left + 1, kMinReadBlock, kReadBlock);
   }
+  if (bytes_read_ == 0 && source_.positional()) block = std::min(block, kFirstFileReadBlock);
   // The bytes read go behind those buffered while there is room for a block
   // (or, once an input of known size is read, for the read that sees its
   // end): the buffer moves only when there is not, so that the rows of a
