@@ -1,5 +1,6 @@
 #include "input/jsonl_input.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -318,7 +319,11 @@ bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& i
   padded_[line.size()] = '\0';  // stops every scan at the end of the line
   const int columns = static_cast<int>(columns_->size());
   if (keys_.size() > 64) return false;  // the keys seen are bits of one word
+  // A key that comes twice is rare: it is found at the end, as fewer keys
+  // seen than read, and the line is then read by the parser from the start
+  // (which places every value again, into records cleared first).
   std::uint64_t seen = 0;
+  int keys = 0;
   const char* p = padded_.data();
   if (!pass(p, '{')) return false;
   p = skip_blanks(p);
@@ -328,8 +333,9 @@ bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& i
       // be the zero byte: the key lies within the line.
       if (!pass(p, '"')) return false;
       const int index = column_of(p, after);
-      if (index < 0 || (seen >> index & 1) != 0) return false;
+      if (index < 0) return false;
       seen |= std::uint64_t{1} << index;
+      ++keys;
       after = index;
       p += keys_[static_cast<std::size_t>(index)].text.size();
       if (!pass(p, ':')) return false;
@@ -345,7 +351,7 @@ bool JsonlReader::read_plain(std::string_view line, bool& has_id, std::string& i
       if (!pass(p, ',')) break;
     }
   }
-  return pass(p, '}') && skip_blanks(p) == end;
+  return pass(p, '}') && skip_blanks(p) == end && std::popcount(seen) == keys;
 }
 
 template <class Take>
