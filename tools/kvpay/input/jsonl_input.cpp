@@ -451,8 +451,9 @@ std::string JsonlReader::to_records(std::string_view line, ClaimRecords& records
   // numbers), so that its usual form is placed where it stands.
   const auto place = [&](std::size_t column, const ReadValue& v, bool padded)
       __attribute__((always_inline)) {
+    // (A field after one with a problem is placed too: the row is refused
+    // anyway, and a good row is spared the test at every value.)
     const FieldPlacer& placer = placers[column];
-    if (!placed.open(placer.input())) return;
     char* dest = placer.dest(bases);
     switch (v.kind) {
       case InputValue::Kind::absent:
