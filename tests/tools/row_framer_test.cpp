@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ std::vector<Row> rows_of(const std::string& content, RowFramer::Framing framing,
                       skip_blank_lines),
             rows);
   return rows;
+}
+
+// The bytes of content (which must outlive it) given by reads of at most
+// piece bytes each.
+std::unique_ptr<InputSource> in_pieces(const std::string& content, std::size_t piece) {
+  return InputSource::from_reader("<pieces>", [&content, piece, at = std::size_t{0}](
+                                                  char* dest, std::size_t n, std::string&) mutable {
+    const std::size_t k = std::min({n, piece, content.size() - at});
+    std::memcpy(dest, content.data() + at, k);
+    at += k;
+    return static_cast<long>(k);
+  });
 }
 
 constexpr auto kNone = RawRow::Problem::none;
@@ -188,14 +201,7 @@ TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
       const std::vector<Row> expected =
           rows_from(*whole, content.size(), framing, true, 20, 2, true);
       for (std::size_t piece = 1; piece <= 9; ++piece) {
-        std::size_t at = 0;
-        auto pieces =
-            InputSource::from_reader("<pieces>", [&](char* dest, std::size_t n, std::string&) {
-              const std::size_t k = std::min({n, piece, content.size() - at});
-              std::memcpy(dest, content.data() + at, k);
-              at += k;
-              return static_cast<long>(k);
-            });
+        auto pieces = in_pieces(content, piece);
         EXPECT_EQ(rows_from(*pieces, content.size(), framing, true, 20, 2, true), expected)
             << "reads of " << piece << " bytes of '" << content << "'";
       }
@@ -224,14 +230,7 @@ TEST(RowFramer, BatchesEndAtTheirBounds) {
   };
   for (const auto& c : cases) {
     for (const std::size_t piece : {content.size(), std::size_t{1}}) {
-      std::size_t at = 0;
-      auto source =
-          InputSource::from_reader("<pieces>", [&](char* dest, std::size_t n, std::string&) {
-            const std::size_t k = std::min({n, piece, content.size() - at});
-            std::memcpy(dest, content.data() + at, k);
-            at += k;
-            return static_cast<long>(k);
-          });
+      auto source = in_pieces(content, piece);
       RowFramer framer(*source, kCsv, true, kMaxRowBytes);
       RowBatch batch;
       std::vector<std::size_t> sizes;
