@@ -113,7 +113,8 @@ class DisplacedCodeSlots {
   constexpr int find(CodeKey key) const {
     const std::uint64_t h = key * multiplier_;
     const unsigned s = slot(h, displacement_[bucket(h)]);
-    return key_[s] == key ? value_[s] : 0;
+    // (A mask, not a branch: found or not follows no pattern.)
+    return value_[s] & (0 - int{key_[s] == key});
   }
 
  private:

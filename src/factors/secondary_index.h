@@ -202,55 +202,6 @@ constexpr SearchTable<kPaddedRangeCount> range_table() {
   return t;
 }
 
-// Characters 3 and 4 of the keys a range may hold. A key between a range's
-// first and last keys, when these two agree in characters 1 and 2, agrees
-// with them there too, and its characters 3 and 4 (as one 16-bit number)
-// lie between theirs; a range whose first and last keys differ in
-// characters 1 or 2 is taken to hold every pair. So a key whose pair no
-// range holds lies in no range, and the search is left out for it. The
-// pairs are kept as a 256-bit row (by character 4) for each character 3,
-// equal rows shared.
-inline constexpr std::size_t kMaxPairRows = 16;
-using PairRow = std::array<std::uint64_t, 4>;
-
-struct RangePairs {
-  std::array<std::uint8_t, 256> row_of{};  // by character 3; row 0 is empty
-  std::array<PairRow, kMaxPairRows> rows{};
-  bool fits = true;  // the distinct rows fit in kMaxPairRows
-
-  constexpr bool may_hold(CodeKey key) const {
-    const unsigned third = (key >> 32) & 0xFF, fourth = (key >> 24) & 0xFF;
-    return (rows[row_of[third]][fourth / 64] >> (fourth % 64)) & 1;
-  }
-};
-
-constexpr RangePairs range_pairs() {
-  std::array<PairRow, 256> by_third{};
-  for (std::size_t i = 0; i < kIntervalCount; ++i) {
-    const Interval& r = kIntervals[i];
-    if (r.is_code) continue;
-    unsigned low = (r.first >> 24) & 0xFFFF, high = (r.last >> 24) & 0xFFFF;
-    if ((r.first >> 40) != (r.last >> 40)) low = 0, high = 0xFFFF;
-    for (unsigned pair = low; pair <= high; ++pair)
-      by_third[pair >> 8][(pair & 0xFF) / 64] |= std::uint64_t{1} << (pair % 64);
-  }
-  RangePairs p;
-  std::size_t rows = 1;
-  for (std::size_t third = 0; third < 256; ++third) {
-    std::size_t at = 0;
-    while (at < rows && p.rows[at] != by_third[third]) ++at;
-    if (at == rows) {
-      if (rows == kMaxPairRows) {
-        p.fits = false;
-        return p;
-      }
-      p.rows[rows++] = by_third[third];
-    }
-    p.row_of[third] = static_cast<std::uint8_t>(at);
-  }
-  return p;
-}
-
 constexpr std::array<CodeKey, SecondaryCategories[kPairedCategory].second_codes.size()>
 paired_second_keys() {
   std::array<CodeKey, SecondaryCategories[kPairedCategory].second_codes.size()> out{};
@@ -264,8 +215,6 @@ paired_second_keys() {
 inline constexpr auto kCodeSlots = secondary_index_build::code_slots();
 static_assert(kCodeSlots.built(), "no multiplier spreads the listed codes");
 inline constexpr auto kRangeSearch = secondary_index_build::range_table();
-inline constexpr auto kRangePairs = secondary_index_build::range_pairs();
-static_assert(kRangePairs.fits, "the ranges' character pairs need more rows");
 // C6's second codes in a table of 32 slots (code_slots.h).
 inline constexpr CodeSlots<SecondaryCategories[kPairedCategory].second_codes.size(), 5>
     kPairedSecondCodes(secondary_index_build::paired_second_keys());
@@ -273,18 +222,21 @@ static_assert(kPairedSecondCodes.built(), "no multiplier keeps the second codes 
 
 // The category (0 for C1 ... 16 for C17) that a normalised first-list entry
 // selects by code or range, or -1. For C6 this is only its first-list
-// condition. A listed code is found by its slot; any other key is searched
-// among the ranges when its characters 3 and 4 are a pair that a range may
-// hold.
+// condition. The key is looked for both by its slot among the listed codes
+// and among the ranges, and the two results are joined without a branch:
+// whether an entry is a listed code, in a range or neither follows no
+// pattern, and a branch on it is mispredicted about as often as taken. No
+// indexed code lies in a range (the checks above), so at most one of the
+// two finds the key.
 constexpr int selected_category(CodeKey entry) {
-  if (const int code = kCodeSlots.find(entry); code != 0) return code - 1;
-  if (!kRangePairs.may_hold(entry)) return -1;
+  const unsigned code = static_cast<unsigned>(kCodeSlots.find(entry));  // category + 1, or 0
   const auto& t = kRangeSearch;
-  if (entry < t.first[0]) return -1;
   std::size_t at = 0;
   for (std::size_t step = t.first.size() / 2; step > 0; step /= 2)
-    if (t.first[at + step] <= entry) at += step;
-  return entry <= t.last[at] ? t.category[at] : -1;
+    at += step & (std::size_t{0} - std::size_t{t.first[at + step] <= entry});
+  const unsigned in_range = unsigned{t.first[at] <= entry} & unsigned{entry <= t.last[at]};
+  const unsigned range = static_cast<unsigned>(t.category[at] + 1) & (0u - in_range);
+  return static_cast<int>(code | range) - 1;
 }
 
 // True when a second-list entry, as supplied, equals one of C6's second codes.
