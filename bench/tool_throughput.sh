@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # The kvpay tool end to end, CSV to CSV (or JSON Lines to JSON Lines, or
 # records to records, with -f), read against the machine's own limits
 # measured in the same run. The claims are one million rows from the tool's
@@ -24,6 +24,7 @@
 # CSV. The input and the output are in the format given.
 # The output file goes to a new directory under $TMPDIR (default /tmp).
 set -eu
+export LC_ALL=C  # a point in the clock's seconds
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build-bench
@@ -70,9 +71,10 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# best_of CMD...: runs CMD $runs times; prints "seconds maxrss_kb" of the
-# fastest (the seconds from the clock in nanoseconds, GNU time's own figure
-# having two decimals only).
+# best_of CMD...: runs CMD $runs times; prints the seconds of the fastest.
+# The clock is bash's own (EPOCHREALTIME), read without starting a process:
+# a `date` for each end and a `time` around each run would add some 2 ms of
+# their own starts to every figure, 4% of a run of 50 ms.
 # The output of the run before is removed first, outside the time taken:
 # truncating a file of a quarter of a gigabyte is the kernel's work (about
 # 0.1 s here, all of it before the tool starts), not the tool's.
@@ -80,14 +82,21 @@ best_of() {
   best=""
   for _ in $(seq "$runs"); do
     rm -f "$out/priced.$extension" "$out/plain"
-    start=$(date +%s%N)
-    /usr/bin/time -f "%M" -o "$out/time" "$@" >/dev/null
-    end=$(date +%s%N)
-    line=$(awk -v a="$start" -v b="$end" -v m="$(tail -n 1 "$out/time")" \
-      'BEGIN { printf "%.3f %s", (b - a) / 1e9, m }')
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    line=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
     best=$(printf '%s\n%s\n' "$line" "$best" | awk 'NF { print }' | sort -n | head -n 1)
   done
   echo "$best"
+}
+
+# peak_kb CMD...: the peak memory of one more run of CMD, in KB, from GNU
+# time (in a run of its own, since it starts a process of its own).
+peak_kb() {
+  rm -f "$out/priced.$extension"
+  /usr/bin/time -f "%M" -o "$out/time" "$@" >/dev/null
+  tail -n 1 "$out/time"
 }
 
 # machine J: the seconds of J threads pricing in memory, the best of $runs.
@@ -109,27 +118,25 @@ results=$out/results
 bytes=""
 for j in $threads; do
   m=$(machine "$j")
-  set -- $(best_of "$tool" price -q --jobs "$j" -o /dev/null "$claims")
-  null=$1
-  set -- $(best_of "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
-  file=$1 rss=$2
+  null=$(best_of "$tool" price -q --jobs "$j" -o /dev/null "$claims")
+  file=$(best_of "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
+  rss=$(peak_kb "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
   [ -n "$bytes" ] || bytes=$(wc -c <"$out/priced.$extension")
   echo "$j $m $null $file $rss" >>"$results"
 done
-set -- $(best_of dd if=/dev/zero of="$out/plain" bs=1M count="$bytes" iflag=count_bytes status=none)
-plain=$1
+plain=$(best_of dd if=/dev/zero of="$out/plain" bs=1M count="$bytes" iflag=count_bytes status=none)
 
 echo
 echo "with output to /dev/null, against the machine (J threads pricing in memory, no I/O)"
 printf '%8s %10s %12s %9s %16s %11s\n' threads seconds rows/s speed-up "machine speed-up" "of machine"
 awk -v n="$rows" 'NR == 1 { m1 = $2; t1 = $3 }
   { ms = $1 * m1 / $2; ts = t1 / $3
-    printf "%8d %10.3f %12.0f %8.2fx %15.2fx %10.0f%%\n", $1, $3, n / $3, ts, ms, 100 * ts / ms }' "$results"
+    printf "%8d %10.4f %12.0f %8.2fx %15.2fx %10.0f%%\n", $1, $3, n / $3, ts, ms, 100 * ts / ms }' "$results"
 
 echo
 echo "writing a file of $bytes bytes, against a plain write of as many bytes to the same filesystem"
-awk -v b="$bytes" -v p="$plain" 'BEGIN { printf "plain write: %.3f s, %.0f MB/s\n", p, b / p / 1e6 }'
+awk -v b="$bytes" -v p="$plain" 'BEGIN { printf "plain write: %.4f s, %.0f MB/s\n", p, b / p / 1e6 }'
 printf '%8s %10s %12s %10s %14s %10s\n' threads seconds rows/s "MB/s" "of plain write" "peak MB"
 awk -v n="$rows" -v b="$bytes" -v p="$plain" '{
-    printf "%8d %10.3f %12.0f %10.0f %13.0f%% %10.1f\n", $1, $4, n / $4, b / $4 / 1e6, 100 * p / $4, $5 / 1024 }' "$results"
+    printf "%8d %10.4f %12.0f %10.0f %13.0f%% %10.1f\n", $1, $4, n / $4, b / $4 / 1e6, 100 * p / $4, $5 / 1024 }' "$results"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
