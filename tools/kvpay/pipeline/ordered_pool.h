@@ -8,7 +8,8 @@
 // done, while the others go on with their jobs; one worker at a time does
 // so. No thread besides the workers and the submitter competes for the
 // cores, so a worker is not put off its core in the middle of the result
-// every later one waits for.
+// every later one waits for. A submitter that finds the window full sleeps
+// until a quarter of it is free, so that it is woken once for several jobs.
 #pragma once
 
 #include <condition_variable>
@@ -42,6 +43,7 @@ class OrderedPool {
   OrderedPool(std::size_t threads, Work work, Deliver deliver)
       : threads_(threads < 1 ? 1 : threads),
         window_(2 * threads_ + 2),
+        refill_(window_ / 4),
         work_(std::move(work)),
         deliver_(std::move(deliver)) {
     if (threads_ == 1) return;
@@ -59,7 +61,7 @@ class OrderedPool {
   OrderedPool& operator=(const OrderedPool&) = delete;
 
   // Queues a job, waiting while the window is full. Returns false once the
-  // consumer has stopped.
+  // consumer has stopped. Called from one thread.
   bool submit(Job job) {
     if (threads_ == 1) {
       if (stopped_) return false;
@@ -69,7 +71,13 @@ class OrderedPool {
       return !stopped_;
     }
     std::unique_lock lock(mutex_);
-    space_cv_.wait(lock, [&] { return submitted_ - delivered_ < window_ || stopped_; });
+    if (submitted_ - delivered_ >= window_ && !stopped_) {
+      // Waits until a quarter of the window is free, then fills it at once:
+      // one wake-up for several jobs instead of one for each.
+      submitter_waiting_ = true;
+      space_cv_.wait(lock, [&] { return room_to_refill() || stopped_; });
+      submitter_waiting_ = false;
+    }
     if (stopped_) return false;
     jobs_.emplace_back(submitted_++, std::move(job));
     job_cv_.notify_one();
@@ -139,10 +147,14 @@ class OrderedPool {
       if (failure) fail_locked(failure);
       if (!go_on) stopped_ = true;
       ++delivered_;
-      space_cv_.notify_all();
+      if (submitter_waiting_ && (room_to_refill() || stopped_)) space_cv_.notify_one();
     }
     delivering_ = false;
   }
+
+  // With the lock held: whether a quarter of the window (at least one job) is
+  // free, when a waiting submitter is woken.
+  bool room_to_refill() const { return window_ - (submitted_ - delivered_) >= refill_; }
 
   // With the lock held: the first exception of a job or of the consumer
   // stops the pool and is thrown again by finish.
@@ -154,6 +166,7 @@ class OrderedPool {
 
   const std::size_t threads_;
   const std::size_t window_;
+  const std::size_t refill_;  // free places that wake a waiting submitter
   Work work_;
   Deliver deliver_;
 
@@ -165,6 +178,7 @@ class OrderedPool {
   std::size_t delivered_ = 0;
   bool closing_ = false;
   bool delivering_ = false;  // a worker is delivering results
+  bool submitter_waiting_ = false;
   bool stopped_ = false;
   bool finished_ = false;
   std::exception_ptr failure_;
