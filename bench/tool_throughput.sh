@@ -15,8 +15,9 @@
 #   - the tool writing a file: rows per second, output bytes per second, and
 #     those as a share of a plain write of the same number of bytes to the
 #     same filesystem (dd from /dev/zero, measured once), and the peak memory.
-# Each figure is the best of RUNS runs; the load average before and after is
-# printed, since on a shared machine the seconds change with it.
+# Each time is the best of RUNS runs (the peak memory is that of one more
+# run); the load average before and after is printed, since on a shared
+# machine the seconds change with it.
 #
 #   bench/tool_throughput.sh [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j "1 2 4 ..."] [-f csv|jsonl|records]
 #
