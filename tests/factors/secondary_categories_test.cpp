@@ -156,12 +156,11 @@ int category_by_scan(const std::string& seven) {
 }
 
 TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndCharacterPair) {
-  // Values the hash of listed codes, the filter on characters 3 and 4 and
-  // the range search each decide: every listed code and range bound with
-  // each byte replaced by every byte value; every pair of characters 3 and 4
-  // after two blanks (as every range's keys begin) and after random bytes,
-  // with random tails; and every count of leading blanks with every byte
-  // after them.
+  // Values the hash of listed codes and the range search each decide: every
+  // listed code and range bound with each byte replaced by every byte value;
+  // every pair of characters 3 and 4 after two blanks (as every range's keys
+  // begin) and after random bytes, with random tails; and every count of
+  // leading blanks with every byte after them.
   const auto entry_form = [](std::string_view text) {
     const literal::Text t = literal::first_list_form(text);
     return std::string(t.data(), t.size());
