@@ -75,7 +75,7 @@ class OrderedPool {
       // Waits until a quarter of the window is free, then fills it at once:
       // one wake-up for several jobs instead of one for each.
       submitter_waiting_ = true;
-      space_cv_.wait(lock, [&] { return room_to_refill() || stopped_; });
+      space_cv_.wait(lock, [&] { return submitter_may_go(); });
       submitter_waiting_ = false;
     }
     if (stopped_) return false;
@@ -147,14 +147,18 @@ class OrderedPool {
       if (failure) fail_locked(failure);
       if (!go_on) stopped_ = true;
       ++delivered_;
-      if (submitter_waiting_ && (room_to_refill() || stopped_)) space_cv_.notify_one();
+      if (submitter_waiting_ && submitter_may_go()) space_cv_.notify_one();
     }
     delivering_ = false;
   }
 
-  // With the lock held: whether a quarter of the window (at least one job) is
-  // free, when a waiting submitter is woken.
-  bool room_to_refill() const { return window_ - (submitted_ - delivered_) >= refill_; }
+  // With the lock held: whether a waiting submitter goes on, when a quarter
+  // of the window (at least one job) is free or the pool has stopped. The
+  // submitter waits for this and a delivery wakes it by this, so the two
+  // cannot disagree.
+  bool submitter_may_go() const {
+    return window_ - (submitted_ - delivered_) >= refill_ || stopped_;
+  }
 
   // With the lock held: the first exception of a job or of the consumer
   // stops the pool and is thrown again by finish.
