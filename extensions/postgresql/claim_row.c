@@ -83,8 +83,6 @@ ClaimRowMap *claim_row_map(TupleDesc desc) {
   bool *supplied = palloc0(sizeof(bool) * kvpay_pg_input_count());
   int i;
 
-  map->type_id = desc->tdtypeid;
-  map->typmod = desc->tdtypmod;
   map->natts = desc->natts;
   map->input = palloc(sizeof(int) * (desc->natts + 1));
   map->rule = palloc(sizeof(int) * (desc->natts + 1));
@@ -111,6 +109,13 @@ ClaimRowMap *claim_row_map(TupleDesc desc) {
   }
   pfree(supplied);
   return map;
+}
+
+void claim_row_map_free(ClaimRowMap *map) {
+  pfree(map->input);
+  pfree(map->rule);
+  if (map->refusal != NULL) pfree(map->refusal);
+  pfree(map);
 }
 
 static kvpay_pg_text text_of(Datum d) {

@@ -13,8 +13,6 @@
 
 /* How the attributes of one row type supply the claim columns. */
 typedef struct ClaimRowMap {
-  Oid type_id;
-  int32 typmod;
   int natts;
   int *input;    /* per attribute: the claim column it supplies, or -1 */
   int *rule;     /* per attribute: how its value is read */
@@ -23,6 +21,9 @@ typedef struct ClaimRowMap {
 
 /* The map for rows of desc, allocated in the current memory context. */
 ClaimRowMap *claim_row_map(TupleDesc desc);
+
+/* Frees a map made by claim_row_map. */
+void claim_row_map_free(ClaimRowMap *map);
 
 /* The claim values of one row: out holds kvpay_pg_input_count() values,
  * values and nulls the row's attributes. Memory for the values is taken

@@ -28,6 +28,7 @@ typedef struct PriceState {
   MemoryContext rows; /* one row's values; emptied for each row */
   ClaimRowMap *map;   /* for the last row type seen */
   TupleDesc row_desc; /* of that row type */
+  uint64 row_desc_id; /* the type cache's identifier of that description */
   Datum *row_values;
   bool *row_nulls;
   int row_room;
@@ -99,20 +100,33 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
   return s;
 }
 
-/* The map for the row's type, made anew when the type changes (a record of
- * another shape). */
+/* The map for the row's type, made anew when the type changes: a record of
+ * another shape, or the same type altered since the map was made. A call
+ * site can outlive a statement (a PL/pgSQL function keeps its expressions
+ * for the transaction), and ALTER TABLE keeps the type's id and typmod while
+ * it adds, drops, renames or retypes columns; the type cache gives every
+ * description of a row type an identifier of its own, so that is what the
+ * map is checked against, row by row. */
 static ClaimRowMap *row_map(FunctionCallInfo fcinfo, PriceState *s, Oid type, int32 typmod) {
   MemoryContext old;
   TupleDesc desc;
+  const uint64 desc_id = assign_record_type_identifier(type, typmod);
 
-  if (s->map != NULL && s->map->type_id == type && s->map->typmod == typmod) return s->map;
+  if (s->map != NULL && s->row_desc_id == desc_id) return s->map;
   desc = lookup_rowtype_tupdesc(type, typmod);
   old = MemoryContextSwitchTo(fcinfo->flinfo->fn_mcxt);
+  if (s->map != NULL) claim_row_map_free(s->map);
+  if (s->row_desc != NULL) FreeTupleDesc(s->row_desc);
   s->map = claim_row_map(desc);
-  /* A row type cannot change while a query runs (altering it takes a lock
-   * the query holds against), so its description is kept with the map. */
-  s->row_desc = CreateTupleDescCopy(desc);
+  /* With the values of columns added since a row was stored, which its
+   * tuple does not hold. */
+  s->row_desc = CreateTupleDescCopyConstr(desc);
+  s->row_desc_id = desc_id;
   if (s->row_room < desc->natts) {
+    if (s->row_values != NULL) {
+      pfree(s->row_values);
+      pfree(s->row_nulls);
+    }
     s->row_room = desc->natts;
     s->row_values = palloc(sizeof(Datum) * desc->natts);
     s->row_nulls = palloc(sizeof(bool) * desc->natts);
