@@ -4,6 +4,10 @@
 -- Every function is immutable and parallel safe: the routine keeps nothing
 -- between calls and reads nothing but its arguments, so PostgreSQL may run
 -- it in parallel workers. No claim data raises an error.
+--
+-- The script may run as the superuser on behalf of a database owner, in a
+-- schema kvpay that owner made; so every function and operator it calls is
+-- named with its schema, and none of that owner's can be chosen instead.
 
 CREATE FUNCTION kvpay.version() RETURNS text
   AS 'MODULE_PATHNAME', 'kvpay_sql_version'
@@ -31,11 +35,12 @@ CREATE FUNCTION kvpay.priced_columns() RETURNS TABLE (name text, type text)
   LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE;
 DO $$
 BEGIN
-  EXECUTE format('CREATE TYPE kvpay.priced AS (return_code text, outcome text, error text, '
-                 'calc_version text%s)',
-                 (SELECT string_agg(format(', %I %s', c.name, c.type), '' ORDER BY c.n)
-                    FROM kvpay.priced_columns() WITH ORDINALITY AS c (name, type, n)
-                   WHERE c.name <> 'calc_version'));
+  EXECUTE pg_catalog.format(
+    'CREATE TYPE kvpay.priced AS (return_code text, outcome text, error text, '
+    'calc_version text%s)',
+    (SELECT pg_catalog.string_agg(pg_catalog.format(', %I %s', c.name, c.type), '' ORDER BY c.n)
+       FROM kvpay.priced_columns() WITH ORDINALITY AS c (name, type, n)
+      WHERE c.name OPERATOR(pg_catalog.<>) 'calc_version'));
 END
 $$;
 DROP FUNCTION kvpay.priced_columns();

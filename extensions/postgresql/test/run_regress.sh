@@ -4,15 +4,19 @@
 #
 #   run_regress.sh --build DIR --kvpay PATH --python PATH --generator PATH --pg-bindir DIR
 #                  --pg-regress PATH --pg-pkglibdir DIR --pg-sharedir DIR
-#                  --version X.Y.Z [--keep]
+#                  --version X.Y.Z --extension-version X.Y.Z [--keep]
 #
 # The cluster and the extension's install: see private_cluster.sh (initdb
 # by an unprivileged user in a temporary directory, its socket there and no
 # TCP port, a private installation of the server that holds the extension).
 #
+# --version is the library's, --extension-version that of the extension's
+# SQL objects.
+#
 # KVPAY_TESTS, when set, names the tests to run (all by default, in order:
 # each test after catalog uses the extension it creates, altered, json and
-# generated take the shape of price's typed table, parallel uses generated's).
+# generated take the shape of price's typed table, parallel uses generated's;
+# roles makes databases and roles of its own).
 #
 # Exit status: 0 when every test passed, 77 (skipped) when PostgreSQL's
 # server files are not installed, else 1.
@@ -30,6 +34,7 @@ while (($#)); do
     --pg-pkglibdir) pg_pkglibdir=$2; shift 2 ;;
     --pg-sharedir) pg_sharedir=$2; shift 2 ;;
     --version) version=$2; shift 2 ;;
+    --extension-version) extension_version=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     *) echo "run_regress.sh: unknown argument '$1'" >&2; exit 2 ;;
   esac
@@ -83,8 +88,8 @@ cp -r "$here/sql" "$here/expected" "$tmp/"
 
 # ---- the regression tests, against a cluster of their own
 cluster_start
-export KVPAY_TEST_DATA=$data KVPAY_TEST_VERSION=$version
-tests=(${KVPAY_TESTS:-catalog price altered json generated parallel})
+export KVPAY_TEST_DATA=$data KVPAY_TEST_VERSION=$version KVPAY_TEST_EXTENSION_VERSION=$extension_version
+tests=(${KVPAY_TESTS:-catalog roles price altered json generated parallel})
 (cd "$tmp" && as_cluster_user "$pg_regress" --bindir="$(dirname "$(cluster_bin psql)")" \
    --host="$tmp" --port=5432 \
    --user=kvpay_test --inputdir="$tmp" --outputdir="$tmp/out" --dbname=kvpay_regress "${tests[@]}")

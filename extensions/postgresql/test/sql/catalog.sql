@@ -2,16 +2,19 @@
 -- immutable and parallel safe, and the descriptions taken from the library.
 CREATE EXTENSION kvpay;
 \getenv version KVPAY_TEST_VERSION
+\getenv extension_version KVPAY_TEST_EXTENSION_VERSION
 
 SELECT nspname FROM pg_namespace WHERE nspname = 'kvpay';
 SELECT kvpay.version() = :'version' AS version_is_the_library_s;
+SELECT extversion = :'extension_version' AS installed_at_the_default_version
+  FROM pg_extension WHERE extname = 'kvpay';
 
 -- Functions that PostgreSQL could not run in a parallel worker, or might
--- not fold as immutable.
+-- not fold as immutable, or that would run as their owner.
 SELECT p.proname
   FROM pg_proc p
  WHERE p.pronamespace = 'kvpay'::regnamespace
-   AND (p.provolatile <> 'i' OR p.proparallel <> 's')
+   AND (p.provolatile <> 'i' OR p.proparallel <> 's' OR p.prosecdef)
  ORDER BY 1;
 SELECT count(*) > 0 AS has_functions FROM pg_proc WHERE pronamespace = 'kvpay'::regnamespace;
 
