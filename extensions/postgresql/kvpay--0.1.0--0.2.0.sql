@@ -3,3 +3,7 @@
 
 -- Every role may call the functions: they read nothing but their arguments.
 GRANT USAGE ON SCHEMA kvpay TO PUBLIC;
+
+-- The library's version changes with an update of the extension, so no plan
+-- may keep it as a constant.
+ALTER FUNCTION kvpay.version() STABLE;

@@ -1,5 +1,6 @@
 -- The extension's objects: created in the schema kvpay, every function
--- immutable and parallel safe, and the descriptions taken from the library.
+-- parallel safe and immutable (but version(), which changes with an update),
+-- and the descriptions taken from the library.
 CREATE EXTENSION kvpay;
 \getenv version KVPAY_TEST_VERSION
 \getenv extension_version KVPAY_TEST_EXTENSION_VERSION
@@ -9,12 +10,14 @@ SELECT kvpay.version() = :'version' AS version_is_the_library_s;
 SELECT extversion = :'extension_version' AS installed_at_the_default_version
   FROM pg_extension WHERE extname = 'kvpay';
 
--- Functions that PostgreSQL could not run in a parallel worker, or might
--- not fold as immutable, or that would run as their owner.
-SELECT p.proname
+-- Functions that PostgreSQL could not run in a parallel worker, that it
+-- might not fold as immutable (or might keep as a constant: version()), or
+-- that would run as their owner.
+SELECT p.proname, p.provolatile, p.proparallel, p.prosecdef
   FROM pg_proc p
  WHERE p.pronamespace = 'kvpay'::regnamespace
-   AND (p.provolatile <> 'i' OR p.proparallel <> 's' OR p.prosecdef)
+   AND (p.provolatile <> CASE p.proname WHEN 'version' THEN 's' ELSE 'i' END
+        OR p.proparallel <> 's' OR p.prosecdef)
  ORDER BY 1;
 SELECT count(*) > 0 AS has_functions FROM pg_proc WHERE pronamespace = 'kvpay'::regnamespace;
 
