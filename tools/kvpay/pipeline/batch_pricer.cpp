@@ -7,6 +7,7 @@ namespace kvpay::cli {
 void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
+  result.read_whole = job.read_whole;
   result.unread.clear();
   result.unread_header.clear();
   if (!job.file) return;

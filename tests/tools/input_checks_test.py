@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Inputs that are never priced silently: a file that changes while it is
+read is an input that could not be read (exit 2, -o left as it was).
+
+  input_checks_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
+                       --generator tests/tools/gen_claims.py
+"""
+
+import fcntl
+import os
+import subprocess
+import threading
+import unittest
+
+from cli_support import ARGS, TempDir, example, kvpay, main, read
+
+PRECIOUS = b"precious, written by hand\n"
+# A guard against a hang only: every wait below ends at an event.
+WAIT = 60
+
+
+def claims_csv():
+    return read(example("claims.csv"))
+
+
+def header_and_row():
+    """The example's header and its first row, whose last field is area_index."""
+    header, row = claims_csv().split(b"\n")[:2]
+    assert row.endswith(b",1.0000")
+    return header, row
+
+
+def with_age(row, age):
+    """The row with another value of age (its fourth field)."""
+    fields = row.split(b",")
+    fields[3] = age
+    return b",".join(fields)
+
+
+def read_line(fd):
+    """Reads one line from fd a byte at a time, so that nothing after it is taken."""
+    line = b""
+    while not line.endswith(b"\n"):
+        byte = os.read(fd, 1)
+        if not byte:
+            break
+        line += byte
+    return line
+
+
+def read_all(fd):
+    data = b""
+    while chunk := os.read(fd, 65536):
+        data += chunk
+    return data
+
+
+class ChangedWhileRead(TempDir):
+    """The tool is held at a known point: its stderr is a pipe of the least
+    capacity, and the messages of the rows before the end of the file are
+    more than the pipe holds with the line the test reads. Once the test
+    has read that line, the tool has opened the file and cannot get past
+    writing those messages, and so past the end of its reading, until the
+    test reads on: the test changes the file in between."""
+
+    def held_run(self, args, path, change):
+        """Runs kvpay ARGS with stderr held as above, changes path once the
+        first message is out, then lets it go on. Returns (status, stderr)."""
+        read_end, write_end = os.pipe()
+        try:
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+            capacity = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
+            proc = subprocess.Popen([ARGS.kvpay, *args], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=write_end)
+        finally:
+            os.close(write_end)
+        timer = threading.Timer(WAIT, proc.kill)
+        timer.start()
+        try:
+            first = read_line(read_end)
+            self.assertTrue(first.startswith(b"kvpay: "), first)
+            self.assertLess(len(first) + capacity, self.held_bytes, "the tool would not be held")
+            change(path)
+            err = first + read_all(read_end)
+            return proc.wait(), err.decode()
+        finally:
+            timer.cancel()
+            os.close(read_end)
+
+    def claims_file(self, rows_before):
+        """Bad rows first (age '4x'), each with a message, then good rows,
+        the last without a line end. Sets held_bytes: how many bytes of
+        messages come before the end of the file is read."""
+        header, row = header_and_row()
+        bad = with_age(row, b"4x")
+        body = [bad] * rows_before + [row] * 3
+        path = self.write("claims.csv", header + b"\n" + b"\n".join(body))
+        message = "kvpay: %s:2: age: '4x' is not a decimal number\n" % path
+        self.held_bytes = rows_before * len(message)
+        return path
+
+    def test_a_changed_file_is_an_input_that_could_not_be_read(self):
+        def shrink(path):  # in the middle of the last field: 1.0000 becomes 1.00
+            os.truncate(path, os.path.getsize(path) - 2)
+
+        def grow(path):
+            with open(path, "ab") as f:
+                f.write(b"\n" + header_and_row()[1])
+
+        def same_size_later(path):  # another time, whatever the clock's grain
+            st = os.stat(path)
+            with open(path, "r+b") as f:
+                f.write(b"i")
+            os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + 10**9))
+
+        rows = 4096 // 60 * 2 + 2  # messages are longer than 60 bytes: twice the pipe
+        for change in (shrink, grow, same_size_later):
+            for jobs in ("1", "4"):
+                with self.subTest(change=change.__name__, jobs=jobs):
+                    path = self.claims_file(rows)
+                    out = self.write("out.csv", PRECIOUS)
+                    status, err = self.held_run(
+                        ["price", "--jobs", jobs, "--max-messages", str(rows), path, "-o", out],
+                        path, change)
+                    self.assertEqual(status, 2, err)
+                    lines = err.splitlines()
+                    self.assertEqual(lines.count("kvpay: %s changed while it was read" % path), 1, err)
+                    self.assertRegex(lines[-1], r"^kvpay: .*out\.csv left as it was: an input could not be read")
+                    self.assertEqual(read(out), PRECIOUS)
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["claims.csv", "out.csv"])
+
+    def test_an_unchanged_file_without_a_last_line_end_is_priced_as_ever(self):
+        header, row = header_and_row()
+        path = self.write("claims.csv", header + b"\n" + row)
+        status, out, err = kvpay("price", "-q", path)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.count(b"\n"), 2)
+
+    def test_compare_says_so_of_a_file_it_read_whole(self):
+        """The other results come through a FIFO, which compare opens after
+        the claims: once the test's open of it returns, the claims are open,
+        and compare reads their end only after the other's header, which
+        the test writes after changing the claims."""
+        path = self.write("claims.csv", claims_csv())
+        other = os.path.join(self.dir, "other.csv")
+        os.mkfifo(other)
+        proc = subprocess.Popen([ARGS.kvpay, "compare", path, other],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        timer = threading.Timer(WAIT, proc.kill)
+        timer.start()
+        try:
+            with open(other, "wb") as fifo:
+                os.truncate(path, os.path.getsize(path) - 3)
+                fifo.write(read(example("claims.expected.csv")))
+            out, err = proc.communicate()
+        finally:
+            timer.cancel()
+        self.assertEqual(proc.returncode, 2, err)
+        self.assertIn(("kvpay: %s changed while it was read\n" % path).encode(), err)
+
+
+if __name__ == "__main__":
+    main(__doc__.splitlines()[0])
