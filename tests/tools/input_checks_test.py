@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Inputs that are never priced silently: a file that changes while it is
-read is an input that could not be read (exit 2, -o left as it was).
+read is an input that could not be read (exit 2, -o left as it was); a CSV
+header without some claim columns is said once per input.
 
   input_checks_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
                        --generator tests/tools/gen_claims.py
 """
 
 import fcntl
+import json
 import os
 import subprocess
 import threading
@@ -157,6 +159,67 @@ class ChangedWhileRead(TempDir):
             timer.cancel()
         self.assertEqual(proc.returncode, 2, err)
         self.assertIn(("kvpay: %s changed while it was read\n" % path).encode(), err)
+
+
+class MissingColumns(TempDir):
+    def notice(self, path, columns):
+        names = ", ".join("'%s'" % c for c in columns)
+        return "kvpay: %s has no column %s: every row takes %s as blank\n" % (
+            path, names, "it" if len(columns) == 1 else "them")
+
+    def without(self, columns, rows=2):
+        """The example's first rows without these columns."""
+        lines = claims_csv().split(b"\n")[:1 + rows]
+        names = lines[0].split(b",")
+        keep = [i for i, name in enumerate(names) if name.decode() not in columns]
+        return b"".join(b",".join(line.split(b",")[i] for i in keep) + b"\n" for line in lines)
+
+    def test_price_says_once_per_input_which_claim_columns_it_lacks(self):
+        first = self.write("first.csv", self.without(["age", "charges"]))
+        second = self.write("second.csv", self.without(["age"]) + b"x,bad\n")
+        whole = self.write("whole.csv", self.without([]))
+        jsonl = self.write("claims.jsonl", b'{"id":"j"}\n')
+        for args in ([], ["--quiet"], ["--jobs", "1"]):
+            with self.subTest(args=args):
+                status, out, err = kvpay("price", *args, first, whole, second, jsonl)
+                # Every row without age is rejected "57"; the one bad row is a row error.
+                self.assertEqual(status, 1, err)
+                lines = err.splitlines(keepends=True)
+                self.assertEqual(lines[0], self.notice(first, ["age", "charges"]))
+                self.assertEqual(lines[1], self.notice(second, ["age"]))
+                self.assertTrue(lines[2].startswith("kvpay: %s:4: " % second), err)
+                self.assertEqual(len(lines), 3, err)
+                self.assertEqual(out, kvpay("price", "-q", first, whole, second, jsonl)[1])
+                self.assertEqual(out.count(b",57,"), 4)  # the rows of first and second
+
+    def test_a_notice_comes_in_its_place_among_the_row_messages(self):
+        bad = self.write("bad.csv", b"id,age,day_count\nx,4x,3\n")
+        whole = self.write("whole.csv", self.without([]))
+        status, _, err = kvpay("price", "-q", bad, whole, bad)
+        self.assertEqual(status, 1, err)
+        lacking = [c for c in claim_columns() if c not in ("age", "day_count")]
+        self.assertEqual(err, (self.notice(bad, lacking) +
+                               "kvpay: %s:2: age: '4x' is not a decimal number\n" % bad) * 2)
+
+    def test_explain_and_compare_say_it_of_the_claims(self):
+        path = self.write("claims.csv", self.without(["cost_ratio"], rows=47))
+        status, _, err = kvpay("explain", path)
+        self.assertEqual((status, err), (0, self.notice(path, ["cost_ratio"])))
+        status, _, err = kvpay("compare", path, example("claims.expected.csv"))
+        self.assertEqual(err.splitlines(keepends=True)[0], self.notice(path, ["cost_ratio"]))
+        # The other results are no claims: what they lack is the report's business.
+        status, _, err = kvpay("compare", example("claims.csv"), example("claims.expected.csv"))
+        self.assertEqual((status, err), (0, ""))
+
+    def test_a_complete_header_and_json_lines_say_nothing(self):
+        for name in ("claims.csv", "claims.jsonl"):
+            with self.subTest(name=name):
+                self.assertEqual(kvpay("price", "-q", example(name))[::2], (0, ""))
+
+
+def claim_columns():
+    """The claim columns in the order the tool lists them."""
+    return [field["column"] for field in json.loads(kvpay("columns", "--json")[1])["input"]]
 
 
 if __name__ == "__main__":

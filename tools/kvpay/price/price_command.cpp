@@ -167,13 +167,17 @@ int price_command(const PriceOptions& options) {
   bool opened_any = false;
   std::size_t next = 0;
   OpenInput current;
-  // Opens the next readable input; passes each failure to report.
+  // Opens the next readable input; passes each failure, and the notice of
+  // the columns an input lacks, to report.
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
       if (open_input(inputs[next++], options.input_format, current, problem, claim_columns(),
                      delimiter)) {
         opened_any = true;
+        // A notice, not a failure: said in the input's place among the messages.
+        if (const std::string lacking = missing_columns_notice(*current.file); !lacking.empty())
+          report("kvpay: " + lacking + "\n");
         return true;
       }
       input_failed = true;
