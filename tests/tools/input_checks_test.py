@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Inputs that are never priced silently: a file that changes while it is
 read is an input that could not be read (exit 2, -o left as it was); a CSV
-header without some claim columns is said once per input.
+header without some claim columns is said once per input; a row too long
+for --errors says that it is not in that file.
 
   input_checks_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
                        --generator tests/tools/gen_claims.py
@@ -220,6 +221,20 @@ class MissingColumns(TempDir):
 def claim_columns():
     """The claim columns in the order the tool lists them."""
     return [field["column"] for field in json.loads(kvpay("columns", "--json")[1])["input"]]
+
+
+class RowsToMend(TempDir):
+    def test_a_row_too_long_to_keep_says_it_is_not_in_the_errors_file(self):
+        header, row = header_and_row()
+        long_row = b"long," + b"x" * (1 << 20)
+        path = self.write("claims.csv", header + b"\n" + row + b"\n" + long_row + b"\n" + row + b"\n")
+        errors = os.path.join(self.dir, "errors.csv")
+        too_long = "kvpay: %s:3: row longer than 1048576 bytes (is a quote left open?)" % path
+        status, out, err = kvpay("price", "-q", path, "--errors", errors)
+        self.assertEqual((status, err), (1, too_long + "; too long to be kept, it is not in the --errors file\n"))
+        self.assertEqual(read(errors), b"")
+        # Without --errors the message, and with it the output, are as ever.
+        self.assertEqual(kvpay("price", "-q", path), (1, out, too_long + "\n"))
 
 
 if __name__ == "__main__":
