@@ -2,7 +2,8 @@
 """Inputs that are never priced silently: a file that changes while it is
 read is an input that could not be read (exit 2, -o left as it was); a CSV
 header without some claim columns is said once per input; a row too long
-for --errors says that it is not in that file.
+for --errors says that it is not in that file, and a row whose quote is
+never closed is there as its first line.
 
   input_checks_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
                        --generator tests/tools/gen_claims.py
@@ -11,6 +12,7 @@ for --errors says that it is not in that file.
 import fcntl
 import json
 import os
+import re
 import subprocess
 import threading
 import unittest
@@ -235,6 +237,24 @@ class RowsToMend(TempDir):
         self.assertEqual(read(errors), b"")
         # Without --errors the message, and with it the output, are as ever.
         self.assertEqual(kvpay("price", "-q", path), (1, out, too_long + "\n"))
+
+    def test_a_row_whose_quote_is_never_closed_is_kept_as_its_first_line(self):
+        header, row = header_and_row()
+        cases = [
+            (b'"open,' + row, b"\n" + row + b"\n"),  # the lines after it are rows again
+            (row + b',"open', b"\r\n"),               # on the last line, CR dropped
+        ]
+        for bad, after in cases:
+            with self.subTest(bad=bad):
+                path = self.write("claims.csv", header + b"\n" + row + b"\n" + bad + after)
+                errors = os.path.join(self.dir, "errors.csv")
+                status, _, err = kvpay("price", "-q", path, "--errors", errors)
+                self.assertEqual(status, 1, err)
+                self.assertEqual(read(errors), header + b"\n" + bad + b"\n")
+                # Priced again, it gives the same message.
+                again = self.write("again.csv", read(errors))
+                self.assertEqual(re.sub(r"^kvpay: [^\n]*?:\d+: ", "", kvpay("price", "-q", again)[2]),
+                                 re.sub(r"^kvpay: [^\n]*?:\d+: ", "", err))
 
 
 if __name__ == "__main__":
