@@ -15,11 +15,12 @@ import os
 import re
 import subprocess
 import threading
-import unittest
 
 from cli_support import ARGS, TempDir, example, kvpay, main, read
 
 PRECIOUS = b"precious, written by hand\n"
+# The capacity asked for the pipe that holds the tool (one page, the least).
+PIPE_BYTES = 4096
 # A guard against a hang only: every wait below ends at an event.
 WAIT = 60
 
@@ -73,7 +74,7 @@ class ChangedWhileRead(TempDir):
         first message is out, then lets it go on. Returns (status, stderr)."""
         read_end, write_end = os.pipe()
         try:
-            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+            fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, PIPE_BYTES)
             capacity = fcntl.fcntl(write_end, fcntl.F_GETPIPE_SZ)
             proc = subprocess.Popen([ARGS.kvpay, *args], stdin=subprocess.DEVNULL,
                                     stdout=subprocess.DEVNULL, stderr=write_end)
@@ -118,7 +119,8 @@ class ChangedWhileRead(TempDir):
                 f.write(b"i")
             os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + 10**9))
 
-        rows = 4096 // 60 * 2 + 2  # messages are longer than 60 bytes: twice the pipe
+        # Messages are longer than 60 bytes: twice the pipe (held_run checks it).
+        rows = PIPE_BYTES // 60 * 2 + 2
         for change in (shrink, grow, same_size_later):
             for jobs in ("1", "4"):
                 with self.subTest(change=change.__name__, jobs=jobs):
@@ -151,7 +153,13 @@ class ChangedWhileRead(TempDir):
         os.mkfifo(other)
         proc = subprocess.Popen([ARGS.kvpay, "compare", path, other],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        timer = threading.Timer(WAIT, proc.kill)
+        opened = []
+
+        def give_up():  # the guard: a reader of its own lets the test's open return
+            proc.kill()
+            opened.append(os.open(other, os.O_RDONLY | os.O_NONBLOCK))
+
+        timer = threading.Timer(WAIT, give_up)
         timer.start()
         try:
             with open(other, "wb") as fifo:
@@ -160,6 +168,8 @@ class ChangedWhileRead(TempDir):
             out, err = proc.communicate()
         finally:
             timer.cancel()
+            for fd in opened:
+                os.close(fd)
         self.assertEqual(proc.returncode, 2, err)
         self.assertIn(("kvpay: %s changed while it was read\n" % path).encode(), err)
 
