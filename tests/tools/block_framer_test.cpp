@@ -5,8 +5,10 @@
 #include "input/block_framer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -48,9 +50,10 @@ std::vector<Row> serial_rows(const std::string& content, const Setting& s) {
   return rows;
 }
 
-// The rows framed in blocks of block_bytes, by threads workers.
+// The rows framed in blocks of block_bytes, by threads workers; between
+// the making of the block framer and the framing, meanwhile() runs.
 std::vector<Row> block_rows(const std::string& path, const Setting& s, std::size_t block_bytes,
-                            std::size_t threads) {
+                            std::size_t threads, const std::function<void()>& meanwhile = {}) {
   std::string error;
   std::shared_ptr<InputSource> source = InputSource::open(path, error);
   EXPECT_TRUE(source && source->positional()) << error;
@@ -59,6 +62,7 @@ std::vector<Row> block_rows(const std::string& path, const Setting& s, std::size
   RowBatch header;
   if (s.header && framer.next_row(header)) test::append_rows(header, rows);
   BlockFramer blocks(source, framer, block_bytes);
+  if (meanwhile) meanwhile();
   OrderedPool<std::size_t, RowBatch> pool(
       threads,
       [&](std::size_t, std::size_t& index, RowBatch& batch) {
@@ -166,6 +170,35 @@ TEST(BlockFramer, BlocksFramedOutOfTurn) {
     for (std::thread& t : threads) t.join();
     for (const RowBatch& batch : batches) test::append_rows(batch, rows);
     EXPECT_EQ(rows, serial_rows(content, s)) << "max row " << s.max_row;
+  }
+}
+
+// The blocks are laid out by the size at opening; a file that shrinks or
+// grows after it gives the rows of its bytes as they are when read, without
+// reading past its end or losing what was added: those one framer gives
+// over the changed file.
+TEST(BlockFramer, AFileThatChangesAfterItsOpeningGivesTheRowsOfItsBytes) {
+  std::string content = "h\n";
+  for (int i = 0; i < 40; ++i) content += i % 5 == 0 ? "\"a\nb\",c\n" : "row,0.6870\r\n";
+  const std::string added = "more,1\n\"x\ny\",2\nlast,0.6870";
+  const std::string changed[] = {
+      content.substr(0, content.size() - 4),  // the last field cut
+      content.substr(0, content.size() / 2 + 3),
+      content.substr(0, 2),  // nothing but the header
+      content + added,
+  };
+  for (const std::string& now : changed) {
+    for (const Setting& s : kSettings) {
+      for (std::size_t threads : {1, 4}) {
+        TempFile file(content);
+        const auto change = [&] {
+          ASSERT_EQ(::truncate(file.path().c_str(), 0), 0);
+          std::ofstream(file.path(), std::ios::binary | std::ios::app) << now;
+        };
+        EXPECT_EQ(block_rows(file.path(), s, 16, threads, change), serial_rows(now, s))
+            << now.size() << " bytes, max row " << s.max_row << ", " << threads << " threads";
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@ and priced again; the output stays as it is without the option.
 """
 
 import os
+import re
 import unittest
 
 from cli_support import TempDir, example, kvpay, main, read
@@ -48,8 +49,9 @@ def all_inputs():
 
 
 def row_problems(stderr):
-    """What the row messages say, without the file name and line number."""
-    return [line.split(": ", 2)[2] for line in stderr.splitlines() if line.startswith("kvpay: ")]
+    """What the row messages (`kvpay: FILE:LINE: problem`) say, without the
+    file name and line number; notices about an input are no row messages."""
+    return [match.group(1) for match in re.finditer(r"^kvpay: [^\n]*?:\d+: (.*)$", stderr, re.M)]
 
 
 def file_bytes(header, rows, line_end=b"\n"):

@@ -120,7 +120,10 @@ TEST(RowFramer, ByteOrderMarkIsSkippedOnlyForTextFormats) {
   EXPECT_EQ(rows_of("\xEF\xBB", kCsv), (std::vector<Row>{{1, "\xEF\xBB", kNone}}));
 }
 
-TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
+// An oversized row is marked and its bytes dropped; a row whose quote is
+// never closed is marked and holds its first line, so that it can be given
+// back as written.
+TEST(RowFramer, OversizedRowsAreDroppedAndOpenQuotesKeepTheirFirstLine) {
   const std::string big(100, 'x');
   EXPECT_EQ(
       rows_of("a\n" + big + "\nb\n", kLines, true, 50),
@@ -128,12 +131,12 @@ TEST(RowFramer, OversizedRowsAndOpenQuotesAreMarkedNotKept) {
   // A quote never closed takes only its own line: the rows after it stay.
   EXPECT_EQ(rows_of("a\n\"open,\nb\nc", kCsv),
             (std::vector<Row>{{1, "a", kNone},
-                              {2, "", RawRow::Problem::open_quote},
+                              {2, "\"open,", RawRow::Problem::open_quote},
                               {3, "b", kNone},
                               {4, "c", kNone}}));
   EXPECT_EQ(rows_of("a\n\"open,\n" + big + "\nb\n", kCsv, true, 50),
             (std::vector<Row>{{1, "a", kNone},
-                              {2, "", RawRow::Problem::open_quote},
+                              {2, "\"open,", RawRow::Problem::open_quote},
                               {3, "", RawRow::Problem::too_long},
                               {4, "b", kNone}}));
   // An open quote on a line longer than the limit: that line is too long.
@@ -154,7 +157,12 @@ TEST(RowFramer, AQuoteClosedOnTheLastLineEndsTheRow) {
             (std::vector<Row>{{1, "a", kNone}, {2, "\"x\r\ny\"", kNone}}));
   // Still open at the end: the first line alone.
   EXPECT_EQ(rows_of("\"x\ny\"\"", kCsv),
-            (std::vector<Row>{{1, "", RawRow::Problem::open_quote}, {2, "y\"\"", kNone}}));
+            (std::vector<Row>{{1, "\"x", RawRow::Problem::open_quote}, {2, "y\"\"", kNone}}));
+  // Opened on the last line, which has no line feed: that line, its CR dropped.
+  EXPECT_EQ(rows_of("a\n\"b,1\r", kCsv),
+            (std::vector<Row>{{1, "a", kNone}, {2, "\"b,1", RawRow::Problem::open_quote}}));
+  EXPECT_EQ(rows_of("\"x\r\ny", kCsv),
+            (std::vector<Row>{{1, "\"x", RawRow::Problem::open_quote}, {2, "y", kNone}}));
 }
 
 // A quote closed only after more bytes than the limit was not closed within
@@ -163,7 +171,7 @@ TEST(RowFramer, AQuoteClosedOnTheLastLineEndsTheRow) {
 TEST(RowFramer, AQuoteClosedPastTheLimitLeavesItsFirstLine) {
   const std::string big(60, 'x');
   EXPECT_EQ(rows_of("\"a\n" + big + "\"\nb\n", kCsv, true, 50),
-            (std::vector<Row>{{1, "", RawRow::Problem::open_quote},
+            (std::vector<Row>{{1, "\"a", RawRow::Problem::open_quote},
                               {2, "", RawRow::Problem::too_long},
                               {3, "b", kNone}}));
   // Exactly the limit, a CR not counted: one row.

@@ -224,6 +224,8 @@ int compare_command(const CompareOptions& options) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }
+  if (const std::string lacking = missing_columns_notice(*claims.file); !lacking.empty())
+    to_stderr("kvpay: " + lacking + "\n");
   if (options.key) {
     for (const OpenInput* in : {&claims, &other})
       if (in->file->format == Format::records)

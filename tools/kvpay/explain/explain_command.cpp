@@ -46,6 +46,8 @@ int explain_command(const ExplainOptions& options) {
     return 2;
   }
   const InputFile& file = *input.file;
+  if (const std::string lacking = missing_columns_notice(file); !lacking.empty())
+    to_stderr("kvpay: " + lacking + "\n");
   if (!options.ids.empty() && file.format == Format::records) {
     to_stderr("kvpay explain: records carry no id; use --row\n");
     return 2;

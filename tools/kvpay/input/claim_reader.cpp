@@ -1,9 +1,20 @@
 #include "input/claim_reader.h"
 
+#include "common/messages.h"
 #include "input/convert.h"
 #include "input/records_input.h"
 
 namespace kvpay::cli {
+
+std::string missing_columns_notice(const InputFile& file) {
+  if (file.format != Format::csv || !file.columns.reads_claims()) return {};
+  const std::vector<std::string_view> missing = file.columns.missing();
+  if (missing.empty()) return {};
+  std::string text = file.name + " has no column ";
+  for (std::size_t i = 0; i < missing.size(); ++i) text += (i > 0 ? ", " : "") + quoted(missing[i]);
+  return text + (missing.size() == 1 ? ": every row takes it as blank"
+                                     : ": every row takes them as blank");
+}
 
 std::string framing_problem(const InputFile& file, const RawRow& raw) {
   switch (raw.problem) {

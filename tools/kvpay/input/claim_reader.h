@@ -32,6 +32,12 @@ struct ClaimRow {
   std::string error;  // why the row could not be turned into records
 };
 
+// For a CSV input of claims whose header leaves out claim columns, the
+// notice that says which ("NAME has no column 'age', 'charges': every row
+// takes them as blank"); else "". Said once per input: rows that lack a
+// column are no row errors, and a rejection they cause would not say why.
+std::string missing_columns_notice(const InputFile& file);
+
 // Why a row that the framer flagged cannot be read, or "" when it was not.
 std::string framing_problem(const InputFile& file, const RawRow& raw);
 

@@ -99,6 +99,16 @@ std::string CsvColumns::read_header(std::string_view header_row) {
   return problems.empty() ? std::string{} : "header: " + problems;
 }
 
+std::vector<std::string_view> CsvColumns::missing() const {
+  std::vector<bool> named(columns_->size(), false);
+  for (int slot : slots_)
+    if (slot >= 0) named[static_cast<std::size_t>(slot)] = true;
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < named.size(); ++i)
+    if (!named[i]) names.push_back(columns_->name(i));
+  return names;
+}
+
 CsvColumns::PlainColumn CsvColumns::plain_column(const FieldPlacer* placer, bool is_id) {
   using Kind = PlainColumn::Kind;
   if (placer == nullptr) return {is_id ? Kind::id : Kind::skip, 0, 0, 0, 0, nullptr};

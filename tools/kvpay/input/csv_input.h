@@ -30,6 +30,10 @@ class CsvColumns {
   std::string to_row(std::string_view row_text, std::vector<std::string>& fields,
                      InputRow& row) const;
 
+  // The columns of the set that the header read does not name, in the
+  // set's order: their fields stay blank in every row.
+  std::vector<std::string_view> missing() const;
+
   // True when the columns are those of a claim row, which to_records reads.
   bool reads_claims() const { return columns_ == &claim_columns(); }
 

@@ -28,8 +28,12 @@ std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::str
   const std::uint64_t size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   std::unique_ptr<InputSource> source(
       new InputSource(fd, !is_stdin, name, size, S_ISREG(st.st_mode)));
-  // Standard input may be a file read from part way.
-  if (S_ISREG(st.st_mode)) source->start_ = ::lseek(fd, 0, SEEK_CUR);
+  if (S_ISREG(st.st_mode)) {
+    // Standard input may be a file read from part way.
+    source->start_ = ::lseek(fd, 0, SEEK_CUR);
+    source->opened_seconds_ = st.st_mtim.tv_sec;
+    source->opened_nanoseconds_ = st.st_mtim.tv_nsec;
+  }
   return source;
 }
 
@@ -83,6 +87,16 @@ bool InputSource::ready(int ms) const {
   return ::poll(&p, 1, ms) != 0;  // a byte, the end or an error; 0: nothing yet
 }
 
+std::string InputSource::changed_since_open() const {
+  if (!regular_ || fd_ < 0 || reader_) return {};
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return name_ + ": " + std::strerror(errno);
+  const bool same = static_cast<std::uint64_t>(st.st_size) == size_ &&
+                    st.st_mtim.tv_sec == opened_seconds_ &&
+                    st.st_mtim.tv_nsec == opened_nanoseconds_;
+  return same ? std::string() : name_ + " changed while it was read";
+}
+
 long InputSource::read_at(std::uint64_t offset, char* dest, std::size_t n,
                           std::string& error) const {
   const auto at = static_cast<off_t>(static_cast<std::uint64_t>(start_) + offset);
@@ -100,7 +114,14 @@ long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
   if (fd_ < 0 || at_end_) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);
-    if (got == 0) at_end_ = true;
+    if (got == 0) {
+      at_end_ = true;
+      // The end of a file that changed is no end of its rows as they were.
+      if (std::string change = changed_since_open(); !change.empty()) {
+        error = std::move(change);
+        return -1;
+      }
+    }
     if (got >= 0) return static_cast<long>(got);
     if (errno == EINTR) continue;
     error = name_ + ": " + std::strerror(errno);

@@ -49,6 +49,14 @@ class InputSource {
   // The size of a regular file, else 0.
   std::uint64_t size() const { return size_; }
 
+  // For a regular file read through its descriptor: "NAME changed while it
+  // was read" when its size or modification time is no longer what it was
+  // when it was opened (its rows may be cut or mixed); else "", and for any
+  // other input. A read that comes to the end of such a file checks this
+  // and fails with that message; a reader by read_at checks it itself once
+  // every read is done.
+  std::string changed_since_open() const;
+
   // True for a regular file read through its descriptor: any of its bytes
   // can be read at any time, from any thread, with read_at.
   bool positional() const { return regular_ && fd_ >= 0 && !reader_ && start_ >= 0; }
@@ -70,6 +78,9 @@ class InputSource {
   std::string name_;
   std::uint64_t size_;
   bool regular_;
+  // The modification time of a regular file when it was opened.
+  std::int64_t opened_seconds_ = 0;
+  std::int64_t opened_nanoseconds_ = 0;
   // The offset in the file of the first byte of this input, or -1 when
   // not known.
   std::int64_t start_ = -1;

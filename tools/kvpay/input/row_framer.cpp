@@ -191,7 +191,9 @@ bool RowFramer::append_row(RowBatch& batch) {
     const bool no_row = row.problem == RawRow::Problem::none &&
                         (stop == begin_ || (skip_blank_lines_ && only_blanks(begin_, stop)));
     row.offset = batch_size(batch);
-    if (row.problem == RawRow::Problem::none) keep_row(batch, row, begin_, stop);
+    // A row with a quote left open is its one line, within the limit: kept,
+    // so that it can be given back as it was written.
+    if (row.problem != RawRow::Problem::too_long) keep_row(batch, row, begin_, stop);
     line_ += 1 + row_newlines_;
     row_newlines_ = 0;
     first_break_ = kNone;
@@ -251,6 +253,12 @@ void RowFramer::end_at_first_line(RowBatch& batch) {
   row.problem = first_break_ - begin_ > max_row_bytes_ ? RawRow::Problem::too_long
                                                        : RawRow::Problem::open_quote;
   row.offset = batch_size(batch);
+  // The first line, as that row holds it: kept when within the limit.
+  if (row.problem == RawRow::Problem::open_quote) {
+    std::size_t to = first_break_;
+    if (to > begin_ && buffer_[to - 1] == '\r') --to;
+    keep_row(batch, row, begin_, to);
+  }
   batch.rows.push_back(row);
   batch.bytes_read = bytes_read_;
   line_ += 1;

@@ -3,10 +3,16 @@
 #include "output/output_fields.h"
 
 namespace kvpay::cli {
+namespace {
+
+constexpr char kNotGivenBack[] = "; too long to be kept, it is not in the --errors file";
+
+}  // namespace
 
 void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
+  result.read_whole = job.read_whole;
   result.unread.clear();
   result.unread_header.clear();
   if (!job.file) return;
@@ -47,12 +53,15 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       }
     } else {
       result.tally.count_error();
-      append_row_message(result.messages, file.name, row_.line, row_.error);
+      // A row too long to hold was not kept, so it cannot be given back:
+      // its message says so, as the rows to mend are without it.
+      const bool given_back = raw.problem != RawRow::Problem::too_long;
+      append_row_message(result.messages, file.name, row_.line,
+                         keep_unread_ && !given_back ? row_.error + kNotGivenBack : row_.error);
       OutputRow out = output_row();
       out.error = row_.error;
       writer_.row(result.output, out);
-      // A row too long to hold was not kept, so it cannot be given back.
-      if (keep_unread_ && raw.problem != RawRow::Problem::too_long) {
+      if (keep_unread_ && given_back) {
         result.unread += batch.row_text(raw);
         result.unread += '\n';
         result.unread_header = file.header;

@@ -10,6 +10,7 @@
 #include "common/messages.h"
 #include "input/block_framer.h"
 #include "input/claim_reader.h"
+#include "input/input_source.h"
 #include "input/kept_reader.h"
 #include "input/row_framer.h"
 #include "output/output.h"
@@ -24,7 +25,11 @@ struct PriceJob {
   // number block.
   std::shared_ptr<BlockFramer> blocks;
   std::size_t block = 0;
-  std::string notice;            // a message to show at this place of the run
+  std::string notice;  // a message to show at this place of the run
+  // An input whose blocks were all submitted before this job: once the
+  // results before it are delivered, every read of it is done, and
+  // InputSource::changed_since_open says whether it changed meanwhile.
+  std::shared_ptr<const InputSource> read_whole;
   std::uint64_t bytes_done = 0;  // of all inputs, for the progress line
 };
 
@@ -40,6 +45,7 @@ struct PriceResult {
   std::uint64_t bytes_done = 0;
   // A read error that ended the input after these rows, or "".
   std::string input_error;
+  std::shared_ptr<const InputSource> read_whole;  // the job's, to check when delivered
 };
 
 // One per worker thread.

@@ -167,13 +167,17 @@ int price_command(const PriceOptions& options) {
   bool opened_any = false;
   std::size_t next = 0;
   OpenInput current;
-  // Opens the next readable input; passes each failure to report.
+  // Opens the next readable input; passes each failure, and the notice of
+  // the columns an input lacks, to report.
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
       if (open_input(inputs[next++], options.input_format, current, problem, claim_columns(),
                      delimiter)) {
         opened_any = true;
+        // A notice, not a failure: said in the input's place among the messages.
+        if (const std::string lacking = missing_columns_notice(*current.file); !lacking.empty())
+          report("kvpay: " + lacking + "\n");
         return true;
       }
       input_failed = true;
@@ -232,6 +236,7 @@ int price_command(const PriceOptions& options) {
           progress.clear();
           to_stderr(row_messages.shown(result.messages, result.tally.errors));
         }
+        if (result.read_whole) result.input_error = result.read_whole->changed_since_open();
         if (!result.input_error.empty()) {
           input_failed = true;
           progress.clear();
@@ -269,8 +274,8 @@ int price_command(const PriceOptions& options) {
       // A regular file: the workers frame its rows, block by block, from
       // where the header row left the framer.
       const std::uint64_t size = current.source->size();
-      auto blocks = std::make_shared<BlockFramer>(
-          std::shared_ptr<const InputSource>(std::move(current.source)), *current.framer);
+      std::shared_ptr<const InputSource> source = std::move(current.source);
+      auto blocks = std::make_shared<BlockFramer>(source, *current.framer);
       for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
         PriceJob job;
         job.file = current.file;
@@ -278,6 +283,12 @@ int price_command(const PriceOptions& options) {
         job.block = i;
         job.bytes_done = bytes_before + blocks->bytes_to(i);
         stopped = !pool.submit(std::move(job));
+      }
+      if (!stopped) {
+        PriceJob check;  // after its rows: was the file changed while it was read?
+        check.read_whole = std::move(source);
+        check.bytes_done = bytes_before + blocks->bytes_to(blocks->blocks() - 1);
+        stopped = !pool.submit(std::move(check));
       }
       bytes_before += size;
     } else {
