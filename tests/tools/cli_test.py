@@ -368,20 +368,20 @@ class InteractiveInput(unittest.TestCase):
 
 
 class ProgressLine(TempDir):
-    def test_fits_the_terminal_and_knows_a_dumb_one(self):
-        """stderr on a terminal 50 columns wide that knows no control
-        sequences; the claims a regular file on standard input."""
-        header, body = claims_csv().split(b"\n", 1)
-        source = self.write("big.csv", header + b"\n" + body * 26000)  # some 1,200,000 rows: long enough to be shown
+    def shown_on_a_terminal(self, source, delay, width=50):
+        """What a run that prices source (a regular file on standard input)
+        shows on a terminal width columns wide that knows no control
+        sequences, with KVPAY_PROGRESS_DELAY=delay: its lines, split at the
+        carriage returns."""
         master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, width, 0, 0))
         with open(source, "rb") as stdin:
-            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull],
-                                    stdin=stdin, stderr=slave, env=dict(os.environ, TERM="dumb"))
+            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull], stdin=stdin,
+                                    stderr=slave, env=dict(os.environ, TERM="dumb", KVPAY_PROGRESS_DELAY=delay))
         os.close(slave)
         shown = b""
         while True:
-            ready, _, _ = select.select([master], [], [], 60)
+            ready, _, _ = select.select([master], [], [], 60)  # a guard against a hang only
             if not ready:
                 break
             try:
@@ -395,15 +395,34 @@ class ProgressLine(TempDir):
         self.assertEqual(proc.wait(timeout=60), 0)
         text = shown.decode()
         self.assertNotIn("\033", text)
-        self.assertNotIn("about 0 s left", text)
-        lines = [part.rstrip(" \n") for part in re.split(r"\r", text) if part.strip()]
+        return [part.strip("\n").rstrip(" ") for part in re.split(r"\r", text) if part.strip()]
+
+    def test_fits_the_terminal_and_knows_a_dumb_one(self):
+        """With no wait, every block of the input draws the line: a few
+        blocks are enough, however fast the machine."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 100)  # several blocks of 128 KiB
+        lines = self.shown_on_a_terminal(source, "0")
         progress = [line for line in lines if "rows/s" in line and " rows in " not in line]
-        self.assertTrue(progress, text)
-        self.assertTrue(any("%" in line for line in progress), text)
+        self.assertGreater(len(progress), 1, lines)
+        self.assertTrue(all("%" in line for line in progress), lines)
         for line in progress:
             self.assertLess(len(line), 50, line)
+            self.assertNotIn("about 0 s left", line)
         # The summary for a reader: counts in groups of three.
         self.assertRegex(lines[-1], r"^kvpay: \d{1,3}(,\d{3})+ rows in [\d.]+ s \([\d,]+ rows/s\): [\d,]+ priced")
+
+    def test_the_delay_holds_the_first_line_back_and_a_bad_one_is_said(self):
+        """An hour before the first line: a run of a few blocks shows only
+        its summary; a delay that is no number is reported first."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 100)
+        for delay, before in (("3600", []), ("soon", ["kvpay: KVPAY_PROGRESS_DELAY: 'soon' is not a number of "
+                                                      "seconds from 0 to 3600; the usual waits are used"])):
+            with self.subTest(delay=delay):
+                lines = self.shown_on_a_terminal(source, delay)
+                self.assertEqual(lines[:-1], before)
+                self.assertRegex(lines[-1], r"^kvpay: [\d,]+ rows in ")
 
 
 class Summary(TempDir):

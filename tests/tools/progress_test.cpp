@@ -36,5 +36,29 @@ TEST(ProgressLine, FitsEveryWidthAndDropsTheBarFirst) {
     }
 }
 
+TEST(ProgressLine, TakesItsDelayInSecondsToTheMillisecond) {
+  const struct {
+    const char* text;
+    long long millis;  // -1: refused
+  } cases[] = {{"0", 0},         {"2", 2000},
+               {"0.25", 250},    {".5", 500},
+               {"1.", 1000},     {"3600", 3600000},
+               {"0.001", 1},     {"", -1},
+               {".", -1},        {"-1", -1},
+               {"1e3", -1},      {"0.0001", -1},
+               {"3600.001", -1}, {"99999999999999999999", -1},
+               {" 1", -1},       {"1 ", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto delay = Progress::delay(c.text);
+    if (c.millis < 0) {
+      EXPECT_FALSE(delay.has_value());
+    } else {
+      ASSERT_TRUE(delay.has_value());
+      EXPECT_EQ(delay->count(), c.millis);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvpay::cli::test

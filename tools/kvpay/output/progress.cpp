@@ -8,8 +8,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/messages.h"
+
 namespace kvpay::cli {
 namespace {
+
+constexpr const char* kDelayVariable = "KVPAY_PROGRESS_DELAY";
 
 // The columns of the terminal on stderr: its window size, else $COLUMNS,
 // else 80.
@@ -37,7 +41,41 @@ void write_all(const std::string& text) {
 }  // namespace
 
 Progress::Progress(bool enabled, std::uint64_t total_bytes)
-    : enabled_(enabled), can_erase_(terminal_can_erase()), total_bytes_(total_bytes) {}
+    : enabled_(enabled), can_erase_(terminal_can_erase()), total_bytes_(total_bytes) {
+  const char* text = enabled_ ? std::getenv(kDelayVariable) : nullptr;
+  if (text == nullptr) return;
+  if (const std::optional<std::chrono::milliseconds> wait = delay(text)) {
+    first_wait_ = *wait;
+    redraw_wait_ = *wait;
+  } else {
+    write_all(std::string("kvpay: ") + kDelayVariable + ": " + quoted(std::string_view(text)) +
+              " is not a number of seconds from 0 to 3600; the usual waits are used\n");
+  }
+}
+
+std::optional<std::chrono::milliseconds> Progress::delay(const char* text) {
+  // Whole seconds, then up to three decimals: milliseconds, exactly.
+  constexpr std::uint64_t kMostSeconds = 3600;
+  std::uint64_t seconds = 0, millis = 0;
+  const char* at = text;
+  for (; *at >= '0' && *at <= '9'; ++at) {
+    seconds = seconds * 10 + static_cast<std::uint64_t>(*at - '0');
+    if (seconds > kMostSeconds) return std::nullopt;
+  }
+  bool digits = at != text;
+  if (*at == '.') {
+    ++at;
+    std::uint64_t scale = 100;
+    for (; *at >= '0' && *at <= '9'; ++at, digits = true) {
+      if (scale == 0) return std::nullopt;  // finer than a millisecond
+      millis += scale * static_cast<std::uint64_t>(*at - '0');
+      scale /= 10;
+    }
+  }
+  const std::uint64_t total = seconds * 1000 + millis;
+  if (!digits || *at != '\0' || total > kMostSeconds * 1000) return std::nullopt;
+  return std::chrono::milliseconds(total);
+}
 
 std::string Progress::line(std::uint64_t rows, double seconds, std::uint64_t bytes_done,
                            std::uint64_t total_bytes, std::size_t width) {
@@ -80,10 +118,10 @@ std::string Progress::line(std::uint64_t rows, double seconds, std::uint64_t byt
 void Progress::update(std::uint64_t rows, std::uint64_t bytes_done) {
   if (!enabled_) return;
   const auto now = Clock::now();
-  if (now - last_ < std::chrono::milliseconds(250)) return;
+  if (now - last_ < (drawn_ ? redraw_wait_ : first_wait_)) return;
   last_ = now;
+  drawn_ = true;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  if (seconds < 0.5) return;
   const std::string text = line(rows, seconds, bytes_done, total_bytes_, terminal_width());
   std::string out = "\r";
   out += text;
