@@ -409,6 +409,8 @@ class ProgressLine(TempDir):
         for line in progress:
             self.assertLess(len(line), 50, line)
             self.assertNotIn("about 0 s left", line)
+            self.assertNotIn("100%", line)  # while the run goes on
+            self.assertRegex(line, r"^kvpay: +\d+%, (about \d+ s left, )?\d{1,3}(,\d{3})* rows")
         # The summary for a reader: counts in groups of three.
         self.assertRegex(lines[-1], r"^kvpay: \d{1,3}(,\d{3})+ rows in [\d.]+ s \([\d,]+ rows/s\): [\d,]+ priced")
 

@@ -3,12 +3,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
 #include "common/messages.h"
+#include "output/tally.h"
 
 namespace kvpay::cli {
 namespace {
@@ -80,19 +82,22 @@ std::optional<std::chrono::milliseconds> Progress::delay(const char* text) {
 std::string Progress::line(std::uint64_t rows, double seconds, std::uint64_t bytes_done,
                            std::uint64_t total_bytes, std::size_t width) {
   char text[64];
-  std::snprintf(text, sizeof text, "%llu rows, %.0f rows/s", static_cast<unsigned long long>(rows),
-                seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
-  const std::string counts = text;
+  std::snprintf(text, sizeof text, "%.0f", seconds > 0 ? static_cast<double>(rows) / seconds : 0.0);
+  const std::string count = in_groups_of_three(std::to_string(rows)) + " rows";
+  const std::string rate = ", " + in_groups_of_three(text) + " rows/s";
   std::string bar, share, left;
   if (total_bytes > 0 && bytes_done > 0 && bytes_done <= total_bytes) {
-    constexpr int kBar = 24;
+    constexpr unsigned kBar = 24;
+    // What is left to do after the last input byte (the last rows, the
+    // output) still takes a while: 100% is for a run that has ended.
     const double done = static_cast<double>(bytes_done) / static_cast<double>(total_bytes);
-    const int filled = static_cast<int>(done * kBar);
+    const unsigned percent = std::min(99u, static_cast<unsigned>(done * 100.0));
+    const unsigned filled = std::min(kBar - 1, static_cast<unsigned>(done * kBar));
     bar = "[";
-    bar.append(static_cast<std::size_t>(filled), '#');
-    bar.append(static_cast<std::size_t>(kBar - filled), '.');
+    bar.append(filled, '#');
+    bar.append(kBar - filled, '.');
     bar += "] ";
-    std::snprintf(text, sizeof text, "%3.0f%%, ", done * 100.0);
+    std::snprintf(text, sizeof text, "%3u%%, ", percent);
     share = text;
     const double seconds_left = seconds * (1.0 - done) / done;
     if (seconds_left >= 1.0) {
@@ -107,12 +112,14 @@ std::string Progress::line(std::uint64_t rows, double seconds, std::uint64_t byt
     for (const std::string* part : parts) out.append(*part);
     return out;
   };
-  // The longest of these that fits.
+  // The longest of these that fits; the name stays, as on every line the
+  // tool writes.
   for (const std::string& candidate :
-       {join({&prefix, &bar, &share, &left, &counts}), join({&prefix, &share, &left, &counts}),
-        join({&prefix, &share, &counts}), join({&share, &counts})})
+       {join({&prefix, &bar, &share, &left, &count, &rate}),
+        join({&prefix, &share, &left, &count, &rate}), join({&prefix, &share, &count, &rate}),
+        join({&prefix, &share, &count})})
     if (candidate.size() <= room) return candidate;
-  return join({&share, &counts}).substr(0, room);
+  return join({&prefix, &share, &count}).substr(0, room);
 }
 
 void Progress::update(std::uint64_t rows, std::uint64_t bytes_done) {

@@ -2,9 +2,9 @@
 // second and, when the input's size is known, the share done and the time
 // left. Shown only when enabled (stderr is a terminal and --quiet is not
 // given). The line fits the terminal's width (what does not fit is left
-// out: the bar, then the time left, then the name; the share done stays),
-// and a terminal that knows no control sequences (TERM=dumb) gets blanks
-// over the old line instead.
+// out: the bar, then the time left, then the rate; the name and the share
+// done stay), and a terminal that knows no control sequences (TERM=dumb)
+// gets blanks over the old line instead.
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,8 @@ class Progress {
 
   // The line for a terminal of width columns (without the carriage return
   // or the erase): its parts as long as they fit in width - 1 columns.
+  // Counts are in groups of three; the share done stays below 100% while
+  // the run goes on.
   static std::string line(std::uint64_t rows, double seconds, std::uint64_t bytes_done,
                           std::uint64_t total_bytes, std::size_t width);
 
