@@ -665,7 +665,9 @@ class Usage(unittest.TestCase):
             (["bogus"], "unknown command 'bogus'\n"),
             (["help", "prcie"], "unknown command 'prcie' (did you mean 'price'?)"),
             (["help", "price", "explain"], "help takes one command, not 2"),
-            (["--bogus"], "unknown option '--bogus'"),
+            (["--bogus"], "unknown option '--bogus'\n"),
+            (["--verison"], "unknown option '--verison' (did you mean '--version'?)"),
+            (["pr\033[2Jice"], "unknown command 'pr\\x1b[2Jice'\n"),  # no control bytes to the terminal
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -674,6 +676,29 @@ class Usage(unittest.TestCase):
                 self.assertIn("kvpay: " + message, err)
                 self.assertIn("Try 'kvpay --help'.", err)
                 self.assertNotIn("subcommand", err)
+
+    def test_a_mistyped_option_is_refused_with_the_nearest(self):
+        claims = example("claims.csv")
+        cases = [
+            (["price", "--colums", "id", claims], "price: unknown option '--colums' (did you mean '--columns'?)\n"),
+            (["price", "--colums=id", claims], "price: unknown option '--colums' (did you mean '--columns'?)\n"),
+            (["price", "--jbos", "2", "--kep", "age", claims],
+             "price: unknown option '--jbos' (did you mean '--jobs'?); "
+             "unknown option '--kep' (did you mean '--keep'?)\n"),
+            (["explain", "--rwo", "3", claims], "explain: unknown option '--rwo' (did you mean '--row'?)\n"),
+            (["compare", "--tolerence", "1", claims, claims],
+             "compare: unknown option '--tolerence' (did you mean '--tolerance'?)\n"),
+            (["serve", "--lisen", "127.0.0.1:0"], "serve: unknown option '--lisen' (did you mean '--listen'?)\n"),
+            (["price", "--frobnicate", claims], "price: unknown option '--frobnicate'\n"),
+            (["price", "-x", claims], "price: unknown option '-x'\n"),
+            (["explain", claims, "b.csv"], "explain: unexpected argument 'b.csv'\n"),
+            (["codes", "extra"], "codes: unexpected argument 'extra'\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertEqual(err, f"kvpay {message}Try 'kvpay {args[0]} --help'.\n")
 
     def test_usage_errors_go_to_stderr_with_a_hint_and_exit_2(self):
         cases = [
@@ -688,6 +713,11 @@ class Usage(unittest.TestCase):
             (["explain", "a.csv", "b.csv"], "kvpay explain --help"),
             (["price", "-", "-"], "kvpay price --help"),
             (["price", "-", example("claims.csv"), "-"], "kvpay price --help"),
+            (["price", example("claims.csv"), "-o", example("claims.csv")], "kvpay price --help"),
+            (["explain", "-o", example("claims.csv"), example("claims.csv")], "kvpay explain --help"),
+            (["explain", "--id", "a", example("claims.dat")], "kvpay explain --help"),
+            (["serve", "--listen", "nowhere"], "kvpay serve --help"),
+            (["--completion", "zsh"], "kvpay --help"),
         ]
         for args, hint in cases:
             status, out, err = kvpay(*args)

@@ -30,6 +30,13 @@ using kvpay::cli::Format;
 
 constexpr int kUsageError = 2;
 
+// Says what is wrong with the command line of command ("" before a command
+// is known) and returns the exit status of a usage error.
+int usage_error(std::string_view command, const std::string& problem) {
+  std::cerr << kvpay::cli::usage_message(command, problem);
+  return kUsageError;
+}
+
 CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
                         const std::string& help) {
   return app.add_option(name, target, help)->check(kvpay::cli::format_name());
@@ -91,8 +98,7 @@ int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options
   }
   if (*c.delimiter_opt) options.delimiter = delimiter_of(c.delimiter);
   if (problem.empty()) return 0;
-  std::cerr << "kvpay price: " << problem << "\nTry 'kvpay price --help'.\n";
-  return kUsageError;
+  return usage_error("price", problem);
 }
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
@@ -158,8 +164,7 @@ int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& o
   if (problem.empty() && options.from_blanks && (*c.row_opt || *c.id_opt))
     problem = "--row and --id choose a row of FILE; give FILE ('-' for standard input)";
   if (problem.empty()) return 0;
-  std::cerr << "kvpay explain: " << problem << "\nTry 'kvpay explain --help'.\n";
-  return kUsageError;
+  return usage_error("explain", problem);
 }
 
 // kvpay columns and kvpay codes, each with --json.
@@ -196,8 +201,7 @@ int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& o
     options.settings.tolerance = tolerance;
   }
   if (problem.empty()) return 0;
-  std::cerr << "kvpay compare: " << problem << "\nTry 'kvpay compare --help'.\n";
-  return kUsageError;
+  return usage_error("compare", problem);
 }
 
 // Whether word names one of the app's commands.
@@ -208,11 +212,6 @@ bool is_command(const CLI::App& app, const std::string& word) {
 // The options kvpay takes before a command.
 bool is_top_option(const std::string& word) {
   return word == "-h" || word == "--help" || word == "-V" || word == "--version";
-}
-
-int usage_error(const std::string& problem) {
-  std::cerr << "kvpay: " << problem << "\nTry 'kvpay --help'.\n";
-  return kUsageError;
 }
 
 }  // namespace
@@ -332,9 +331,13 @@ int main(int argc, char** argv) {
   add_catalog_commands(app, catalog);
 
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
-    std::string where = "kvpay";
-    for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
-    return where + ": " + kvpay::cli::in_own_words(e) + "\nTry '" + where + " --help'.\n";
+    std::string where;
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands()) {
+      where += (where.empty() ? "" : " ") + sub->get_name();
+      command = sub;
+    }
+    return kvpay::cli::usage_message(where, kvpay::cli::in_own_words(e, *command));
   });
 
   if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;
@@ -344,15 +347,17 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "help") {
     args.erase(args.begin());
     if (args.size() > 1)
-      return usage_error("help takes one command, not " + std::to_string(args.size()));
+      return usage_error("", "help takes one command, not " + std::to_string(args.size()));
     args.push_back("--help");
   }
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
-    return usage_error("unknown command '" + args[0] + "'" +
-                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve",
-                                                          "columns", "codes", "help"}));
+    return usage_error(
+        "", "unknown command " + kvpay::cli::quoted(std::string_view(args[0])) +
+                kvpay::cli::did_you_mean(
+                    args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
-    return usage_error("unknown option '" + args[0] + "'");
+    return usage_error("", "unknown option " + kvpay::cli::quoted(std::string_view(args[0])) +
+                               kvpay::cli::did_you_mean(args[0], {"--help", "--version"}));
 
   try {
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first

@@ -61,9 +61,8 @@ std::size_t edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
-}  // namespace
-
-std::string did_you_mean(std::string_view word, std::initializer_list<std::string_view> choices) {
+template <typename Choices>
+std::string nearest(std::string_view word, const Choices& choices) {
   constexpr std::size_t kMostEdits = 2;
   std::string_view best;
   std::size_t fewest = kMostEdits + 1;
@@ -75,6 +74,21 @@ std::string did_you_mean(std::string_view word, std::initializer_list<std::strin
     }
   }
   return best.empty() ? std::string() : " (did you mean '" + std::string(best) + "'?)";
+}
+
+}  // namespace
+
+std::string did_you_mean(std::string_view word, std::initializer_list<std::string_view> choices) {
+  return nearest(word, choices);
+}
+
+std::string did_you_mean(std::string_view word, const std::vector<std::string>& choices) {
+  return nearest(word, choices);
+}
+
+std::string usage_message(std::string_view command, std::string_view problem) {
+  const std::string who = command.empty() ? "kvpay" : "kvpay " + std::string(command);
+  return who + ": " + std::string(problem) + "\nTry '" + who + " --help'.\n";
 }
 
 }  // namespace kvpay::cli

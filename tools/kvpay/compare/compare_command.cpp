@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "compare/compare_keyed.h"
 #include "compare/compare_render.h"
 #include "compare/compare_results.h"
@@ -160,7 +161,7 @@ class PairComparer {
 };
 
 int usage_error(const std::string& text) {
-  to_stderr("kvpay compare: " + text + "\nTry 'kvpay compare --help'.\n");
+  to_stderr(usage_message("compare", text));
   return kFailed;
 }
 

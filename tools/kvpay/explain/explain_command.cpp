@@ -1,6 +1,7 @@
 #include "explain/explain_command.h"
 
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "explain/explain_render.h"
 #include "explain/explain_rows.h"
 #include "explain/row_selection.h"
@@ -18,25 +19,27 @@ constexpr std::string_view kHelpFooter =
     "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
     "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
 
+// Says what is wrong with the command line; returns the exit status.
+int usage_error(const std::string& problem) {
+  to_stderr(usage_message("explain", problem));
+  return 2;
+}
+
 }  // namespace
 
 std::string explain_help() { return command_help(kHelpFooter, false); }
 
 int explain_command(const ExplainOptions& options) {
   if (const std::string problem = check_changes(options.changes); !problem.empty()) {
-    to_stderr("kvpay explain: " + problem + "\nTry 'kvpay explain --help'.\n");
-    return 2;
+    return usage_error(problem);
   }
   if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
-    to_stderr("kvpay explain: cannot tell the format of '" + options.file +
-              "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
-              "Try 'kvpay explain --help'.\n");
-    return 2;
+    return usage_error("cannot tell the format of '" + options.file +
+                       "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format");
   }
   if (options.output != "-" && same_file(options.output, options.file)) {
-    to_stderr("kvpay explain: the output file '" + options.output + "' is also the input\n");
-    return 2;
+    return usage_error("the output file '" + options.output + "' is also the input");
   }
   std::string error;
   OpenInput input;
@@ -47,8 +50,7 @@ int explain_command(const ExplainOptions& options) {
   }
   const InputFile& file = *input.file;
   if (!options.ids.empty() && file.format == Format::records) {
-    to_stderr("kvpay explain: records carry no id; use --row\n");
-    return 2;
+    return usage_error("records carry no id; use --row");
   }
 
   const RowRequest request{options.rows, options.ids};

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
@@ -107,8 +108,8 @@ int price_command(const PriceOptions& options) {
     for (const auto& [what, written] :
          {std::pair{"output file", &options.output}, std::pair{"--errors file", &options.errors}}) {
       if (*written != "-" && !written->empty() && same_file(*written, path)) {
-        to_stderr("kvpay price: the " + std::string(what) + " '" + *written +
-                  "' is also an input\n");
+        to_stderr(usage_message(
+            "price", "the " + std::string(what) + " '" + *written + "' is also an input"));
         return 2;
       }
     }
