@@ -647,6 +647,11 @@ class Usage(unittest.TestCase):
             (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
             (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
             (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
+            # A value shown as typed: printable UTF-8 as it is, control bytes as escapes.
+            (["price", "--delimiter", "\\t", claims], "price: --delimiter: '\\t' is not a delimiter"),
+            (["price", "--delimiter", "\u00e9", claims], "price: --delimiter: '\u00e9' is not a delimiter"),
+            (["price", "--keep", "\u00e2ge", claims], "price: --keep: no claim column '\u00e2ge'"),
+            (["price", "--keep", "a\x1bge", claims], "price: --keep: no claim column 'a\\x1bge'"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
