@@ -54,10 +54,10 @@ CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string
       ->option_text("CHAR");
 }
 
-// The byte --delimiter names, which its check has accepted; a comma without it.
-char delimiter_of(const std::string& name) {
+// The byte --delimiter names, which its check has accepted; nothing without it.
+std::optional<char> delimiter_of(const CLI::Option& option, const std::string& name) {
   char delimiter = ',';
-  if (!name.empty()) kvpay::cli::csv_delimiter(name, delimiter);
+  if (!option || !kvpay::cli::csv_delimiter(name, delimiter)) return std::nullopt;
   return delimiter;
 }
 
@@ -78,7 +78,7 @@ void add_price_choices(CLI::App& cmd, PriceChoices& c) {
                       ->option_text("COLUMNS");
   c.delimiter_opt = add_delimiter(cmd, c.delimiter,
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas, in the inputs and the output");
+                                  "commas (tabs in .tsv files), in the inputs and the output");
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
@@ -96,7 +96,7 @@ int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options
     else
       problem = "--columns: " + problem;
   }
-  if (*c.delimiter_opt) options.delimiter = delimiter_of(c.delimiter);
+  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
   if (problem.empty()) return 0;
   return usage_error("price", problem);
 }
@@ -288,8 +288,9 @@ int main(int argc, char** argv) {
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   std::string explain_delimiter;
-  add_delimiter(*explain_cmd, explain_delimiter,
-                "Separate CSV fields by CHAR (one byte, or tab) instead of commas");
+  const CLI::Option* explain_delimiter_opt = add_delimiter(
+      *explain_cmd, explain_delimiter,
+      "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in .tsv files)");
   explain_cmd->footer(kvpay::cli::explain_help());
 
   kvpay::cli::CompareOptions compare;
@@ -320,8 +321,10 @@ int main(int argc, char** argv) {
   CompareChoices compare_choices;
   add_compare_choices(*compare_cmd, compare_choices);
   std::string compare_delimiter;
-  add_delimiter(*compare_cmd, compare_delimiter,
-                "Separate CSV fields by CHAR (one byte, or tab) instead of commas, in both files");
+  const CLI::Option* compare_delimiter_opt =
+      add_delimiter(*compare_cmd, compare_delimiter,
+                    "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in "
+                    ".tsv files), in both files");
   compare_cmd->footer(kvpay::cli::compare_help());
 
   kvpay::serve::ServeOptions serve;
@@ -386,12 +389,12 @@ int main(int argc, char** argv) {
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
-    compare.delimiter = delimiter_of(compare_delimiter);
+    compare.delimiter = delimiter_of(*compare_delimiter_opt, compare_delimiter);
     if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
-  explain.delimiter = delimiter_of(explain_delimiter);
+  explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
   if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);
 }

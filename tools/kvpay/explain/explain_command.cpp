@@ -35,8 +35,8 @@ int explain_command(const ExplainOptions& options) {
   }
   if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
-    return usage_error("cannot tell the format of '" + options.file +
-                       "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format");
+    return usage_error("cannot tell the format of '" + options.file + "' from its name (" +
+                       std::string(kFormatExtensions) + "); use --input-format");
   }
   if (options.output != "-" && same_file(options.output, options.file)) {
     return usage_error("the output file '" + options.output + "' is also the input");
@@ -44,7 +44,7 @@ int explain_command(const ExplainOptions& options) {
   std::string error;
   OpenInput input;
   if (!open_input(options.file, options.input_format, input, error, claim_columns(),
-                  options.delimiter)) {
+                  csv_delimiter_for(options.file, options.delimiter))) {
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }

@@ -23,7 +23,9 @@ struct ExplainOptions {
   bool from_blanks = false;
   bool json = false;
   std::string output = "-";
-  char delimiter = ',';  // between the fields of a CSV input
+  // --delimiter: between the fields of a CSV input; without it a tab for a
+  // .tsv file, else a comma.
+  std::optional<char> delimiter;
 };
 
 // Explains each row asked for, in the order asked: text one after the

@@ -100,9 +100,9 @@ int price_command(const PriceOptions& options) {
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
     if (!options.input_format && path != "-" && !format_from_path(path)) {
-      to_stderr("kvpay price: cannot tell the format of '" + path +
-                "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
-                "Try 'kvpay price --help'.\n");
+      to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
+                                           std::string(kFormatExtensions) +
+                                           "); use --input-format"));
       return 2;
     }
     for (const auto& [what, written] :
@@ -118,11 +118,17 @@ int price_command(const PriceOptions& options) {
     if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
   }
 
-  const char delimiter = options.delimiter.value_or(',');
+  // A .tsv output file, or first input when the output takes its format,
+  // means tab.
+  const bool named_output = options.output != "-" && format_from_path(options.output);
+  const char delimiter = csv_delimiter_for(named_output            ? options.output
+                                           : options.output_format ? ""
+                                                                   : inputs.front(),
+                                           options.delimiter);
   // A choice of columns or of the delimiter goes to the writer of chosen
   // columns; a run without one is written as it always was.
   std::optional<RowChoice> choice;
-  if (!options.kept.empty() || options.columns || options.delimiter) {
+  if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
     choice.emplace();
     if (options.columns) choice->columns = *options.columns;
     choice->columns = with_kept(std::move(choice->columns), options.kept.size());
@@ -172,8 +178,9 @@ int price_command(const PriceOptions& options) {
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
-      if (open_input(inputs[next++], options.input_format, current, problem, claim_columns(),
-                     delimiter)) {
+      const std::string& path = inputs[next++];
+      if (open_input(path, options.input_format, current, problem, claim_columns(),
+                     csv_delimiter_for(path, options.delimiter))) {
         opened_any = true;
         return true;
       }
