@@ -598,7 +598,7 @@ class Explain(unittest.TestCase):
         bad = claims_csv().replace(b"neutral-1d,20240315,30,40", b"neutral-1d,20240315,30,4x")
         status, _, err = kvpay("explain", "--input-format", "csv", stdin=bad)
         self.assertEqual(status, 1)
-        self.assertIn("kvpay: <stdin>:2: age: '4x' is not a decimal number", err)
+        self.assertIn("kvpay: <stdin>: row 1 (line 2) could not be read: age: '4x' is not a decimal number", err)
 
 
 class Usage(unittest.TestCase):

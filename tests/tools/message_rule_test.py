@@ -52,6 +52,7 @@ CASES = [
     (["explain", "--set", "bogus=1", "claims.csv"], None, "explain", USAGE),
     (["explain", "--row", "99", "claims.csv"], None, "explain", None),
     (["explain", "--id", "nope", "claims.csv"], None, "explain", None),
+    (["explain", "--line", "1", "claims.csv"], None, "explain", None),
     (["explain", "--input-format", "records", "--id", "a", "claims.csv"], None, "explain", USAGE),
     (["explain", "-o", "claims.csv", "claims.csv"], None, "explain", USAGE),
     (["explain", "claims.csv", "more.csv"], None, "explain", USAGE),

@@ -122,11 +122,11 @@ void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
           ->option_text("AMOUNT");
 }
 
-// explain's choice of claims: --row, --id, --set.
+// explain's choice of claims: --row, --line, --id, --set.
 struct ExplainChoices {
-  std::vector<std::uint64_t> rows;
+  std::vector<std::uint64_t> rows, lines;
   std::vector<std::string> ids, sets;
-  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *id_opt = nullptr;
+  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *line_opt = nullptr, *id_opt = nullptr;
 };
 
 void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
@@ -137,14 +137,24 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
           ->delimiter(',')
           ->allow_extra_args(false)
           ->option_text("N[,N...]");
+  c.line_opt =
+      cmd.add_option("--line", c.lines,
+                     "Explain the row that starts on line L of the input (from 1); several: 4,8")
+          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a line number (lines count from 1)",
+                                           "POSITIVE"))
+          ->delimiter(',')
+          ->allow_extra_args(false)
+          ->option_text("L[,L...]");
   c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
                  ->delimiter(',')
                  ->allow_extra_args(false)
                  ->option_text("ID[,ID...]");
-  c.row_opt->excludes(c.id_opt);
-  cmd.add_option(
-         "--set", c.sets,
-         "Change the claim before it is priced (repeatable); without FILE, start from blanks")
+  c.row_opt->excludes(c.line_opt)->excludes(c.id_opt);
+  c.line_opt->excludes(c.id_opt);
+  cmd.add_option("--set", c.sets,
+                 "Change the claim before its values are checked and it is priced "
+                 "(repeatable); without FILE, and standard input a terminal or empty, start "
+                 "from blanks")
       ->allow_extra_args(false)
       ->option_text("COLUMN=VALUE");
 }
@@ -153,6 +163,7 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
 int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
   std::string problem;
   options.rows = c.rows;
+  options.lines = c.lines;
   options.ids = c.ids;
   for (const std::string& text : c.sets) {
     if (!problem.empty()) break;
@@ -161,8 +172,6 @@ int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& o
     options.changes.push_back(std::move(change));
   }
   options.from_blanks = !c.sets.empty() && !*c.file_opt;
-  if (problem.empty() && options.from_blanks && (*c.row_opt || *c.id_opt))
-    problem = "--row and --id choose a row of FILE; give FILE ('-' for standard input)";
   if (problem.empty()) return 0;
   return usage_error("explain", problem);
 }

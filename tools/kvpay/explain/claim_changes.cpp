@@ -5,6 +5,7 @@
 #include "common/layout_view.h"
 #include "common/messages.h"
 #include "input/convert.h"
+#include "input/jsonl_input.h"
 
 namespace kvpay::cli {
 
@@ -42,6 +43,42 @@ std::string apply_changes(const std::vector<ClaimChange>& changes, ClaimRow& row
     if (!problem.empty()) return c.column + ": " + problem;
   }
   return {};
+}
+
+bool read_changed_row(const InputFile& file, std::string_view text, const RawRow& raw,
+                      const std::vector<ClaimChange>& changes, ClaimRow& row) {
+  row = ClaimRow{};
+  if (changes.empty() || file.format == Format::records || raw.problem != RawRow::Problem::none) {
+    // The bytes of a records line are taken as they are: the changes go
+    // over them.
+    ClaimReader reader;
+    if (!reader.read(file, text, raw, row)) return false;
+    (void)apply_changes(changes, row);  // checked on blanks before
+    return true;
+  }
+  // The named values of the row, changed, then placed and checked.
+  InputRow values;
+  std::vector<std::string> fields;
+  row.line = raw.line;
+  row.error = file.format == Format::csv ? file.columns.to_row(text, fields, values)
+                                         : JsonlReader().to_row(text, values);
+  row.has_id = values.has_id;
+  row.id = values.id;
+  if (!row.error.empty()) return false;
+  const LayoutView& view = layout();
+  for (const ClaimChange& c : changes) {
+    if (c.column == kIdColumn) {
+      row.has_id = !c.value.empty();
+      row.id = c.value;
+      continue;
+    }
+    InputValue& value = values.values[static_cast<std::size_t>(view.input_index(c.column))];
+    value.clear();
+    value.kind = InputValue::Kind::text;
+    value.text = c.value;
+  }
+  row.error = to_records(values, row.records);
+  return row.error.empty();
 }
 
 std::string check_changes(const std::vector<ClaimChange>& changes) {

@@ -1,5 +1,7 @@
 #include "explain/explain_command.h"
 
+#include <unistd.h>
+
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "explain/explain_render.h"
@@ -33,7 +35,20 @@ int explain_command(const ExplainOptions& options) {
   if (const std::string problem = check_changes(options.changes); !problem.empty()) {
     return usage_error(problem);
   }
-  if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
+  const bool chosen = !options.rows.empty() || !options.lines.empty() || !options.ids.empty();
+  // Changes without FILE start from blanks when standard input has no claim
+  // to give: it is a terminal (which would be read by hand), or, read, it is
+  // empty.
+  if (options.from_blanks && ::isatty(STDIN_FILENO)) {
+    if (chosen)
+      return usage_error(
+          "--row, --line and --id choose a row of FILE; give FILE ('-' for standard input)");
+    return write_whole_output(options.output, explain_blanks(options));
+  }
+  auto nothing_given = [&](const OpenInput& input) {
+    return options.from_blanks && !chosen && input.framer && input.framer->error().empty() &&
+           input.framer->bytes_read() == 0;
+  };
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
     return usage_error("cannot tell the format of '" + options.file + "' from its name (" +
                        std::string(kFormatExtensions) + "); use --input-format");
@@ -45,20 +60,22 @@ int explain_command(const ExplainOptions& options) {
   OpenInput input;
   if (!open_input(options.file, options.input_format, input, error, claim_columns(),
                   csv_delimiter_for(options.file, options.delimiter))) {
+    if (nothing_given(input)) return write_whole_output(options.output, explain_blanks(options));
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }
   const InputFile& file = *input.file;
   if (!options.ids.empty() && file.format == Format::records) {
-    return usage_error("records carry no id; use --row");
+    return usage_error("records carry no id; use --row or --line");
   }
 
-  const RowRequest request{options.rows, options.ids};
+  const RowRequest request{options.rows, options.lines, options.ids, options.changes};
   const Selection selection = select_rows(input, request);
   if (!input.framer->error().empty()) {
     to_stderr("kvpay: " + input.framer->error() + "\n");
     return 2;
   }
+  if (nothing_given(input)) return write_whole_output(options.output, explain_blanks(options));
   int status = 0;
   const std::string text = explain_rows(options, selection, file.name, status);
   for (std::size_t i = 0; i < selection.rows.size(); ++i) {
