@@ -82,9 +82,7 @@ int price_command(const PriceOptions& options) {
 
   // Standard input can be read only once: a second '-' would read as empty.
   if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
-    to_stderr(
-        "kvpay price: standard input ('-') is given more than once\n"
-        "Try 'kvpay price --help'.\n");
+    to_stderr(usage_message("price", "standard input ('-') is given more than once"));
     return 2;
   }
 
@@ -140,10 +138,9 @@ int price_command(const PriceOptions& options) {
   // columns.
   auto refuse_records = [&](std::optional<Format> format) {
     if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
-    to_stderr(
-        "kvpay price: --keep and --columns choose the columns of CSV and JSON Lines output; "
-        "records output has a fixed layout\n"
-        "Try 'kvpay price --help'.\n");
+    to_stderr(usage_message("price",
+                            "--keep and --columns choose the columns of CSV and JSON Lines "
+                            "output; records output has a fixed layout"));
     return true;
   };
   std::optional<Format> known_format = options.output_format;
