@@ -368,20 +368,20 @@ class InteractiveInput(unittest.TestCase):
 
 
 class ProgressLine(TempDir):
-    def test_fits_the_terminal_and_knows_a_dumb_one(self):
-        """stderr on a terminal 50 columns wide that knows no control
-        sequences; the claims a regular file on standard input."""
-        header, body = claims_csv().split(b"\n", 1)
-        source = self.write("big.csv", header + b"\n" + body * 26000)  # some 1,200,000 rows: long enough to be shown
+    def shown_on_a_terminal(self, source, delay, width=50):
+        """What a run that prices source (a regular file on standard input)
+        shows on a terminal width columns wide that knows no control
+        sequences, with KVPAY_PROGRESS_DELAY=delay: its lines, split at the
+        carriage returns."""
         master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 50, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, width, 0, 0))
         with open(source, "rb") as stdin:
-            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull],
-                                    stdin=stdin, stderr=slave, env=dict(os.environ, TERM="dumb"))
+            proc = subprocess.Popen([ARGS.kvpay, "price", "--jobs", "1", "-o", os.devnull], stdin=stdin,
+                                    stderr=slave, env=dict(os.environ, TERM="dumb", KVPAY_PROGRESS_DELAY=delay))
         os.close(slave)
         shown = b""
         while True:
-            ready, _, _ = select.select([master], [], [], 60)
+            ready, _, _ = select.select([master], [], [], 60)  # a guard against a hang only
             if not ready:
                 break
             try:
@@ -395,15 +395,35 @@ class ProgressLine(TempDir):
         self.assertEqual(proc.wait(timeout=60), 0)
         text = shown.decode()
         self.assertNotIn("\033", text)
-        self.assertNotIn("about 0 s left", text)
-        lines = [part.rstrip(" \n") for part in re.split(r"\r", text) if part.strip()]
-        progress = [line for line in lines if "rows/s" in line and " rows in " not in line]
-        self.assertTrue(progress, text)
-        self.assertTrue(any("%" in line for line in progress), text)
+        return [part.strip("\n").rstrip(" ") for part in re.split(r"\r", text) if part.strip()]
+
+    def test_fits_the_terminal_and_knows_a_dumb_one(self):
+        """With no wait, every block of the input draws the line: a few
+        blocks are enough, however fast the machine."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 100)  # several blocks of 128 KiB
+        lines = self.shown_on_a_terminal(source, "0")
+        progress = lines[:-1]  # every line before the summary
+        self.assertGreater(len(progress), 1, lines)
         for line in progress:
             self.assertLess(len(line), 50, line)
+            self.assertNotIn("about 0 s left", line)
+            self.assertNotIn("100%", line)  # while the run goes on
+            self.assertRegex(line, r"^kvpay: +\d+%, (about \d+ s left, )?\d{1,3}(,\d{3})* rows")
         # The summary for a reader: counts in groups of three.
         self.assertRegex(lines[-1], r"^kvpay: \d{1,3}(,\d{3})+ rows in [\d.]+ s \([\d,]+ rows/s\): [\d,]+ priced")
+
+    def test_the_delay_holds_the_first_line_back_and_a_bad_one_is_said(self):
+        """An hour before the first line: a run of a few blocks shows only
+        its summary; a delay that is no number is reported first."""
+        header, body = claims_csv().split(b"\n", 1)
+        source = self.write("big.csv", header + b"\n" + body * 100)
+        for delay, before in (("3600", []), ("soon", ["kvpay: KVPAY_PROGRESS_DELAY: 'soon' is not a number of "
+                                                      "seconds from 0 to 3600; the usual waits are used"])):
+            with self.subTest(delay=delay):
+                lines = self.shown_on_a_terminal(source, delay)
+                self.assertEqual(lines[:-1], before)
+                self.assertRegex(lines[-1], r"^kvpay: [\d,]+ rows in ")
 
 
 class Summary(TempDir):
@@ -577,7 +597,7 @@ class Explain(unittest.TestCase):
         bad = claims_csv().replace(b"neutral-1d,20240315,30,40", b"neutral-1d,20240315,30,4x")
         status, _, err = kvpay("explain", "--input-format", "csv", stdin=bad)
         self.assertEqual(status, 1)
-        self.assertIn("kvpay: <stdin>:2: age: '4x' is not a decimal number", err)
+        self.assertIn("kvpay: <stdin>: row 1 (line 2) could not be read: age: '4x' is not a decimal number", err)
 
 
 class Usage(unittest.TestCase):
@@ -626,6 +646,11 @@ class Usage(unittest.TestCase):
             (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
             (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
             (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
+            # A value shown as typed: printable UTF-8 as it is, control bytes as escapes.
+            (["price", "--delimiter", "\\t", claims], "price: --delimiter: '\\t' is not a delimiter"),
+            (["price", "--delimiter", "\u00e9", claims], "price: --delimiter: '\u00e9' is not a delimiter"),
+            (["price", "--keep", "\u00e2ge", claims], "price: --keep: no claim column '\u00e2ge'"),
+            (["price", "--keep", "a\x1bge", claims], "price: --keep: no claim column 'a\\x1bge'"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -644,7 +669,9 @@ class Usage(unittest.TestCase):
             (["bogus"], "unknown command 'bogus'\n"),
             (["help", "prcie"], "unknown command 'prcie' (did you mean 'price'?)"),
             (["help", "price", "explain"], "help takes one command, not 2"),
-            (["--bogus"], "unknown option '--bogus'"),
+            (["--bogus"], "unknown option '--bogus'\n"),
+            (["--verison"], "unknown option '--verison' (did you mean '--version'?)"),
+            (["pr\033[2Jice"], "unknown command 'pr\\x1b[2Jice'\n"),  # no control bytes to the terminal
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -653,6 +680,29 @@ class Usage(unittest.TestCase):
                 self.assertIn("kvpay: " + message, err)
                 self.assertIn("Try 'kvpay --help'.", err)
                 self.assertNotIn("subcommand", err)
+
+    def test_a_mistyped_option_is_refused_with_the_nearest(self):
+        claims = example("claims.csv")
+        cases = [
+            (["price", "--colums", "id", claims], "price: unknown option '--colums' (did you mean '--columns'?)\n"),
+            (["price", "--colums=id", claims], "price: unknown option '--colums' (did you mean '--columns'?)\n"),
+            (["price", "--jbos", "2", "--kep", "age", claims],
+             "price: unknown option '--jbos' (did you mean '--jobs'?); "
+             "unknown option '--kep' (did you mean '--keep'?)\n"),
+            (["explain", "--rwo", "3", claims], "explain: unknown option '--rwo' (did you mean '--row'?)\n"),
+            (["compare", "--tolerence", "1", claims, claims],
+             "compare: unknown option '--tolerence' (did you mean '--tolerance'?)\n"),
+            (["serve", "--lisen", "127.0.0.1:0"], "serve: unknown option '--lisen' (did you mean '--listen'?)\n"),
+            (["price", "--frobnicate", claims], "price: unknown option '--frobnicate'\n"),
+            (["price", "-x", claims], "price: unknown option '-x'\n"),
+            (["explain", claims, "b.csv"], "explain: unexpected argument 'b.csv'\n"),
+            (["codes", "extra"], "codes: unexpected argument 'extra'\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                status, out, err = kvpay(*args)
+                self.assertEqual((status, out), (2, b""), err)
+                self.assertEqual(err, f"kvpay {message}Try 'kvpay {args[0]} --help'.\n")
 
     def test_usage_errors_go_to_stderr_with_a_hint_and_exit_2(self):
         cases = [
@@ -667,6 +717,11 @@ class Usage(unittest.TestCase):
             (["explain", "a.csv", "b.csv"], "kvpay explain --help"),
             (["price", "-", "-"], "kvpay price --help"),
             (["price", "-", example("claims.csv"), "-"], "kvpay price --help"),
+            (["price", example("claims.csv"), "-o", example("claims.csv")], "kvpay price --help"),
+            (["explain", "-o", example("claims.csv"), example("claims.csv")], "kvpay explain --help"),
+            (["explain", "--id", "a", example("claims.dat")], "kvpay explain --help"),
+            (["serve", "--listen", "nowhere"], "kvpay serve --help"),
+            (["--completion", "zsh"], "kvpay --help"),
         ]
         for args, hint in cases:
             status, out, err = kvpay(*args)

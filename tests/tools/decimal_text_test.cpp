@@ -196,10 +196,42 @@ TEST(DecimalWriter, WritesEveryShapeAsWriteDecimalDoes) {
 }
 
 TEST(Quoted, KeepsMessagesShortAndPrintable) {
-  EXPECT_EQ(quoted("abc"), "'abc'");
-  EXPECT_EQ(quoted(std::string_view("a\0b\n'", 5)), "'a\\x00b\\x0a\\x27'");
-  const std::string long_value(100, 'z');
-  EXPECT_EQ(quoted(std::string_view(long_value)), "'" + std::string(40, 'z') + "...'");
+  const struct {
+    std::string_view value, shown;
+  } cases[] = {
+      {"abc", "'abc'"},
+      {std::string_view("a\0b\n'", 5), "'a\\x00b\\x0a\\x27'"},
+      {"\\t", "'\\t'"},         // a backslash and a t, as typed
+      {"a\\b\\", "'a\\b\\'"},   // backslashes stand for themselves
+      {"\\x09", "'\\x5cx09'"},  // but never read as an escape
+      {"\t", "'\\x09'"},        // a tab
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "'caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82'"},
+      {"\x7f", "'\\x7f'"},
+      {"\xc2\x85", "'\\xc2\\x85'"},           // a C1 control
+      {"\xe2\x80\xae", "'\\xe2\\x80\\xae'"},  // right-to-left override
+      {"\xef\xbb\xbf", "'\\xef\\xbb\\xbf'"},  // byte order mark
+      {"\xc3", "'\\xc3'"},                    // cut short
+      {"\xc3(", "'\\xc3('"},
+      {"\xc0\xaf", "'\\xc0\\xaf'"},                    // overlong
+      {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},           // a surrogate
+      {"\xf4\x90\x80\x80", "'\\xf4\\x90\\x80\\x80'"},  // past U+10FFFF
+      {"\xff\xfe", "'\\xff\\xfe'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quoted(c.value), c.shown) << c.shown;
+  // At most 40 bytes, a character shown whole or not at all.
+  const struct {
+    std::string value, shown;
+  } long_cases[] = {
+      {std::string(100, 'z'), std::string(40, 'z') + "..."},
+      {std::string(39, 'z') + "\xc3\xa9", std::string(39, 'z') + "..."},
+      {std::string(38, 'z') + "\xc3\xa9", std::string(38, 'z') + "\xc3\xa9"},
+  };
+  for (const auto& c : long_cases) {
+    const std::string shown = quoted(std::string_view(c.value));
+    EXPECT_EQ(shown.substr(1, shown.size() - 2), c.shown);
+    EXPECT_EQ(shown.front(), '\'');
+    EXPECT_EQ(shown.back(), '\'');
+  }
 }
 
 // Amounts and largest differences in units of their last decimal.

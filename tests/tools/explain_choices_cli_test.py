@@ -12,18 +12,33 @@ row, the same errors.
 import csv
 import io
 import json
+import os
+import subprocess
 
+import cli_support
 from cli_support import TempDir, example, kvpay, main, read
 
 
-def explained(*args):
-    status, out, err = kvpay("explain", *args)
+def explained(*args, stdin=b""):
+    status, out, err = kvpay("explain", *args, stdin=stdin)
     return status, out.decode(), err
 
 
-def explained_json(*args):
-    status, out, err = kvpay("explain", "--json", *args)
+def explained_json(*args, stdin=b""):
+    status, out, err = kvpay("explain", "--json", *args, stdin=stdin)
     return status, json.loads(out) if out else None, err
+
+
+def explained_from_a_terminal(*args):
+    """explain run with a terminal on standard input, which it must not read."""
+    master, slave = os.openpty()
+    try:
+        run = subprocess.run([cli_support.ARGS.kvpay, "explain", *args], stdin=slave, capture_output=True,
+                             timeout=60)
+    finally:
+        os.close(slave)
+        os.close(master)
+    return run.returncode, run.stdout.decode(), run.stderr.decode()
 
 
 def claim_rows():
@@ -63,6 +78,34 @@ class SeveralRows(TempDir):
             self.assertEqual((status, err), (0, ""), options)
             self.assertEqual(docs, [explained_json(*single, claims)[1] for single in singles], options)
 
+    def test_a_row_by_the_line_it_starts_on(self):
+        rows = claim_rows()
+        rows[1]["id"] = "two\nlines"  # row 2 starts on line 3 and ends on line 4
+        claims = self.write("claims.csv", as_csv(rows).replace(f"\n{rows[2]['id']},", f"\n\n{rows[2]['id']},", 1))
+        # Line 1 is the header, line 5 blank: row 3 starts on line 6.
+        cases = [
+            (["--line", "2"], ["--row", "1"]),
+            (["--line", "3"], ["--row", "2"]),
+            (["--line", "6"], ["--row", "3"]),
+            (["--line", "6,2"], ["--row", "3,1"]),
+            (["--line", "7", "--line", "7"], ["--row", "4,4"]),
+        ]
+        for by_line, by_row in cases:
+            with self.subTest(by_line=by_line):
+                status, docs, err = explained_json(*by_line, claims)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(docs, explained_json(*by_row, claims)[1])
+        for line in ("1", "4", "5", "900"):  # the header, inside a row, blank, past the end
+            with self.subTest(line=line):
+                status, out, err = explained("--line", line, claims)
+                self.assertEqual((status, out), (2, ""))
+                self.assertEqual(err, f"kvpay explain: {claims}: no row starts on line {line} ({len(rows)} rows)\n")
+        for options in (["--line", "2", "--row", "1"], ["--line", "2", "--id", "a"], ["--line", "0"]):
+            with self.subTest(options=options):
+                status, out, err = explained(*options, claims)
+                self.assertEqual((status, out), (2, ""))
+                self.assertTrue(err.endswith("Try 'kvpay explain --help'.\n"), err)
+
     def test_one_row_asked_for_is_one_document(self):
         status, doc, _ = explained_json("--row", "5", example("claims.csv"))
         self.assertEqual(status, 0)
@@ -75,7 +118,7 @@ class SeveralRows(TempDir):
         status, docs, err = explained_json("--row", "2,3,4,900", claims)
         self.assertEqual(status, 2)  # a row not found outweighs a row not read
         self.assertEqual([d["row"] for d in docs], [2, 4])
-        self.assertIn(f"kvpay: {claims}:4: age: '4x' is not a decimal number", err)
+        self.assertIn(f"kvpay: {claims}: row 3 (line 4) could not be read: age: '4x' is not a decimal number", err)
         self.assertIn(f"kvpay explain: {claims}: no row 900 ({len(rows)} rows)", err)
         status, docs, err = explained_json("--id", f"{rows[0]['id']},{rows[2]['id']}", claims)
         self.assertEqual(status, 1)
@@ -106,6 +149,59 @@ class ChangedClaims(TempDir):
             self.assertEqual(doc["result"], expected, (number, column))
             self.assertEqual(doc["set"], {column: value})
             self.assertEqual(doc["row"], number)
+
+    def test_a_change_mends_a_value_the_row_has_wrong(self):
+        rows = claim_rows()
+        good = dict(rows[4])
+        bad = [dict(good, age="4x"), dict(good, charges="12.345"), dict(good, day_count="")]
+        claims_csv = as_csv([bad[0], bad[1], dict(bad[1], age="4x"), bad[2]])
+        claims = self.write("bad.csv", claims_csv)
+        lines = self.write("bad.jsonl", "".join(json.dumps(row) + "\n" for row in
+                                                  [bad[0], bad[1], dict(bad[1], age="4x"), bad[2]]))
+        for source in (claims, lines):
+            cases = [
+                # (row, changes, what it prices as, or the error left)
+                (1, {"age": good["age"]}, good, None),
+                (2, {"charges": good["charges"]}, good, None),
+                (3, {"charges": good["charges"]}, None, "age: '4x' is not a decimal number"),
+                (3, {"charges": good["charges"], "age": "41"}, dict(good, age="41"), None),
+                (1, {"age": ""}, dict(good, age=""), None),  # blanked: the routine's edits judge it
+                (4, {"day_count": "3"}, dict(good, day_count="3"), None),
+            ]
+            for number, changes, priced_as, error in cases:
+                with self.subTest(source=os.path.basename(source), row=number, changes=changes):
+                    sets = [a for column, value in changes.items() for a in ("--set", f"{column}={value}")]
+                    status, doc, err = explained_json("--row", str(number), *sets, source)
+                    if error:
+                        self.assertEqual((status, doc), (1, None), err)
+                        self.assertIn(f"row {number} (line {number + (1 if source == claims else 0)}) "
+                                      f"could not be read: {error}", err)
+                        continue
+                    self.assertEqual((status, err), (0, ""))
+                    _, [expected], _ = priced_jsonl(as_csv([priced_as]))
+                    self.assertEqual(doc["result"], expected)
+                    self.assertEqual(doc["set"], changes)
+
+    def test_without_file_a_claim_from_standard_input_unless_it_has_none(self):
+        rows = claim_rows()
+        one = as_csv([rows[4]]).encode()
+        _, [expected], _ = priced_jsonl(as_csv([dict(rows[4], age="70")]))
+        _, [blank], _ = priced_jsonl(as_csv([{"age": "70"}]))
+        status, doc, err = explained_json("--set", "age=70", stdin=one)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual((doc["result"], doc["row"], doc["input"]), (expected, 1, "<stdin>"))
+        status, doc, err = explained_json("--set", "age=70", "--row", "1", stdin=one)
+        self.assertEqual((status, doc["result"]), (0, expected), err)
+        # Nothing on standard input: from blanks, as from a terminal, which is not read.
+        for status, out, err in (kvpay("explain", "--json", "--set", "age=70", stdin=b""),
+                                 explained_from_a_terminal("--json", "--set", "age=70")):
+            self.assertEqual((status, err), (0, b"" if isinstance(err, bytes) else ""))
+            doc = json.loads(out)
+            self.assertEqual((doc["result"], doc["input"]), (blank, None))
+        status, out, err = explained_from_a_terminal("--set", "age=1", "--row", "2")
+        self.assertEqual((status, out), (2, ""))
+        self.assertIn("give FILE", err)
+        self.assertTrue(err.endswith("Try 'kvpay explain --help'.\n"), err)
 
     def test_a_claim_from_blanks_prices_as_a_row_of_only_those_values(self):
         cases = [
@@ -144,7 +240,6 @@ class ChangedClaims(TempDir):
             (["--set", "age"], "expected COLUMN=VALUE"),
             (["--set", "bogus=1", claims], "'bogus' is no claim column"),
             (["--set", "age=1", "--set", "age=2", claims], "age is set twice"),
-            (["--set", "age=1", "--row", "2"], "give FILE"),
             (["--row", "0", claims], "--row: '0' is not a row number"),
             (["--row", "3,x", claims], "--row: 'x' is not a row number"),
             (["--row", "99999999999999999999999", claims], "is not a row number"),

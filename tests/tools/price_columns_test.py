@@ -305,6 +305,47 @@ class Delimiter(TempDir):
                 self.assertEqual(got[1].replace(self.dir.encode() + b"/", b""),
                                  want[1].replace(self.dir.encode() + b"/c/", b""))
 
+    def test_a_tsv_file_means_tab_unless_the_delimiter_is_given(self):
+        tabs = rewritten(read(example("claims.csv")), "\t")
+        tsv = self.write("claims.tsv", tabs)
+        semi = self.write("semi.tsv", rewritten(read(example("claims.csv")), ";"))
+        want = price(example("claims.csv"))[1]
+        out = os.path.join(self.dir, "out.tsv")
+        cases = [
+            # (arguments, the output file or None for standard output, its delimiter)
+            ([tsv], None, "\t"),  # the output takes the first input's format
+            (["-", "-o", out], out, "\t"),
+            ([example("claims.csv"), "-o", out], out, "\t"),
+            (["--output-format", "csv", tsv], None, ","),
+            (["--output-format", "csv", tsv, "-o", out], out, "\t"),
+            (["--input-format", "csv", tsv, "-o", out], out, "\t"),
+            (["--delimiter", ";", semi], None, ";"),
+            (["--delimiter", ";", semi, "-o", out], out, ";"),
+            (["--delimiter", ",", tsv, "-o", os.path.join(self.dir, "out.csv")], None, None),  # refused header
+        ]
+        for args, written, delimiter in cases:
+            with self.subTest(args=args):
+                if os.path.exists(out):
+                    os.remove(out)
+                status, got, err = price(*args, stdin=read(example("claims.csv")) if "-" in args else None)
+                if delimiter is None:
+                    self.assertEqual(status, 2, err)
+                    self.assertIn("are the fields separated by tabs? (--delimiter)", err)
+                    continue
+                self.assertEqual(status, 0, err)
+                if written:
+                    got = read(written)
+                self.assertEqual(got, rewritten(want, delimiter))
+        # explain and compare read a .tsv file by tabs too.
+        other = self.write("other.tsv", rewritten(read(example("claims.expected.csv")), "\t"))
+        status, report, err = kvpay("compare", "--json", tsv, other)
+        self.assertEqual((status, json.loads(report)["compared"]), (0, len(csv_table(want)[1])), err)
+        got = kvpay("explain", "--id", "outlier-3d", tsv)
+        want = kvpay("explain", "--id", "outlier-3d", self.write("c/claims.csv", read(example("claims.csv"))))
+        self.assertEqual(got[0], 0, got[2])
+        self.assertEqual(got[1].replace(tsv.encode(), b"FILE"),
+                         want[1].replace(os.path.join(self.dir, "c/claims.csv").encode(), b"FILE"))
+
     def write(self, name, data):
         os.makedirs(os.path.dirname(os.path.join(self.dir, name)), exist_ok=True)
         return super().write(name, data)

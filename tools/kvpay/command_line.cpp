@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "common/csv.h"
 #include "common/messages.h"
@@ -42,8 +43,45 @@ CLI::Validator delimiter_name() {
       "CHAR");
 }
 
-std::string in_own_words(const CLI::Error& e) {
+namespace {
+
+// The long options of command, as written: "--columns", "--help".
+std::vector<std::string> long_options(const CLI::App& command) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : command.get_options())
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+  return names;
+}
+
+// "unknown option '--colums' (did you mean '--columns'?)" for each option
+// command does not know, joined by "; "; when there is none, "unexpected
+// argument 'b.csv'" for each argument too many ("" when the parser kept
+// none). An argument after an unknown option may be its value, so the
+// options are named alone.
+std::string unexpected_arguments(const CLI::App& command) {
+  std::string options, arguments;
+  for (const std::string& word : command.remaining(false)) {
+    if (word.size() > 1 && word[0] == '-') {
+      const std::string name = word.substr(0, word.find('='));  // "--colums=id"
+      options +=
+          (options.empty() ? "" : "; ") + ("unknown option " + quoted(std::string_view(name)));
+      if (name.rfind("--", 0) == 0) options += did_you_mean(name, long_options(command));
+    } else {
+      arguments += (arguments.empty() ? "" : "; ") +
+                   ("unexpected argument " + quoted(std::string_view(word)));
+    }
+  }
+  return options.empty() ? arguments : options;
+}
+
+}  // namespace
+
+std::string in_own_words(const CLI::Error& e, const CLI::App& command) {
   const std::string message = e.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    const std::string words = unexpected_arguments(command);
+    return words.empty() ? message : words;
+  }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr) return message;
   // "--jobs: At Most 1 required but received 2", "--output: 1 required TEXT missing"
   const std::size_t colon = message.find(": ");

@@ -22,10 +22,12 @@ CLI::Validator format_name();
 // quote, CR and LF.
 CLI::Validator delimiter_name();
 
-// The message of a parse error as the tool says it: "--jobs: given 2 times;
-// give it once" for the parser's "At Most 1 required but received 2", and
-// "--output: needs a value" for "1 required TEXT missing"; every other
-// message as the parser has it.
-std::string in_own_words(const CLI::Error& e);
+// The message of a parse error of command as the tool says it: "--jobs:
+// given 2 times; give it once" for the parser's "At Most 1 required but
+// received 2", "--output: needs a value" for "1 required TEXT missing",
+// and "unknown option '--colums' (did you mean '--columns'?)" or
+// "unexpected argument 'b.csv'" for arguments that are not expected; every
+// other message as the parser has it.
+std::string in_own_words(const CLI::Error& e, const CLI::App& command);
 
 }  // namespace kvpay::cli

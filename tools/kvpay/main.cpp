@@ -30,6 +30,13 @@ using kvpay::cli::Format;
 
 constexpr int kUsageError = 2;
 
+// Says what is wrong with the command line of command ("" before a command
+// is known) and returns the exit status of a usage error.
+int usage_error(std::string_view command, const std::string& problem) {
+  std::cerr << kvpay::cli::usage_message(command, problem);
+  return kUsageError;
+}
+
 CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
                         const std::string& help) {
   return app.add_option(name, target, help)->check(kvpay::cli::format_name());
@@ -47,10 +54,10 @@ CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string
       ->option_text("CHAR");
 }
 
-// The byte --delimiter names, which its check has accepted; a comma without it.
-char delimiter_of(const std::string& name) {
+// The byte --delimiter names, which its check has accepted; nothing without it.
+std::optional<char> delimiter_of(const CLI::Option& option, const std::string& name) {
   char delimiter = ',';
-  if (!name.empty()) kvpay::cli::csv_delimiter(name, delimiter);
+  if (!option || !kvpay::cli::csv_delimiter(name, delimiter)) return std::nullopt;
   return delimiter;
 }
 
@@ -71,7 +78,7 @@ void add_price_choices(CLI::App& cmd, PriceChoices& c) {
                       ->option_text("COLUMNS");
   c.delimiter_opt = add_delimiter(cmd, c.delimiter,
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas, in the inputs and the output");
+                                  "commas (tabs in .tsv files), in the inputs and the output");
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
@@ -89,10 +96,9 @@ int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options
     else
       problem = "--columns: " + problem;
   }
-  if (*c.delimiter_opt) options.delimiter = delimiter_of(c.delimiter);
+  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
   if (problem.empty()) return 0;
-  std::cerr << "kvpay price: " << problem << "\nTry 'kvpay price --help'.\n";
-  return kUsageError;
+  return usage_error("price", problem);
 }
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
@@ -116,11 +122,11 @@ void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
           ->option_text("AMOUNT");
 }
 
-// explain's choice of claims: --row, --id, --set.
+// explain's choice of claims: --row, --line, --id, --set.
 struct ExplainChoices {
-  std::vector<std::uint64_t> rows;
+  std::vector<std::uint64_t> rows, lines;
   std::vector<std::string> ids, sets;
-  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *id_opt = nullptr;
+  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *line_opt = nullptr, *id_opt = nullptr;
 };
 
 void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
@@ -131,14 +137,24 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
           ->delimiter(',')
           ->allow_extra_args(false)
           ->option_text("N[,N...]");
+  c.line_opt =
+      cmd.add_option("--line", c.lines,
+                     "Explain the row that starts on line L of the input (from 1); several: 4,8")
+          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a line number (lines count from 1)",
+                                           "POSITIVE"))
+          ->delimiter(',')
+          ->allow_extra_args(false)
+          ->option_text("L[,L...]");
   c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
                  ->delimiter(',')
                  ->allow_extra_args(false)
                  ->option_text("ID[,ID...]");
-  c.row_opt->excludes(c.id_opt);
-  cmd.add_option(
-         "--set", c.sets,
-         "Change the claim before it is priced (repeatable); without FILE, start from blanks")
+  c.row_opt->excludes(c.line_opt)->excludes(c.id_opt);
+  c.line_opt->excludes(c.id_opt);
+  cmd.add_option("--set", c.sets,
+                 "Change the claim before its values are checked and it is priced "
+                 "(repeatable); without FILE, and standard input a terminal or empty, start "
+                 "from blanks")
       ->allow_extra_args(false)
       ->option_text("COLUMN=VALUE");
 }
@@ -147,6 +163,7 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
 int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
   std::string problem;
   options.rows = c.rows;
+  options.lines = c.lines;
   options.ids = c.ids;
   for (const std::string& text : c.sets) {
     if (!problem.empty()) break;
@@ -155,11 +172,8 @@ int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& o
     options.changes.push_back(std::move(change));
   }
   options.from_blanks = !c.sets.empty() && !*c.file_opt;
-  if (problem.empty() && options.from_blanks && (*c.row_opt || *c.id_opt))
-    problem = "--row and --id choose a row of FILE; give FILE ('-' for standard input)";
   if (problem.empty()) return 0;
-  std::cerr << "kvpay explain: " << problem << "\nTry 'kvpay explain --help'.\n";
-  return kUsageError;
+  return usage_error("explain", problem);
 }
 
 // kvpay columns and kvpay codes, each with --json.
@@ -196,8 +210,7 @@ int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& o
     options.settings.tolerance = tolerance;
   }
   if (problem.empty()) return 0;
-  std::cerr << "kvpay compare: " << problem << "\nTry 'kvpay compare --help'.\n";
-  return kUsageError;
+  return usage_error("compare", problem);
 }
 
 // Whether word names one of the app's commands.
@@ -208,11 +221,6 @@ bool is_command(const CLI::App& app, const std::string& word) {
 // The options kvpay takes before a command.
 bool is_top_option(const std::string& word) {
   return word == "-h" || word == "--help" || word == "-V" || word == "--version";
-}
-
-int usage_error(const std::string& problem) {
-  std::cerr << "kvpay: " << problem << "\nTry 'kvpay --help'.\n";
-  return kUsageError;
 }
 
 }  // namespace
@@ -289,8 +297,9 @@ int main(int argc, char** argv) {
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
   std::string explain_delimiter;
-  add_delimiter(*explain_cmd, explain_delimiter,
-                "Separate CSV fields by CHAR (one byte, or tab) instead of commas");
+  const CLI::Option* explain_delimiter_opt = add_delimiter(
+      *explain_cmd, explain_delimiter,
+      "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in .tsv files)");
   explain_cmd->footer(kvpay::cli::explain_help());
 
   kvpay::cli::CompareOptions compare;
@@ -321,8 +330,10 @@ int main(int argc, char** argv) {
   CompareChoices compare_choices;
   add_compare_choices(*compare_cmd, compare_choices);
   std::string compare_delimiter;
-  add_delimiter(*compare_cmd, compare_delimiter,
-                "Separate CSV fields by CHAR (one byte, or tab) instead of commas, in both files");
+  const CLI::Option* compare_delimiter_opt =
+      add_delimiter(*compare_cmd, compare_delimiter,
+                    "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in "
+                    ".tsv files), in both files");
   compare_cmd->footer(kvpay::cli::compare_help());
 
   kvpay::serve::ServeOptions serve;
@@ -332,9 +343,13 @@ int main(int argc, char** argv) {
   add_catalog_commands(app, catalog);
 
   app.failure_message([&](const CLI::App*, const CLI::Error& e) {
-    std::string where = "kvpay";
-    for (const CLI::App* sub : app.get_subcommands()) where += " " + sub->get_name();
-    return where + ": " + kvpay::cli::in_own_words(e) + "\nTry '" + where + " --help'.\n";
+    std::string where;
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands()) {
+      where += (where.empty() ? "" : " ") + sub->get_name();
+      command = sub;
+    }
+    return kvpay::cli::usage_message(where, kvpay::cli::in_own_words(e, *command));
   });
 
   if (const std::optional<int> status = kvpay::cli::generated_docs(app, argc, argv)) return *status;
@@ -344,15 +359,17 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "help") {
     args.erase(args.begin());
     if (args.size() > 1)
-      return usage_error("help takes one command, not " + std::to_string(args.size()));
+      return usage_error("", "help takes one command, not " + std::to_string(args.size()));
     args.push_back("--help");
   }
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
-    return usage_error("unknown command '" + args[0] + "'" +
-                       kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "serve",
-                                                          "columns", "codes", "help"}));
+    return usage_error(
+        "", "unknown command " + kvpay::cli::quoted(std::string_view(args[0])) +
+                kvpay::cli::did_you_mean(
+                    args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
-    return usage_error("unknown option '" + args[0] + "'");
+    return usage_error("", "unknown option " + kvpay::cli::quoted(std::string_view(args[0])) +
+                               kvpay::cli::did_you_mean(args[0], {"--help", "--version"}));
 
   try {
     std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
@@ -381,12 +398,12 @@ int main(int argc, char** argv) {
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
-    compare.delimiter = delimiter_of(compare_delimiter);
+    compare.delimiter = delimiter_of(*compare_delimiter_opt, compare_delimiter);
     if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
-  explain.delimiter = delimiter_of(explain_delimiter);
+  explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
   if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);
 }

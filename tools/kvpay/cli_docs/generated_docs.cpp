@@ -5,6 +5,7 @@
 #include "cli_docs/bash_completion.h"
 #include "cli_docs/man_page.h"
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "kvpay/kvpay.h"
 #include "output/output_sink.h"
 #include "output/whole_output.h"
@@ -19,7 +20,7 @@ std::optional<int> generated_docs(const CLI::App& app, int argc, const char* con
   if (argc == 3 && first == "--completion" && std::string_view(argv[2]) == "bash")
     return write_whole_output("-", bash_completion(command_docs(app)));
   if (first == "--completion") {
-    to_stderr("kvpay: --completion: the one shell is bash\n");
+    to_stderr(usage_message("", "--completion: the one shell is bash"));
     return 2;
   }
   return std::nullopt;

@@ -9,8 +9,15 @@ namespace kvpay::cli {
 
 enum class Format { csv, jsonl, records };
 
+// The extensions format_from_path knows, for messages.
+inline constexpr std::string_view kFormatExtensions = ".csv, .tsv, .jsonl, .ndjson, .dat";
+
 std::optional<Format> format_from_name(std::string_view name);
-// By extension: .csv, .jsonl or .ndjson, .dat.
+// By extension: .csv or .tsv, .jsonl or .ndjson, .dat.
 std::optional<Format> format_from_path(std::string_view path);
+
+// The byte between the CSV fields of the file at path: given (--delimiter)
+// when it is, else a tab for a .tsv file, else a comma.
+char csv_delimiter_for(std::string_view path, std::optional<char> given);
 
 }  // namespace kvpay::cli

@@ -7,10 +7,11 @@ namespace kvpay::cli {
 namespace {
 
 constexpr std::string_view kFormats =
-    "Formats (by --input-format, else by extension: .csv, .jsonl or .ndjson, .dat;\n"
-    "standard input is JSON Lines when it starts with '{', records when its first\n"
-    "line is 324 bytes without the CSV delimiter, else CSV):\n"
-    "  csv      a header row naming the columns, then one claim per row (RFC 4180)\n"
+    "Formats (by --input-format, else by extension: .csv or .tsv, .jsonl or .ndjson,\n"
+    ".dat; standard input is JSON Lines when it starts with '{', records when its\n"
+    "first line is 324 bytes without the CSV delimiter, else CSV):\n"
+    "  csv      a header row naming the columns, then one claim per row (RFC 4180);\n"
+    "           in a .tsv file a tab between fields unless --delimiter says otherwise\n"
     "  jsonl    one JSON object per line\n"
     "  records  per line the 161 bytes of ClaimRecord, the 142 of ProviderRecord\n"
     "           and the 21 of WageIndexRecord; as output, the 62 bytes of\n"

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvpay::cli {
 
@@ -19,8 +20,18 @@ void append_row_message(std::string& out, std::string_view name, std::uint64_t l
 // (a letter added, dropped, changed, or two swapped) of word, the nearest;
 // else "".
 std::string did_you_mean(std::string_view word, std::initializer_list<std::string_view> choices);
+std::string did_you_mean(std::string_view word, const std::vector<std::string>& choices);
 
-// A value for a message: quoted, at most 40 bytes, non-printable bytes as \xNN.
+// A usage error as the tool says it: "kvpay COMMAND: problem", then the
+// line "Try 'kvpay COMMAND --help'."; with command "" (before a command is
+// known) "kvpay: problem" and "Try 'kvpay --help'.".
+std::string usage_message(std::string_view command, std::string_view problem);
+
+// A value for a message: quoted, at most 40 bytes of it (and so many
+// characters whole). Printable ASCII and printable UTF-8 characters are
+// shown as they are; control bytes, bytes that are no valid UTF-8, the
+// quote and a backslash before an x as \xNN ("'\t'" for a backslash and
+// a t, "'\x09'" for a tab).
 // (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
 std::string quoted(std::string_view value);
 

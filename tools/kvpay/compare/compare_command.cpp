@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "compare/compare_keyed.h"
 #include "compare/compare_render.h"
 #include "compare/compare_results.h"
@@ -160,7 +161,7 @@ class PairComparer {
 };
 
 int usage_error(const std::string& text) {
-  to_stderr("kvpay compare: " + text + "\nTry 'kvpay compare --help'.\n");
+  to_stderr(usage_message("compare", text));
   return kFailed;
 }
 
@@ -209,8 +210,8 @@ int compare_command(const CompareOptions& options) {
                 {options.other, options.other_format, "--other-format"}};
   for (const auto& in : inputs) {
     if (!in.format && in.path != "-" && !format_from_path(in.path))
-      return usage_error("cannot tell the format of '" + in.path +
-                         "' from its name (.csv, .jsonl, .ndjson, .dat); use " + in.flag);
+      return usage_error("cannot tell the format of '" + in.path + "' from its name (" +
+                         std::string(kFormatExtensions) + "); use " + in.flag);
     if (options.output != "-" && same_file(options.output, in.path))
       return usage_error("the output file '" + options.output + "' is also an input");
   }
@@ -218,9 +219,9 @@ int compare_command(const CompareOptions& options) {
   std::string error;
   OpenInput claims, other;
   if (!open_input(options.claims, options.claims_format, claims, error, claim_columns(),
-                  options.delimiter) ||
+                  csv_delimiter_for(options.claims, options.delimiter)) ||
       !open_input(options.other, options.other_format, other, error, result_columns(),
-                  options.delimiter)) {
+                  csv_delimiter_for(options.other, options.delimiter))) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }

@@ -24,7 +24,9 @@ struct CompareOptions {
   bool quiet = false;
   CompareSettings settings;        // --fields, --tolerance
   std::optional<std::string> key;  // pair rows by this column instead of by position
-  char delimiter = ',';            // between the fields of a CSV file, either side
+  // --delimiter: between the fields of a CSV file, either side; without
+  // it a tab for a .tsv file, else a comma.
+  std::optional<char> delimiter;
 };
 
 // Exit status: 0 nothing differs but known differences, 1 something differs

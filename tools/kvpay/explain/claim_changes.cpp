@@ -5,6 +5,7 @@
 #include "common/layout_view.h"
 #include "common/messages.h"
 #include "input/convert.h"
+#include "input/jsonl_input.h"
 
 namespace kvpay::cli {
 
@@ -24,24 +25,66 @@ std::string parse_change(std::string_view text, ClaimChange& change) {
   return {};
 }
 
+namespace {
+
+// Sets the id of row when c changes it; returns whether it does.
+bool change_id(const ClaimChange& c, ClaimRow& row) {
+  if (c.column != kIdColumn) return false;
+  row.has_id = !c.value.empty();
+  row.id = c.value;
+  return true;
+}
+
+// The value c gives its column, as a CSV field would hold it.
+InputValue changed_value(const ClaimChange& c) {
+  InputValue value;
+  value.kind = InputValue::Kind::text;
+  value.text = c.value;
+  return value;
+}
+
+std::size_t input_of(const ClaimChange& c) {
+  return static_cast<std::size_t>(layout().input_index(c.column));
+}
+
+}  // namespace
+
 std::string apply_changes(const std::vector<ClaimChange>& changes, ClaimRow& row) {
-  const LayoutView& view = layout();
   for (const ClaimChange& c : changes) {
-    if (c.column == kIdColumn) {
-      row.has_id = !c.value.empty();
-      row.id = c.value;
-      continue;
-    }
-    const kvpay_field& f = *view.inputs[static_cast<std::size_t>(view.input_index(c.column))];
+    if (change_id(c, row)) continue;
+    const kvpay_field& f = *layout().inputs[input_of(c)];
     char* dest = row.records.record(f.record_id) + f.offset;
     std::fill(dest, dest + f.width, ' ');
-    InputValue value;
-    value.kind = InputValue::Kind::text;
-    value.text = c.value;
-    std::string problem = put_value(f, value, dest);
+    std::string problem = put_value(f, changed_value(c), dest);
     if (!problem.empty()) return c.column + ": " + problem;
   }
   return {};
+}
+
+bool read_changed_row(const InputFile& file, std::string_view text, const RawRow& raw,
+                      const std::vector<ClaimChange>& changes, ClaimRow& row) {
+  row = ClaimRow{};
+  if (changes.empty() || file.format == Format::records || raw.problem != RawRow::Problem::none) {
+    // The bytes of a records line are taken as they are: the changes go
+    // over them.
+    ClaimReader reader;
+    if (!reader.read(file, text, raw, row)) return false;
+    (void)apply_changes(changes, row);  // checked on blanks before
+    return true;
+  }
+  // The named values of the row, changed, then placed and checked.
+  InputRow values;
+  std::vector<std::string> fields;
+  row.line = raw.line;
+  row.error = file.format == Format::csv ? file.columns.to_row(text, fields, values)
+                                         : JsonlReader().to_row(text, values);
+  row.has_id = values.has_id;
+  row.id = values.id;
+  if (!row.error.empty()) return false;
+  for (const ClaimChange& c : changes)
+    if (!change_id(c, row)) values.values[input_of(c)] = changed_value(c);
+  row.error = to_records(values, row.records);
+  return row.error.empty();
 }
 
 std::string check_changes(const std::vector<ClaimChange>& changes) {

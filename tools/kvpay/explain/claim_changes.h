@@ -25,6 +25,13 @@ std::string parse_change(std::string_view text, ClaimChange& change);
 // "COLUMN: reason" for the first value its field cannot hold.
 std::string apply_changes(const std::vector<ClaimChange>& changes, ClaimRow& row);
 
+// Reads a row of file as ClaimReader does, with the changes made to its
+// values before they are checked: a change can mend a value that the row
+// has wrong, and the row's other values are checked as ever. Returns false,
+// with row.error set, when the row cannot be read even so.
+bool read_changed_row(const InputFile& file, std::string_view text, const RawRow& raw,
+                      const std::vector<ClaimChange>& changes, ClaimRow& row);
+
 // Checks the changes before any input is read: no column set twice, and
 // every value one its field can hold. Returns "" or the problem.
 std::string check_changes(const std::vector<ClaimChange>& changes);

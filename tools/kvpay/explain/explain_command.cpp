@@ -1,6 +1,9 @@
 #include "explain/explain_command.h"
 
+#include <unistd.h>
+
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "explain/explain_render.h"
 #include "explain/explain_rows.h"
 #include "explain/row_selection.h"
@@ -18,30 +21,46 @@ constexpr std::string_view kHelpFooter =
     "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
     "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
 
+// Says what is wrong with the command line; returns the exit status.
+int usage_error(const std::string& problem) {
+  to_stderr(usage_message("explain", problem));
+  return 2;
+}
+
 }  // namespace
 
 std::string explain_help() { return command_help(kHelpFooter, false); }
 
 int explain_command(const ExplainOptions& options) {
   if (const std::string problem = check_changes(options.changes); !problem.empty()) {
-    to_stderr("kvpay explain: " + problem + "\nTry 'kvpay explain --help'.\n");
-    return 2;
+    return usage_error(problem);
   }
-  if (options.from_blanks) return write_whole_output(options.output, explain_blanks(options));
+  const bool chosen = !options.rows.empty() || !options.lines.empty() || !options.ids.empty();
+  // Changes without FILE start from blanks when standard input has no claim
+  // to give: it is a terminal (which would be read by hand), or, read, it is
+  // empty.
+  if (options.from_blanks && ::isatty(STDIN_FILENO)) {
+    if (chosen)
+      return usage_error(
+          "--row, --line and --id choose a row of FILE; give FILE ('-' for standard input)");
+    return write_whole_output(options.output, explain_blanks(options));
+  }
+  auto nothing_given = [&](const OpenInput& input) {
+    return options.from_blanks && !chosen && input.framer && input.framer->error().empty() &&
+           input.framer->bytes_read() == 0;
+  };
   if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
-    to_stderr("kvpay explain: cannot tell the format of '" + options.file +
-              "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
-              "Try 'kvpay explain --help'.\n");
-    return 2;
+    return usage_error("cannot tell the format of '" + options.file + "' from its name (" +
+                       std::string(kFormatExtensions) + "); use --input-format");
   }
   if (options.output != "-" && same_file(options.output, options.file)) {
-    to_stderr("kvpay explain: the output file '" + options.output + "' is also the input\n");
-    return 2;
+    return usage_error("the output file '" + options.output + "' is also the input");
   }
   std::string error;
   OpenInput input;
   if (!open_input(options.file, options.input_format, input, error, claim_columns(),
-                  options.delimiter)) {
+                  csv_delimiter_for(options.file, options.delimiter))) {
+    if (nothing_given(input)) return write_whole_output(options.output, explain_blanks(options));
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }
@@ -49,16 +68,16 @@ int explain_command(const ExplainOptions& options) {
   if (const std::string lacking = missing_columns_notice(file); !lacking.empty())
     to_stderr("kvpay: " + lacking + "\n");
   if (!options.ids.empty() && file.format == Format::records) {
-    to_stderr("kvpay explain: records carry no id; use --row\n");
-    return 2;
+    return usage_error("records carry no id; use --row or --line");
   }
 
-  const RowRequest request{options.rows, options.ids};
+  const RowRequest request{options.rows, options.lines, options.ids, options.changes};
   const Selection selection = select_rows(input, request);
   if (!input.framer->error().empty()) {
     to_stderr("kvpay: " + input.framer->error() + "\n");
     return 2;
   }
+  if (nothing_given(input)) return write_whole_output(options.output, explain_blanks(options));
   int status = 0;
   const std::string text = explain_rows(options, selection, file.name, status);
   for (std::size_t i = 0; i < selection.rows.size(); ++i) {

@@ -15,15 +15,19 @@ namespace kvpay::cli {
 struct ExplainOptions {
   std::string file = "-";
   std::optional<Format> input_format;
-  std::vector<std::uint64_t> rows;  // from 1; none and no ids: the first row
-  std::vector<std::string> ids;     // the first row with each
-  // Made to each claim before it is priced. Without a file the claim starts
-  // from blanks.
+  std::vector<std::uint64_t> rows;   // from 1; none, no lines and no ids: the first row
+  std::vector<std::uint64_t> lines;  // the row that starts on each line of the input
+  std::vector<std::string> ids;      // the first row with each
+  // Made to each claim before its values are checked and it is priced.
   std::vector<ClaimChange> changes;
+  // Changes without a FILE: the claim starts from blanks, unless standard
+  // input, which is no terminal, gives one.
   bool from_blanks = false;
   bool json = false;
   std::string output = "-";
-  char delimiter = ',';  // between the fields of a CSV input
+  // --delimiter: between the fields of a CSV input; without it a tab for a
+  // .tsv file, else a comma.
+  std::optional<char> delimiter;
 };
 
 // Explains each row asked for, in the order asked: text one after the

@@ -22,7 +22,8 @@ std::string explain_one(const ExplainOptions& options, Explained e, const ClaimR
 }
 
 std::string joined(const ExplainOptions& options, const std::vector<std::string>& parts) {
-  const bool array = options.json && options.rows.size() + options.ids.size() > 1;
+  const bool array =
+      options.json && options.rows.size() + options.lines.size() + options.ids.size() > 1;
   std::string out = array ? "[\n" : "";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += array ? ",\n" : "\n";
@@ -41,22 +42,16 @@ std::string explain_rows(const ExplainOptions& options, const Selection& selecti
   for (const SelectedRow& s : selection.rows) {
     if (!s.found) continue;
     if (!s.readable) {
-      to_stderr(row_message(input_name, s.claim.line, s.claim.error));
+      to_stderr("kvpay: " + input_name + ": " + row_place(s.number, s.claim.line) +
+                " could not be read: " + s.claim.error + "\n");
       status = 1;
-      continue;
-    }
-    ClaimRow row = s.claim;
-    const std::string problem = apply_changes(options.changes, row);  // checked on blanks already
-    if (!problem.empty()) {
-      to_stderr("kvpay explain: --set " + problem + "\n");
-      status = 2;
       continue;
     }
     Explained e;
     e.input = input_name;
-    e.line = row.line;
+    e.line = s.claim.line;
     e.row = s.number;
-    parts.push_back(explain_one(options, e, row));
+    parts.push_back(explain_one(options, e, s.claim));
   }
   return joined(options, parts);
 }

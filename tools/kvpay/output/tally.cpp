@@ -14,12 +14,7 @@ namespace {
 
 // The digits of a whole number, in groups of three when grouped.
 std::string digits(std::string_view text, bool grouped) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (grouped && i > 0 && (text.size() - i) % 3 == 0) out += ',';
-    out += text[i];
-  }
-  return out;
+  return grouped ? in_groups_of_three(text) : std::string(text);
 }
 
 std::string count(std::uint64_t n, bool grouped) { return digits(std::to_string(n), grouped); }
@@ -123,6 +118,15 @@ void Tally::add(const Tally& other) {
     by_code[i] += other.by_code[i];
     paid_by_code[i] += other.paid_by_code[i];
   }
+}
+
+std::string in_groups_of_three(std::string_view digits) {
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 std::string summary(const Tally& tally, double seconds, bool grouped) {

@@ -41,4 +41,7 @@ struct Tally {
 // three digits in groups of three ("1,024 rows"), for a reader on a terminal.
 std::string summary(const Tally& tally, double seconds, bool grouped = false);
 
+// The digits of a whole number in groups of three: "1234567" is "1,234,567".
+std::string in_groups_of_three(std::string_view digits);
+
 }  // namespace kvpay::cli

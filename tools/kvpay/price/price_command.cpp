@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "common/help_text.h"
+#include "common/messages.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
@@ -81,9 +82,7 @@ int price_command(const PriceOptions& options) {
 
   // Standard input can be read only once: a second '-' would read as empty.
   if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
-    to_stderr(
-        "kvpay price: standard input ('-') is given more than once\n"
-        "Try 'kvpay price --help'.\n");
+    to_stderr(usage_message("price", "standard input ('-') is given more than once"));
     return 2;
   }
 
@@ -99,16 +98,16 @@ int price_command(const PriceOptions& options) {
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
     if (!options.input_format && path != "-" && !format_from_path(path)) {
-      to_stderr("kvpay price: cannot tell the format of '" + path +
-                "' from its name (.csv, .jsonl, .ndjson, .dat); use --input-format\n"
-                "Try 'kvpay price --help'.\n");
+      to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
+                                           std::string(kFormatExtensions) +
+                                           "); use --input-format"));
       return 2;
     }
     for (const auto& [what, written] :
          {std::pair{"output file", &options.output}, std::pair{"--errors file", &options.errors}}) {
       if (*written != "-" && !written->empty() && same_file(*written, path)) {
-        to_stderr("kvpay price: the " + std::string(what) + " '" + *written +
-                  "' is also an input\n");
+        to_stderr(usage_message(
+            "price", "the " + std::string(what) + " '" + *written + "' is also an input"));
         return 2;
       }
     }
@@ -117,11 +116,17 @@ int price_command(const PriceOptions& options) {
     if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
   }
 
-  const char delimiter = options.delimiter.value_or(',');
+  // A .tsv output file, or first input when the output takes its format,
+  // means tab.
+  const bool named_output = options.output != "-" && format_from_path(options.output);
+  const char delimiter = csv_delimiter_for(named_output            ? options.output
+                                           : options.output_format ? ""
+                                                                   : inputs.front(),
+                                           options.delimiter);
   // A choice of columns or of the delimiter goes to the writer of chosen
   // columns; a run without one is written as it always was.
   std::optional<RowChoice> choice;
-  if (!options.kept.empty() || options.columns || options.delimiter) {
+  if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
     choice.emplace();
     if (options.columns) choice->columns = *options.columns;
     choice->columns = with_kept(std::move(choice->columns), options.kept.size());
@@ -133,10 +138,9 @@ int price_command(const PriceOptions& options) {
   // columns.
   auto refuse_records = [&](std::optional<Format> format) {
     if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
-    to_stderr(
-        "kvpay price: --keep and --columns choose the columns of CSV and JSON Lines output; "
-        "records output has a fixed layout\n"
-        "Try 'kvpay price --help'.\n");
+    to_stderr(usage_message("price",
+                            "--keep and --columns choose the columns of CSV and JSON Lines "
+                            "output; records output has a fixed layout"));
     return true;
   };
   std::optional<Format> known_format = options.output_format;
@@ -172,8 +176,9 @@ int price_command(const PriceOptions& options) {
   auto open_next = [&](auto&& report) {
     while (next < inputs.size()) {
       std::string problem;
-      if (open_input(inputs[next++], options.input_format, current, problem, claim_columns(),
-                     delimiter)) {
+      const std::string& path = inputs[next++];
+      if (open_input(path, options.input_format, current, problem, claim_columns(),
+                     csv_delimiter_for(path, options.delimiter))) {
         opened_any = true;
         // A notice, not a failure: said in the input's place among the messages.
         if (const std::string lacking = missing_columns_notice(*current.file); !lacking.empty())

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/messages.h"
 #include "output/output_sink.h"
 #include "pipeline/ordered_pool.h"
 #include "serve/server_context.h"
@@ -124,7 +125,8 @@ bool split_listen(const std::string& text, std::string& host, std::string& port)
 int serve(const ServeOptions& options) {
   std::string host, port;
   if (!split_listen(options.listen, host, port)) {
-    cli::to_stderr("kvpay serve: --listen wants HOST:PORT, not '" + options.listen + "'\n");
+    cli::to_stderr(
+        cli::usage_message("serve", "--listen wants HOST:PORT, not '" + options.listen + "'"));
     return 2;
   }
   const std::size_t threads = cli::worker_count(options.threads);
