@@ -143,8 +143,9 @@ static kvpay_pg_text number_text(char *room, int64 v) {
   return out;
 }
 
-/* YYYYMMDD for years 1 to 9999; other dates in a form the date rule
- * refuses with its message. */
+/* YYYYMMDD for years 1 to 9999; other dates as the server writes them in
+ * ISO style (a year before 1 as its year BC), which the date rule refuses
+ * with its message. */
 static kvpay_pg_text date_text(char *room, DateADT d) {
   kvpay_pg_text out;
   int year, month, day;
@@ -156,7 +157,9 @@ static kvpay_pg_text date_text(char *room, DateADT d) {
       int digits = year * 10000 + month * 100 + day, i;
       for (i = 7; i >= 0; --i, digits /= 10) room[i] = (char)('0' + digits % 10);
       room[8] = '\0';
-    } else
+    } else if (year < 1)
+      snprintf(room, VALUE_ROOM, "%04d-%02d-%02d BC", 1 - year, month, day);
+    else
       snprintf(room, VALUE_ROOM, "%d-%02d-%02d", year, month, day);
   }
   out.data = room;

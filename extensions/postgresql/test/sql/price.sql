@@ -174,6 +174,18 @@ SELECT left(n.charges::text, 24) AS value, p.error,
   FROM numeric_values n, kvpay.price(n) p,
        kvpay.price((SELECT r FROM (SELECT n.charges::text AS charges) r)) t;
 
+-- A date value is read as the text the server writes for it in ISO style,
+-- as a numeric is: a year before 1 as its year BC, a year past 9999 whole.
+SET datestyle = 'ISO, YMD';
+CREATE TABLE date_values (claim_date date);
+INSERT INTO date_values VALUES ('0001-01-01'), ('9999-12-31'), ('0001-12-31 BC'),
+  ('0044-03-15 BC'), ('4713-01-01 BC'), ('10000-01-01'), ('infinity'), ('-infinity');
+SELECT d.claim_date::text AS value, p.error,
+       ROW(p.*) IS NOT DISTINCT FROM ROW(t.*) AS same_as_text
+  FROM date_values d, kvpay.price(d) p,
+       kvpay.price((SELECT r FROM (SELECT d.claim_date::text AS claim_date) r)) t;
+RESET datestyle;
+
 -- Columns of types that cannot hold a claim value exactly, or at all, are
 -- refused for every row, naming the column; the query still goes on.
 CREATE TABLE claims_float (id text, day_count integer, charges double precision, age real);
