@@ -124,17 +124,20 @@ SELECT * FROM differences(
      wage_index_effective_date, area_index FROM claims) r, kvpay.price(r) p',
   'TABLE tool_priced');
 
--- NULL is blank: a row of NULLs, a row without any claim column, and the
--- JSON object without keys are the same claim.
-CREATE TYPE unrelated AS (note text, n integer);
+-- NULL is blank: a row of NULLs and the JSON object without keys are the
+-- same claim.
 SELECT a.return_code IS NOT NULL AS priced,
-       row(a.*) IS NOT DISTINCT FROM row(b.*) AS nulls_as_no_columns,
        jsonb_strip_nulls(to_jsonb(a)) || '{"id": null}' = kvpay.price_json('{}') AS as_json_without_keys
   FROM kvpay.price(ROW(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       NULL)::claims) a,
-       kvpay.price(ROW('a note', 7)::unrelated) b;
+                       NULL)::claims) a;
 SELECT kvpay.price(NULL::claims) IS NULL AS null_row_gives_null;
+-- A row without any claim column (misnamed all, or no claim) is refused,
+-- its type and its id alone too; one claim column is enough to be priced.
+CREATE TYPE unrelated AS (note text, n integer);
+SELECT p.return_code, p.error FROM kvpay.price(ROW('a note', 7)::unrelated) p;
+SELECT p.return_code, p.error FROM (SELECT 'x' AS id, 3 AS "Day_Count") r, kvpay.price(r) p;
+SELECT p.return_code, p.error FROM (SELECT 'x' AS id, 3 AS day_count) r, kvpay.price(r) p;
 
 -- Bad values: each row that cannot be read gets the tool's message and no
 -- figures, and the rows after it are priced.
