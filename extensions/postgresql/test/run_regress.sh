@@ -96,14 +96,14 @@ tests=(${KVPAY_TESTS:-catalog roles update schema price check altered json gener
    --host="$tmp" --port=5432 \
    --user=kvpay_test --inputdir="$tmp" --outputdir="$tmp/out" --dbname=kvpay_regress "${tests[@]}")
 
-# ---- the README's example, run as it stands by psql
+# ---- the README's sessions (its sql blocks, in turn), run as they stand by psql
 "$python" - "$source_dir/extensions/postgresql/README.md" >"$tmp/readme/example.sql" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 blocks = re.findall(r"```sql\n(.*?)```", text, re.S)
 if not blocks:
     sys.exit("no sql example in " + sys.argv[1])
-print(blocks[0], end="")
+print("\n".join(blocks), end="")
 PY
 psql=$(cluster_bin psql)
 (cd "$tmp/readme" && as_cluster_user "$psql" -X -q -v ON_ERROR_STOP=1 -d postgres \
@@ -118,4 +118,10 @@ if [[ $check != t ]]; then
   echo "README example: the stored payments differ from kvpay.price (got '$check')" >&2
   exit 1
 fi
-echo "README example: ran, and stored each claim's total payment"
+# Its parallel query, on the example's small table, is planned with workers.
+if ! grep -q 'Workers Planned: 4' "$tmp/readme/example.out"; then
+  echo "README example: the parallel query was planned without four workers:" >&2
+  grep -A12 'QUERY PLAN' "$tmp/readme/example.out" >&2
+  exit 1
+fi
+echo "README example: ran, stored each claim's total payment, and planned four workers"
