@@ -67,8 +67,7 @@ static void check_columns(FunctionCallInfo fcinfo, TupleDesc desc) {
     Form_pg_attribute attr = TupleDescAttr(desc, i);
     const char *name = NameStr(attr->attname);
     int like;
-    if (attr->attisdropped || claim_column_of(attr) >= 0 ||
-        strcmp(name, kvpay_pg_id_column()) == 0)
+    if (attr->attisdropped || claim_column_of(attr) >= 0 || strcmp(name, kvpay_pg_id_column()) == 0)
       continue;
     like = claim_column_ignoring_case(name);
     if (like >= 0 && !supplied[like]) {
