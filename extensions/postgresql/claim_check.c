@@ -1,7 +1,8 @@
 /*
  * kvpay.check(regclass), kvpay.check(text) and kvpay.check(anyelement): what
- * in a table's or a row type's columns keeps kvpay.price from reading its rows as meant. One
- * row per finding, as (claim_column, row_column, problem):
+ * in a table's or a row type's columns keeps kvpay.price from reading its
+ * rows as meant. One row per finding, as (claim_column, row_column, problem),
+ * the columns' in their order, then the claim columns missing:
  *   a claim column the rows lack          (claim, NULL, "missing ...")
  *   a column only a case apart from one   (claim, column, "differs in case ...")
  *   a column that is no claim column      (NULL, column, "not a claim column ...")
