@@ -1,7 +1,8 @@
 /*
  * Reading a row value as a claim. Attributes are matched by name to the
  * claim columns; others are ignored, and a claim column that no attribute
- * supplies is blank, as NULL is. Each value is handed over as the readers
+ * supplies is blank, as NULL is; a row of no claim column at all is
+ * refused. Each value is handed over as the readers
  * of the tool hand over theirs (text, number or list), so that one set of
  * rules, the tool's, decides what is accepted:
  *   text, varchar, char       text (char(n) without its trailing blanks)
@@ -37,10 +38,11 @@ enum Rule {
   RULE_LIST
 };
 
-static int input_of(const char *name) {
+int claim_column_of(Form_pg_attribute attr) {
   size_t i;
+  if (attr->attisdropped) return -1;
   for (i = 0; i < kvpay_pg_input_count(); ++i)
-    if (strcmp(kvpay_pg_input_column(i), name) == 0) return (int)i;
+    if (strcmp(kvpay_pg_input_column(i), NameStr(attr->attname)) == 0) return (int)i;
   return -1;
 }
 
@@ -78,9 +80,29 @@ static int rule_of(Oid type, int input, const char **why) {
   }
 }
 
+/* The rule for attr as the value of claim column `input`; RULE_NONE, with
+ * *refusal saying why (palloc'd), when its type cannot supply one. */
+static int column_rule(Form_pg_attribute attr, int input, char **refusal) {
+  const char *why = NULL;
+  const int rule = rule_of(attr->atttypid, input, &why);
+  *refusal = NULL;
+  if (rule == RULE_NONE)
+    *refusal = why != NULL ? psprintf("%s is refused: %s", format_type_be(attr->atttypid), why)
+                           : psprintf("%s is not accepted for a claim column",
+                                      format_type_be(attr->atttypid));
+  return rule;
+}
+
+char *claim_column_refusal(Form_pg_attribute attr, int input) {
+  char *refusal;
+  column_rule(attr, input, &refusal);
+  return refusal;
+}
+
 ClaimRowMap *claim_row_map(TupleDesc desc) {
   ClaimRowMap *map = palloc0(sizeof(ClaimRowMap));
   bool *supplied = palloc0(sizeof(bool) * kvpay_pg_input_count());
+  bool any = false;
   int i;
 
   map->natts = desc->natts;
@@ -89,24 +111,30 @@ ClaimRowMap *claim_row_map(TupleDesc desc) {
   for (i = 0; i < desc->natts; ++i) {
     Form_pg_attribute attr = TupleDescAttr(desc, i);
     const char *name = NameStr(attr->attname);
-    const char *why = NULL;
-    int input = attr->attisdropped ? -1 : input_of(name);
+    const int input = claim_column_of(attr);
+    char *refusal;
 
     map->input[i] = input;
     map->rule[i] = RULE_NONE;
     if (input < 0 || map->refusal != NULL) continue;
+    any = true;
     if (supplied[input]) {
-      map->refusal = psprintf("%s: the row has two columns of that name", name);
+      map->refusal = psprintf("%s: %s", name, CLAIM_COLUMN_TWICE);
       continue;
     }
     supplied[input] = true;
-    map->rule[i] = rule_of(attr->atttypid, input, &why);
-    if (map->rule[i] == RULE_NONE)
-      map->refusal =
-          why != NULL ? psprintf("%s: %s is refused: %s", name, format_type_be(attr->atttypid), why)
-                      : psprintf("%s: %s is not accepted for a claim column", name,
-                                 format_type_be(attr->atttypid));
+    map->rule[i] = column_rule(attr, input, &refusal);
+    if (refusal != NULL) {
+      map->refusal = psprintf("%s: %s", name, refusal);
+      pfree(refusal);
+    }
   }
+  /* A row of none of the claim columns would be priced as a blank claim:
+   * its columns are misnamed, or it is not a claim at all. */
+  if (!any)
+    map->refusal = pstrdup(
+        "no column of the row is a claim column (kvpay.check lists the claim columns it lacks "
+        "and the columns it holds that no claim column matches)");
   pfree(supplied);
   return map;
 }
@@ -143,8 +171,9 @@ static kvpay_pg_text number_text(char *room, int64 v) {
   return out;
 }
 
-/* YYYYMMDD for years 1 to 9999; other dates in a form the date rule
- * refuses with its message. */
+/* YYYYMMDD for years 1 to 9999; other dates as the server writes them in
+ * ISO style (a year before 1 as its year BC), which the date rule refuses
+ * with its message. */
 static kvpay_pg_text date_text(char *room, DateADT d) {
   kvpay_pg_text out;
   int year, month, day;
@@ -156,7 +185,9 @@ static kvpay_pg_text date_text(char *room, DateADT d) {
       int digits = year * 10000 + month * 100 + day, i;
       for (i = 7; i >= 0; --i, digits /= 10) room[i] = (char)('0' + digits % 10);
       room[8] = '\0';
-    } else
+    } else if (year < 1)
+      snprintf(room, VALUE_ROOM, "%04d-%02d-%02d BC", 1 - year, month, day);
+    else
       snprintf(room, VALUE_ROOM, "%d-%02d-%02d", year, month, day);
   }
   out.data = room;

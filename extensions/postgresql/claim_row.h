@@ -19,6 +19,16 @@ typedef struct ClaimRowMap {
   char *refusal; /* NULL, or why no row of this type can be read */
 } ClaimRowMap;
 
+/* The claim column that attr supplies (matched by its exact name), or -1. */
+int claim_column_of(Form_pg_attribute attr);
+
+/* Why attr cannot supply claim column `input` (as "TYPE is refused: ..."),
+ * palloc'd, or NULL when its type can. */
+char *claim_column_refusal(Form_pg_attribute attr, int input);
+
+/* What is wrong with a row of two columns of one claim column's name. */
+#define CLAIM_COLUMN_TWICE "the row has two columns of that name"
+
 /* The map for rows of desc, allocated in the current memory context. */
 ClaimRowMap *claim_row_map(TupleDesc desc);
 

@@ -44,6 +44,8 @@ size_t kvpay_pg_input_count(void);
 const char *kvpay_pg_input_column(size_t i);
 /* 1 when input i is a date field (a date column may supply it). */
 int kvpay_pg_input_is_date(size_t i);
+/* The column of the claim's identifier, which is no claim column. */
+const char *kvpay_pg_id_column(void);
 
 /* The figures a call reports, in the tool's output order. */
 size_t kvpay_pg_output_count(void);

@@ -19,6 +19,9 @@ const char *kvpay_pg_input_column(size_t i) { return layout().inputs[i]->column;
 
 int kvpay_pg_input_is_date(size_t i) { return kvpay::cli::is_date(*layout().inputs[i]) ? 1 : 0; }
 
+// (A string literal's view: its data ends in a NUL.)
+const char *kvpay_pg_id_column(void) { return kvpay::cli::kIdColumn.data(); }
+
 size_t kvpay_pg_output_count(void) { return layout().outputs.size(); }
 
 const char *kvpay_pg_output_column(size_t i) { return layout().outputs[i]->column; }

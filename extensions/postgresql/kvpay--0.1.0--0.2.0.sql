@@ -7,3 +7,29 @@ GRANT USAGE ON SCHEMA kvpay TO PUBLIC;
 -- The library's version changes with an update of the extension, so no plan
 -- may keep it as a constant.
 ALTER FUNCTION kvpay.version() STABLE;
+
+-- What keeps a table's or a row type's columns from being read as a claim:
+-- the claim columns it lacks, the columns no claim column matches (and
+-- those that differ from one in case only), the columns of refused types.
+-- Stable: the answer is the table's columns as they are now. The row type
+-- is named by a value of it (NULL::claims), so that version is not strict.
+CREATE FUNCTION kvpay.check(claim regclass)
+  RETURNS TABLE (claim_column text, row_column text, problem text)
+  AS 'MODULE_PATHNAME', 'kvpay_sql_check_relation'
+  LANGUAGE C STABLE STRICT PARALLEL SAFE ROWS 30;
+COMMENT ON FUNCTION kvpay.check(regclass) IS
+  'what in a table''s columns keeps kvpay.price from reading its rows as claims';
+-- (A literal, kvpay.check('claims'), fits both regclass and anyelement: it
+-- is taken as a text, the name of the relation.)
+CREATE FUNCTION kvpay.check(claim text)
+  RETURNS TABLE (claim_column text, row_column text, problem text)
+  AS 'MODULE_PATHNAME', 'kvpay_sql_check_name'
+  LANGUAGE C STABLE STRICT PARALLEL SAFE ROWS 30;
+COMMENT ON FUNCTION kvpay.check(text) IS
+  'what in a named table''s columns keeps kvpay.price from reading its rows as claims';
+CREATE FUNCTION kvpay.check(claim anyelement)
+  RETURNS TABLE (claim_column text, row_column text, problem text)
+  AS 'MODULE_PATHNAME', 'kvpay_sql_check_type'
+  LANGUAGE C STABLE PARALLEL SAFE ROWS 30;
+COMMENT ON FUNCTION kvpay.check(anyelement) IS
+  'what in a row type''s columns keeps kvpay.price from reading its rows as claims';

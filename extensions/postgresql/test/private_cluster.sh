@@ -32,11 +32,11 @@ cluster_install() {
   cluster_root=$cluster_tmp/root
   cluster_bindir=$cluster_root$bindir
   mkdir -p "$cluster_bindir" "$cluster_root$pkglibdir" "$cluster_root$sharedir/extension"
-  for b in postgres initdb pg_ctl psql; do cp "$bindir/$b" "$cluster_bindir/"; done
+  for b in postgres initdb pg_ctl psql pg_dump; do cp "$bindir/$b" "$cluster_bindir/"; done
   # (A kvpay installed on the system is left out, so that the install below
   # never writes through a link into it.)
   for entry in "$pkglibdir"/* "$sharedir"/* "$sharedir"/extension/*; do
-    case ${entry##*/} in extension | kvpay.so | kvpay.control | kvpay--*.sql) continue ;; esac
+    case ${entry##*/} in extension | kvpay.so | kvpay.control | kvpay--*.control | kvpay--*.sql) continue ;; esac
     ln -s "$entry" "$cluster_root${entry%/*}/"
   done
   DESTDIR=$cluster_root cmake --install "$build" --component postgresql >/dev/null

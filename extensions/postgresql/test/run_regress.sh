@@ -14,9 +14,10 @@
 # SQL objects.
 #
 # KVPAY_TESTS, when set, names the tests to run (all by default, in order:
-# each test after catalog uses the extension it creates, altered, json and
-# generated take the shape of price's typed table, parallel uses generated's;
-# roles and update make databases and roles of their own).
+# each test after catalog uses the extension it creates, check uses price's
+# tables, altered, json and generated take the shape of price's typed table,
+# parallel uses generated's;
+# roles, update and schema make databases and roles of their own).
 #
 # Exit status: 0 when every test passed, 77 (skipped) when PostgreSQL's
 # server files are not installed, else 1.
@@ -89,19 +90,20 @@ cp -r "$here/sql" "$here/expected" "$tmp/"
 # ---- the regression tests, against a cluster of their own
 cluster_start
 export KVPAY_TEST_DATA=$data KVPAY_TEST_VERSION=$version KVPAY_TEST_EXTENSION_VERSION=$extension_version
-tests=(${KVPAY_TESTS:-catalog roles update price altered json generated parallel})
+export KVPAY_TEST_PG_BINDIR=$(dirname "$(cluster_bin psql)")
+tests=(${KVPAY_TESTS:-catalog roles update schema price check altered json generated parallel})
 (cd "$tmp" && as_cluster_user "$pg_regress" --bindir="$(dirname "$(cluster_bin psql)")" \
    --host="$tmp" --port=5432 \
    --user=kvpay_test --inputdir="$tmp" --outputdir="$tmp/out" --dbname=kvpay_regress "${tests[@]}")
 
-# ---- the README's example, run as it stands by psql
+# ---- the README's sessions (its sql blocks, in turn), run as they stand by psql
 "$python" - "$source_dir/extensions/postgresql/README.md" >"$tmp/readme/example.sql" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding="utf-8").read()
 blocks = re.findall(r"```sql\n(.*?)```", text, re.S)
 if not blocks:
     sys.exit("no sql example in " + sys.argv[1])
-print(blocks[0], end="")
+print("\n".join(blocks), end="")
 PY
 psql=$(cluster_bin psql)
 (cd "$tmp/readme" && as_cluster_user "$psql" -X -q -v ON_ERROR_STOP=1 -d postgres \
@@ -116,4 +118,10 @@ if [[ $check != t ]]; then
   echo "README example: the stored payments differ from kvpay.price (got '$check')" >&2
   exit 1
 fi
-echo "README example: ran, and stored each claim's total payment"
+# Its parallel query, on the example's small table, is planned with workers.
+if ! grep -q 'Workers Planned: 4' "$tmp/readme/example.out"; then
+  echo "README example: the parallel query was planned without four workers:" >&2
+  grep -A12 'QUERY PLAN' "$tmp/readme/example.out" >&2
+  exit 1
+fi
+echo "README example: ran, stored each claim's total payment, and planned four workers"

@@ -1,5 +1,5 @@
 -- The extension's objects: created in the schema kvpay, every function
--- parallel safe and immutable (but version(), which changes with an update),
+-- parallel safe and immutable (but version() and check(), see below),
 -- and the descriptions taken from the library.
 CREATE EXTENSION kvpay;
 \getenv version KVPAY_TEST_VERSION
@@ -11,12 +11,13 @@ SELECT extversion = :'extension_version' AS installed_at_the_default_version
   FROM pg_extension WHERE extname = 'kvpay';
 
 -- Functions that PostgreSQL could not run in a parallel worker, that it
--- might not fold as immutable (or might keep as a constant: version()), or
--- that would run as their owner.
+-- might not fold as immutable (or might keep as a constant: version(), and
+-- check(), which reads a table's columns as they are now), or that would
+-- run as their owner.
 SELECT p.proname, p.provolatile, p.proparallel, p.prosecdef
   FROM pg_proc p
  WHERE p.pronamespace = 'kvpay'::regnamespace
-   AND (p.provolatile <> CASE p.proname WHEN 'version' THEN 's' ELSE 'i' END
+   AND (p.provolatile <> CASE WHEN p.proname IN ('version', 'check') THEN 's' ELSE 'i' END
         OR p.proparallel <> 's' OR p.prosecdef)
  ORDER BY 1;
 SELECT count(*) > 0 AS has_functions FROM pg_proc WHERE pronamespace = 'kvpay'::regnamespace;

@@ -124,17 +124,20 @@ SELECT * FROM differences(
      wage_index_effective_date, area_index FROM claims) r, kvpay.price(r) p',
   'TABLE tool_priced');
 
--- NULL is blank: a row of NULLs, a row without any claim column, and the
--- JSON object without keys are the same claim.
-CREATE TYPE unrelated AS (note text, n integer);
+-- NULL is blank: a row of NULLs and the JSON object without keys are the
+-- same claim.
 SELECT a.return_code IS NOT NULL AS priced,
-       row(a.*) IS NOT DISTINCT FROM row(b.*) AS nulls_as_no_columns,
        jsonb_strip_nulls(to_jsonb(a)) || '{"id": null}' = kvpay.price_json('{}') AS as_json_without_keys
   FROM kvpay.price(ROW(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       NULL)::claims) a,
-       kvpay.price(ROW('a note', 7)::unrelated) b;
+                       NULL)::claims) a;
 SELECT kvpay.price(NULL::claims) IS NULL AS null_row_gives_null;
+-- A row without any claim column (misnamed all, or no claim) is refused,
+-- its type and its id alone too; one claim column is enough to be priced.
+CREATE TYPE unrelated AS (note text, n integer);
+SELECT p.return_code, p.error FROM kvpay.price(ROW('a note', 7)::unrelated) p;
+SELECT p.return_code, p.error FROM (SELECT 'x' AS id, 3 AS "Day_Count") r, kvpay.price(r) p;
+SELECT p.return_code, p.error FROM (SELECT 'x' AS id, 3 AS day_count) r, kvpay.price(r) p;
 
 -- Bad values: each row that cannot be read gets the tool's message and no
 -- figures, and the rows after it are priced.
@@ -173,6 +176,18 @@ SELECT left(n.charges::text, 24) AS value, p.error,
        ROW(p.*) IS NOT DISTINCT FROM ROW(t.*) AS same_as_text
   FROM numeric_values n, kvpay.price(n) p,
        kvpay.price((SELECT r FROM (SELECT n.charges::text AS charges) r)) t;
+
+-- A date value is read as the text the server writes for it in ISO style,
+-- as a numeric is: a year before 1 as its year BC, a year past 9999 whole.
+SET datestyle = 'ISO, YMD';
+CREATE TABLE date_values (claim_date date);
+INSERT INTO date_values VALUES ('0001-01-01'), ('9999-12-31'), ('0001-12-31 BC'),
+  ('0044-03-15 BC'), ('4713-01-01 BC'), ('10000-01-01'), ('infinity'), ('-infinity');
+SELECT d.claim_date::text AS value, p.error,
+       ROW(p.*) IS NOT DISTINCT FROM ROW(t.*) AS same_as_text
+  FROM date_values d, kvpay.price(d) p,
+       kvpay.price((SELECT r FROM (SELECT d.claim_date::text AS claim_date) r)) t;
+RESET datestyle;
 
 -- Columns of types that cannot hold a claim value exactly, or at all, are
 -- refused for every row, naming the column; the query still goes on.

@@ -3,11 +3,11 @@
 -- superuser, creates it in a database of its own, where an ordinary role
 -- calls it too; the install script, which the server runs as the superuser
 -- for that owner, calls none of the functions the owner put beforehand in a
--- schema kvpay.
+-- schema kvpay. Without that schema, the script makes it, for the extension.
 CREATE ROLE regress_kvpay_reader;
 CREATE ROLE regress_kvpay_owner;
 -- A call of each function.
-\set calls 'SELECT kvpay.version() IS NOT NULL AS version, (SELECT count(*) > 0 FROM kvpay.columns()) AS columns, (SELECT count(*) > 0 FROM kvpay.codes()) AS codes, (SELECT p.return_code IS NOT NULL FROM (SELECT 3 AS day_count) r, kvpay.price(r) p) AS price, kvpay.price_json(jsonb_build_object()) IS NOT NULL AS price_json, kvpay.explain(jsonb_build_object()) IS NOT NULL AS explain'
+\set calls 'SELECT kvpay.version() IS NOT NULL AS version, (SELECT count(*) > 0 FROM kvpay.columns()) AS columns, (SELECT count(*) > 0 FROM kvpay.codes()) AS codes, (SELECT count(*) > 0 FROM kvpay.check(ROW(1))) AS check, (SELECT p.return_code IS NOT NULL FROM (SELECT 3 AS day_count) r, kvpay.price(r) p) AS price, kvpay.price_json(jsonb_build_object()) IS NOT NULL AS price_json, kvpay.explain(jsonb_build_object()) IS NOT NULL AS explain'
 
 SET ROLE regress_kvpay_reader;
 :calls;
@@ -36,6 +36,21 @@ SET ROLE regress_kvpay_reader;
 :calls;
 RESET ROLE;
 
+-- Without a schema kvpay made beforehand, the script makes it: the
+-- superuser's, as the functions are, and the extension's, which its owner
+-- drops with it.
+CREATE DATABASE regress_kvpay_owned_plain OWNER regress_kvpay_owner;
+\c regress_kvpay_owned_plain
+SET ROLE regress_kvpay_owner;
+CREATE EXTENSION kvpay;
+SELECT n.nspowner::regrole AS schema_owner, e.extowner::regrole AS extension_owner
+  FROM pg_namespace n, pg_extension e WHERE n.nspname = 'kvpay' AND e.extname = 'kvpay';
+:calls;
+DROP EXTENSION kvpay;
+SELECT count(*) AS schemas_kvpay FROM pg_namespace WHERE nspname = 'kvpay';
+RESET ROLE;
+
 \c kvpay_regress
 DROP DATABASE regress_kvpay_owned;
+DROP DATABASE regress_kvpay_owned_plain;
 DROP ROLE regress_kvpay_reader, regress_kvpay_owner;
