@@ -9,6 +9,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.messages = job.notice;
   result.unread.clear();
   result.unread_header.clear();
+  result.row_ends.clear();
   if (!job.file) return;
   static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
@@ -58,6 +59,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
         result.unread_header = file.header;
       }
     }
+    result.row_ends.push_back(result.output.size());
   }
 }
 
