@@ -285,6 +285,21 @@ class OutputFile(TempDir):
                 self.assertEqual((run.returncode, run.stdout), (2, b""), err)
                 self.assertRegex(err, r"'/dev/stdin' is also (an|the) input")
 
+    def test_a_terminal_is_refused_and_a_device_is_not(self):
+        master, terminal = os.openpty()
+        try:
+            run = subprocess.run([ARGS.kvpay, "price", "-", "-o", "/dev/stdin"], stdin=terminal,
+                                 capture_output=True, timeout=WAIT)
+        finally:
+            os.close(terminal)
+            os.close(master)
+        err = run.stderr.decode("utf-8", "replace")
+        self.assertEqual(run.returncode, 2, err)
+        self.assertIn("'/dev/stdin' is also an input", err)
+        # /dev/null, read and written at once, holds nothing to lose.
+        status, out, err = kvpay("price", "--input-format", "jsonl", os.devnull, "-o", os.devnull)
+        self.assertEqual((status, out, err), (0, b"", ""))
+
     def test_a_directory_without_room_leaves_the_file_as_it_was(self):
         """No new file can be made beside FILE: the run stops before it
         writes anything. A file system of its own makes the directory full
