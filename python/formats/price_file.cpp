@@ -27,8 +27,9 @@ extern "C" int kvpay_formats_price_file(const char* input_path, const char* outp
     if (!options.output_format) return -1;
   }
   // The signals are the calling program's (Python's SIGINT is its
-  // KeyboardInterrupt): no handler of the tool's is installed, and a run
-  // that a signal ends leaves its temporary file beside the output.
+  // KeyboardInterrupt): no handler of the tool's is installed. A run that
+  // a signal ends leaves the output as it was, and beside it the named
+  // temporary file only where the file system refuses an unnamed one.
   never_watch_stop_signals();
   try {
     return price_command(options);

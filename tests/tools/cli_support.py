@@ -40,6 +40,25 @@ def lines_of(path):
     return read(path).decode("utf-8").splitlines(keepends=True)
 
 
+def files_written_in(pid, directory):
+    """The files that process pid has open for writing in directory, as
+    /proc paths that read them: also a file without a name yet (O_TMPFILE),
+    which no listing of the directory shows."""
+    directory = os.path.realpath(directory)
+    found = []
+    fds = f"/proc/{pid}/fd"
+    for fd in sorted(os.listdir(fds), key=int):
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+            with open(f"/proc/{pid}/fdinfo/{fd}") as info:
+                flags = int(next(line for line in info if line.startswith("flags:")).split()[1], 8)
+        except OSError:  # closed meanwhile
+            continue
+        if os.path.dirname(target) == directory and flags & os.O_ACCMODE != os.O_RDONLY:
+            found.append(os.path.join(fds, fd))
+    return found
+
+
 def compare_json(*args, stdin=None):
     """Runs `kvpay compare --json`; returns (exit status, the report or None, stderr text)."""
     status, out, err = kvpay("compare", "--json", *args, stdin=stdin)

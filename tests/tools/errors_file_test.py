@@ -7,6 +7,7 @@ and priced again; the output stays as it is without the option.
                       --generator tests/tools/gen_claims.py
 """
 
+import json
 import os
 import re
 import unittest
@@ -115,17 +116,43 @@ class ErrorsFile(TempDir):
         self.assertEqual(read(errors), PRECIOUS)
         self.assertEqual(sorted(os.listdir(self.dir)), ["bad.csv", "errors.csv"])
 
-    def test_the_errors_file_is_neither_the_output_nor_an_input(self):
+    def test_the_errors_and_stats_files_are_neither_the_output_nor_an_input(self):
         claims = self.write("claims.csv", read(example("claims.csv")))
         out = self.write("out.csv", PRECIOUS)
-        for args in (["--errors", out, "-o", out], ["--errors", claims], ["--errors", "-"]):
+        other = self.write("other.json", PRECIOUS)
+        cases = [
+            ["--errors", out, "-o", out],
+            ["--errors", claims],
+            ["--errors", "-"],
+            ["--stats-json", out, "-o", out],
+            ["--stats-json", claims, "-o", out],
+            ["--stats-json", "-"],  # standard output is the output
+            ["--stats-json", other, "--errors", other, "-o", out],
+        ]
+        for args in cases:
             with self.subTest(args=args):
                 status, stdout, err = kvpay("price", claims, *args)
                 self.assertEqual((status, stdout), (2, b""), err)
                 self.assertTrue(err.startswith("kvpay price: "), err)
-                self.assertEqual(read(out), PRECIOUS)
+                self.assertEqual([read(out), read(other)], [PRECIOUS, PRECIOUS])
                 self.assertEqual(read(claims), read(example("claims.csv")))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["claims.csv", "other.json", "out.csv"])
 
+    def test_a_stats_file_that_cannot_be_made_stops_the_run_before_it_starts(self):
+        out = self.write("out.csv", PRECIOUS)
+        stats = os.path.join(self.dir, "no", "stats.json")
+        status, stdout, err = kvpay("price", "--stats", example("claims.csv"), "--stats-json", stats, "-o", out)
+        self.assertEqual((status, stdout), (2, b""), err)
+        self.assertEqual(err, f"kvpay: {stats}: cannot make a temporary file in {os.path.dirname(stats)}: "
+                              "No such file or directory\n")
+        self.assertEqual(read(out), PRECIOUS)
+
+    def test_the_stats_on_standard_output_beside_an_output_file(self):
+        out = self.write("out.csv", PRECIOUS)
+        status, stdout, err = kvpay("price", "-q", example("claims.csv"), "--stats-json", "-", "-o", out)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(json.loads(stdout)["rows"], 47)
+        self.assertEqual(read(out), read(example("claims.expected.csv")))
 
 if __name__ == "__main__":
     main(__doc__.splitlines()[0])

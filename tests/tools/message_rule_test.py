@@ -42,6 +42,8 @@ CASES = [
     (["price", "x.txt"], None, "price", USAGE),
     (["price", "-", "-"], None, "price", USAGE),
     (["price", "--errors", "-", "claims.csv"], None, "price", USAGE),
+    (["price", "--stats-json", "-", "claims.csv"], None, "price", USAGE),
+    (["price", "--stats-json", "claims.csv", "claims.csv", "-o", "out.csv"], None, "price", USAGE),
     (["price", "--keep", "bogus", "claims.csv"], None, "price", USAGE),
     (["price", "--columns", "age", "claims.csv"], None, "price", USAGE),
     (["price", "--keep", "age", "--output-format", "records", "claims.csv"], None, "price", USAGE),
@@ -130,10 +132,13 @@ class MessageRule(TempDir):
         try:
             run.stdin.write(read(example("claims.csv")))
             run.stdin.flush()
-            # Its temporary output file is there once it watches for signals.
+            # Its output file is open once it watches for signals; the rows
+            # in it show that it has read what the pipe held.
             deadline = time.monotonic() + 30
-            while not any(n.startswith(".out.csv.") for n in os.listdir(self.dir)):
-                self.assertLess(time.monotonic(), deadline, "no temporary output file")
+            while not any(read(f).count(b"\n") > 1
+                          for f in cli_support.files_written_in(run.pid, self.dir)):
+                self.assertIsNone(run.poll(), "the run ended before the signal")
+                self.assertLess(time.monotonic(), deadline, "no rows in the output file")
                 time.sleep(0.01)
             run.send_signal(signal.SIGTERM)
             _, err = run.communicate(timeout=60)

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """`-o FILE` is replaced only by a run that wrote every row: fatal errors,
-signals at several moments and a write failure leave FILE as it was and no
-temporary file beside it, and stderr says why the run stopped and after how
-many rows.
+signals at several moments, SIGKILL, a write failure and a directory without
+room leave FILE as it was and no temporary file beside it, and stderr says
+why the run stopped and after how many rows. So are the files of --errors
+and --stats-json, and a reader that closes standard output early is told
+how many rows it was given.
 
   output_file_test.py --kvpay build/tools/kvpay/kvpay --examples examples \
                       --generator tests/tools/gen_claims.py
 """
 
+import contextlib
 import os
 import re
 import resource
@@ -15,10 +18,11 @@ import signal
 import stat
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
-from cli_support import ARGS, TempDir, example, kvpay, main, read
+from cli_support import ARGS, TempDir, example, files_written_in, kvpay, main, read
 
 PRECIOUS = b"precious, written by hand\n"
 # Long enough for every wait below; each wait ends as soon as it can.
@@ -30,12 +34,46 @@ def generated(rows, seed=1):
                           check=True, capture_output=True).stdout
 
 
-def wait_for(condition, what):
+def wait_for(condition, what, proc=None):
+    """Waits until condition() holds; fails at once if proc ends first."""
     deadline = time.monotonic() + WAIT
     while not condition():
+        if proc is not None and proc.poll() is not None:
+            raise AssertionError(f"the run ended (status {proc.returncode}) before {what}")
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
         time.sleep(0.005)
+
+
+class Feeder:
+    """Writes data to a running tool's standard input from a thread, and
+    keeps the pipe open until close(): the run cannot end before that."""
+
+    def __init__(self, pipe, data):
+        self.pipe = pipe
+        self.thread = threading.Thread(target=self._write, args=(data,), daemon=True)
+        self.thread.start()
+
+    def _write(self, data):
+        try:
+            self.pipe.write(data)
+            self.pipe.flush()
+        except (BrokenPipeError, ValueError):  # the tool has stopped reading
+            pass
+
+    def close(self):
+        self.thread.join(WAIT)
+        try:
+            self.pipe.close()
+        except BrokenPipeError:
+            pass
+
+
+def rows_written(proc, directory):
+    """Lines in the file that the running tool writes in directory (-1
+    while it has none open)."""
+    found = files_written_in(proc.pid, directory)
+    return read(found[0]).count(b"\n") if found else -1
 
 
 class OutputFile(TempDir):
@@ -54,10 +92,6 @@ class OutputFile(TempDir):
         """Files in the directory besides the inputs and out.csv."""
         return sorted(n for n in os.listdir(self.dir)
                       if n != "out.csv" and not n.startswith("in."))
-
-    def temporary(self):
-        found = self.others()
-        return os.path.join(self.dir, found[0]) if found else None
 
     def test_fatal_errors_leave_the_file_as_it_was(self):
         bad_header = self.write("in.bad.csv", "id,bogus\nx,1\n")
@@ -104,26 +138,26 @@ class OutputFile(TempDir):
         self.assertEqual(read(other), read(example("claims.expected.csv")))
         self.assertTrue(os.path.samefile(self.out, other))
 
-    def run_until(self, sig, moment, source=None):
-        """Starts pricing into out.csv, sends sig at the moment given, and
-        returns (exit status, stderr). The input is a pipe that this test
-        writes, so that each moment is reached for certain."""
-        args = [ARGS.kvpay, "price", "--jobs", "2", "-o", self.out]
-        proc = subprocess.Popen(args + ([source] if source else ["-"]), stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    def run_until(self, sig, moment, rows=3000, extra_args=()):
+        """Starts pricing standard input into out.csv, sends sig at the
+        moment given, and returns (exit status, stderr). The input is a pipe
+        that this test holds open until the signal is sent, so that each
+        moment is reached for certain and the run cannot end before it."""
+        args = [ARGS.kvpay, "price", "--jobs", "2", "-o", self.out, *extra_args, "-"]
+        proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
         try:
-            if source is None:
-                wait_for(self.temporary, "the temporary file")
-                if moment != "before any row":
-                    proc.stdin.write(generated(3000))
-                    proc.stdin.flush()
-                    # The header and at least one row.
-                    wait_for(lambda: read(self.temporary()).count(b"\n") >= 2, "rows written")
-            else:
-                written = lambda: os.path.getsize(self.temporary() or self.out)
-                wait_for(lambda: written() > 1 << 20 or proc.poll() is not None, "a megabyte written")
+            # Its output file is open once it watches for signals.
+            wait_for(lambda: rows_written(proc, self.dir) >= 0, "the output file", proc)
+            feeder = Feeder(proc.stdin, b"" if moment == "before any row" else generated(rows))
+            if moment != "before any row":
+                # The header and at least one row.
+                wait_for(lambda: rows_written(proc, self.dir) >= 2, "rows written", proc)
             proc.send_signal(sig)
-            _, err = proc.communicate(timeout=WAIT)
+            proc.wait(timeout=WAIT)
+            feeder.close()
+            err = proc.stderr.read()
+            proc.stderr.close()
         finally:
             if proc.poll() is None:
                 proc.kill()
@@ -142,19 +176,31 @@ class OutputFile(TempDir):
                     self.assertIsNotNone(m, err)
                     self.assertEqual(int(m.group(1)) == 0, moment == "before any row", err)
 
-    def test_a_signal_while_a_large_file_is_priced(self):
-        source = self.write("in.big.csv", generated(200000, seed=2))
+    def test_a_signal_while_a_large_input_is_priced(self):
+        # Most of the input still waits in the pipe when the signal comes.
         for sig in (signal.SIGINT, signal.SIGTERM):
             with self.subTest(signal=sig.name):
-                status, err = self.run_until(sig, "mid-run", source)
-                if status == 0:  # the run ended before the signal came: replaced whole
-                    self.assertEqual(read(self.out).count(b"\n"), 200001)
-                    with open(self.out, "wb") as f:
-                        f.write(PRECIOUS)
-                    continue
+                status, err = self.run_until(sig, "mid-run", rows=50000)
                 self.assertEqual(status, -sig, err)
                 self.assertLeftAsItWas(err)
                 self.assertRegex(err, rf"stopped by {sig.name} after writing [1-9]\d* rows")
+
+    def test_a_killed_run_leaves_nothing_behind(self):
+        status, err = self.run_until(signal.SIGKILL, "after some rows")
+        self.assertEqual(status, -signal.SIGKILL, err)
+        self.assertEqual(read(self.out), PRECIOUS)
+        self.assertEqual(self.others(), [])
+
+    def test_a_signal_leaves_every_file_given_as_it_was(self):
+        errors = self.write("errors.csv", PRECIOUS)
+        stats = self.write("stats.json", PRECIOUS)
+        status, err = self.run_until(signal.SIGINT, "after some rows",
+                                     extra_args=("--errors", errors, "--stats-json", stats))
+        self.assertEqual(status, -signal.SIGINT, err)
+        self.assertEqual([read(path) for path in (self.out, errors, stats)], [PRECIOUS] * 3)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["errors.csv", "out.csv", "stats.json"])
+        self.assertRegex(err, r"kvpay: stopped by SIGINT after writing [1-9]\d* rows; \S*out\.csv, "
+                              r"\S*errors\.csv and \S*stats\.json left as they were\n$")
 
     def test_a_write_failure_leaves_the_file_as_it_was(self):
         source = self.write("in.claims.csv", generated(5000))
@@ -184,6 +230,145 @@ class OutputFile(TempDir):
         self.assertEqual(proc.returncode, -signal.SIGINT, err)
         self.assertRegex(err, r"kvpay: stopped by SIGINT after writing [1-9]\d* rows\n$")
         self.assertNotIn("left as it was", err)
+
+    def test_a_reader_that_closes_the_output_is_told_the_rows_it_was_given(self):
+        """As `| head -N` does: the reader takes N lines and closes the pipe.
+        The tool is held still (SIGSTOP) while the test takes what else the
+        pipe holds, so that the test knows every byte the tool wrote."""
+        errors = self.write("errors.csv", PRECIOUS)
+        stats = self.write("stats.json", PRECIOUS)
+        for lines in (1, 3, 100):
+            with self.subTest(lines=lines):
+                proc = subprocess.Popen(
+                    [ARGS.kvpay, "price", "--jobs", "2", "--errors", errors, "--stats-json", stats, "-"],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                feeder = Feeder(proc.stdin, generated(3000))
+                try:
+                    given = read_lines(proc.stdout.fileno(), lines)
+                    proc.send_signal(signal.SIGSTOP)
+                    os.waitpid(proc.pid, os.WUNTRACED)
+                    given += read_what_is_there(proc.stdout.fileno())
+                    proc.stdout.close()
+                    proc.send_signal(signal.SIGCONT)
+                    feeder.close()
+                    err = proc.stderr.read().decode("utf-8", "replace")
+                    proc.stderr.close()
+                    proc.wait(timeout=WAIT)
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                self.assertEqual(proc.returncode, 0, err)
+                rows = given.count(b"\n") - 1  # the header is no row
+                self.assertGreaterEqual(rows, lines - 1)
+                self.assertIn(f"kvpay: output closed after {rows} row{'s' if rows != 1 else ''}; "
+                              f"{errors} and {stats} left as they were\n", err)
+                # Neither file is replaced by a run that did not write every row.
+                self.assertEqual((read(errors), read(stats)), (PRECIOUS, PRECIOUS))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["errors.csv", "out.csv", "stats.json"])
+
+    def test_an_output_that_is_an_input_pipe_is_refused(self):
+        claims = read(example("claims.csv"))
+        cases = [
+            ["price", "-", "-o", "/dev/stdin"],
+            ["price", "-", "--errors", "/dev/stdin"],
+            ["price", "-", "--stats-json", "/dev/stdin"],
+            ["explain", "--row", "1", "-", "-o", "/dev/stdin"],
+            ["compare", "-", example("claims.expected.csv"), "-o", "/dev/stdin"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                # Were it written, the run would read its own output for ever.
+                run = subprocess.run([ARGS.kvpay, *args], input=claims, capture_output=True,
+                                     timeout=WAIT)
+                err = run.stderr.decode("utf-8", "replace")
+                self.assertEqual((run.returncode, run.stdout), (2, b""), err)
+                self.assertRegex(err, r"'/dev/stdin' is also (an|the) input")
+
+    def test_a_terminal_is_refused_and_a_device_is_not(self):
+        master, terminal = os.openpty()
+        try:
+            run = subprocess.run([ARGS.kvpay, "price", "-", "-o", "/dev/stdin"], stdin=terminal,
+                                 capture_output=True, timeout=WAIT)
+        finally:
+            os.close(terminal)
+            os.close(master)
+        err = run.stderr.decode("utf-8", "replace")
+        self.assertEqual(run.returncode, 2, err)
+        self.assertIn("'/dev/stdin' is also an input", err)
+        # /dev/null, read and written at once, holds nothing to lose.
+        status, out, err = kvpay("price", "--input-format", "jsonl", os.devnull, "-o", os.devnull)
+        self.assertEqual((status, out, err), (0, b"", ""))
+
+    def test_a_directory_without_room_leaves_the_file_as_it_was(self):
+        """No new file can be made beside FILE: the run stops before it
+        writes anything. A file system of its own makes the directory full
+        (no inode left) or read-only for root too."""
+        claims = example("claims.csv")
+        commands = [
+            ["price", claims],
+            ["explain", "--row", "1", claims],
+            ["compare", claims, example("claims.expected.csv")],
+        ]
+        for what, error in (("full", "No space left on device"), ("read-only", "Read-only file system")):
+            with self.subTest(what), self.small_file_system(read_only=what == "read-only") as folder:
+                out = os.path.join(folder, "out.csv")
+                for args in commands:
+                    with self.subTest(command=args[0]):
+                        status, stdout, err = kvpay(*args, "-o", out)
+                        self.assertEqual((status, stdout), (2, b""), err)
+                        self.assertEqual(read(out), PRECIOUS, err)
+                        self.assertEqual(os.listdir(folder), ["out.csv"], err)
+                        self.assertIn(f"kvpay: {out}: cannot make a temporary file in {folder}: {error}; "
+                                      f"{out} left as it was\n", err)
+
+    @contextlib.contextmanager
+    def small_file_system(self, read_only):
+        """A folder on a tmpfs of its own holding out.csv (PRECIOUS) and room
+        for no other file; skips the test where no tmpfs can be mounted."""
+        folder = os.path.join(self.dir, "read-only" if read_only else "full")
+        os.mkdir(folder)
+        if os.geteuid() != 0:
+            self.skipTest("mounting a file system needs root")
+        # One inode for the folder itself, one for out.csv.
+        mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,nr_inodes=2", "tmpfs", folder],
+                               capture_output=True, text=True)
+        if mount.returncode != 0:
+            self.skipTest("cannot mount a tmpfs here: " + mount.stderr.strip())
+        try:
+            with open(os.path.join(folder, "out.csv"), "wb") as f:
+                f.write(PRECIOUS)
+            if read_only:
+                subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+            yield folder
+        finally:
+            subprocess.run(["umount", folder], check=True)
+
+
+def read_lines(fd, count):
+    """Reads from fd until count lines have come, byte by byte so that no
+    more is taken from the pipe than those lines."""
+    data = b""
+    while data.count(b"\n") < count:
+        byte = os.read(fd, 1)
+        if not byte:
+            raise AssertionError("the output ended after %d lines" % data.count(b"\n"))
+        data += byte
+    return data
+
+
+def read_what_is_there(fd):
+    """Everything a pipe holds now, without waiting for more."""
+    os.set_blocking(fd, False)
+    data = b""
+    while True:
+        try:
+            chunk = os.read(fd, 1 << 16)
+        except BlockingIOError:
+            return data
+        if not chunk:
+            return data
+        data += chunk
 
 
 if __name__ == "__main__":

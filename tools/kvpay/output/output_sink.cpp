@@ -1,10 +1,12 @@
 #include "output/output_sink.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,11 +20,11 @@ bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The file that a temporary file should replace: path, or the file a
-// symbolic link at path leads to. Empty when path is to be opened as it is:
-// when it is there but is not a regular file (a device, a pipe, a
-// directory), has other names (hard links, which a new file would leave
-// with the old content), is one of the names of an open file (/dev/stdout,
+// The file that a new file should replace: path, or the file a symbolic
+// link at path leads to. Empty when path is to be opened as it is: when it
+// is there but is not a regular file (a device, a pipe, a directory), has
+// other names (hard links, which a new file would leave with the old
+// content), is one of the names of an open file (/dev/stdout,
 // /proc/self/fd/1), or cannot be resolved.
 std::string replaced_file(const std::string& path, struct stat& st, bool& exists) {
   if (starts_with(path, "/dev/") || starts_with(path, "/proc/")) return {};
@@ -38,16 +40,58 @@ std::string replaced_file(const std::string& path, struct stat& st, bool& exists
   return out;
 }
 
-// A new file next to target, with the permissions target has (or a new
-// file would get); -1 when none can be made there.
-int make_temporary(const std::string& target, const struct stat& st, bool exists,
-                   std::string& temporary) {
+std::string directory_of(const std::string& target) {
   const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = dir + "." + base + ".kvpay-XXXXXX";
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// The start of the name of a new file beside target: "dir/.base.kvpay-".
+std::string hidden_prefix(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + ".kvpay-";
+}
+
+// Six letters or digits, different at each call.
+std::string random_suffix() {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits))
+    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40);
+  std::string out;
+  for (int i = 0; i < 6; ++i, bits /= sizeof kChars - 1) out += kChars[bits % (sizeof kChars - 1)];
+  return out;
+}
+
+// The name under which this process can reach the file open as fd.
+std::string proc_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in dir, or -1 (errno says why). It is named later
+// through /proc/self/fd, so without /proc it is not made at all.
+int open_unnamed(const std::string& dir) {
+#ifdef O_TMPFILE
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
+  struct stat st {};
+  if (::stat(proc_name(fd).c_str(), &st) != 0) {
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return -1;
+  }
+  return fd;
+#else
+  (void)dir;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// Gives the new file the permissions target has (or a new file would get)
+// and, where allowed, its owner.
+void take_mode(int fd, const struct stat& st, bool exists) {
   mode_t mode;
   if (exists) {
     mode = st.st_mode & 07777;
@@ -61,52 +105,74 @@ int make_temporary(const std::string& target, const struct stat& st, bool exists
     mode = 0666 & ~mask;
   }
   if (::fchmod(fd, mode) != 0) {
-    // The temporary file keeps mkostemp's 0600.
+    // The new file keeps the 0600 it was made with.
   }
-  temporary = std::move(pattern);
+}
+
+// A new file beside target: without a name where the file system allows
+// it, else named (temporary). -1 when none can be made there (errno says
+// why).
+int make_new_file(const std::string& target, std::string& temporary) {
+  int fd = open_unnamed(directory_of(target));
+  if (fd >= 0) return fd;
+  std::string pattern = hidden_prefix(target) + "XXXXXX";
+  fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd >= 0) temporary = std::move(pattern);
   return fd;
 }
 
 }  // namespace
 
 std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::string& error) {
-  if (path == "-")
-    return std::unique_ptr<OutputSink>(new OutputSink(STDOUT_FILENO, false, "<stdout>"));
+  if (path == "-") return std::unique_ptr<OutputSink>(new OutputSink(STDOUT_FILENO, "<stdout>"));
   struct stat st {};
   bool exists = false;
   const std::string target = replaced_file(path, st, exists);
-  if (!target.empty()) {
-    std::string temporary;
-    const int fd = make_temporary(target, st, exists, temporary);
-    if (fd >= 0) {
-      watch_stop_signals();
-      stop_signals_remove(temporary, path);
-      return std::unique_ptr<OutputSink>(new OutputSink(fd, true, path, target, temporary));
+  if (target.empty()) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      error = path + ": " + std::strerror(errno);
+      return nullptr;
     }
-    // No file can be made beside it (a directory that is not writable, say):
-    // the file is written in place, as a plain open would.
+    std::unique_ptr<OutputSink> sink(new OutputSink(fd, path));
+    sink->owned_ = true;
+    return sink;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A regular file is never written in place: a run that stops half way
+  // would leave it cut short.
+  std::string temporary;
+  const int fd = make_new_file(target, temporary);
   if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
+    error = path + ": cannot make a temporary file in " + directory_of(target) + ": " +
+            std::strerror(errno) + (exists ? "; " + path + " left as it was" : std::string());
     return nullptr;
   }
-  return std::unique_ptr<OutputSink>(new OutputSink(fd, true, path));
+  take_mode(fd, st, exists);
+  watch_stop_signals();
+  std::unique_ptr<OutputSink> sink(new OutputSink(fd, path));
+  sink->owned_ = true;
+  sink->target_ = target;
+  sink->unnamed_ = temporary.empty();
+  sink->watched_ = stop_signals_watch(path);
+  if (!temporary.empty()) stop_signals_temporary(sink->watched_, temporary);
+  sink->temporary_ = std::move(temporary);
+  return sink;
 }
 
 OutputSink::~OutputSink() {
-  if (owned_) ::close(fd_);
+  if (owned_) ::close(fd_);  // an unnamed new file goes with it
   discard();
 }
 
 void OutputSink::discard() {
-  if (temporary_.empty()) return;
-  stop_signals_keep();
-  ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+  stop_signals_forget(watched_);
+  watched_ = -1;
 }
 
 bool OutputSink::write(std::string_view bytes) {
+  last_written_ = 0;
   if (closed_by_reader_ || !error_.empty()) return false;
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -119,27 +185,50 @@ bool OutputSink::write(std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    last_written_ += static_cast<std::size_t>(n);
   }
   return true;
 }
 
+bool OutputSink::name_new_file() {
+  const std::string from = proc_name(fd_);
+  const std::string prefix = hidden_prefix(target_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix + random_suffix();
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      stop_signals_temporary(watched_, name);
+      temporary_ = std::move(name);
+      unnamed_ = false;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  error_ = name_ + ": " + std::strerror(errno);
+  return false;
+}
+
 bool OutputSink::close() {
+  if (replaced_) return true;
+  // The unnamed file is named while it is still open: it is reached through
+  // its descriptor.
+  if (unnamed_ && error_.empty()) name_new_file();
   if (owned_) {
     owned_ = false;
     if (::close(fd_) != 0 && error_.empty()) error_ = name_ + ": " + std::strerror(errno);
   }
-  if (temporary_.empty()) return error_.empty();
+  if (target_.empty()) return error_.empty();
   if (!error_.empty()) {
     discard();
     return false;
   }
-  stop_signals_keep();
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     error_ = name_ + ": " + std::strerror(errno);
     discard();
     return false;
   }
   temporary_.clear();
+  replaced_ = true;
+  discard();
   return true;
 }
 
@@ -152,12 +241,41 @@ void to_stderr(std::string_view text) {
   }
 }
 
-bool same_file(const std::string& path, const std::string& other) {
+namespace {
+
+// The file path names, "-" being the one open as dash; false when there is none.
+bool identify(const std::string& path, int dash, struct stat& st) {
+  return (path == "-" ? ::fstat(dash, &st) : ::stat(path.c_str(), &st)) == 0;
+}
+
+bool is_terminal(const std::string& path, int dash) {
+  if (path == "-") return ::isatty(dash) != 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) != 0;
+  ::close(fd);
+  return terminal;
+}
+
+bool same(const std::string& path, int path_dash, const std::string& other, int other_dash) {
   struct stat a {
   }, b{};
-  const int got = other == "-" ? ::fstat(STDIN_FILENO, &b) : ::stat(other.c_str(), &b);
-  if (::stat(path.c_str(), &a) != 0 || got != 0 || !S_ISREG(b.st_mode)) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  if (!identify(path, path_dash, a) || !identify(other, other_dash, b)) return false;
+  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return false;
+  // A device is shared by every name that opens it (/dev/null) and holds no
+  // rows to overwrite; a terminal is the one device that is both where the
+  // rows are typed and where they would go.
+  return !S_ISCHR(b.st_mode) || is_terminal(other, other_dash);
+}
+
+}  // namespace
+
+bool same_file(const std::string& path, const std::string& other) {
+  return same(path, STDOUT_FILENO, other, STDIN_FILENO);
+}
+
+bool same_written_file(const std::string& path, const std::string& other) {
+  return same(path, STDOUT_FILENO, other, STDOUT_FILENO);
 }
 
 }  // namespace kvpay::cli

@@ -1,11 +1,16 @@
 // Where output goes: standard output, or a file given with -o.
 //
-// A file given with -o is not touched until the run has written all of its
-// output: the output goes to a temporary file in the same directory, which
-// close() renames over the file. A sink that goes without close() (a fatal
-// error, a write error), and a signal that ends the run, remove the
-// temporary file, so that the file stays as it was. Standard output and
-// files that are not regular files (/dev/null, a pipe) are written directly.
+// A regular file given with -o is not touched until the run has written all
+// of its output: the output goes to a new file in the same directory, which
+// close() puts in place of the file. On Linux that new file has no name
+// until then (O_TMPFILE), so that a run killed by any means leaves nothing
+// behind; where the file system refuses one, it is a hidden file named
+// .FILE.kvpay-XXXXXX. A sink that goes without close() (a fatal error, a
+// write error), and a signal that ends the run, drop the new file, so that
+// the file stays as it was. When no new file can be made beside it (a full
+// or read-only directory), open() fails and the file is not touched.
+// Standard output, files that are not regular files (/dev/null, a pipe,
+// /dev/stdout) and files with other names (hard links) are written directly.
 #pragma once
 
 #include <memory>
@@ -18,7 +23,7 @@ class OutputSink {
  public:
   // Opens path ("-" for standard output). Returns null and sets error.
   static std::unique_ptr<OutputSink> open(const std::string& path, std::string& error);
-  // Removes the temporary file unless close() put it in place.
+  // Drops the new file unless close() put it in place.
   ~OutputSink();
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
@@ -26,6 +31,9 @@ class OutputSink {
   // Writes every byte. Returns false on failure; a reader that went away
   // (broken pipe) is reported by closed_by_reader(), anything else by error().
   bool write(std::string_view bytes);
+  // Of the bytes of the last write(), how many went out (all of them when it
+  // succeeded).
+  std::size_t last_written() const { return last_written_; }
   // Ends the output: a file given with -o is closed and put in place of the
   // file of that name. False and error() when that fails, or when a write
   // failed before (the file then stays as it was).
@@ -33,35 +41,43 @@ class OutputSink {
 
   // True when the file given with -o stays as it was until close().
   bool replaces() const { return !target_.empty(); }
+  // True when the sink replaces a file and has not put the new one in place
+  // (yet, or because it failed).
+  bool left_as_it_was() const { return replaces() && !replaced_; }
   // The name given: the path, or "<stdout>".
   const std::string& name() const { return name_; }
   bool closed_by_reader() const { return closed_by_reader_; }
   const std::string& error() const { return error_; }
 
  private:
-  OutputSink(int fd, bool owned, std::string name, std::string target = {},
-             std::string temporary = {})
-      : fd_(fd),
-        owned_(owned),
-        name_(std::move(name)),
-        target_(std::move(target)),
-        temporary_(std::move(temporary)) {}
-  // Removes the temporary file, if there is one still.
+  OutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  // Gives the unnamed new file a name of its own beside target_; false and
+  // error_ when it cannot.
+  bool name_new_file();
+  // Removes the named new file, if there is one still, and stops watching.
   void discard();
 
   int fd_;
-  bool owned_;
+  bool owned_ = false;
   std::string name_;
-  std::string target_;     // the file the temporary one replaces
-  std::string temporary_;  // "" when writing directly
+  std::string target_;     // the file the new one replaces; "" when writing directly
+  bool unnamed_ = false;   // the new file has no name yet (O_TMPFILE)
+  std::string temporary_;  // the new file's name, when it has one
+  int watched_ = -1;       // its place among the files a signal leaves as they were
+  bool replaced_ = false;
   bool closed_by_reader_ = false;
+  std::size_t last_written_ = 0;
   std::string error_;
 };
 
 // Writes text to standard error, unbuffered, whole.
 void to_stderr(std::string_view text);
 
-// True when path names the same regular file as other ("-": standard input).
+// True when path names the same file as other ("-": standard input): a
+// regular file, a pipe or a terminal; not a device such as /dev/null, which
+// any number of names may read and write at once.
 bool same_file(const std::string& path, const std::string& other);
+// The same for two files written ("-": standard output).
+bool same_written_file(const std::string& path, const std::string& other);
 
 }  // namespace kvpay::cli

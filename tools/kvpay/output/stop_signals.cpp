@@ -7,15 +7,26 @@
 #include <atomic>
 #include <cstring>
 
+#include "output/left_as_it_was.h"
+
 namespace kvpay::cli {
 namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Filled before the flag that makes them visible to the handler is set.
-char g_temporary[PATH_MAX + 1];
-char g_target[PATH_MAX + 1];
-std::atomic<bool> g_remove{false};
+// One file the run would replace. Its names are filled before the flag that
+// makes them visible to the handler is set.
+struct Watched {
+  std::atomic<bool> taken{false};   // the place belongs to a file
+  std::atomic<bool> active{false};  // target is named, and temporary removed
+  std::atomic<bool> has_temporary{false};
+  char target[PATH_MAX + 1];
+  char temporary[PATH_MAX + 1];
+};
+
+// The output, the rows to mend, the summary, and one to spare.
+constexpr std::size_t kPlaces = 4;
+Watched g_watched[kPlaces];
 std::atomic<bool> g_counting{false};
 std::atomic<std::uint64_t> g_rows{0};
 std::atomic<bool> g_watching{false};
@@ -23,7 +34,7 @@ bool g_terminal = false;  // stderr: the message starts on a line of its own
 
 // The pieces of the message, appended without allocating.
 struct Line {
-  char text[2 * PATH_MAX + 128];
+  char text[kPlaces * PATH_MAX + 128];
   std::size_t size = 0;
 
   void add(const char* s) {
@@ -57,9 +68,16 @@ const char* name_of(int signal) {
   }
 }
 
+bool fits(const std::string& name) { return name.size() <= PATH_MAX; }
+
 extern "C" void on_stop_signal(int signal) {
-  const bool remove = g_remove.exchange(false);
-  if (remove) ::unlink(g_temporary);
+  const char* left[kPlaces];
+  std::size_t count = 0;
+  for (Watched& w : g_watched) {
+    if (!w.active.exchange(false)) continue;
+    if (w.has_temporary.load()) ::unlink(w.temporary);
+    left[count++] = w.target;
+  }
   Line line;
   if (g_terminal) line.add("\n");
   line.add("kvpay: stopped by ");
@@ -70,10 +88,9 @@ extern "C" void on_stop_signal(int signal) {
     line.add(rows);
     line.add(rows == 1 ? " row" : " rows");
   }
-  if (remove) {
+  if (count > 0) {
     line.add("; ");
-    line.add(g_target);
-    line.add(" left as it was");
+    add_left_as_it_was(left, count, [&line](const char* s) { line.add(s); });
   }
   line.add("\n");
   if (::write(STDERR_FILENO, line.text, line.size) < 0) {
@@ -98,15 +115,38 @@ void watch_stop_signals() {
 
 void never_watch_stop_signals() { g_watching.store(true); }
 
-void stop_signals_remove(const std::string& temporary, const std::string& target) {
-  g_remove.store(false);
-  if (temporary.size() > PATH_MAX || target.size() > PATH_MAX) return;
-  std::memcpy(g_temporary, temporary.c_str(), temporary.size() + 1);
-  std::memcpy(g_target, target.c_str(), target.size() + 1);
-  g_remove.store(true);
+int stop_signals_watch(const std::string& target) {
+  if (!fits(target)) return -1;
+  for (std::size_t i = 0; i < kPlaces; ++i) {
+    Watched& w = g_watched[i];
+    if (w.taken.exchange(true)) continue;
+    std::memcpy(w.target, target.c_str(), target.size() + 1);
+    w.has_temporary.store(false);
+    w.active.store(true);
+    return static_cast<int>(i);
+  }
+  return -1;
 }
 
-void stop_signals_keep() { g_remove.store(false); }
+void stop_signals_temporary(int place, const std::string& temporary) {
+  if (place < 0) return;
+  Watched& w = g_watched[place];
+  w.has_temporary.store(false);
+  if (!fits(temporary)) {
+    w.active.store(false);  // it could not be removed: nothing is said
+    return;
+  }
+  std::memcpy(w.temporary, temporary.c_str(), temporary.size() + 1);
+  w.has_temporary.store(true);
+}
+
+void stop_signals_forget(int place) {
+  if (place < 0) return;
+  Watched& w = g_watched[place];
+  w.active.store(false);
+  w.has_temporary.store(false);
+  w.taken.store(false);
+}
 
 void stop_signals_rows(std::uint64_t rows) {
   g_counting.store(true);

@@ -1,12 +1,13 @@
 // What the process undoes and says when a signal ends it (SIGINT, SIGTERM,
-// SIGHUP): the temporary output file is removed, so that the file it was to
-// replace stays as it was, and one line on stderr says which signal stopped
-// the run, after how many rows and what became of the output. The process
-// then ends by the same signal, as it would have without the handlers (the
-// shell sees 128 + its number).
+// SIGHUP): every file the run would have replaced stays as it was (a named
+// temporary file beside it is removed; an unnamed one goes with the
+// process), and one line on stderr says which signal stopped the run, after
+// how many rows and which files were left as they were. The process then
+// ends by the same signal, as it would have without the handlers (the shell
+// sees 128 + its number).
 //
 // The handlers do only what a signal handler may: unlink, write, raise. The
-// names they use are copied into fixed storage beforehand.
+// names they use are copied beforehand into a small fixed table.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,17 @@ void watch_stop_signals();
 // own: from now on watch_stop_signals installs nothing.
 void never_watch_stop_signals();
 
-// From now on a signal removes temporary and says that target (the name the
-// user gave) was left as it was. Names longer than a path can be are not
-// kept, and then nothing is removed.
-void stop_signals_remove(const std::string& temporary, const std::string& target);
-// The temporary file is gone or in place: a signal no longer removes it.
-void stop_signals_keep();
+// From now on a signal says that target (the name the user gave) was left
+// as it was. Returns the place of target in the table, for the calls below,
+// or -1 when the table is full or the name longer than a path can be (then
+// a signal says nothing of it).
+int stop_signals_watch(const std::string& target);
+// A signal also removes temporary, the named file that is to replace the
+// watched target.
+void stop_signals_temporary(int place, const std::string& temporary);
+// Target is in place, or the run goes on without it: a signal neither names
+// it nor removes anything for it. Does nothing for -1.
+void stop_signals_forget(int place);
 
 // Rows handed to the output so far (the last of them may be still being
 // written when a signal comes), for the message; a command that counts none

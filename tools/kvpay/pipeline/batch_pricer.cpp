@@ -15,6 +15,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.read_whole = job.read_whole;
   result.unread.clear();
   result.unread_header.clear();
+  result.row_ends.clear();
   if (!job.file) return;
   static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
@@ -67,6 +68,7 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
         result.unread_header = file.header;
       }
     }
+    result.row_ends.push_back(result.output.size());
   }
 }
 

@@ -35,6 +35,9 @@ struct PriceJob {
 
 struct PriceResult {
   std::string output;
+  // Where each row of output ends: the rows wholly written when a write
+  // stops part way.
+  std::vector<std::size_t> row_ends;
   std::string messages;  // for stderr, one line each
   // With keep_unread: each row that could not be read, as written, one a
   // line; and, when there is any, the CSV header of its input ("" for other

@@ -9,6 +9,7 @@
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "input/input_open.h"
+#include "output/left_as_it_was.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
 #include "output/stats_json.h"
@@ -16,6 +17,7 @@
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "pipeline/recycler.h"
+#include "price/written_files.h"
 
 namespace kvpay::cli {
 namespace {
@@ -57,10 +59,28 @@ class RowMessages {
   std::uint64_t hidden_ = 0;
 };
 
+// Of rows that end at row_ends, those wholly within the first bytes.
+std::uint64_t rows_ended_by(const std::vector<std::size_t>& row_ends, std::size_t bytes) {
+  return static_cast<std::uint64_t>(std::upper_bound(row_ends.begin(), row_ends.end(), bytes) -
+                                    row_ends.begin());
+}
+
+// "out.csv and errors.csv left as they were", of the sinks whose files the
+// run has not replaced; "" when there are none.
+std::string left_as_they_were(std::initializer_list<const OutputSink*> sinks) {
+  std::vector<const char*> names;
+  for (const OutputSink* sink : sinks)
+    if (sink != nullptr && sink->left_as_it_was()) names.push_back(sink->name().c_str());
+  std::string text;
+  if (!names.empty())
+    add_left_as_it_was(names.data(), names.size(), [&text](const char* s) { text += s; });
+  return text;
+}
+
 // The last line of a run that a write error stopped.
-std::string stopped_message(std::uint64_t rows, const OutputSink& sink) {
+std::string stopped_message(std::uint64_t rows, const std::string& left) {
   return "kvpay: stopped after writing " + rows_text(rows) +
-         (sink.replaces() ? "; " + sink.name() + " left as it was" : std::string()) + "\n";
+         (left.empty() ? std::string() : "; " + left) + "\n";
 }
 
 constexpr std::string_view kHelpFooter =
@@ -86,12 +106,8 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
 
-  if (!options.errors.empty() &&
-      (options.errors == "-" || options.errors == options.output ||
-       (options.output != "-" && same_file(options.errors, options.output)))) {
-    to_stderr(
-        "kvpay price: --errors needs a file of its own, not the output\n"
-        "Try 'kvpay price --help'.\n");
+  if (const std::string problem = written_files_problem(options, inputs); !problem.empty()) {
+    to_stderr(problem);
     return 2;
   }
 
@@ -102,14 +118,6 @@ int price_command(const PriceOptions& options) {
                                            std::string(kFormatExtensions) +
                                            "); use --input-format"));
       return 2;
-    }
-    for (const auto& [what, written] :
-         {std::pair{"output file", &options.output}, std::pair{"--errors file", &options.errors}}) {
-      if (*written != "-" && !written->empty() && same_file(*written, path)) {
-        to_stderr(usage_message(
-            "price", "the " + std::string(what) + " '" + *written + "' is also an input"));
-        return 2;
-      }
     }
     // The size of a regular file, also one redirected to standard input.
     std::string ignored;
@@ -157,10 +165,15 @@ int price_command(const PriceOptions& options) {
     to_stderr("kvpay: " + error + "\n");
     return 2;
   }
+  // The files beside the output are opened before any row is priced too, so
+  // that one that cannot be written stops the run before it starts.
   std::unique_ptr<OutputSink> unread_sink;
-  if (!options.errors.empty()) {
-    unread_sink = OutputSink::open(options.errors, error);
-    if (!unread_sink) {
+  std::unique_ptr<OutputSink> stats_sink;
+  for (const auto& [path, opened] :
+       {std::pair{&options.errors, &unread_sink}, std::pair{&options.stats_json, &stats_sink}}) {
+    if (path->empty()) continue;
+    *opened = OutputSink::open(*path, error);
+    if (!*opened) {
       to_stderr("kvpay: " + error + "\n");
       return 2;
     }
@@ -261,7 +274,10 @@ int price_command(const PriceOptions& options) {
         stop_signals_rows(rows_written + result.tally.rows);
         const bool written = result.output.empty() || sink->write(result.output);
         outputs.give(std::move(result.output));
-        if (!written) return false;
+        if (!written) {
+          rows_written += rows_ended_by(result.row_ends, sink->last_written());
+          return false;
+        }
         rows_written += result.tally.rows;
         progress.update(tally.rows, result.bytes_done);
         return true;
@@ -322,42 +338,43 @@ int price_command(const PriceOptions& options) {
   progress.clear();
   to_stderr(row_messages.rest());
 
-  // A file given with -o is replaced only by a run that read every input.
-  // The rows that could not be read are put in place first: the output is
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // The files given are replaced only by a run that read every input and
+  // wrote every row: --errors and --stats-json first, so that the output is
   // replaced only when they are safe too.
-  if (unread_sink && !input_failed) unread_sink->close();
-  const bool unread_kept = !unread_sink || unread_sink->error().empty();
-  if (!input_failed && unread_kept) sink->close();
-  if (!sink->error().empty()) {
-    to_stderr("kvpay: " + sink->error() + "\n" + stopped_message(rows_written, *sink));
-    return 2;
+  OutputSink* const files[] = {unread_sink.get(), stats_sink.get(), sink.get()};
+  OutputSink* failed = nullptr;
+  for (OutputSink* file : files)
+    if (file != nullptr && !file->error().empty() && failed == nullptr) failed = file;
+  if (failed == nullptr && !input_failed && !sink->closed_by_reader()) {
+    if (stats_sink) stats_sink->write(stats_json(tally, seconds));
+    for (OutputSink* file : files)
+      if (file != nullptr && failed == nullptr && !file->close()) failed = file;
   }
-  if (!unread_kept) {
-    to_stderr("kvpay: " + unread_sink->error() + "\n" + stopped_message(rows_written, *sink));
+  const std::string left = left_as_they_were({sink.get(), unread_sink.get(), stats_sink.get()});
+  if (failed != nullptr) {
+    to_stderr("kvpay: " + failed->error() + "\n" + stopped_message(rows_written, left));
     return 2;
   }
   // A reader that stopped reading (a broken pipe) ends the run normally.
   if (!options.quiet && sink->closed_by_reader())
-    to_stderr("kvpay: output closed after " + rows_text(rows_written) + "\n");
+    to_stderr("kvpay: output closed after " + rows_text(rows_written) +
+              (left.empty() ? std::string() : "; " + left) + "\n");
   // No input could be read at all: the messages above say why, and a
   // summary of nothing would read as a run.
   // The summary is for a reader at a terminal, or asked for with --stats.
   const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!options.quiet && opened_any && (options.stats || on_terminal))
     to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n");
-  if (!options.stats_json.empty() && opened_any) {
-    std::unique_ptr<OutputSink> stats = OutputSink::open(options.stats_json, error);
-    if (!stats || !stats->write(stats_json(tally, seconds)) || !stats->close()) {
-      to_stderr("kvpay: " + (stats ? stats->error() : error) + "\n");
-      return 2;
-    }
-  }
   if (input_failed) {
-    if (sink->replaces())
-      to_stderr("kvpay: " + sink->name() + " left as it was: an input could not be read (" +
-                rows_text(rows_written) + " written to a temporary file, now removed)\n");
+    if (!left.empty())
+      to_stderr("kvpay: " + left + ": an input could not be read" +
+                (sink->replaces()
+                     ? " (" + rows_text(rows_written) + " written to a temporary file, now removed)"
+                     : std::string()) +
+                "\n");
     return 2;
   }
   return tally.errors > 0 ? 1 : 0;
