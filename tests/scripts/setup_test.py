@@ -102,11 +102,13 @@ class Setup(unittest.TestCase):
         done, calls = self.run_setup([], "tool")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertTrue(calls[-1].endswith("install -y -qq --no-install-recommends "
-                                           "libcli11-dev libsimdjson-dev libboost-dev libjs-chart.js"),
+                                           "libcli11-dev libsimdjson-dev libboost-dev libjs-chart.js "
+                                           "zlib1g-dev libzstd-dev"),
                         calls)
         self.assertEqual(self.packages("build", "tool"),
                          ["cmake", "g++", "make", "pkg-config", "libcli11-dev",
-                          "libsimdjson-dev", "libboost-dev", "libjs-chart.js"])
+                          "libsimdjson-dev", "libboost-dev", "libjs-chart.js", "zlib1g-dev",
+                          "libzstd-dev"])
 
     def test_unknown_group_is_a_usage_error(self):
         done, calls = self.run_setup([], "nonesuch")

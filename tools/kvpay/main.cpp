@@ -14,6 +14,7 @@
 #include "cli_docs/generated_docs.h"
 #include "command_line.h"
 #include "common/column_choice.h"
+#include "common/compression.h"
 #include "common/csv.h"
 #include "common/help_text.h"
 #include "common/messages.h"
@@ -61,10 +62,12 @@ std::optional<char> delimiter_of(const CLI::Option& option, const std::string& n
   return delimiter;
 }
 
-// price's choice of columns: --keep, --columns, --delimiter.
+// price's choice of columns and of the output's compression: --keep,
+// --columns, --delimiter, --compress.
 struct PriceChoices {
-  std::string keep, columns, delimiter;
-  CLI::Option *keep_opt = nullptr, *columns_opt = nullptr, *delimiter_opt = nullptr;
+  std::string keep, columns, delimiter, compress;
+  CLI::Option *keep_opt = nullptr, *columns_opt = nullptr, *delimiter_opt = nullptr,
+              *compress_opt = nullptr;
 };
 
 void add_price_choices(CLI::App& cmd, PriceChoices& c) {
@@ -79,6 +82,10 @@ void add_price_choices(CLI::App& cmd, PriceChoices& c) {
   c.delimiter_opt = add_delimiter(cmd, c.delimiter,
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
                                   "commas (tabs in .tsv files), in the inputs and the output");
+  c.compress_opt = cmd.add_option("--compress", c.compress,
+                                  "Compress the output: gzip or zstd, with :LEVEL if wanted "
+                                  "(gzip 1-9, zstd 1-19; default: by -o's .gz or .zst)")
+                       ->option_text("KIND[:LEVEL]");
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
@@ -97,6 +104,10 @@ int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options
       problem = "--columns: " + problem;
   }
   options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
+  if (problem.empty() && *c.compress_opt) {
+    options.compress = kvpay::cli::compression_from_text(c.compress, problem);
+    if (!problem.empty()) problem = "--compress: " + problem;
+  }
   if (problem.empty()) return 0;
   return usage_error("price", problem);
 }

@@ -209,7 +209,7 @@ int compare_command(const CompareOptions& options) {
   } inputs[] = {{options.claims, options.claims_format, "--input-format"},
                 {options.other, options.other_format, "--other-format"}};
   for (const auto& in : inputs) {
-    if (!in.format && in.path != "-" && !format_from_path(in.path))
+    if (!in.format && format_needs_option(in.path))
       return usage_error("cannot tell the format of '" + in.path + "' from its name (" +
                          std::string(kFormatExtensions) + "); use " + in.flag);
     if (options.output != "-" && same_file(options.output, in.path))

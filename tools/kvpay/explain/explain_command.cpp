@@ -49,7 +49,7 @@ int explain_command(const ExplainOptions& options) {
     return options.from_blanks && !chosen && input.framer && input.framer->error().empty() &&
            input.framer->bytes_read() == 0;
   };
-  if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
+  if (!options.input_format && format_needs_option(options.file)) {
     return usage_error("cannot tell the format of '" + options.file + "' from its name (" +
                        std::string(kFormatExtensions) + "); use --input-format");
   }

@@ -53,14 +53,16 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
                 std::string& error, const ColumnSet& columns, char delimiter) {
   out = OpenInput{};
   std::unique_ptr<InputSource> source = InputSource::open(path, error);
+  if (source) source = InputSource::decompressed(std::move(source), error);
   if (!source) return false;
   Format chosen = Format::csv;
+  const std::optional<Format> by_name = path == "-" ? std::nullopt : format_from_path(path);
   if (format)
     chosen = *format;
-  else if (path == "-")
-    chosen = sniff(*source, error, delimiter);
-  else if (auto by_name = format_from_path(path))
+  else if (by_name)
     chosen = *by_name;
+  else if (path == "-" || source->compression() != Compression::none)
+    chosen = sniff(*source, error, delimiter);
   else {
     error = source->name() + ": cannot tell the format from the name; use --input-format";
     return false;
@@ -86,8 +88,11 @@ bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& o
   if (file->format == Format::csv) {
     RowBatch header;
     if (!out.framer->next_row(header)) {
-      error = file->name + ": " +
-              (out.framer->error().empty() ? "empty: no CSV header row" : out.framer->error());
+      // A read error names the input itself.
+      const std::string& read_error = out.framer->error();
+      error = read_error.rfind(file->name + ": ", 0) == 0 ? read_error
+              : read_error.empty() ? file->name + ": empty: no CSV header row"
+                                   : file->name + ": " + read_error;
       return false;
     }
     const RawRow& row = header.rows.front();

@@ -1,5 +1,7 @@
-// Opening one input for reading claims: its format (given, or by extension,
-// or for standard input by its first byte), its rows, and for CSV its header.
+// Opening one input for reading claims: decompressed when it is gzip or zstd
+// data, its format (given, or by extension, or for standard input and a
+// compressed file whose name does not tell it by its first byte), its rows,
+// and for CSV its header.
 #pragma once
 
 #include <memory>
@@ -19,8 +21,10 @@ struct OpenInput {
   std::shared_ptr<InputFile> file;
 };
 
-// Opens path and reads the CSV header. Without a format, the format comes
-// from the extension; for standard input ("-") it is JSON Lines when the
+// Opens path and reads the CSV header. An input whose first bytes are gzip
+// or zstd data is read decompressed. Without a format, the format comes
+// from the extension (".csv.gz" is CSV); for standard input ("-"), and a
+// compressed file of another name, it is JSON Lines when the
 // first byte (after a byte order mark and white space) is '{', records when
 // its first line is a records line (324 bytes, no comma), else CSV. Returns false and sets error
 // ("NAME: reason", or "NAME:LINE: reason" for a bad header) when it cannot. The rows hold claims

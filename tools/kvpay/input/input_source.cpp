@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "input/decompressor.h"
+
 namespace kvpay::cli {
 
 std::unique_ptr<InputSource> InputSource::open(const std::string& path, std::string& error) {
@@ -55,6 +57,30 @@ std::unique_ptr<InputSource> InputSource::of_bytes(std::string name, std::string
   return source;
 }
 
+std::unique_ptr<InputSource> InputSource::decompressed(std::unique_ptr<InputSource> source,
+                                                      std::string& error) {
+  // One byte more only while they are a start of a magic number: a terminal
+  // gives a line at a time. An input that ends within one is compressed
+  // data cut short, which the decompressor reports.
+  Compression kind = Compression::none;
+  for (std::size_t want = 1;; ++want) {
+    bool more = false;
+    const std::string_view head = source->peek(want, error);
+    if (!error.empty()) return nullptr;
+    kind = compression_from_head(head, more);
+    if (!more || head.size() < want) break;
+  }
+  if (kind == Compression::none) return source;
+  std::unique_ptr<InputSource> out(
+      new InputSource(-1, false, source->name_, 0, source->regular_));
+  out->compression_ = kind;
+  out->decompressor_ = Decompressor::make(kind, std::move(source));
+  return out;
+}
+
+InputSource::InputSource(int fd, bool owned, std::string name, std::uint64_t size, bool regular)
+    : fd_(fd), owned_(owned), name_(std::move(name)), size_(size), regular_(regular) {}
+
 InputSource::~InputSource() {
   if (owned_) ::close(fd_);
 }
@@ -80,6 +106,7 @@ long InputSource::read(char* dest, std::size_t n, std::string& error) {
 }
 
 bool InputSource::ready(int ms) const {
+  if (decompressor_) return peeked_pos_ < peeked_.size() || decompressor_->ready(ms);
   if (regular_ || at_end_ || peeked_pos_ < peeked_.size()) return true;
   struct pollfd p {};
   p.fd = fd_;
@@ -88,6 +115,7 @@ bool InputSource::ready(int ms) const {
 }
 
 std::string InputSource::changed_since_open() const {
+  if (decompressor_) return decompressor_->source().changed_since_open();
   if (!regular_ || fd_ < 0 || reader_) return {};
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return name_ + ": " + std::strerror(errno);
@@ -111,6 +139,7 @@ long InputSource::read_at(std::uint64_t offset, char* dest, std::size_t n,
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
   if (reader_) return reader_(dest, n, error);
+  if (decompressor_) return decompressor_->read(dest, n, error);
   if (fd_ < 0 || at_end_) return 0;
   for (;;) {
     const ssize_t got = ::read(fd_, dest, n);

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/compression.h"
+
 namespace kvpay::cli {
+
+class Decompressor;
 
 class InputSource {
  public:
@@ -24,6 +28,12 @@ class InputSource {
   // An input whose bytes are already in memory (a library caller's buffer);
   // name is for messages.
   static std::unique_ptr<InputSource> of_bytes(std::string name, std::string bytes);
+  // source itself when its first bytes are not gzip or zstd data; else an
+  // input of its bytes decompressed, read as a stream (not positional, its
+  // size not known), named as source is. Null and error set when the first
+  // bytes cannot be read.
+  static std::unique_ptr<InputSource> decompressed(std::unique_ptr<InputSource> source,
+                                                   std::string& error);
   ~InputSource();
   InputSource(const InputSource&) = delete;
   InputSource& operator=(const InputSource&) = delete;
@@ -48,9 +58,11 @@ class InputSource {
   const std::string& name() const { return name_; }
   // The size of a regular file, else 0.
   std::uint64_t size() const { return size_; }
+  // How the bytes read were compressed: none unless made by decompressed().
+  Compression compression() const { return compression_; }
 
-  // For a regular file read through its descriptor: "NAME changed while it
-  // was read" when its size or modification time is no longer what it was
+  // For a regular file read through its descriptor, also one decompressed:
+  // "NAME changed while it was read" when its size or modification time is no longer what it was
   // when it was opened (its rows may be cut or mixed); else "", and for any
   // other input. A read that comes to the end of such a file checks this
   // and fails with that message; a reader by read_at checks it itself once
@@ -66,12 +78,13 @@ class InputSource {
   long read_at(std::uint64_t offset, char* dest, std::size_t n, std::string& error) const;
 
  private:
-  InputSource(int fd, bool owned, std::string name, std::uint64_t size, bool regular)
-      : fd_(fd), owned_(owned), name_(std::move(name)), size_(size), regular_(regular) {}
+  InputSource(int fd, bool owned, std::string name, std::uint64_t size, bool regular);
   long read_fd(char* dest, std::size_t n, std::string& error);
 
   int fd_;
   Reader reader_;  // when set, read instead of fd_
+  std::unique_ptr<Decompressor> decompressor_;  // when set, read instead of fd_
+  Compression compression_ = Compression::none;
   bool owned_;
   std::string peeked_;  // bytes read ahead by peek, not yet returned
   std::size_t peeked_pos_ = 0;

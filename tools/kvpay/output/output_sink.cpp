@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output/compressor.h"
 #include "output/stop_signals.h"
 
 namespace kvpay::cli {
@@ -123,7 +124,23 @@ int make_new_file(const std::string& target, std::string& temporary) {
 
 }  // namespace
 
-std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::string& error) {
+std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::string& error,
+                                             std::optional<CompressionChoice> compress) {
+  if (!compress) compress = CompressionChoice{path == "-" ? Compression::none : compression_from_path(path)};
+  std::unique_ptr<Compressor> compressor;
+  if (compress->kind != Compression::none) {
+    compressor = Compressor::make(*compress, error);
+    if (!compressor) {
+      error = (path == "-" ? std::string("<stdout>") : path) + ": " + error;
+      return nullptr;
+    }
+  }
+  std::unique_ptr<OutputSink> sink = open_file(path, error);
+  if (sink) sink->compressor_ = std::move(compressor);
+  return sink;
+}
+
+std::unique_ptr<OutputSink> OutputSink::open_file(const std::string& path, std::string& error) {
   if (path == "-") return std::unique_ptr<OutputSink>(new OutputSink(STDOUT_FILENO, "<stdout>"));
   struct stat st {};
   bool exists = false;
@@ -159,6 +176,8 @@ std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::strin
   return sink;
 }
 
+OutputSink::OutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+
 OutputSink::~OutputSink() {
   if (owned_) ::close(fd_);  // an unnamed new file goes with it
   discard();
@@ -172,6 +191,24 @@ void OutputSink::discard() {
 }
 
 bool OutputSink::write(std::string_view bytes) {
+  if (!compressor_) return write_bytes(bytes);
+  last_written_ = 0;
+  if (closed_by_reader_ || !error_.empty()) return false;
+  compressed_.clear();
+  std::string problem;
+  if (!compressor_->add(bytes, compressed_, problem)) {
+    error_ = name_ + ": " + problem;
+    return false;
+  }
+  if (!write_bytes(compressed_)) {
+    last_written_ = 0;
+    return false;
+  }
+  last_written_ = bytes.size();
+  return true;
+}
+
+bool OutputSink::write_bytes(std::string_view bytes) {
   last_written_ = 0;
   if (closed_by_reader_ || !error_.empty()) return false;
   while (!bytes.empty()) {
@@ -209,6 +246,15 @@ bool OutputSink::name_new_file() {
 
 bool OutputSink::close() {
   if (replaced_) return true;
+  if (compressor_ && error_.empty() && !closed_by_reader_) {
+    compressed_.clear();
+    std::string problem;
+    if (!compressor_->finish(compressed_, problem))
+      error_ = name_ + ": " + problem;
+    else
+      write_bytes(compressed_);
+    compressor_.reset();
+  }
   // The unnamed file is named while it is still open: it is reached through
   // its descriptor.
   if (unnamed_ && error_.empty()) name_new_file();

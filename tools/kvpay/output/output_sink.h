@@ -11,18 +11,28 @@
 // or read-only directory), open() fails and the file is not touched.
 // Standard output, files that are not regular files (/dev/null, a pipe,
 // /dev/stdout) and files with other names (hard links) are written directly.
+//
+// A file whose name ends in .gz or .zst is written compressed (gzip, zstd),
+// as is any output given a compression.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/compression.h"
+
 namespace kvpay::cli {
+
+class Compressor;
 
 class OutputSink {
  public:
   // Opens path ("-" for standard output). Returns null and sets error.
-  static std::unique_ptr<OutputSink> open(const std::string& path, std::string& error);
+  // Compressed as compress says; without it, as the name says (.gz, .zst).
+  static std::unique_ptr<OutputSink> open(const std::string& path, std::string& error,
+                                          std::optional<CompressionChoice> compress = {});
   // Drops the new file unless close() put it in place.
   ~OutputSink();
   OutputSink(const OutputSink&) = delete;
@@ -32,9 +42,10 @@ class OutputSink {
   // (broken pipe) is reported by closed_by_reader(), anything else by error().
   bool write(std::string_view bytes);
   // Of the bytes of the last write(), how many went out (all of them when it
-  // succeeded).
+  // succeeded; none of a failed write to compressed output, where how many
+  // the compressed bytes written hold is not known).
   std::size_t last_written() const { return last_written_; }
-  // Ends the output: a file given with -o is closed and put in place of the
+  // Ends the output (compressed output: its last bytes written): a file given with -o is closed and put in place of the
   // file of that name. False and error() when that fails, or when a write
   // failed before (the file then stays as it was).
   bool close();
@@ -50,7 +61,12 @@ class OutputSink {
   const std::string& error() const { return error_; }
 
  private:
-  OutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  OutputSink(int fd, std::string name);
+  // The file of path, opened as open() says, written as given.
+  static std::unique_ptr<OutputSink> open_file(const std::string& path, std::string& error);
+  // Writes bytes as they are; false and closed_by_reader_ or error_ when
+  // they cannot all be written.
+  bool write_bytes(std::string_view bytes);
   // Gives the unnamed new file a name of its own beside target_; false and
   // error_ when it cannot.
   bool name_new_file();
@@ -68,6 +84,8 @@ class OutputSink {
   bool closed_by_reader_ = false;
   std::size_t last_written_ = 0;
   std::string error_;
+  std::unique_ptr<Compressor> compressor_;  // null: written as given
+  std::string compressed_;                  // what the compressor gave, to be written
 };
 
 // Writes text to standard error, unbuffered, whole.

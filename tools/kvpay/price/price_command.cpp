@@ -113,7 +113,7 @@ int price_command(const PriceOptions& options) {
 
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
-    if (!options.input_format && path != "-" && !format_from_path(path)) {
+    if (!options.input_format && format_needs_option(path)) {
       to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
                                            std::string(kFormatExtensions) +
                                            "); use --input-format"));
@@ -160,7 +160,7 @@ int price_command(const PriceOptions& options) {
   watch_stop_signals();
   stop_signals_rows(0);
   std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
+  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error, options.compress);
   if (!sink) {
     to_stderr("kvpay: " + error + "\n");
     return 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/column_choice.h"
+#include "common/compression.h"
 #include "common/formats.h"
 
 namespace kvpay::cli {
@@ -29,6 +30,8 @@ struct PriceOptions {
   std::vector<std::size_t> kept;
   std::optional<std::vector<OutputColumn>> columns;  // --columns: the output columns, in order
   std::optional<char> delimiter;                     // --delimiter: between CSV fields, in and out
+  // --compress: the output's compression; without it, by -o's name.
+  std::optional<CompressionChoice> compress;
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows
