@@ -23,7 +23,8 @@ using test::TempFile;
 // Rows enough for several blocks of the decompressor's reads.
 std::string many_rows() {
   std::string rows = "id,x\n";
-  for (int i = 0; i < 100000; ++i) rows += std::to_string(i) + "," + std::to_string(i * 7 % 1000) + "\n";
+  for (int i = 0; i < 100000; ++i)
+    rows += std::to_string(i) + "," + std::to_string(i * 7 % 1000) + "\n";
   return rows;
 }
 
@@ -86,9 +87,9 @@ TEST(DecompressedInput, APlainInputIsReadAsItIs) {
 
 struct Damage {
   const char* what;
-  std::size_t keep;       // bytes of the compressed data kept (0: all)
-  std::size_t flip;       // the byte damaged (0: none)
-  const char* message;    // what the error says, after "NAME: KIND "
+  std::size_t keep;     // bytes of the compressed data kept (0: all)
+  std::size_t flip;     // the byte damaged (0: none)
+  const char* message;  // what the error says, after "NAME: KIND "
 };
 
 TEST(DecompressedInput, DataCutShortOrDamagedIsAnErrorNamingTheByte) {

@@ -25,9 +25,12 @@ bool starts_as(std::string_view head, std::string_view magic, bool& more) {
 
 std::string_view compression_name(Compression kind) {
   switch (kind) {
-    case Compression::gzip: return "gzip";
-    case Compression::zstd: return "zstd";
-    case Compression::none: break;
+    case Compression::gzip:
+      return "gzip";
+    case Compression::zstd:
+      return "zstd";
+    case Compression::none:
+      break;
   }
   return "none";
 }
@@ -40,9 +43,12 @@ Compression compression_from_path(std::string_view path) {
 
 std::string_view without_compression_suffix(std::string_view path) {
   switch (compression_from_path(path)) {
-    case Compression::gzip: return path.substr(0, path.size() - 3);
-    case Compression::zstd: return path.substr(0, path.size() - 4);
-    case Compression::none: break;
+    case Compression::gzip:
+      return path.substr(0, path.size() - 3);
+    case Compression::zstd:
+      return path.substr(0, path.size() - 4);
+    case Compression::none:
+      break;
   }
   return path;
 }
@@ -72,7 +78,8 @@ std::optional<CompressionChoice> compression_from_text(std::string_view text,
   }
   if (colon == std::string_view::npos) return choice;
   const std::string_view level = text.substr(colon + 1);
-  const auto [end, error] = std::from_chars(level.data(), level.data() + level.size(), choice.level);
+  const auto [end, error] =
+      std::from_chars(level.data(), level.data() + level.size(), choice.level);
   if (level.empty() || error != std::errc() || end != level.data() + level.size() ||
       choice.level < 1 || choice.level > most) {
     problem.assign("the level of ").append(name).append(" is a whole number from 1 to ");

@@ -31,7 +31,6 @@ Compression compression_from_head(std::string_view head, bool& more);
 
 // "gzip", "zstd", "gzip:9", "zstd:19" (--compress). Returns nullopt and sets
 // problem when text is none of those: levels 1 to 9 for gzip, 1 to 19 for zstd.
-std::optional<CompressionChoice> compression_from_text(std::string_view text,
-                                                       std::string& problem);
+std::optional<CompressionChoice> compression_from_text(std::string_view text, std::string& problem);
 
 }  // namespace kvpay::cli

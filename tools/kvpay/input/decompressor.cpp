@@ -16,8 +16,7 @@ constexpr std::size_t kCompressedBlock = 256 * 1024;
 
 class GzipDecompressor final : public Decompressor {
  public:
-  explicit GzipDecompressor(std::unique_ptr<InputSource> source)
-      : Decompressor(std::move(source)) {
+  explicit GzipDecompressor(std::unique_ptr<InputSource> source) : Decompressor(std::move(source)) {
     // 16 + the largest window: gzip members only, not bare zlib data.
     ok_ = inflateInit2(&stream_, 16 + MAX_WBITS) == Z_OK;
   }
@@ -133,8 +132,7 @@ long Decompressor::read(char* dest, std::size_t n, std::string& error) {
       // damaged byte made the decoder read on past where its end was.
       return fail(source_->name() + ": " + std::string(compression_name(kind())) +
                       " data ends at byte " + std::to_string(consumed_) + " inside a " +
-                      (kind() == Compression::gzip ? "member" : "frame") +
-                      ": cut short or damaged",
+                      (kind() == Compression::gzip ? "member" : "frame") + ": cut short or damaged",
                   error);
     }
     const char* in = in_.get() + in_from_;

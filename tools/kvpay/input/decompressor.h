@@ -41,9 +41,9 @@ class Decompressor {
 
   // What one step of the decoder did.
   enum class Step {
-    going,      // more to come in this member or frame
-    ended,      // a member or frame ended (the next one may follow)
-    corrupt,    // the decoder refused the data
+    going,    // more to come in this member or frame
+    ended,    // a member or frame ended (the next one may follow)
+    corrupt,  // the decoder refused the data
   };
   // Decodes from in (up to in_end) into out (up to out_end), moving both on.
   // A corrupt step sets problem to the decoder's reason.

@@ -58,7 +58,7 @@ std::unique_ptr<InputSource> InputSource::of_bytes(std::string name, std::string
 }
 
 std::unique_ptr<InputSource> InputSource::decompressed(std::unique_ptr<InputSource> source,
-                                                      std::string& error) {
+                                                       std::string& error) {
   // One byte more only while they are a start of a magic number: a terminal
   // gives a line at a time. An input that ends within one is compressed
   // data cut short, which the decompressor reports.
@@ -71,8 +71,7 @@ std::unique_ptr<InputSource> InputSource::decompressed(std::unique_ptr<InputSour
     if (!more || head.size() < want) break;
   }
   if (kind == Compression::none) return source;
-  std::unique_ptr<InputSource> out(
-      new InputSource(-1, false, source->name_, 0, source->regular_));
+  std::unique_ptr<InputSource> out(new InputSource(-1, false, source->name_, 0, source->regular_));
   out->compression_ = kind;
   out->decompressor_ = Decompressor::make(kind, std::move(source));
   return out;

@@ -82,7 +82,7 @@ class InputSource {
   long read_fd(char* dest, std::size_t n, std::string& error);
 
   int fd_;
-  Reader reader_;  // when set, read instead of fd_
+  Reader reader_;                               // when set, read instead of fd_
   std::unique_ptr<Decompressor> decompressor_;  // when set, read instead of fd_
   Compression compression_ = Compression::none;
   bool owned_;

@@ -126,7 +126,8 @@ int make_new_file(const std::string& target, std::string& temporary) {
 
 std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::string& error,
                                              std::optional<CompressionChoice> compress) {
-  if (!compress) compress = CompressionChoice{path == "-" ? Compression::none : compression_from_path(path)};
+  if (!compress)
+    compress = CompressionChoice{path == "-" ? Compression::none : compression_from_path(path)};
   std::unique_ptr<Compressor> compressor;
   if (compress->kind != Compression::none) {
     compressor = Compressor::make(*compress, error);

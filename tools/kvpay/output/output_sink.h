@@ -45,9 +45,10 @@ class OutputSink {
   // succeeded; none of a failed write to compressed output, where how many
   // the compressed bytes written hold is not known).
   std::size_t last_written() const { return last_written_; }
-  // Ends the output (compressed output: its last bytes written): a file given with -o is closed and put in place of the
-  // file of that name. False and error() when that fails, or when a write
-  // failed before (the file then stays as it was).
+  // Ends the output (of compressed output, its last bytes written): a file
+  // given with -o is closed and put in place of the file of that name.
+  // False and error() when that fails, or when a write failed before (the
+  // file then stays as it was).
   bool close();
 
   // True when the file given with -o stays as it was until close().
