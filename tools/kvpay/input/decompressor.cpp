@@ -13,6 +13,10 @@ namespace {
 
 // How much of the compressed input is held at a time.
 constexpr std::size_t kCompressedBlock = 256 * 1024;
+// How much of it libzstd is given at a time: a call that fails does not say
+// how far it read, so the byte an error names is at most this far past the
+// block where it was found.
+constexpr std::size_t kZstdFeed = 16 * 1024;
 
 class GzipDecompressor final : public Decompressor {
  public:
@@ -64,7 +68,7 @@ class ZstdDecompressor final : public Decompressor {
       problem = "libzstd could not start";
       return Step::corrupt;
     }
-    ZSTD_inBuffer from{in, static_cast<std::size_t>(in_end - in), 0};
+    ZSTD_inBuffer from{in, std::min<std::size_t>(in_end - in, kZstdFeed), 0};
     ZSTD_outBuffer to{out, static_cast<std::size_t>(out_end - out), 0};
     // The decoder's window is bounded by its default limit, so memory is too.
     const std::size_t result = ZSTD_decompressStream(stream_, &to, &from);
