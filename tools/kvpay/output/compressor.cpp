@@ -25,15 +25,10 @@ class GzipCompressor final : public Compressor {
   ~GzipCompressor() override {
     if (started_) deflateEnd(&stream_);
   }
-  bool add(std::string_view bytes, std::string& out, std::string& error) override {
-    return run(bytes, Z_NO_FLUSH, out, error);
-  }
-  bool finish(std::string& out, std::string& error) override {
-    return run({}, Z_FINISH, out, error);
-  }
 
  private:
-  bool run(std::string_view bytes, int flush, std::string& out, std::string& error) {
+  bool run(std::string_view bytes, bool end, std::string& out, std::string& error) override {
+    const int flush = end ? Z_FINISH : Z_NO_FLUSH;
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream_.avail_in = static_cast<uInt>(bytes.size());
     for (;;) {
@@ -75,15 +70,10 @@ class ZstdCompressor final : public Compressor {
     return true;
   }
   ~ZstdCompressor() override { ZSTD_freeCCtx(stream_); }
-  bool add(std::string_view bytes, std::string& out, std::string& error) override {
-    return run(bytes, ZSTD_e_continue, out, error);
-  }
-  bool finish(std::string& out, std::string& error) override {
-    return run({}, ZSTD_e_end, out, error);
-  }
 
  private:
-  bool run(std::string_view bytes, ZSTD_EndDirective mode, std::string& out, std::string& error) {
+  bool run(std::string_view bytes, bool end, std::string& out, std::string& error) override {
+    const ZSTD_EndDirective mode = end ? ZSTD_e_end : ZSTD_e_continue;
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
     for (;;) {
       const std::size_t had = out.size();

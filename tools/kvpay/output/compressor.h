@@ -20,9 +20,16 @@ class Compressor {
 
   // Compresses bytes, appending the compressed bytes ready so far to out.
   // False and error set on failure.
-  virtual bool add(std::string_view bytes, std::string& out, std::string& error) = 0;
+  bool add(std::string_view bytes, std::string& out, std::string& error) {
+    return run(bytes, false, out, error);
+  }
   // Ends the compressed data, appending its last bytes to out.
-  virtual bool finish(std::string& out, std::string& error) = 0;
+  bool finish(std::string& out, std::string& error) { return run({}, true, out, error); }
+
+ protected:
+  // Compresses bytes, and at the end (end) writes what is held back and the
+  // data's end; appends to out what is ready.
+  virtual bool run(std::string_view bytes, bool end, std::string& out, std::string& error) = 0;
 };
 
 }  // namespace kvpay::cli
