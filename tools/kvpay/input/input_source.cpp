@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "input/decompressor.h"
+#include "input/read_ahead.h"
 
 namespace kvpay::cli {
 
@@ -74,6 +75,14 @@ std::unique_ptr<InputSource> InputSource::decompressed(std::unique_ptr<InputSour
   std::unique_ptr<InputSource> out(new InputSource(-1, false, source->name_, 0, source->regular_));
   out->compression_ = kind;
   out->decompressor_ = Decompressor::make(kind, std::move(source));
+  // A file is decompressed ahead of its reads, beside the framing of its
+  // rows. Not a pipe or a terminal: its thread could wait on them without
+  // end when the run stops early.
+  if (out->regular_)
+    out->read_ahead_ = std::make_unique<ReadAhead>(
+        [decompressor = out->decompressor_.get()](char* dest, std::size_t n, std::string& error) {
+          return decompressor->read(dest, n, error);
+        });
   return out;
 }
 
@@ -105,6 +114,7 @@ long InputSource::read(char* dest, std::size_t n, std::string& error) {
 }
 
 bool InputSource::ready(int ms) const {
+  if (read_ahead_) return true;  // a file never waits
   if (decompressor_) return peeked_pos_ < peeked_.size() || decompressor_->ready(ms);
   if (regular_ || at_end_ || peeked_pos_ < peeked_.size()) return true;
   struct pollfd p {};
@@ -138,6 +148,20 @@ long InputSource::read_at(std::uint64_t offset, char* dest, std::size_t n,
 
 long InputSource::read_fd(char* dest, std::size_t n, std::string& error) {
   if (reader_) return reader_(dest, n, error);
+  if (read_ahead_) {
+    const long got = read_ahead_->read(dest, n, error);
+    // Its thread came to the end of the file before this reader came to the
+    // end of its bytes: the file is checked again here, at the end of the
+    // rows, as a plain file is.
+    if (got == 0 && !at_end_) {
+      at_end_ = true;
+      if (std::string change = changed_since_open(); !change.empty()) {
+        error = std::move(change);
+        return -1;
+      }
+    }
+    return got;
+  }
   if (decompressor_) return decompressor_->read(dest, n, error);
   if (fd_ < 0 || at_end_) return 0;
   for (;;) {

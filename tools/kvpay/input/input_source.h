@@ -12,6 +12,7 @@
 namespace kvpay::cli {
 
 class Decompressor;
+class ReadAhead;
 
 class InputSource {
  public:
@@ -84,6 +85,9 @@ class InputSource {
   int fd_;
   Reader reader_;                               // when set, read instead of fd_
   std::unique_ptr<Decompressor> decompressor_;  // when set, read instead of fd_
+  // For a regular file, decompressor_ run on a thread of its own; read
+  // instead of it. (Declared after it: it goes first.)
+  std::unique_ptr<ReadAhead> read_ahead_;
   Compression compression_ = Compression::none;
   bool owned_;
   std::string peeked_;  // bytes read ahead by peek, not yet returned
