@@ -88,21 +88,21 @@ printf '%-34s %10s %12s %12s %10s\n' "" seconds rows/s "file bytes" "of bound"
 row() { awk -v what="$1" -v s="$2" -v n="$rows" -v bytes="${3:-}" -v bound="${4:-}" 'BEGIN {
   share = bound == "" ? "" : sprintf("%.0f%%", 100 * bound / s)
   printf "%-34s %10.4f %12.0f %12s %10s\n", what, s, n / s, bytes, share }'; }
-row "kvpay, plain CSV" "$plain" "$(wc -c <"$claims")"
+row "the tool, plain CSV" "$plain" "$(wc -c <"$claims")"
 for kind in zstd gzip; do
   case $kind in zstd) file=$claims.zst ;; gzip) file=$claims.gz ;; esac
   alone=$(best_of "$kind" -dc "$file")
   tool_time=$(best_of "${price[@]}" -o /dev/null "$file")
   bound=$(awk -v a="$plain" -v b="$alone" 'BEGIN { print (a > b ? a : b) }')
   row "$kind -dc alone" "$alone" "$(wc -c <"$file")"
-  row "kvpay, .csv.${file##*.}" "$tool_time" "$(wc -c <"$file")" "$bound"
+  row "the tool, .csv.${file##*.}" "$tool_time" "$(wc -c <"$file")" "$bound"
 done
 
 echo
 echo "output ($(wc -c <"$priced") bytes of priced CSV)"
 printf '%-34s %10s %12s %12s %10s\n' "" seconds rows/s "file bytes" "of pair"
 write_plain=$(best_of "${price[@]}" -o "$dir/again.csv" "$claims")
-row "kvpay -o priced.csv" "$write_plain" "$(wc -c <"$priced")"
+row "the tool, -o priced.csv" "$write_plain" "$(wc -c <"$priced")"
 for kind in zstd gzip; do
   case $kind in
     zstd) suffix=zst label="zstd -T0 -3" alone=(zstd -q -T0 -3 -c "$priced") ;;
@@ -113,7 +113,7 @@ for kind in zstd gzip; do
   pair=$(best_of priced_then "${alone[@]}")
   tool_time=$(best_of "${price[@]}" -o "$dir/priced.csv.$suffix" "$claims")
   row "$label alone" "$alone_time" "$(wc -c <"$dir/alone.$suffix")"
-  row "kvpay -o priced.csv, then $kind" "$pair"
-  row "kvpay -o priced.csv.$suffix" "$tool_time" "$(wc -c <"$dir/priced.csv.$suffix")" "$pair"
+  row "the tool, -o priced.csv, then $kind" "$pair"
+  row "the tool, -o priced.csv.$suffix" "$tool_time" "$(wc -c <"$dir/priced.csv.$suffix")" "$pair"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
