@@ -14,7 +14,7 @@ namespace {
 // (0, or -1 with "failed").
 ReadAhead::Produce bytes_of(const std::string& text, std::size_t step, long end_status) {
   return [text, step, end_status, at = std::size_t{0}](char* dest, std::size_t n,
-                                                     std::string& error) mutable -> long {
+                                                       std::string& error) mutable -> long {
     if (at == text.size()) {
       if (end_status < 0) error = "failed";
       return end_status;
