@@ -74,7 +74,10 @@ TEST(DecompressedInput, GivesTheBytesItWasMadeFromInReadsOfAnySize) {
 
 TEST(DecompressedInput, APlainInputIsReadAsItIs) {
   // '(' and 0x1f begin the magic numbers; bytes after them decide.
-  for (const std::string plain : {"id,x\na,1\n", "(x\n", "\x1f\x20\n", "\x28\xb5\x2f!", ""}) {
+  // A start of one at the end of a file whose name does not say it is
+  // compressed is read as it is too.
+  for (const std::string plain :
+       {"id,x\na,1\n", "(x\n", "\x1f\x20\n", "\x28\xb5\x2f!", "", "\x1f", "(\xb5"}) {
     TempFile file(plain);
     std::string error;
     auto source = opened(file.path(), error);
@@ -99,7 +102,6 @@ TEST(DecompressedInput, DataCutShortOrDamagedIsAnErrorNamingTheByte) {
     const std::string kind_name(compression_name(kind));
     const std::string part = kind == Compression::gzip ? "member" : "frame";
     const Damage damages[] = {
-        {"cut in the magic number", 1, 0, "ends at byte 1 inside a "},
         {"cut in the header", 6, 0, "ends at byte 6 inside a "},
         {"cut half way", whole.size() / 2, 0, "ends at byte HALF inside a "},
         {"cut one byte short", whole.size() - 1, 0, "ends at byte LAST inside a "},

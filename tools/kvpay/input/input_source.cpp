@@ -62,13 +62,16 @@ std::unique_ptr<InputSource> InputSource::decompressed(std::unique_ptr<InputSour
                                                        std::string& error) {
   // One byte more only while they are a start of a magic number: a terminal
   // gives a line at a time. An input that ends within one is compressed
-  // data cut short, which the decompressor reports.
+  // data cut short (which the decompressor reports) when its name says it
+  // is compressed, else the plain bytes they are.
   Compression kind = Compression::none;
   for (std::size_t want = 1;; ++want) {
     bool more = false;
     const std::string_view head = source->peek(want, error);
     if (!error.empty()) return nullptr;
     kind = compression_from_head(head, more);
+    if (more && head.size() < want && compression_from_path(source->name_) != kind)
+      kind = Compression::none;
     if (!more || head.size() < want) break;
   }
   if (kind == Compression::none) return source;
