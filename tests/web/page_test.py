@@ -17,7 +17,7 @@ from collections import Counter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
-from tool import days, step_values  # noqa: E402
+from tool import step_values  # noqa: E402
 
 SKIPPED = 77
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -67,6 +67,57 @@ def input_columns():
     """The claim columns of the service's layout description, in its order."""
     _, body = get("/v1/columns")
     return [column["column"] for column in json.loads(body)["input"]]
+
+
+def shown_stay():
+    """The stay as the page shows it: the day table's rows as their cells'
+    texts, and each dataset of the chart as its pass, its series, its points'
+    (days, text) and, for bars, each bar's extent on the day axis."""
+    rows = PAGE.driver.execute_script(
+        "return [...document.querySelectorAll('#days tbody tr')].map(r => [...r.cells].map(c => c.textContent))")
+    charted = PAGE.driver.execute_script(
+        """const chart = Chart.getChart(document.getElementById('stay-chart'));
+           if (!chart) return [];
+           const x = chart.scales.x;
+           return chart.data.datasets.map((d, i) => [d.pass, d.series, d.data.map(p => [p.days, p.text]),
+             chart.getDatasetMeta(i).data.map(e => [x.getValueForPixel(e.x - e.width / 2),
+                                                    x.getValueForPixel(e.x + e.width / 2)])]);""")
+    return rows, charted
+
+
+def span_of(days):
+    """First and last day of a label such as "7" or "22-40"."""
+    first, _, last = days.partition("-")
+    return int(first), int(last or first)
+
+
+def assert_stay_shown(test, stay):
+    """The page shows the stay of `kvpay explain`'s table (stay_table): one
+    table row for each of its lines and a total row for each pass; in the
+    chart, for each pass one bar per line, standing over that line's days,
+    and one running sum point per line."""
+    rows, charted = shown_stay()
+    test.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(stay))
+    expected = []
+    for pass_, (lines, total) in stay.items():
+        expected += [[pass_, *line] for line in lines] + [[f"Pass {pass_} total", "", total]]
+    test.assertEqual(rows, expected)
+    series = {(pass_, name): points for pass_, name, points, _ in charted}
+    test.assertEqual(sorted(series), sorted((p, name) for p in stay for name in ("amount", "running_sum")))
+    for pass_, (lines, _) in stay.items():
+        test.assertEqual(series[pass_, "amount"], [[days, amount] for days, _, amount, _ in lines])
+        test.assertEqual(series[pass_, "running_sum"], [[days, running] for days, _, _, running in lines])
+    # Each bar lies within its days and leaves the same gap as every other
+    # bar: a span's bar stands over all its days, not over one of them.
+    for pass_, name, points, bars in charted:
+        if name != "amount":
+            continue
+        gaps = []
+        for (days, _), (left, right) in zip(points, bars, strict=True):
+            first, last = span_of(days)
+            test.assertTrue(first - 0.5 <= left < right <= last + 0.5, (pass_, days, left, right))
+            gaps.append((last - first + 1) - (right - left))
+        test.assertLess(max(gaps) - min(gaps), 1e-6, (pass_, list(zip(points, gaps))))
 
 
 class PageLoads(unittest.TestCase):
@@ -140,19 +191,10 @@ class PricesOneClaim(unittest.TestCase):
                 self.assertEqual({k: form.get(k, "") for k in row}, row)
                 PAGE.price()
                 self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
-                # The chart: one point per priced day of each pass, with the
-                # day's amount and the running sum as the tool explains them.
+                stay = TOOL.stay(path, number)
+                second_passes += "2" in stay
+                assert_stay_shown(self, stay)
                 steps = TOOL.steps(path, number)
-                passes = days(steps)
-                second_passes += "2" in passes
-                self.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(passes))
-                charted = {}
-                for pass_, series, points in PAGE.chart_points("stay-chart") or []:
-                    charted.setdefault(pass_, {})[series] = points
-                self.assertEqual(sorted(charted), sorted(passes))
-                for pass_, day_list in passes.items():
-                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in day_list])
-                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in day_list])
                 # The outlier figures as explained, and the blend's bar made of
                 # the blend's own figures.
                 outlier = step_values(steps, "outlier")
@@ -166,6 +208,19 @@ class PricesOneClaim(unittest.TestCase):
                 self.assertEqual(bool(bar), blend is not None)
                 self.assertTrue(set(bar) <= set((blend or {}).values()), bar)
         self.assertGreater(second_passes, 0, "no example has a second pass")
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_every_day_of_long_stays_shown_as_explained(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        examples = PAGE.examples()
+        for day_count in ["22", "40", "365", "99999"]:
+            for number, (value, name) in enumerate(examples, start=1):
+                with self.subTest(example=name, day_count=day_count):
+                    PAGE.choose_example(value)
+                    PAGE.set_control("day_count", day_count)
+                    PAGE.price()
+                    assert_stay_shown(self, TOOL.stay(path, number, [f"day_count={day_count}"]))
         self.assertEqual(BROWSER.console_errors(), [])
 
     def test_refused_value_shown_beside_its_control(self):
