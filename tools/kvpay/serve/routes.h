@@ -22,6 +22,7 @@ struct Head {
   std::string_view target;  // path and query
   std::string_view content_type;
   std::string_view accept;
+  std::string_view content_encoding;  // every Content-Encoding field, joined by commas
 };
 
 struct Plan {
@@ -39,6 +40,10 @@ std::string_view path_of(std::string_view target);
 // The media type of a Content-Type or Accept entry, lower case, without
 // parameters or white space: "Text/CSV; charset=utf-8" gives "text/csv".
 std::string media_type(std::string_view value);
+
+// The first content coding of a Content-Encoding value that is not
+// "identity" (as sent), or "" when the body is not encoded.
+std::string_view unsupported_coding(std::string_view value);
 
 // The content type of a batch answer in this format.
 std::string_view batch_content_type(cli::Format format);
