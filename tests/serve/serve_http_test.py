@@ -153,6 +153,46 @@ class ContentEncoding(OneServerTest):
                 self.assertIn(priced(example("claims.csv"), "csv").splitlines()[1], body)
 
 
+class TransferEncoding(OneServerTest):
+    def test_a_body_framed_by_an_unknown_coding_is_refused_and_not_read_as_a_request(self):
+        # After each body, a request of its own: it must not be answered.
+        smuggled = b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+        chunk = b"%x\r\n%s\r\n0\r\n\r\n" % (len(smuggled), smuggled)
+        cases = [  # (method, path, Transfer-Encoding fields, status, coding named)
+            ("POST", "/v1/price", ["gzip"], 400, None),
+            ("POST", "/v1/price", ["chunked, gzip"], 400, None),
+            ("GET", "/healthz", ["gzip"], 400, None),
+            ("POST", "/v1/price", ["gzip, chunked"], 501, "gzip"),
+            ("POST", "/v1/price", ["x-mine", "chunked"], 501, "x-mine"),
+            ("POST", "/v1/explain", ["deflate,chunked"], 501, "deflate"),
+        ]
+        for method, path, codings, status, coding in cases:
+            for content_type in ("application/json", "text/csv"):
+                with self.subTest(path=path, codings=codings, content_type=content_type):
+                    head = b"%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: %s\r\n" % (
+                        method.encode(), path.encode(), content_type.encode())
+                    for c in codings:
+                        head += b"Transfer-Encoding: %s\r\n" % c.encode()
+                    body = chunk if codings[-1].endswith("chunked") else smuggled
+                    answer = self.server.raw(head + b"\r\n" + body, end=False)
+                    got, headers, rest = raw_answer(answer)
+                    self.assertEqual(got, status, answer)
+                    self.assertEqual(headers.get("connection"), "close")
+                    self.assertNotIn(b"HTTP/1.1", rest)  # one answer only
+                    if coding:
+                        self.assertIn("'%s'" % coding, error_of(rest)[0])
+
+    def test_chunked_alone_is_read(self):
+        body = read(example("claims.csv"))
+        for codings in (["chunked"], ["identity, chunked"], ["Chunked"]):
+            with self.subTest(codings=codings):
+                head = b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/csv\r\nConnection: close\r\n"
+                for c in codings:
+                    head += b"Transfer-Encoding: %s\r\n" % c.encode()
+                answer = self.server.raw(head + b"\r\n%x\r\n%s\r\n0\r\n\r\n" % (len(body), body))
+                self.assertEqual(status_of(answer), 200, answer[:300])
+
+
 class Expect(OneServerTest):
     def expecting(self, length):
         s = socket.create_connection(("127.0.0.1", self.server.port), timeout=30)

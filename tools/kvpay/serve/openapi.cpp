@@ -149,7 +149,7 @@ std::string claim_errors() {
          error_response("413", "body over its limit") + ", " +
          error_response("415",
                         "unsupported content type, or a Content-Encoding other than identity") +
-         ", " +
+         ", " + error_response("501", "a transfer coding besides chunked") + ", " +
          error_response("422",
                         "a key or value that cannot be converted, with the row-error message and "
                         "the claim's id");

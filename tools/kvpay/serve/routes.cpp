@@ -235,6 +235,26 @@ std::string_view unsupported_coding(std::string_view value) {
   return {};
 }
 
+std::optional<Answer> transfer_refusal(std::string_view codings, bool present) {
+  if (!present) return std::nullopt;
+  std::string_view last, other;
+  while (!codings.empty()) {
+    const std::string_view coding = next_item(codings);
+    if (coding.empty()) continue;
+    last = coding;
+    const std::string name = media_type(coding);
+    if (other.empty() && name != "chunked" && name != "identity") other = coding;
+  }
+  if (media_type(last) != "chunked")
+    return error_answer(400,
+                        "malformed request: the body's length is unknown (Transfer-Encoding must "
+                        "end with chunked)");
+  if (!other.empty())
+    return error_answer(501, "unsupported transfer coding " + cli::quoted(other) +
+                                 ": send the body chunked, or with a Content-Length");
+  return std::nullopt;
+}
+
 std::string_view batch_content_type(cli::Format format) {
   return format == cli::Format::jsonl ? kNdjson : kCsv;
 }

@@ -3,6 +3,7 @@
 // claim and answer it, or stream a batch.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "common/formats.h"
@@ -33,6 +34,12 @@ struct Plan {
 };
 
 Plan plan_request(const Head& head);
+
+// The answer to a request whose body cannot be read for its transfer
+// codings (every Transfer-Encoding field, joined by commas): 400 when they
+// do not end with chunked, so that the body's end is unknown; 501 for a
+// coding besides chunked. None when they are in order, or absent.
+std::optional<Answer> transfer_refusal(std::string_view codings, bool present);
 
 // The path of a request target: up to '?' or '#'.
 std::string_view path_of(std::string_view target);

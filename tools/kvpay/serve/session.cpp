@@ -175,6 +175,16 @@ void Session::on_head(beast::error_code ec) {
   method_ = loggable(request.method_string());
   path_ = loggable(path_of(request.target()));
   keep_alive_ = request.keep_alive() && !context_.stopping();
+  // A body the parser would not frame as its sender meant is refused
+  // first, and the connection closed: its bytes must not be taken for a
+  // request of their own.
+  if (std::optional<Answer> unframed =
+          transfer_refusal(joined(request, http::field::transfer_encoding),
+                           request.count(http::field::transfer_encoding) > 0)) {
+    disarm();
+    keep_alive_ = false;
+    return send(std::move(*unframed));
+  }
   const bool has_body = request.has_content_length() || request.chunked();
 
   std::optional<Answer> refused = host_refusal(request);
