@@ -264,6 +264,7 @@ class RefusedClaims(OneServerTest):
             (json.dumps(dict(claim, nonsense=1)), None, "nonsense"),
             ('{"id": "c3", "ag\\u0065x": 1}', "c3", "agex"),
             ('{"id": "c4", "nonsense": 1, "other": 2}', "c4", None),
+            ('{"id": "c6", "": 1, "other": 2}', "c6", None),
             ('{"id": "c5", "age": 1, "age": 2}', "c5", None),
             ('{"id": [1], "age": 1}', None, "id"),
         ]

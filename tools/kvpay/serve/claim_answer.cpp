@@ -55,12 +55,13 @@ bool unreadable(std::string_view body, std::string& why,
 // none.
 std::string_view sole_unknown_key(const simdjson::dom::object& object) {
   std::string_view found;
+  int unknown = 0;
   for (const auto field : object) {
     if (field.key == cli::kIdColumn || cli::claim_columns().index(field.key) >= 0) continue;
-    if (!found.empty()) return {};
     found = field.key;
+    ++unknown;
   }
-  return found;
+  return unknown == 1 ? found : std::string_view{};
 }
 
 // Reads the claim of body into row, or gives the error answer. A byte
