@@ -44,6 +44,19 @@ class Http10(OneServerTest):
                     self.assertEqual(headers.get("content-type"), content_type)
                     self.assertEqual(body, priced(example(name), fmt))
 
+    def test_keep_alive_is_answered_in_kind(self):
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=30) as s:
+            for _ in range(2):  # the connection stays open for the second
+                s.sendall(b"GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\n\r\n")
+                status, headers, _ = raw_answer(read_head(s))
+                self.assertEqual(status, 200)
+                self.assertEqual(headers.get("connection"), "keep-alive")
+                self.assertEqual(json.loads(s.recv(int(headers["content-length"]), socket.MSG_WAITALL)),
+                                 {"status": "ok"})
+            s.sendall(b"GET /healthz HTTP/1.0\r\n\r\n")
+            status, headers, body = raw_answer(receive_all(s, 30))
+            self.assertEqual((status, headers.get("connection")), (200, "close"))
+
     def test_expect_gets_no_interim_answer(self):
         claim = first_claim()
         data = request_bytes("POST", "/v1/price", claim, (("Content-Type", "application/json"),

@@ -170,8 +170,10 @@ void Session::on_head(beast::error_code ec) {
   method_.clear();
   path_ = "-";
   keep_alive_ = false;
+  version_ = 11;
   if (ec) return read_failed(ec);
   const auto& request = head_->get();
+  version_ = request.version();
   method_ = loggable(request.method_string());
   path_ = loggable(path_of(request.target()));
   keep_alive_ = request.keep_alive() && !context_.stopping();
@@ -299,6 +301,8 @@ void Session::send(Answer a) {
   if (a.status == 503) res.set(http::field::retry_after, "1");
   add_common_headers(res, a.page);
   res.keep_alive(keep_alive_);
+  // HTTP/1.0 closes unless the answer says otherwise.
+  if (keep_alive_ && version_ < 11) res.set(http::field::connection, "keep-alive");
   const std::size_t bytes = a.body.size();
   res.body() = head_only ? std::string{} : std::move(a.body);
   res.content_length(bytes);

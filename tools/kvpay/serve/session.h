@@ -90,6 +90,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string method_, path_;
   std::chrono::steady_clock::time_point started_;
   bool keep_alive_ = false;
+  unsigned version_ = 11;  // the request's HTTP version, 10 for HTTP/1.0
   Plan plan_;
 
   // A batch in progress.
