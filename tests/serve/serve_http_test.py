@@ -7,6 +7,7 @@ import gzip
 import json
 import signal
 import socket
+import time
 import unittest
 
 from serve_support import (OneServerTest, Server, error_of, example, priced, raw_answer, read, read_head,
@@ -255,10 +256,12 @@ class SecondSignal(unittest.TestCase):
                 stalled.close()
 
 
-def wait_until_refused(port, attempts=10000):
+def wait_until_refused(port, guard=60):
     """Returns once nothing accepts on port any more (the listening socket
-    closed); each attempt waits for the server's answer to a connect."""
-    for _ in range(attempts):
+    closed); each attempt waits for the server's answer to a connect. The
+    guard only stops a hang."""
+    deadline = time.monotonic() + guard
+    while time.monotonic() < deadline:
         try:
             socket.create_connection(("127.0.0.1", port), timeout=10).close()
         except (ConnectionRefusedError, ConnectionResetError):
