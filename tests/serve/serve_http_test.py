@@ -30,6 +30,11 @@ def first_claim():
     return read(example("claims.jsonl")).splitlines(keepends=True)[0]
 
 
+def first_row():
+    """The row `kvpay price` writes for first_claim()."""
+    return priced(example("claims.jsonl"), "jsonl").splitlines(keepends=True)[0]
+
+
 class Http10(OneServerTest):
     def test_a_batch_is_answered_without_chunks_and_ended_by_the_close(self):
         for name, content_type, fmt in (("claims.csv", CSV_TYPE, "csv"), ("claims.jsonl", NDJSON_TYPE, "jsonl")):
@@ -64,12 +69,12 @@ class Http10(OneServerTest):
                                                           ("Expect", "100-continue")), version=b"HTTP/1.0")
         status, _, body = raw_answer(self.server.raw(data))
         self.assertEqual(status, 200)
-        self.assertEqual(body, priced(example("claims.jsonl"), "jsonl").splitlines(keepends=True)[0])
+        self.assertEqual(body, first_row())
 
     def test_a_single_claim_is_answered_as_before(self):
         status, headers, body = raw_answer(self.server.raw(request_bytes(
             "POST", "/v1/price", first_claim(), (("Content-Type", "application/json"),), version=b"HTTP/1.0")))
-        self.assertEqual(status, 200)
+        self.assertEqual((status, body), (200, first_row()))
         self.assertEqual(int(headers["content-length"]), len(body))
 
 
@@ -208,15 +213,16 @@ class TransferEncoding(OneServerTest):
 
 
 class Expect(OneServerTest):
-    def expecting(self, length):
+    def expecting(self, length, path="/v1/price"):
+        """A connection that sent the head of a claim of length bytes."""
         s = socket.create_connection(("127.0.0.1", self.server.port), timeout=30)
-        s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                  b"Expect: 100-continue\r\nContent-Length: %d\r\n\r\n" % length)
+        s.sendall(b"POST %s HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                  b"Expect: 100-continue\r\nContent-Length: %d\r\n\r\n" % (path.encode(), length))
         return s
 
     def test_a_claim_over_the_limit_is_refused_before_its_body(self):
         for path in ("/v1/price", "/v1/explain"):
-            with self.subTest(path=path), self.expecting(64 * 1024 + 1) as s:
+            with self.subTest(path=path), self.expecting(64 * 1024 + 1, path) as s:
                 head = read_head(s)
                 self.assertEqual(status_of(head), 413, head)
                 rest = receive_all(s, 30)  # the body of the 413, then the close
@@ -227,8 +233,10 @@ class Expect(OneServerTest):
         with self.expecting(len(claim)) as s:
             self.assertEqual(status_of(read_head(s)), 100)
             s.sendall(claim)
-            status, _, body = raw_answer(read_head(s))
-            self.assertEqual(status, 200)
+            head = read_head(s)
+            self.assertEqual(status_of(head), 200)
+            length = int(raw_answer(head)[1]["content-length"])
+            self.assertEqual(s.recv(length, socket.MSG_WAITALL), first_row())
 
 
 class SecondSignal(unittest.TestCase):
@@ -300,7 +308,7 @@ class RefusedClaims(OneServerTest):
 
     def test_a_byte_order_mark_before_the_claim_is_skipped(self):
         claim = first_claim()
-        expected = priced(example("claims.jsonl"), "jsonl").splitlines(keepends=True)[0]
+        expected = first_row()
         status, _, body = self.server.price(b"\xef\xbb\xbf" + claim)
         self.assertEqual((status, body), (200, expected))
         status, _, explained = self.server.request("POST", "/v1/explain", b"\xef\xbb\xbf" + claim, JSON)
