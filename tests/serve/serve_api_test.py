@@ -10,7 +10,8 @@ import tempfile
 import time
 import unittest
 
-from serve_support import (ARGS, Server, error_of, example, generated, priced, read, status_of, tool)
+from serve_support import (ARGS, OneServerTest, error_of, example, generated, priced, raw_answer, read, status_of,
+                           tool)
 
 JSON = {"Content-Type": "application/json"}
 NDJSON = {"Content-Type": "application/x-ndjson"}
@@ -21,17 +22,7 @@ def lines(data):
     return data.splitlines(keepends=True)
 
 
-class ServerTest(unittest.TestCase):
-    options = ()
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(*cls.options)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.kill()
-
+class ServerTest(OneServerTest):
     def assert_common_headers(self, headers, json_answer=True):
         self.assertEqual(headers.get("x-content-type-options"), "nosniff")
         self.assertEqual(headers.get("cache-control"), "no-store")
@@ -185,9 +176,8 @@ class Errors(ServerTest):
                 if column == "charges" and value == 1e400:
                     line = line.replace(b"Infinity", b"1e400")
                 self.assert_error(self.server.price(line), 422, self.tool_error(line), column)
-        for extra in ({"nonsense": 1}, ):
-            line = json.dumps(dict(first, **extra)).encode() + b"\n"
-            self.assert_error(self.server.price(line), 422, self.tool_error(line), None)
+        line = json.dumps(dict(first, nonsense=1)).encode() + b"\n"
+        self.assert_error(self.server.price(line), 422, self.tool_error(line), "nonsense")
         repeated = b'{"age": 1, "age": 2}\n'
         self.assert_error(self.server.price(repeated), 422, self.tool_error(repeated), None)
 
@@ -243,14 +233,6 @@ class Origins(ServerTest):
                                              "Access-Control-Request-Method": "POST"})
         self.assertEqual(status, 204)
         self.assertIn("POST", headers.get("access-control-allow-methods"))
-
-
-def raw_answer(data):
-    """(status, headers as a dict of lower-case names, body) of one raw answer."""
-    head, _, body = data.partition(b"\r\n\r\n")
-    lines_ = head.decode("latin-1").split("\r\n")
-    headers = {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines_[1:])}
-    return status_of(data), headers, body
 
 
 class Hosts(ServerTest):

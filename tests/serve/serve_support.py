@@ -185,6 +185,27 @@ def status_of(raw_answer):
     return int(raw_answer[9:12])
 
 
+def raw_answer(data):
+    """(status, headers as a dict of lower-case names, body) of one raw answer."""
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {k.strip().lower(): v.strip() for k, _, v in (line.partition(":") for line in lines[1:])}
+    return status_of(data), headers, body
+
+
+class OneServerTest(unittest.TestCase):
+    """Tests that share one server, started with the class's options."""
+    options = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(*cls.options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+
 def error_of(body):
     doc = json.loads(body)
     return doc["error"], doc.get("field")
