@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from serve_support import GUARD, AnswerReader, Server, example, priced, read, read_head, receive_all, status_of
+from serve_support import GUARD, AnswerReader, Server, dechunk, example, priced, read, read_head, receive_all, status_of
 
 
 def connect_refused(port):
@@ -79,17 +79,6 @@ class Shutdown(unittest.TestCase):
             stalled.sendall(b"{")
             self.assertEqual(server.stop(), 0)
             stalled.close()
-
-
-def dechunk(data):
-    out = bytearray()
-    while True:
-        size_line, _, rest = data.partition(b"\r\n")
-        size = int(size_line.split(b";")[0], 16)
-        if size == 0:
-            return bytes(out)
-        out += rest[:size]
-        data = rest[size + 2:]
 
 
 if __name__ == "__main__":

@@ -234,6 +234,18 @@ def status_of(raw_answer):
     return int(raw_answer[9:12])
 
 
+def dechunk(data):
+    """The body of a chunked answer."""
+    out = bytearray()
+    while True:
+        size_line, _, rest = data.partition(b"\r\n")
+        size = int(size_line.split(b";")[0], 16)
+        if size == 0:
+            return bytes(out)
+        out += rest[:size]
+        data = rest[size + 2:]
+
+
 def error_of(body):
     doc = json.loads(body)
     return doc["error"], doc.get("field")
