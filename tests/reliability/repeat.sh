@@ -21,7 +21,7 @@
 # day, should the script be killed outright.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-cd "$root"
+cd "$root" || exit 2
 
 usage() {
   sed -n '2,21s/^# \{0,1\}//p' "$0"
