@@ -111,11 +111,15 @@ class Load(unittest.TestCase):
             self.assertEqual(server.stop(), 0)
 
 
-class Hostile(unittest.TestCase):
+class HostileServer(unittest.TestCase):
+    """A server for one class of hostile clients."""
+
+    options = ()
+
     @classmethod
     def setUpClass(cls):
         cls.claims, cls.rows = claims_and_rows()
-        cls.server = Server("--request-timeout", "2", "--idle-timeout", "5")
+        cls.server = Server(*cls.options)
 
     @classmethod
     def tearDownClass(cls):
@@ -126,6 +130,9 @@ class Hostile(unittest.TestCase):
         status, _, body = self.server.price(self.claims[3])
         self.assertEqual((status, body), (200, self.rows[3]))
 
+
+
+class Hostile(HostileServer):
     def test_malformed_requests_are_refused_whole(self):
         claim = self.claims[0]
         cases = [
@@ -152,12 +159,10 @@ class Hostile(unittest.TestCase):
                                     b"\r\nContent-Length: 99999999999999999999\r\n\r\n{}", 400),
             ("claim body over its limit", request_bytes("POST", "/v1/price", b"{" + b" " * 70000 + b"}",
                                                         [("Content-Type", "application/json")]), 413),
-            ("body shorter than its length", request_bytes("POST", "/v1/price", claim,
-                                                           [("Content-Type", "application/json")])[:-10], 408),
         ]
         for name, data, status in cases:
             with self.subTest(name):
-                self.assertEqual(status_of(self.server.raw(data, end=status != 408)), status)
+                self.assertEqual(status_of(self.server.raw(data)), status)
                 self.assert_still_serving()
 
     def test_a_body_longer_than_its_length_is_read_as_the_next_request(self):
@@ -177,23 +182,6 @@ class Hostile(unittest.TestCase):
             for cut in (1, 20, len(data) // 2, len(data) - 1):
                 with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as s:
                     s.sendall(data[:cut])
-        self.assert_still_serving()
-
-    def test_a_client_sending_one_byte_a_second_is_cut_off_and_others_are_answered(self):
-        data = request_bytes("GET", "/healthz")
-        answer, sent = b"", 0
-        with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as slow:
-            while sent < len(data):
-                slow.sendall(data[sent:sent + 1])
-                sent += 1
-                # Others are answered while this request trickles in.
-                self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
-                # A byte a second, until the server answers.
-                if select.select([slow], [], [], 1)[0]:
-                    answer = receive_all(slow)
-                    break
-        self.assertEqual(status_of(answer), 408)
-        self.assertLess(sent, len(data))
         self.assert_still_serving()
 
     def test_2000_connections_opened_and_dropped(self):
@@ -219,6 +207,34 @@ class Hostile(unittest.TestCase):
                 data = b"POST /v1/price HTTP/1.1\r\n" + data
             answer = self.server.raw(data)
             self.assertIn(status_of(answer), (None, 400, 404, 405, 408, 413, 415, 431))
+        self.assert_still_serving()
+
+
+class LateClients(HostileServer):
+    # A server of its own, with a short request timeout that no other test's
+    # requests must beat.
+    options = ("--request-timeout", "2")
+
+    def test_a_body_shorter_than_its_length_is_408(self):
+        data = request_bytes("POST", "/v1/price", self.claims[0], [("Content-Type", "application/json")])[:-10]
+        self.assertEqual(status_of(self.server.raw(data, end=False)), 408)
+        self.assert_still_serving()
+
+    def test_a_client_sending_one_byte_a_second_is_cut_off_and_others_are_answered(self):
+        data = request_bytes("GET", "/healthz")
+        answer, sent = b"", 0
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as slow:
+            while sent < len(data):
+                slow.sendall(data[sent:sent + 1])
+                sent += 1
+                # Others are answered while this request trickles in.
+                self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
+                # A byte a second, until the server answers.
+                if select.select([slow], [], [], 1)[0]:
+                    answer = receive_all(slow)
+                    break
+        self.assertEqual(status_of(answer), 408)
+        self.assertLess(sent, len(data))
         self.assert_still_serving()
 
 
