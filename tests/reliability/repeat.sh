@@ -17,14 +17,13 @@
 #
 # Build the default preset first. Each run's output is kept in
 # build/repeat/MODE-RUN.log. The hog is started for the loaded runs and
-# stopped when they end or the script does; it also stops itself after a
-# day, should the script be killed outright.
+# stopped when they end or the script does, even killed outright.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root" || exit 2
 
 usage() {
-  sed -n '2,21s/^# \{0,1\}//p' "$0"
+  sed -n '2,20s/^# \{0,1\}//p' "$0"
 }
 
 fail_usage() {
@@ -68,7 +67,8 @@ logs=$root/build/repeat
 mkdir -p "$logs"
 
 # The CPU hog: its own process group, so that it and its workers stop
-# together, whatever way this script ends.
+# together; told to stop when this script ends, whatever way (the
+# parent's death signal), and never running longer than a day.
 hog=
 stop_hog() {
   [[ -n $hog ]] || return 0
@@ -77,7 +77,7 @@ stop_hog() {
   hog=
 }
 start_hog() {
-  setsid stress-ng --cpu 0 --timeout 1d --quiet 2>"$logs/stress-ng.log" &
+  setsid setpriv --pdeathsig TERM stress-ng --cpu 0 --timeout 1d --quiet 2>"$logs/stress-ng.log" &
   hog=$!
   # The runs begin once a worker runs on every core.
   local cores deadline=$((SECONDS + 60))
