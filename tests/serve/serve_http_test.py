@@ -10,7 +10,7 @@ import socket
 import time
 import unittest
 
-from serve_support import (OneServerTest, Server, error_of, example, priced, raw_answer, read, read_head,
+from serve_support import (GUARD, OneServerTest, Server, error_of, example, priced, raw_answer, read, read_head,
                            receive_all, status_of, tool)
 
 JSON = {"Content-Type": "application/json"}
@@ -60,7 +60,7 @@ class Http10(OneServerTest):
                 self.assertEqual(json.loads(s.recv(int(headers["content-length"]), socket.MSG_WAITALL)),
                                  {"status": "ok"})
             s.sendall(b"GET /healthz HTTP/1.0\r\n\r\n")
-            status, headers, body = raw_answer(receive_all(s, 30))
+            status, headers, body = raw_answer(receive_all(s, GUARD))
             self.assertEqual((status, headers.get("connection")), (200, "close"))
 
     def test_expect_gets_no_interim_answer(self):
@@ -225,7 +225,7 @@ class Expect(OneServerTest):
             with self.subTest(path=path), self.expecting(64 * 1024 + 1, path) as s:
                 head = read_head(s)
                 self.assertEqual(status_of(head), 413, head)
-                rest = receive_all(s, 30)  # the body of the 413, then the close
+                rest = receive_all(s, GUARD)  # the body of the 413, then the close
                 self.assertIn("over 65536 bytes", error_of(rest)[0])
 
     def test_a_claim_within_the_limit_gets_100_then_its_answer(self):

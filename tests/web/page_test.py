@@ -59,7 +59,7 @@ def example_rows():
 
 
 def get(path):
-    with urllib.request.urlopen(SERVER.url + path, timeout=10) as answer:
+    with urllib.request.urlopen(SERVER.url + path, timeout=browser.WAIT_SECONDS) as answer:
         return answer.headers, answer.read()
 
 
