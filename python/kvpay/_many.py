@@ -104,6 +104,25 @@ class Results:
         return out
 
 
+def price_buffer(lib, text, jobs):
+    """(status, output bytes) of the formats library for CSV input text
+    (bytes), priced on jobs threads (0: one per core); ctypes leaves the
+    interpreter lock free meanwhile. Status 0: every row priced, 1: some rows
+    could not be read, 2: the input cannot be used (the output is the
+    reason). Raises MemoryError when memory ran out."""
+    out = ctypes.c_void_p()
+    size = ctypes.c_size_t()
+    status = lib.kvpay_formats_price_buffer(text, len(text), _CSV, _CSV, jobs,
+                                            ctypes.byref(out), ctypes.byref(size))
+    try:
+        data = ctypes.string_at(out, size.value) if out.value else b""
+    finally:
+        lib.kvpay_formats_free(out)
+    if status == -2:
+        raise MemoryError("kvpay: out of memory while pricing")
+    return status, data
+
+
 class Pricer:
     """Claims priced through the formats library lib."""
 
@@ -117,22 +136,12 @@ class Pricer:
 
     def _price(self, text, jobs):
         """The library's CSV output rows for CSV input text (bytes), priced on
-        jobs threads (0: one per core); ctypes leaves the interpreter lock
-        free meanwhile."""
-        out = ctypes.c_void_p()
-        size = ctypes.c_size_t()
-        status = self._lib.kvpay_formats_price_buffer(text, len(text), _CSV, _CSV, jobs,
-                                                      ctypes.byref(out), ctypes.byref(size))
-        try:
-            data = ctypes.string_at(out, size.value).decode("latin-1") if out.value else ""
-        finally:
-            self._lib.kvpay_formats_free(out)
-        if status == -2:
-            raise MemoryError("kvpay: out of memory while pricing")
+        jobs threads (0: one per core)."""
+        status, data = price_buffer(self._lib, text, jobs)
         if status not in (0, 1):
             raise RuntimeError("kvpay: the formats library refused the claims (%d): %s"
-                               % (status, data))
-        lines = data.split("\n")
+                               % (status, data.decode("latin-1")))
+        lines = data.decode("latin-1").split("\n")
         if self._results is None:
             self._results = Results(lines[0], self._return_codes, self._outputs)
         return lines[1:]

@@ -1,0 +1,94 @@
+"""Priced files (CSV, JSON Lines or records, as `kvpay price` writes them)
+read into a pandas DataFrame with the dtypes of price_frame()."""
+
+import decimal
+import json
+import os
+
+from . import _decode
+
+_EXTENSIONS = {".csv": "csv", ".tsv": "csv", ".jsonl": "jsonl", ".ndjson": "jsonl",
+               ".dat": "records"}
+
+
+def _format_of(path, output_format):
+    if output_format is not None:
+        if output_format not in ("csv", "jsonl", "records"):
+            raise ValueError("output_format: %r is not csv, jsonl or records" % (output_format,))
+        return output_format
+    extension = os.path.splitext(os.fsdecode(path))[1].lower()
+    if extension not in _EXTENSIONS:
+        raise ValueError("kvpay: cannot tell the format of %r from its name (.csv, .tsv, "
+                         ".jsonl, .ndjson, .dat); say output_format=" % os.fsdecode(path))
+    return _EXTENSIONS[extension]
+
+
+def _merged(orders):
+    """One column order that keeps the order of each row's keys (each a
+    subsequence of the order the tool writes)."""
+    merged = []
+    for keys in orders:
+        at = 0
+        for key in keys:
+            if key in merged:
+                at = merged.index(key) + 1
+            else:
+                merged.insert(at, key)
+                at += 1
+    return merged
+
+
+def _jsonl_columns(path):
+    rows = []
+    with open(path, "rb") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip():
+                continue
+            try:
+                # Numbers as written, never through binary floating point.
+                row = json.loads(line, parse_float=str, parse_int=str)
+            except ValueError as e:
+                raise ValueError("kvpay: %s:%d: %s" % (os.fsdecode(path), number, e)) from None
+            if not isinstance(row, dict):
+                raise ValueError("kvpay: %s:%d: not a JSON object" % (os.fsdecode(path), number))
+            rows.append(row)
+    names = _merged(dict.fromkeys(tuple(r) for r in rows))
+    return {n: [r.get(n) for r in rows] for n in names}
+
+
+def _text(value):
+    return format(value, "f") if isinstance(value, decimal.Decimal) else value
+
+
+def _records_columns(path, outputs, return_codes, sizes):
+    width = sizes["result"] + sizes["payment"]
+    names = ["return_code", "outcome"] + [f.column for f in outputs if f.column != "return_code"]
+    columns = {n: [] for n in names}
+    with open(path, "rb") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip(b"\n").rstrip(b"\r")
+            if len(line) != width:
+                raise ValueError("kvpay: %s:%d: %d bytes, not the %d of a priced record"
+                                 % (os.fsdecode(path), number, len(line), width))
+            row = {}
+            if line[:2].strip():  # a row that could not be read has no return code
+                row = _decode.decode({"result": line[:sizes["result"]],
+                                      "payment": line[sizes["result"]:]}, outputs, return_codes)
+            for name in names:
+                columns[name].append(_text(row.get(name)))
+    return columns
+
+
+def read_priced(pd, typing, path, figures, output_format, outputs, return_codes, sizes):
+    fmt = _format_of(path, output_format)
+    if fmt == "csv":
+        tab = os.fsdecode(path).lower().endswith(".tsv")
+        text = pd.read_csv(path, dtype=str, keep_default_na=False, na_filter=False,
+                           sep="\t" if tab else ",", encoding="utf-8",
+                           encoding_errors="surrogateescape")
+        columns = {n: text[n].to_numpy() for n in text.columns}
+    elif fmt == "jsonl":
+        columns = _jsonl_columns(path)
+    else:
+        columns = _records_columns(path, outputs, return_codes, sizes)
+    return typing.frame(pd, columns, figures)
