@@ -194,4 +194,5 @@ def read_priced(path, *, figures="decimal", output_format=None):
     records; by default from the name), as a pandas DataFrame with the
     dtypes of price_frame() for figures. Kept columns are text."""
     return _read.read_priced(_frame.pandas(), _typing, path, figures, output_format, _OUTPUTS,
-                             RETURN_CODES, RECORD_SIZES)
+                             RETURN_CODES, RECORD_SIZES,
+                             [name for name, _ in _frame_pricer.row_columns(None, None)])

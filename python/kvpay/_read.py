@@ -23,22 +23,40 @@ def _format_of(path, output_format):
     return _EXTENSIONS[extension]
 
 
-def _merged(orders):
-    """One column order that keeps the order of each row's keys (each a
-    subsequence of the order the tool writes)."""
-    merged = []
+def _merged(orders, ranks):
+    """One column order that keeps the order of each row's keys; where rows
+    leave it open, the order of ranks ({column: place}), columns it lacks
+    (kept columns) right after id."""
+    follows = {}
     for keys in orders:
-        at = 0
         for key in keys:
-            if key in merged:
-                at = merged.index(key) + 1
-            else:
-                merged.insert(at, key)
-                at += 1
+            follows.setdefault(key, set())
+        for before, after in zip(keys, keys[1:]):
+            follows[before].add(after)
+    waiting = {key: 0 for key in follows}
+    for afters in follows.values():
+        for after in afters:
+            waiting[after] += 1
+    first_seen = list(follows)
+    kept_rank = ranks.get("id", -1) + 0.5
+
+    def rank(key):
+        return (ranks.get(key, kept_rank), first_seen.index(key))
+
+    merged = []
+    ready = [k for k, n in waiting.items() if n == 0]
+    while ready:
+        key = min(ready, key=rank)
+        ready.remove(key)
+        merged.append(key)
+        for after in follows[key]:
+            waiting[after] -= 1
+            if waiting[after] == 0:
+                ready.append(after)
     return merged
 
 
-def _jsonl_columns(path):
+def _jsonl_columns(path, ranks):
     rows = []
     with open(path, "rb") as f:
         for number, line in enumerate(f, 1):
@@ -52,7 +70,7 @@ def _jsonl_columns(path):
             if not isinstance(row, dict):
                 raise ValueError("kvpay: %s:%d: not a JSON object" % (os.fsdecode(path), number))
             rows.append(row)
-    names = _merged(dict.fromkeys(tuple(r) for r in rows))
+    names = _merged(dict.fromkeys(tuple(r) for r in rows), ranks)
     return {n: [r.get(n) for r in rows] for n in names}
 
 
@@ -79,7 +97,8 @@ def _records_columns(path, outputs, return_codes, sizes):
     return columns
 
 
-def read_priced(pd, typing, path, figures, output_format, outputs, return_codes, sizes):
+def read_priced(pd, typing, path, figures, output_format, outputs, return_codes, sizes,
+                default_columns):
     fmt = _format_of(path, output_format)
     if fmt == "csv":
         tab = os.fsdecode(path).lower().endswith(".tsv")
@@ -88,7 +107,7 @@ def read_priced(pd, typing, path, figures, output_format, outputs, return_codes,
                            encoding_errors="surrogateescape")
         columns = {n: text[n].to_numpy() for n in text.columns}
     elif fmt == "jsonl":
-        columns = _jsonl_columns(path)
+        columns = _jsonl_columns(path, {n: place for place, n in enumerate(default_columns)})
     else:
         columns = _records_columns(path, outputs, return_codes, sizes)
     return typing.frame(pd, columns, figures)
