@@ -12,7 +12,6 @@ import csv
 import ctypes
 import datetime
 import decimal
-import io
 
 from . import _encode, _many
 
@@ -211,18 +210,17 @@ class FramePricer:
         status, data = _many.price_buffer(self._lib, text, 0 if jobs is None else jobs)
         if status not in (0, 1):
             raise ValueError("price_frame: %s" % data.decode("utf-8", "replace"))
-        priced = pd.read_csv(io.BytesIO(data), dtype=str, keep_default_na=False,
-                             na_filter=False, encoding="utf-8",
-                             encoding_errors="surrogateescape")
-        if len(priced) != len(frame):
-            raise RuntimeError("kvpay: %d priced rows for %d claims" % (len(priced), len(frame)))
-        outputs = {n: priced[n].to_numpy() for n, claim in chosen if claim is None}
+        outputs = self._typing.read_csv(pd, data, [n for n, claim in chosen if claim is None])
+        if any(len(values) != len(frame) for values in outputs.values()):
+            raise RuntimeError("kvpay: priced rows are not one for each claim")
         for position, message in errors.items():
             # A value the tool never saw: its row holds the error alone.
             for name, values in outputs.items():
-                if name != _ID:
-                    values[position] = message if name == "error" else ""
-        typed = self._typing.frame(pd, outputs, figures, index=frame.index, check=False)
+                if name == "error":
+                    values[position] = message
+                elif name != _ID:
+                    values[position] = pd.NA if isinstance(values, pd.arrays.IntegerArray) else ""
+        typed = self._typing.frame(pd, outputs, figures, index=frame.index)
         for place, (name, claim) in enumerate(chosen):
             if claim is not None:
                 kept = frame[claim] if claim in frame.columns else pd.Series(

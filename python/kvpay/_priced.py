@@ -15,6 +15,7 @@ row has no value. Nothing passes through binary floating point but the
 """
 
 import decimal
+import io
 
 FIGURES = ("decimal", "scaled", "float")
 
@@ -30,61 +31,98 @@ class Typing:
     def __init__(self, outputs):
         self._scales = {f.column: f.decimals for f in outputs
                         if f.kind in ("digits", "signed_digits")}
-        # Room for every digit of the widest field, so nothing is ever rounded.
-        context = decimal.Context(prec=max(f.width for f in outputs) + 1,
-                                  traps=[decimal.InvalidOperation])
-        self._decimal = context.create_decimal
 
-    def frame(self, pd, columns, figures, index=None, check=True):
-        """A DataFrame of columns ({name: sequence of str, "" or None for no
-        value}, in order), figures typed by `figures`. check: make sure each
-        figure is written at its field's scale (else ValueError), for text
-        the tool did not just write."""
+    def read_csv(self, pd, data, names):
+        """{name: column} of the CSV text data (bytes) that the formats library
+        wrote, for the columns names: figures as Int64 in their smallest
+        unit, the others as str ("" where empty)."""
+        figures = [n for n in names if n in self._scales]
+        text = [n for n in names if n not in self._scales]
+
+        def read(data, columns):
+            if not columns:
+                return {}
+            read = pd.read_csv(io.BytesIO(data), usecols=columns, dtype=str,
+                               keep_default_na=False, na_filter=False, encoding="utf-8",
+                               encoding_errors="surrogateescape")
+            return {n: read[n].to_numpy() for n in columns}
+
+        columns = read(data, text)
+        # Each figure is written with exactly its field's decimals, and no
+        # figure column holds anything but digits, a sign and the point:
+        # without the points they are the figures in their smallest unit.
+        for name, digits in read(data.replace(b".", b""), figures).items():
+            columns[name] = _integers(pd, digits)
+        return {n: columns[n] for n in names}
+
+    def frame(self, pd, columns, figures, index=None):
+        """A DataFrame of columns ({name: column}, in order): figures given as
+        Int64 in their smallest unit or as text (checked to be at their
+        field's scale, else ValueError), typed by `figures`; the others as
+        str, None for "" or NA."""
         check_figures(figures)
         typed = {}
         for name, values in columns.items():
-            values = pd.Series(values, dtype=object, index=index)
-            missing = values.isna() | (values == "")
+            values = pd.Series(values, index=index, dtype=None if _is_int(pd, values) else object)
             if name in self._scales:
-                typed[name] = self._figures(pd, name, values, missing, figures, check)
+                if not _is_int(pd, values):
+                    values = _scaled(pd, name, values, self._scales[name])
+                typed[name] = _figures(pd, values, self._scales[name], figures)
             else:
-                typed[name] = values.where(~missing, None)
+                typed[name] = values.where(~(values.isna() | (values == "")), None)
         frame = pd.DataFrame(typed, index=index)
         frame.attrs["kvpay_scales"] = {n: s for n, s in self._scales.items() if n in typed}
         return frame
 
-    def _figures(self, pd, name, values, missing, figures, check):
-        import numpy as np
 
-        present = values[~missing]
-        scale = self._scales[name]
-        if check:
-            _check_scale(name, present, scale)
-        if figures == "decimal":
-            out = pd.Series(None, index=values.index, dtype=object)
-            out[~missing] = list(map(self._decimal, present))
-            return out
-        if figures == "float":
-            out = np.full(len(values), np.nan)
-            out[~missing.to_numpy()] = present.to_numpy(dtype=str).astype(np.float64)
-            return pd.Series(out, index=values.index)
-        digits = np.zeros(len(values), dtype=np.int64)
-        if len(present):
-            text = present.str.replace(".", "", regex=False) if scale else present
-            digits[~missing.to_numpy()] = text.to_numpy(dtype=str).astype(np.int64)
-        return pd.Series(pd.arrays.IntegerArray(digits, missing.to_numpy()), index=values.index)
+def _is_int(pd, values):
+    return pd.api.types.is_integer_dtype(getattr(values, "dtype", None))
 
 
-def _check_scale(name, present, scale):
-    """Raises ValueError unless every figure is a plain decimal with exactly
-    `scale` decimals, as the tool writes it."""
-    if scale:
-        points = present.str.find(".")
-        lengths = present.str.len()
-        wrong = (points != lengths - scale - 1)
-    else:
-        wrong = present.str.contains(".", regex=False)
-    wrong = wrong | ~present.str.fullmatch(r"-?[0-9]+(\.[0-9]+)?")
+def _integers(pd, digits):
+    """An Int64 array of text of digits (an object array of str), NA for ""."""
+    import numpy as np
+
+    missing = digits == ""
+    digits = digits.copy()
+    digits[missing] = "0"
+    return pd.arrays.IntegerArray(digits.astype(np.int64), missing)
+
+
+def _scaled(pd, name, text, scale):
+    """Int64 of figures written as text, each checked to be a plain
+    decimal with exactly `scale` decimals, as the tool writes it."""
+    missing = text.isna() | (text == "")
+    present = text[~missing]
+    pattern = r"-?[0-9]+\.[0-9]{%d}" % scale if scale else r"-?[0-9]+"
+    wrong = ~present.str.fullmatch(pattern)
     if wrong.any():
         raise ValueError("%s: %r is not a decimal with %d decimals"
                          % (name, present[wrong].iloc[0], scale))
+    digits = text.where(~missing, "").str.replace(".", "", regex=False)
+    return pd.Series(_integers(pd, digits.to_numpy(dtype=object)), index=text.index)
+
+
+def _figures(pd, scaled, scale, figures):
+    """A column of figures by `figures`, from their Int64 in the smallest
+    unit."""
+    import numpy as np
+
+    if figures == "scaled":
+        return scaled.astype("Int64")
+    missing = scaled.isna().to_numpy()
+    units = scaled.to_numpy(dtype=np.int64, na_value=0)
+    if figures == "float":
+        return pd.Series(np.where(missing, np.nan, units / 10.0 ** scale), index=scaled.index)
+    # One Decimal for each distinct figure: they are immutable, and many
+    # repeat (factors, constants).
+    codes, distinct = pd.factorize(units)
+    decimals = np.empty(len(distinct) + 1, dtype=object)
+    decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
+    decimals[-1] = None
+    codes[missing] = -1
+    return pd.Series(decimals[codes], index=scaled.index)
+
+
+# Room for every digit of the widest field, so that nothing is rounded.
+_CONTEXT = decimal.Context(prec=40, traps=[decimal.InvalidOperation])
