@@ -9,8 +9,9 @@ all on every core, in one run.
 The claims come from the tool's generator (tests/tools/gen_claims.py, the
 same seed each time); the frame is read with pandas (dtype=str) and the
 dicts with csv.DictReader before anything is timed. price_frame is also
-timed by its stages: the frame's CSV text, the formats library's pricing
-of it, and reading the priced CSV into typed columns. Each figure is one
+timed by its stages: the tool's text of each value, the formats library's
+pricing of the frame's CSV text into records, and reading the records into
+typed columns. Each figure is one
 run: on a machine others load, compare the ratios of one run.
 """
 
@@ -25,7 +26,7 @@ import time
 import pandas as pd
 
 import kvpay
-from kvpay import _frame, _many
+from kvpay import _frame
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, os.pardir, "tests", "tools", "gen_claims.py")
@@ -41,17 +42,13 @@ def timed(work):
 def stages(frame):
     """Seconds of each stage of price_frame(frame, figures="scaled")."""
     pricer = kvpay._frame_pricer
-    chosen = pricer.row_columns(None, None)
     took = {}
-    took["the frame's CSV text"], text = timed(
+    took["the frame's text (tool's text of each value)"], text = timed(
         lambda: pricer._claims_text(pd, frame, None, _frame.RowErrors()))
-    took["pricing it (formats library)"], (_, data) = timed(
-        lambda: _many.price_buffer(kvpay._formats_lib, text, 0))
-
-    def typed():
-        names = [n for n, _ in chosen]
-        return kvpay._typing.frame(pd, kvpay._typing.read_csv(pd, data, names), "scaled")
-    took["the priced CSV to typed columns"], _ = timed(typed)
+    took["pricing it (CSV text, formats library)"], data = timed(
+        lambda: pricer._price(text, 0, _frame._RECORDS))
+    took["the priced records to typed columns"], _ = timed(
+        lambda: kvpay._typing.frame(pd, kvpay._typing.read_records(pd, data), "scaled"))
     return took
 
 

@@ -54,7 +54,7 @@ _OUTPUTS = tuple(f for f in FIELDS if f.direction != "input")
 _formats_lib = _library.load_formats()
 _pricer = _many.Pricer(_formats_lib, _INPUTS, _OUTPUTS, RETURN_CODES,
                        sum(RECORD_SIZES[r] for r in ("claim", "provider", "wage_index")))
-_typing = _priced.Typing(_OUTPUTS)
+_typing = _priced.Typing(_OUTPUTS, RETURN_CODES, RECORD_SIZES["result"], RECORD_SIZES["payment"])
 _frame_pricer = _frame.FramePricer(_formats_lib, _INPUTS, _typing)
 
 
@@ -193,6 +193,5 @@ def read_priced(path, *, figures="decimal", output_format=None):
     """A priced file, as `kvpay price` writes it (CSV, JSON Lines or
     records; by default from the name), as a pandas DataFrame with the
     dtypes of price_frame() for figures. Kept columns are text."""
-    return _read.read_priced(_frame.pandas(), _typing, path, figures, output_format, _OUTPUTS,
-                             RETURN_CODES, RECORD_SIZES,
+    return _read.read_priced(_frame.pandas(), _typing, path, figures, output_format,
                              [name for name, _ in _frame_pricer.row_columns(None, None)])

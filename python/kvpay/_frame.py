@@ -8,14 +8,15 @@ pandas is imported only when a frame is priced or read, so that the rest of
 the module works in an interpreter without it.
 """
 
-import csv
 import ctypes
 import datetime
 import decimal
+import io
 
-from . import _encode, _many
+from . import _encode, _many, _priced
 
 _ID = "id"
+_CSV, _RECORDS = 0, 2  # kvpay_formats_format
 # Room for the digits of any float, so that rounding one is exact.
 _FLOAT_CONTEXT = decimal.Context(prec=400, traps=[decimal.InvalidOperation])
 
@@ -145,6 +146,24 @@ def column_text(pd, field, column, decimals, errors):
     return _object_text(field, values, missing, errors)
 
 
+def _csv_text(text):
+    """The CSV text (bytes) of a frame of str. A column that holds a comma,
+    a quote or a line break has those fields quoted; a frame of one column
+    has every field quoted, so that no row is an empty line, which a reader
+    skips (and one of no columns gets an empty id)."""
+    if len(text.columns) == 0:
+        text = text.assign(id="")
+    columns = [text[c].to_numpy(dtype=object).tolist() for c in text.columns]
+    for n, values in enumerate(columns):
+        if len(columns) == 1:
+            columns[n] = ['"%s"' % v.replace('"', '""') for v in values]
+        elif any(c in "".join(values) for c in ',"\r\n'):
+            columns[n] = list(map(_many.quoted, values))
+    rows = "\n".join(map(",".join, zip(*columns)))
+    return ("%s\n%s\n" % (",".join(text.columns), rows) if rows else
+            ",".join(text.columns) + "\n").encode("utf-8", "surrogatepass")
+
+
 class FramePricer:
     """DataFrames of claims priced through the formats library lib."""
 
@@ -179,7 +198,7 @@ class FramePricer:
                 for line in text.splitlines()]
 
     def _claims_text(self, pd, frame, floats, errors):
-        """The CSV text (bytes) of the frame's claims."""
+        """The frame's claims as a frame of the tool's text for each value."""
         names = [str(c) for c in frame.columns]
         unknown = [n for n in names if n != _ID and n not in self._inputs]
         repeated = sorted({n for n in names if names.count(n) > 1})
@@ -193,34 +212,57 @@ class FramePricer:
         for name, (_, column) in zip(names, frame.items()):
             text[name] = column_text(pd, self._inputs.get(name), column, decimals.get(name),
                                      errors)
-        # Every field quoted: a quoted field is read as the same value, and
-        # the CSV writer leaves a lone CR unquoted.
-        out = pd.DataFrame(text, columns=names).to_csv(index=False, quoting=csv.QUOTE_ALL,
-                                                        lineterminator="\n")
-        return out.encode("utf-8", "surrogatepass")
+        return pd.DataFrame(text, columns=names, index=pd.RangeIndex(len(frame)))
+
+    def _price(self, text, jobs, output_format):
+        """The formats library's output for a frame of claims' text."""
+        status, data = _many.price_buffer(self._lib, _csv_text(text), jobs, output_format)
+        if status not in (0, 1):
+            raise ValueError("price_frame: %s" % data.decode("utf-8", "replace"))
+        return data
+
+    def _unread(self, pd, text, unread, jobs):
+        """The error of each row of text at the positions unread (rows the
+        tool could not read), in the tool's words."""
+        data = self._price(text.iloc[unread], jobs, _CSV)
+        return pd.read_csv(io.BytesIO(data), dtype=str, usecols=["error"], keep_default_na=False,
+                           na_filter=False, encoding="utf-8",
+                           encoding_errors="surrogateescape")["error"].to_numpy()
 
     def price(self, frame, keep, columns, figures, jobs, floats):
         pd = pandas()
+        import numpy as np
+
         if not isinstance(frame, pd.DataFrame):
             raise TypeError("price_frame: expected a pandas DataFrame, not %s"
                             % type(frame).__name__)
+        _priced.check_figures(figures)
         chosen = self.row_columns(keep, columns)
+        jobs = 0 if jobs is None else jobs
         errors = RowErrors()
         text = self._claims_text(pd, frame, floats, errors)
-        status, data = _many.price_buffer(self._lib, text, 0 if jobs is None else jobs)
-        if status not in (0, 1):
-            raise ValueError("price_frame: %s" % data.decode("utf-8", "replace"))
-        outputs = self._typing.read_csv(pd, data, [n for n, claim in chosen if claim is None])
-        if any(len(values) != len(frame) for values in outputs.values()):
+        # The figures come back as records, whose fixed fields are read as
+        # arrays; the few rows that could not be read, priced again as CSV,
+        # say why.
+        priced = self._typing.read_records(pd, self._price(text, jobs, _RECORDS))
+        if len(priced["return_code"]) != len(frame):
             raise RuntimeError("kvpay: priced rows are not one for each claim")
+        ids = text[_ID].to_numpy(dtype=object) if _ID in text else [None] * len(frame)
+        error = np.full(len(frame), None, dtype=object)
+        unread = np.flatnonzero(pd.isna(priced["return_code"]))
+        if len(unread):
+            error[unread] = self._unread(pd, text, unread, jobs)
+        outputs = dict(id=ids, return_code=priced.pop("return_code"),
+                       outcome=priced.pop("outcome"), error=error, **priced)
         for position, message in errors.items():
             # A value the tool never saw: its row holds the error alone.
             for name, values in outputs.items():
                 if name == "error":
                     values[position] = message
                 elif name != _ID:
-                    values[position] = pd.NA if isinstance(values, pd.arrays.IntegerArray) else ""
-        typed = self._typing.frame(pd, outputs, figures, index=frame.index)
+                    values[position] = pd.NA if isinstance(values, pd.arrays.IntegerArray) else None
+        typed = self._typing.frame(pd, {n: outputs[n] for n, claim in chosen if claim is None},
+                                   figures, index=frame.index)
         for place, (name, claim) in enumerate(chosen):
             if claim is not None:
                 kept = frame[claim] if claim in frame.columns else pd.Series(

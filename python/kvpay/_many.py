@@ -43,12 +43,13 @@ class Claims:
             line = None
         if line is None or line.count(",") != self._commas or '"' in line or "\n" in line \
                 or "\r" in line:
-            line = ",".join(_quoted(_encode.value_text(f, fields.get(f.column)))
+            line = ",".join(quoted(_encode.value_text(f, fields.get(f.column)))
                             for f in self._inputs)
         return ident, line
 
 
-def _quoted(text):
+def quoted(text):
+    """text as a CSV field: quoted when it needs to be."""
     if any(c in text for c in ',"\r\n'):
         return '"' + text.replace('"', '""') + '"'
     return text
@@ -104,15 +105,16 @@ class Results:
         return out
 
 
-def price_buffer(lib, text, jobs):
+def price_buffer(lib, text, jobs, output_format=_CSV):
     """(status, output bytes) of the formats library for CSV input text
-    (bytes), priced on jobs threads (0: one per core); ctypes leaves the
-    interpreter lock free meanwhile. Status 0: every row priced, 1: some rows
+    (bytes), priced on jobs threads (0: one per core) into output_format
+    (a kvpay_formats_format); ctypes leaves the interpreter lock free
+    meanwhile. Status 0: every row priced, 1: some rows
     could not be read, 2: the input cannot be used (the output is the
     reason). Raises MemoryError when memory ran out."""
     out = ctypes.c_void_p()
     size = ctypes.c_size_t()
-    status = lib.kvpay_formats_price_buffer(text, len(text), _CSV, _CSV, jobs,
+    status = lib.kvpay_formats_price_buffer(text, len(text), _CSV, output_format, jobs,
                                             ctypes.byref(out), ctypes.byref(size))
     try:
         data = ctypes.string_at(out, size.value) if out.value else b""

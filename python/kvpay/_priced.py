@@ -15,7 +15,6 @@ row has no value. Nothing passes through binary floating point but the
 """
 
 import decimal
-import io
 
 FIGURES = ("decimal", "scaled", "float")
 
@@ -28,32 +27,58 @@ def check_figures(figures):
 class Typing:
     """The dtypes of the columns of priced rows."""
 
-    def __init__(self, outputs):
-        self._scales = {f.column: f.decimals for f in outputs
-                        if f.kind in ("digits", "signed_digits")}
+    def __init__(self, outputs, return_codes, result_size, payment_size):
+        self._outputs = outputs
+        self._outcomes = {code: rc.outcome for code, rc in return_codes.items()}
+        self._result_size = result_size
+        self._line = result_size + payment_size + 1  # with its LF
+        self._scales = {f.column: f.decimals for f in outputs if f.kind != "text"}
+        if any(f.kind not in ("text", "digits") for f in outputs):
+            raise RuntimeError("kvpay: an output field of a kind this module cannot read")
 
-    def read_csv(self, pd, data, names):
-        """{name: column} of the CSV text data (bytes) that the formats library
-        wrote, for the columns names: figures as Int64 in their smallest
-        unit, the others as str ("" where empty)."""
-        figures = [n for n in names if n in self._scales]
-        text = [n for n in names if n not in self._scales]
+    def read_records(self, pd, data, name="<priced>"):
+        """{name: column} of priced records as the formats library writes
+        them (ResultRecord, PaymentRecord, LF a row), read as arrays: return
+        code, outcome, then each output field, figures as Int64 in their
+        smallest unit, text as str; a field left blank is NA, and a row
+        that could not be read (no return code) is NA throughout. Raises
+        ValueError for a line of another length or a figure of non-digits."""
+        import numpy as np
 
-        def read(data, columns):
-            if not columns:
-                return {}
-            read = pd.read_csv(io.BytesIO(data), usecols=columns, dtype=str,
-                               keep_default_na=False, na_filter=False, encoding="utf-8",
-                               encoding_errors="surrogateescape")
-            return {n: read[n].to_numpy() for n in columns}
-
-        columns = read(data, text)
-        # Each figure is written with exactly its field's decimals, and no
-        # figure column holds anything but digits, a sign and the point:
-        # without the points they are the figures in their smallest unit.
-        for name, digits in read(data.replace(b".", b""), figures).items():
-            columns[name] = _integers(pd, digits)
-        return {n: columns[n] for n in names}
+        width = self._line
+        rows = np.frombuffer(data, dtype=np.uint8)
+        if rows.size % width or (rows.size and (rows[width - 1::width] != 10).any()):
+            raise ValueError("kvpay: %s: lines are not the %d bytes of priced records"
+                             % (name, width - 1))
+        rows = rows.reshape(-1, width)
+        columns = {}
+        for f in self._outputs:
+            start = f.offset + (self._result_size if f.record == "payment" else 0)
+            cells = rows[:, start:start + f.width]
+            blank = (cells == 32).all(axis=1)
+            if f.kind == "text":
+                columns[f.column] = _texts(pd, cells, blank)
+                continue
+            units = np.zeros(len(rows), dtype=np.int64)
+            wrong = np.zeros(len(rows), dtype=bool)
+            for place in range(start, start + f.width):
+                digit = rows[:, place] - np.uint8(48)  # a byte below '0' wraps above 9
+                wrong |= digit > 9
+                units = units * 10 + digit
+            wrong &= ~blank
+            if wrong.any():
+                raise ValueError("kvpay: %s: %s holds %r, not digits" % (
+                    name, f.column, cells[wrong.argmax()].tobytes().decode("latin-1")))
+            columns[f.column] = pd.arrays.IntegerArray(np.where(blank, 0, units), blank)
+        codes = columns.pop("return_code")
+        found, distinct = pd.factorize(codes)
+        outcome = np.array([self._outcomes.get(c, "unknown return code") for c in distinct]
+                           + [None], dtype=object)
+        columns = dict(return_code=codes, outcome=outcome[found], **columns)
+        unread = pd.isna(codes)
+        for values in columns.values():
+            values[unread] = None if values.dtype == object else pd.NA
+        return columns
 
     def frame(self, pd, columns, figures, index=None):
         """A DataFrame of columns ({name: column}, in order): figures given as
@@ -73,6 +98,18 @@ class Typing:
         frame = pd.DataFrame(typed, index=index)
         frame.attrs["kvpay_scales"] = {n: s for n, s in self._scales.items() if n in typed}
         return frame
+
+
+def _texts(pd, cells, blank):
+    """The text of fixed-width cells (a 2-D array of bytes) as an object
+    array of str, None where blank; decoded once for each distinct text."""
+    import numpy as np
+
+    raw = np.ascontiguousarray(cells).view("S%d" % cells.shape[1]).ravel()
+    found, distinct = pd.factorize(raw.astype(object))
+    texts = np.array([t.decode("latin-1") for t in distinct] + [None], dtype=object)
+    found[blank] = -1
+    return texts[found]
 
 
 def _is_int(pd, values):

@@ -1,11 +1,8 @@
 """Priced files (CSV, JSON Lines or records, as `kvpay price` writes them)
 read into a pandas DataFrame with the dtypes of price_frame()."""
 
-import decimal
 import json
 import os
-
-from . import _decode
 
 _EXTENSIONS = {".csv": "csv", ".tsv": "csv", ".jsonl": "jsonl", ".ndjson": "jsonl",
                ".dat": "records"}
@@ -74,31 +71,7 @@ def _jsonl_columns(path, ranks):
     return {n: [r.get(n) for r in rows] for n in names}
 
 
-def _text(value):
-    return format(value, "f") if isinstance(value, decimal.Decimal) else value
-
-
-def _records_columns(path, outputs, return_codes, sizes):
-    width = sizes["result"] + sizes["payment"]
-    names = ["return_code", "outcome"] + [f.column for f in outputs if f.column != "return_code"]
-    columns = {n: [] for n in names}
-    with open(path, "rb") as f:
-        for number, line in enumerate(f, 1):
-            line = line.rstrip(b"\n").rstrip(b"\r")
-            if len(line) != width:
-                raise ValueError("kvpay: %s:%d: %d bytes, not the %d of a priced record"
-                                 % (os.fsdecode(path), number, len(line), width))
-            row = {}
-            if line[:2].strip():  # a row that could not be read has no return code
-                row = _decode.decode({"result": line[:sizes["result"]],
-                                      "payment": line[sizes["result"]:]}, outputs, return_codes)
-            for name in names:
-                columns[name].append(_text(row.get(name)))
-    return columns
-
-
-def read_priced(pd, typing, path, figures, output_format, outputs, return_codes, sizes,
-                default_columns):
+def read_priced(pd, typing, path, figures, output_format, default_columns):
     fmt = _format_of(path, output_format)
     if fmt == "csv":
         tab = os.fsdecode(path).lower().endswith(".tsv")
@@ -109,5 +82,7 @@ def read_priced(pd, typing, path, figures, output_format, outputs, return_codes,
     elif fmt == "jsonl":
         columns = _jsonl_columns(path, {n: place for place, n in enumerate(default_columns)})
     else:
-        columns = _records_columns(path, outputs, return_codes, sizes)
+        with open(path, "rb") as f:
+            data = f.read().replace(b"\r\n", b"\n")
+        columns = typing.read_records(pd, data, os.fsdecode(path))
     return typing.frame(pd, columns, figures)

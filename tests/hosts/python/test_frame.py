@@ -237,6 +237,23 @@ class Values(unittest.TestCase):
         self.assertTrue(out[list(FIGURES)].isna().all().all())
         self.assertTrue(out["error"].isna().all())
 
+    def test_a_frame_of_one_column_or_none_gives_a_row_for_each_row(self):
+        # A row of one empty field, or of none, is an empty line in CSV.
+        empty = kvpay.price({})
+        for frame in (pd.DataFrame({"age": [None, "", "  "]}), pd.DataFrame(index=range(3)),
+                      pd.DataFrame({"id": ["", "a", None]})):
+            with self.subTest(columns=list(frame.columns)):
+                out = kvpay.price_frame(frame)
+                self.assertEqual(len(out), 3)
+                self.assertEqual(list(out["return_code"]), [empty["return_code"]] * 3)
+
+    def test_text_that_needs_quotes_is_the_claims_own(self):
+        frame = self.text.iloc[:4].assign(id=['a,b', 'say "x"', "line\nbreak", "cr\rhere"])
+        out = kvpay.price_frame(frame)
+        self.assertEqual(list(out["id"]), list(frame["id"]))
+        pd.testing.assert_frame_equal(out.drop(columns="id"),
+                                      self.expected.iloc[:4].drop(columns="id"))
+
     def test_the_output_keeps_the_frames_index_and_order(self):
         frame = self.text.set_axis(range(100, 100 + len(self.text))[::-1])
         out = kvpay.price_frame(frame)
