@@ -54,15 +54,17 @@ class Typing:
         columns = {}
         for f in self._outputs:
             start = f.offset + (self._result_size if f.record == "payment" else 0)
-            cells = rows[:, start:start + f.width]
+            # A copy of the field's bytes alone, so that each pass below
+            # reads the rows' bytes of one field, not of whole records.
+            cells = np.ascontiguousarray(rows[:, start:start + f.width])
             blank = (cells == 32).all(axis=1)
             if f.kind == "text":
                 columns[f.column] = _texts(pd, cells, blank)
                 continue
             units = np.zeros(len(rows), dtype=np.int64)
             wrong = np.zeros(len(rows), dtype=bool)
-            for place in range(start, start + f.width):
-                digit = rows[:, place] - np.uint8(48)  # a byte below '0' wraps above 9
+            for place in range(f.width):
+                digit = cells[:, place] - np.uint8(48)  # a byte below '0' wraps above 9
                 wrong |= digit > 9
                 units = units * 10 + digit
             wrong &= ~blank
@@ -105,7 +107,7 @@ def _texts(pd, cells, blank):
     array of str, None where blank; decoded once for each distinct text."""
     import numpy as np
 
-    raw = np.ascontiguousarray(cells).view("S%d" % cells.shape[1]).ravel()
+    raw = cells.view("S%d" % cells.shape[1]).ravel()
     found, distinct = pd.factorize(raw.astype(object))
     texts = np.array([t.decode("latin-1") for t in distinct] + [None], dtype=object)
     found[blank] = -1
