@@ -154,12 +154,17 @@ def _csv_text(text):
     if len(text.columns) == 0:
         text = text.assign(id="")
     columns = [text[c].to_numpy(dtype=object).tolist() for c in text.columns]
-    for n, values in enumerate(columns):
-        if len(columns) == 1:
-            columns[n] = ['"%s"' % v.replace('"', '""') for v in values]
-        elif any(c in "".join(values) for c in ',"\r\n'):
-            columns[n] = list(map(_many.quoted, values))
+    if len(columns) == 1:
+        columns[0] = ['"%s"' % v.replace('"', '""') for v in columns[0]]
     rows = "\n".join(map(",".join, zip(*columns)))
+    # The common case, every field plain, is told from the whole text at once.
+    plain = rows.count(",") == len(text) * (len(columns) - 1) and \
+        rows.count("\n") == max(len(text) - 1, 0) and '"' not in rows and "\r" not in rows
+    if len(columns) > 1 and not plain:
+        for n, values in enumerate(columns):
+            if any(c in "".join(values) for c in ',"\r\n'):
+                columns[n] = list(map(_many.quoted, values))
+        rows = "\n".join(map(",".join, zip(*columns)))
     return ("%s\n%s\n" % (",".join(text.columns), rows) if rows else
             ",".join(text.columns) + "\n").encode("utf-8", "surrogatepass")
 
