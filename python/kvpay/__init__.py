@@ -117,8 +117,8 @@ _FORMATS = {None: -1, "csv": 0, "jsonl": 1, "records": 2}
 def price_many(claims, jobs=0):
     """Prices an iterable of claims, each as price() takes it, and returns
     the list of what price() returns for each, in order. The formats library
-    converts and prices them on jobs threads (0: one per core) without the
-    interpreter lock.
+    converts and prices them on jobs threads (0 or None: one per core; at
+    most 1024) without the interpreter lock.
 
     Raises what price() raises for the first claim that cannot be priced,
     its message beginning with the claim's position from 0: "claim 3:
@@ -137,6 +137,7 @@ def price_file(path, output, input_format=None, output_format=None, jobs=0):
     Raises FileNotFoundError for a missing input, ValueError for an unknown
     format, and OSError when the tool could not price the file (its reason on
     standard error)."""
+    jobs = _many.threads(jobs)
     formats = []
     for name, value in (("input_format", input_format), ("output_format", output_format)):
         if value not in _FORMATS:

@@ -243,7 +243,7 @@ class FramePricer:
                             % type(frame).__name__)
         _priced.check_figures(figures)
         chosen = self.row_columns(keep, columns)
-        jobs = 0 if jobs is None else jobs
+        jobs = _many.threads(jobs)
         errors = RowErrors()
         text = self._claims_text(pd, frame, floats, errors)
         # The figures come back as records, whose fixed fields are read as

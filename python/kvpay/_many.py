@@ -105,6 +105,25 @@ class Results:
         return out
 
 
+MAX_JOBS = 1024  # as the tool's --jobs
+
+
+def threads(jobs):
+    """jobs as the formats library takes it: 0 for 0 or None (one thread
+    per core); TypeError or ValueError for anything but those or a whole
+    number from 1 to MAX_JOBS (a negative one would otherwise reach the
+    library as an enormous unsigned one)."""
+    if jobs is None or (type(jobs) is int and jobs == 0):
+        return 0
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError("jobs: expected 0 or None (one thread per core) or a number of threads "
+                        "from 1 to %d, not %s" % (MAX_JOBS, type(jobs).__name__))
+    if not 1 <= jobs <= MAX_JOBS:
+        raise ValueError("jobs: expected 0 or None (one thread per core) or a number of threads "
+                         "from 1 to %d, not %d" % (MAX_JOBS, jobs))
+    return jobs
+
+
 def price_buffer(lib, text, jobs, output_format=_CSV):
     """(status, output bytes) of the formats library for CSV input text
     (bytes), priced on jobs threads (0: one per core) into output_format
@@ -183,6 +202,7 @@ class Pricer:
     def many(self, claims, jobs):
         """What price() returns for each claim, in order; an error names the
         claim's position."""
+        jobs = threads(jobs)
         out = []
 
         def read_back(ids, future):
