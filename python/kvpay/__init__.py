@@ -29,7 +29,8 @@ from ._layout import Field, ReturnCode
 from ._library import LibraryError
 
 __version__ = _build.VERSION
-__all__ = ["price", "price_many", "price_file", "price_frame", "read_priced", "call", "encode", "decode", "outcome", "calc_version", "FIELDS",
+__all__ = ["price", "price_many", "price_file", "price_frame", "read_priced", "call", "encode",
+           "decode", "outcome", "calc_version", "FIELDS",
            "RETURN_CODES", "RECORD_SIZES", "LIBRARY_PATH", "Field", "ReturnCode", "LibraryError"]
 
 _lib = _library.load()

@@ -5,9 +5,8 @@ dtype of values; floats refused unless rounded; NA in, NA out.
 Skipped where this Python has no pandas, unless KVPAY_PANDAS_REQUIRED is
 set (the run CTest makes with the Python that has it)."""
 import csv
-import datetime
-import decimal
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -133,6 +132,51 @@ class AgreesWithTheTool(unittest.TestCase):
                         expected[priced["error"].notna()] = None
                     pd.testing.assert_frame_equal(frame, expected)
 
+    def test_read_priced_reads_json_lines_of_chosen_columns_as_their_csv(self):
+        # No row of the last has both error and outcome: JSON Lines leaves
+        # their order open, and the frame has them in the default order.
+        for options, same_order in (([], True),
+                                    (["--keep", "age", "--columns", "total_payment,id,return_code"],
+                                     True),
+                                    (["--columns", "error,outcome,calc_version"], False)):
+            frames = []
+            for extension in ("csv", "jsonl"):
+                output = os.path.join(self.folder.name, "chosen." + extension)
+                run_tool(*options, generated_claims(self.folder.name, rows=300), "-o", output)
+                frames.append(kvpay.read_priced(output))
+            csv_frame, jsonl_frame = frames
+            with self.subTest(options=options):
+                if not same_order:
+                    self.assertEqual(list(jsonl_frame.columns),
+                                     ["outcome", "error", "calc_version"])
+                    jsonl_frame = jsonl_frame[list(csv_frame.columns)]
+                pd.testing.assert_frame_equal(jsonl_frame, csv_frame)
+
+    def test_read_priced_refuses_figures_the_tool_does_not_write(self):
+        output = os.path.join(self.folder.name, "priced.csv")
+        run_tool(EXAMPLES_CSV, "-o", output)
+        with open(output) as f:
+            text = f.read()
+        for wrong in ("708.1", "708.160", "70816", "7O8.16", "+708.16"):
+            with self.subTest(wrong=wrong):
+                with open(output, "w") as f:
+                    f.write(text.replace(",708.16,", ",%s," % wrong, 1))
+                with self.assertRaisesRegex(ValueError, "^total_payment: '%s' is not a decimal "
+                                            "with 2 decimals" % re.escape(wrong)):
+                    kvpay.read_priced(output)
+        records = os.path.join(self.folder.name, "priced.dat")
+        run_tool(EXAMPLES_CSV, "-o", records)
+        with open(records, "rb") as f:
+            lines = f.read().split(b"\n")
+        not_digits = lines[0][:62] + b"00007O816" + lines[0][71:]
+        for name, data in (("a digit that is no digit", not_digits),
+                           ("a line cut short", lines[0][:-1])):
+            with self.subTest(name):
+                with open(records, "wb") as f:
+                    f.write(b"\n".join([data] + lines[1:]))
+                with self.assertRaisesRegex(ValueError, "^kvpay: .*priced.dat: "):
+                    kvpay.read_priced(records)
+
     def test_read_priced_keeps_kept_columns_as_text(self):
         output = os.path.join(self.folder.name, "kept.jsonl")
         run_tool("--keep", "age,charges", EXAMPLES_CSV, "-o", output)
@@ -147,7 +191,8 @@ class Figures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         claims = read_text(EXAMPLES_CSV)
-        cls.priced = {f: kvpay.price_frame(claims, figures=f) for f in ("decimal", "scaled", "float")}
+        cls.priced = {f: kvpay.price_frame(claims, figures=f)
+                      for f in ("decimal", "scaled", "float")}
 
     def test_every_mode_has_the_same_figures_and_the_same_na(self):
         decimal_figures = self.priced["decimal"]
@@ -156,7 +201,8 @@ class Figures(unittest.TestCase):
             frame = self.priced[mode]
             for column, scale in FIGURES.items():
                 with self.subTest(mode=mode, column=column):
-                    self.assertEqual(frame[column].dtype, "Int64" if mode == "scaled" else "float64")
+                    self.assertEqual(frame[column].dtype,
+                                     "Int64" if mode == "scaled" else "float64")
                     pd.testing.assert_series_equal(frame[column].isna(),
                                                    decimal_figures[column].isna())
                     present = decimal_figures[column].notna()
@@ -281,7 +327,8 @@ class Refused(unittest.TestCase):
 
     def test_a_float_column_is_refused_saying_how_to_round_it(self):
         frame = self.text.assign(charges=[0.0, 1.5, 2.675, np.nan, 4.0, 5.25])
-        with self.assertRaisesRegex(TypeError, r"charges: a float column .*floats=\{'charges': N\}"):
+        with self.assertRaisesRegex(TypeError,
+                                    r"charges: a float column .*floats=\{'charges': N\}"):
             kvpay.price_frame(frame)
 
     def test_floats_rounded_as_asked_give_what_the_rounded_text_gives(self):

@@ -16,6 +16,8 @@ except ImportError:
 # A negative number would reach the library as an enormous unsigned one.
 REFUSED = [(1025, ValueError), (-1, ValueError), (2 ** 64, ValueError), (1.5, TypeError),
            ("4", TypeError), (True, TypeError)]
+MESSAGE = (r"^jobs: expected 0 or None \(one thread per core\) or a number of threads "
+           r"from 1 to 1024, not ")
 
 
 class Jobs(unittest.TestCase):
@@ -34,7 +36,7 @@ class Jobs(unittest.TestCase):
         for name, call in self.calls():
             for jobs, error in REFUSED:
                 with self.subTest(call=name, jobs=jobs):
-                    with self.assertRaisesRegex(error, r"^jobs: .*0 or None \(one thread per core\).* from 1 to 1024"):
+                    with self.assertRaisesRegex(error, MESSAGE):
                         call(jobs)
 
     def test_the_range_is_taken(self):
