@@ -1,5 +1,6 @@
-"""Priced rows as a pandas DataFrame: text columns, as the tool writes them,
-become columns of the dtypes price_frame() and read_priced() promise.
+"""Priced rows as a pandas DataFrame of the dtypes price_frame() and
+read_priced() promise: from priced records, whose fixed fields are read as
+arrays, or from columns of the text the tool writes.
 
 Figures (the digit fields of the output) come out by `figures`:
 
