@@ -98,10 +98,12 @@ class AgreesWithTheTool(unittest.TestCase):
         self.assertTrue({"00", "02"} < codes and any(r["error"] for r in expected))
 
     def test_kept_and_chosen_columns_as_the_tool_chooses_them(self):
+        # Names as one comma-separated str or as a list.
         for keep, columns in (("age,area_index", "return_code,total_payment,id"),
-                              ("all", None), (None, "error,outcome")):
+                              ("all", None), (None, ["error", "outcome"]),
+                              (["charges", "blend_indicator"], "id,blend_indicator")):
             options = [o for name, v in (("--keep", keep), ("--columns", columns)) if v
-                       for o in (name, v)]
+                       for o in (name, v if isinstance(v, str) else ",".join(v))]
             with self.subTest(keep=keep, columns=columns):
                 self.assert_as_tool(EXAMPLES_CSV, *options, keep=keep, columns=columns)
 
