@@ -3,6 +3,11 @@
  * claim columns as keys, as one row of a JSON Lines input, gives the row
  * that `kvpay price` writes for it, or the document of `kvpay explain
  * --json`. A row that cannot be read gives {"id": ..., "error": ...}.
+ *
+ * An object of the plain form nearly every claim has is read from the
+ * jsonb directly (json_claim.h), and its priced row built as jsonb; any
+ * other object goes as its text to the tool's JSON reader, whose messages
+ * word every problem of form, and the answer's text becomes the jsonb.
  */
 #include "postgres.h"
 
@@ -11,35 +16,118 @@
 #include "utils/jsonb.h"
 
 #include "glue.h"
+#include "json_claim.h"
 
+/* What a call keeps: room for the values of a claim and its figures, and
+ * for the text of an answer, as large as the largest so far, so that an
+ * answer is written once, not again into room enough for it. */
+typedef struct JsonState {
+  kvpay_pg_value *values;
+  kvpay_pg_priced priced;
+  char *text;
+  size_t text_room; /* the bytes at text, less one for a terminating zero */
+} JsonState;
+
+enum { FIRST_TEXT_ROOM = 16384 };
+
+static JsonState *json_state(FunctionCallInfo fcinfo) {
+  JsonState *s = fcinfo->flinfo->fn_extra;
+  if (s != NULL) return s;
+  s = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(JsonState));
+  s->values =
+      MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, sizeof(kvpay_pg_value) * kvpay_pg_input_count());
+  s->priced.start =
+      MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, sizeof(int) * kvpay_pg_output_count());
+  s->priced.len =
+      MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, sizeof(int) * kvpay_pg_output_count());
+  s->priced.figures = MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, kvpay_pg_figures_room());
+  s->text_room = FIRST_TEXT_ROOM;
+  s->text = MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, s->text_room + 1);
+  fcinfo->flinfo->fn_extra = s;
+  return s;
+}
+
+/* A JSON text written by the glue: from the object's text (a JsonWriter),
+ * or from the claim read from its jsonb (a ClaimWriter). */
 typedef int (*JsonWriter)(const char *json, size_t len, char *out, size_t room, size_t *needed);
+typedef int (*ClaimWriter)(const kvpay_pg_value *values, const kvpay_pg_text *id, char *out,
+                           size_t room, size_t *needed);
 
-static Datum run(FunctionCallInfo fcinfo, JsonWriter writer, const char *name) {
-  Jsonb *in = PG_GETARG_JSONB_P(0);
-  char *json = JsonbToCString(NULL, &in->root, VARSIZE(in));
-  size_t len = strlen(json);
-  size_t room = 8192, needed = 0;
-  char *out = palloc(room + 1);
+typedef struct Writing {
+  JsonWriter from_text;
+  const char *json;
+  size_t len;
+  ClaimWriter from_claim;
+  const JsonClaim *claim;
+} Writing;
 
-  if (writer(json, len, out, room, &needed) != 0)
+static int write_text(const Writing *w, char *out, size_t room, size_t *needed) {
+  if (w->from_claim != NULL)
+    return w->from_claim(w->claim->values, w->claim->has_id ? &w->claim->id : NULL, out, room,
+                         needed);
+  return w->from_text(w->json, w->len, out, room, needed);
+}
+
+/* The text w writes, as jsonb. */
+static Datum written_jsonb(FunctionCallInfo fcinfo, JsonState *s, const Writing *w,
+                           const char *name) {
+  size_t needed = 0;
+
+  if (write_text(w, s->text, s->text_room, &needed) != 0)
     ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("%s: out of memory", name)));
-  if (needed > room) {
+  if (needed > s->text_room) {
     /* Written again into room enough for it; the result is the same. */
-    pfree(out);
-    room = needed;
-    out = palloc(room + 1);
-    if (writer(json, len, out, room, &needed) != 0 || needed > room)
+    char *larger = MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, needed + 1);
+    pfree(s->text);
+    s->text = larger;
+    s->text_room = needed;
+    if (write_text(w, s->text, s->text_room, &needed) != 0 || needed > s->text_room)
       ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("%s: out of memory", name)));
   }
-  out[needed] = '\0';
-  pfree(json);
-  return DirectFunctionCall1(jsonb_in, CStringGetDatum(out));
+  s->text[needed] = '\0';
+  return DirectFunctionCall1(jsonb_in, CStringGetDatum(s->text));
+}
+
+/* The answer of the tool's JSON reader for the object's text. */
+static Datum from_text(FunctionCallInfo fcinfo, JsonState *s, Jsonb *in, JsonWriter writer,
+                       const char *name) {
+  Writing w = {0};
+  w.from_text = writer;
+  w.json = JsonbToCString(NULL, &in->root, VARSIZE(in));
+  w.len = strlen(w.json);
+  return written_jsonb(fcinfo, s, &w, name);
 }
 
 PG_FUNCTION_INFO_V1(kvpay_sql_price_json);
 Datum kvpay_sql_price_json(PG_FUNCTION_ARGS) {
-  return run(fcinfo, kvpay_pg_price_json, "kvpay.price_json");
+  Jsonb *in = PG_GETARG_JSONB_P(0);
+  JsonState *s = json_state(fcinfo);
+  JsonClaim claim;
+
+  claim.values = s->values;
+  if (json_claim_read(in, &claim)) {
+    Jsonb *row;
+    if (kvpay_pg_price(claim.values, &s->priced) != 0)
+      ereport(ERROR,
+              (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("kvpay.price_json: %s", s->priced.error)));
+    row = json_priced_row(&claim, &s->priced);
+    if (row != NULL) PG_RETURN_JSONB_P(row);
+  }
+  return from_text(fcinfo, s, in, kvpay_pg_price_json, "kvpay.price_json");
 }
 
 PG_FUNCTION_INFO_V1(kvpay_sql_explain);
-Datum kvpay_sql_explain(PG_FUNCTION_ARGS) { return run(fcinfo, kvpay_pg_explain, "kvpay.explain"); }
+Datum kvpay_sql_explain(PG_FUNCTION_ARGS) {
+  Jsonb *in = PG_GETARG_JSONB_P(0);
+  JsonState *s = json_state(fcinfo);
+  JsonClaim claim;
+
+  claim.values = s->values;
+  if (json_claim_read(in, &claim)) {
+    Writing w = {0};
+    w.from_claim = kvpay_pg_explain_values;
+    w.claim = &claim;
+    return written_jsonb(fcinfo, s, &w, "kvpay.explain");
+  }
+  return from_text(fcinfo, s, in, kvpay_pg_explain, "kvpay.explain");
+}
