@@ -123,20 +123,6 @@ static void push_string(JsonbParseState **state, const char *text, size_t len) {
   pushJsonbValue(state, WJB_VALUE, &v);
 }
 
-/* Figure i of the text at `text` as the numeric its text reads as. */
-static Numeric figure_numeric(size_t i, const char *text, int len) {
-  const int32 typmod = ((kvpay_pg_output_digits(i) << 16) | kvpay_pg_output_decimals(i)) + VARHDRSZ;
-  char room[NUMERIC_FIGURE_ROOM];
-  const int size = numeric_figure_write(room, text, len, typmod);
-  struct varlena *n;
-  if (size == 0) return DatumGetNumeric(numeric_figure_in(text, len, -1));
-  /* The stored form with the header a numeric built in memory has. */
-  n = palloc(size - VARHDRSZ_SHORT + VARHDRSZ);
-  SET_VARSIZE(n, size - VARHDRSZ_SHORT + VARHDRSZ);
-  memcpy(VARDATA(n), room + VARHDRSZ_SHORT, size - VARHDRSZ_SHORT);
-  return (Numeric)n;
-}
-
 Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
   JsonbParseState *state = NULL;
   JsonbValue v, *row;
@@ -169,7 +155,8 @@ Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
       continue;
     }
     v.type = jbvNumeric;
-    v.val.numeric = figure_numeric(i, text, priced->len[i]);
+    v.val.numeric =
+        DatumGetNumeric(numeric_figure_value(text, priced->len[i], numeric_figure_typmod(i)));
     pushJsonbValue(&state, WJB_VALUE, &v);
   }
   row = pushJsonbValue(&state, WJB_END_OBJECT, NULL);

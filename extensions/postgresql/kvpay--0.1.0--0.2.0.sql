@@ -33,3 +33,16 @@ CREATE FUNCTION kvpay.check(claim anyelement)
   LANGUAGE C STABLE PARALLEL SAFE ROWS 30;
 COMMENT ON FUNCTION kvpay.check(anyelement) IS
   'what in a row type''s columns keeps kvpay.price from reading its rows as claims';
+
+-- One figure of a priced claim, for queries that need no more: without
+-- the row of kvpay.priced. NULL where kvpay.price gives NULL.
+CREATE FUNCTION kvpay.total_payment(claim anyelement) RETURNS numeric
+  AS 'MODULE_PATHNAME', 'kvpay_sql_total_payment'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100;
+COMMENT ON FUNCTION kvpay.total_payment(anyelement) IS
+  'the total payment of a row priced as a claim, as (kvpay.price(claim)).total_payment';
+CREATE FUNCTION kvpay.return_code(claim anyelement) RETURNS text
+  AS 'MODULE_PATHNAME', 'kvpay_sql_return_code'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100;
+COMMENT ON FUNCTION kvpay.return_code(anyelement) IS
+  'the return code of a row priced as a claim, as (kvpay.price(claim)).return_code';
