@@ -46,3 +46,12 @@ CREATE FUNCTION kvpay.return_code(claim anyelement) RETURNS text
   LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100;
 COMMENT ON FUNCTION kvpay.return_code(anyelement) IS
   'the return code of a row priced as a claim, as (kvpay.price(claim)).return_code';
+
+-- A batch of claims in one call, for an application that sends them as
+-- one parameter: the row of kvpay.price_json for each element of an
+-- array, in its order.
+CREATE FUNCTION kvpay.price_json_array(claims jsonb) RETURNS SETOF jsonb
+  AS 'MODULE_PATHNAME', 'kvpay_sql_price_json_array'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100 ROWS 100;
+COMMENT ON FUNCTION kvpay.price_json_array(jsonb) IS
+  'prices each claim of a JSON array as kvpay.price_json does, in the array''s order';

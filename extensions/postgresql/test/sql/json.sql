@@ -49,6 +49,24 @@ SELECT n, coalesce(kvpay.explain(claim) -> 'result', kvpay.explain(claim)) = kvp
        jsonb_array_length(kvpay.explain(claim) -> 'steps') AS steps
   FROM json_forms ORDER BY n;
 
+-- price_json_array: a batch of claims in one array gives, element for
+-- element and in its order, price_json's row (the example claims, then
+-- the objects above, of every form).
+CREATE TABLE json_batch AS
+  SELECT row_number() OVER (ORDER BY k) AS k, claim
+    FROM (SELECT n AS k, line AS claim FROM json_lines
+          UNION ALL SELECT 1000 + n, claim FROM json_forms) c;
+SELECT count(*) AS elements,
+       count(*) FILTER (WHERE NOT record_image_eq(ROW(a.row), ROW(kvpay.price_json(b.claim))))
+         AS differ_from_price_json
+  FROM kvpay.price_json_array((SELECT jsonb_agg(claim ORDER BY k) FROM json_batch))
+         WITH ORDINALITY AS a (row, k)
+  FULL JOIN json_batch b USING (k);
+SELECT count(*) AS elements FROM kvpay.price_json_array('[]');
+SELECT kvpay.price_json_array('[null, 1, {"id": "batch-1", "day_count": "x"}]');
+SELECT kvpay.price_json_array('{"id": "not-a-batch"}');
+SELECT kvpay.price_json_array('"claims"');
+
 -- A row that cannot be read: its id and the tool's message.
 SELECT kvpay.price_json('{"id": "bad-1", "day_count": "three"}');
 SELECT kvpay.price_json('{"id": 7, "codes": [1, 2]}');
