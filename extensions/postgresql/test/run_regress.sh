@@ -14,9 +14,9 @@
 # SQL objects.
 #
 # KVPAY_TESTS, when set, names the tests to run (all by default, in order:
-# each test after catalog uses the extension it creates, figures, claim_type
-# and check use price's tables, altered, json and generated take the shape of price's
-# typed table, parallel uses generated's;
+# each test after catalog uses the extension it creates; figures, claim_type
+# and check use price's tables; altered, json and generated take the shape
+# of price's typed table; parallel uses generated's;
 # roles, update and schema make databases and roles of their own).
 #
 # Exit status: 0 when every test passed, 77 (skipped) when PostgreSQL's
