@@ -8,6 +8,7 @@
 #include "json_claim.h"
 
 #include "utils/builtins.h"
+#include "utils/memutils.h"
 #include "utils/numeric.h"
 
 #include "numeric_figure.h"
@@ -16,20 +17,80 @@
 /* Room for a number's text; a longer one is numeric_out's. */
 #define NUMBER_ROOM 64
 
-/* The claim column named by the len bytes at name, or -1. */
-static int input_named(const char *name, int len) {
-  size_t i;
-  for (i = 0; i < kvpay_pg_input_count(); ++i) {
-    const char *column = kvpay_pg_input_column(i);
-    if (strncmp(column, name, len) == 0 && column[len] == '\0') return (int)i;
-  }
-  return -1;
+/* A key of an object, and what it names: a claim column or an output
+ * (its index), or one of the KEY_* below. */
+typedef struct Key {
+  const char *name;
+  int len;
+  int index;
+  bool text;    /* an output: shown as text (else a figure) */
+  int32 typmod; /* a figure: its numeric's */
+} Key;
+
+enum { KEY_ID = -1, KEY_RETURN_CODE = -2, KEY_OUTCOME = -3 };
+
+/* The keys in the order a jsonb object holds them (shorter first, then by
+ * their bytes), so that a claim's keys are matched in one pass and a
+ * priced row's are pushed in order (pushJsonbValue's sort then finds them
+ * sorted). Made once per process: they are the layout's. */
+typedef struct KeyOrder {
+  Key *keys;
+  int count;
+} KeyOrder;
+
+static int key_order(const void *a, const void *b) {
+  const Key *x = a, *y = b;
+  if (x->len != y->len) return x->len < y->len ? -1 : 1;
+  return memcmp(x->name, y->name, x->len);
 }
 
-static bool is_id(const JsonbValue *key) {
-  const char *id = kvpay_pg_id_column();
-  return strncmp(id, key->val.string.val, key->val.string.len) == 0 &&
-         id[key->val.string.len] == '\0';
+static void add_key(KeyOrder *order, const char *name, int index) {
+  Key *k = &order->keys[order->count++];
+  k->name = name;
+  k->len = (int)strlen(name);
+  k->index = index;
+  k->text = false;
+  k->typmod = -1;
+}
+
+static const KeyOrder *claim_keys(void) {
+  static KeyOrder order;
+  size_t i;
+  if (order.keys != NULL) return &order;
+  order.keys = MemoryContextAlloc(TopMemoryContext, sizeof(Key) * (kvpay_pg_input_count() + 1));
+  add_key(&order, kvpay_pg_id_column(), KEY_ID);
+  for (i = 0; i < kvpay_pg_input_count(); ++i) add_key(&order, kvpay_pg_input_column(i), (int)i);
+  qsort(order.keys, order.count, sizeof(Key), key_order);
+  return &order;
+}
+
+static const KeyOrder *priced_keys(void) {
+  static KeyOrder order;
+  size_t i;
+  if (order.keys != NULL) return &order;
+  order.keys = MemoryContextAlloc(TopMemoryContext, sizeof(Key) * (kvpay_pg_output_count() + 3));
+  add_key(&order, kvpay_pg_id_column(), KEY_ID);
+  add_key(&order, "return_code", KEY_RETURN_CODE);
+  add_key(&order, "outcome", KEY_OUTCOME);
+  for (i = 0; i < kvpay_pg_output_count(); ++i) {
+    add_key(&order, kvpay_pg_output_column(i), (int)i);
+    order.keys[order.count - 1].text = kvpay_pg_output_is_text(i) != 0;
+    order.keys[order.count - 1].typmod = numeric_figure_typmod(i);
+  }
+  qsort(order.keys, order.count, sizeof(Key), key_order);
+  return &order;
+}
+
+/* What key names, looked for from *at on in order (the keys of an object
+ * come in that order); KEY_ID, an index, or -4 when it is no key of
+ * order. */
+static int key_index(const KeyOrder *order, int *at, const JsonbValue *key) {
+  Key k;
+  int c = 1;
+  k.name = key->val.string.val;
+  k.len = key->val.string.len;
+  while (*at < order->count && (c = key_order(&order->keys[*at], &k)) < 0) ++*at;
+  return c == 0 ? order->keys[*at].index : -4;
 }
 
 static kvpay_pg_text text_of(const JsonbValue *v) {
@@ -80,9 +141,11 @@ static bool list_value(JsonbIterator **it, JsonbValue *v, kvpay_pg_value *out) {
 }
 
 bool json_claim_read(Jsonb *in, JsonClaim *claim) {
+  const KeyOrder *keys = claim_keys();
   JsonbIterator *it;
   JsonbValue v;
   JsonbIteratorToken token;
+  int at = 0;
   size_t i;
 
   if (!JB_ROOT_IS_OBJECT(in)) return false;
@@ -91,11 +154,10 @@ bool json_claim_read(Jsonb *in, JsonClaim *claim) {
   it = JsonbIteratorInit(&in->root);
   if (JsonbIteratorNext(&it, &v, false) != WJB_BEGIN_OBJECT) return false;
   while ((token = JsonbIteratorNext(&it, &v, false)) == WJB_KEY) {
-    const bool id = is_id(&v);
-    const int input = id ? -1 : input_named(v.val.string.val, v.val.string.len);
-    if (!id && input < 0) return false;
+    const int input = key_index(keys, &at, &v);
+    if (input < KEY_ID) return false;
     token = JsonbIteratorNext(&it, &v, false);
-    if (id) {
+    if (input == KEY_ID) {
       if (token != WJB_VALUE || v.type != jbvString) return false;
       claim->has_id = true;
       claim->id = text_of(&v);
@@ -107,11 +169,11 @@ bool json_claim_read(Jsonb *in, JsonClaim *claim) {
   return token == WJB_END_OBJECT;
 }
 
-static void push_key(JsonbParseState **state, const char *key) {
+static void push_key(JsonbParseState **state, const char *key, int len) {
   JsonbValue v;
   v.type = jbvString;
   v.val.string.val = (char *)key;
-  v.val.string.len = (int)strlen(key);
+  v.val.string.len = len;
   pushJsonbValue(state, WJB_KEY, &v);
 }
 
@@ -123,42 +185,61 @@ static void push_string(JsonbParseState **state, const char *text, size_t len) {
   pushJsonbValue(state, WJB_VALUE, &v);
 }
 
+static void push_id(JsonbParseState **state, const JsonClaim *claim) {
+  JsonbValue v;
+  push_key(state, kvpay_pg_id_column(), (int)strlen(kvpay_pg_id_column()));
+  if (claim->has_id) {
+    push_string(state, claim->id.data, claim->id.len);
+    return;
+  }
+  v.type = jbvNull;
+  pushJsonbValue(state, WJB_VALUE, &v);
+}
+
 Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
+  const KeyOrder *keys = priced_keys();
   JsonbParseState *state = NULL;
-  JsonbValue v, *row;
-  size_t i;
+  JsonbValue v;
+  int k;
 
   if (priced->read && priced->error[0] != '\0') return NULL;
   pushJsonbValue(&state, WJB_BEGIN_OBJECT, NULL);
-  push_key(&state, kvpay_pg_id_column());
-  if (claim->has_id)
-    push_string(&state, claim->id.data, claim->id.len);
-  else {
-    v.type = jbvNull;
-    pushJsonbValue(&state, WJB_VALUE, &v);
-  }
   if (!priced->read) {
-    push_key(&state, "error");
+    /* ("id" comes before "error".) */
+    push_id(&state, claim);
+    push_key(&state, "error", 5);
     push_string(&state, priced->error, strlen(priced->error));
     return JsonbValueToJsonb(pushJsonbValue(&state, WJB_END_OBJECT, NULL));
   }
-  push_key(&state, "return_code");
-  push_string(&state, priced->return_code, strlen(priced->return_code));
-  push_key(&state, "outcome");
-  push_string(&state, priced->outcome, strlen(priced->outcome));
-  for (i = 0; i < kvpay_pg_output_count(); ++i) {
-    const char *text = priced->figures + priced->start[i];
+  for (k = 0; k < keys->count; ++k) {
+    const Key *key = &keys->keys[k];
+    const int i = key->index;
+    const char *text;
+    switch (i) {
+      case KEY_ID:
+        push_id(&state, claim);
+        continue;
+      case KEY_RETURN_CODE:
+        push_key(&state, key->name, key->len);
+        push_string(&state, priced->return_code, strlen(priced->return_code));
+        continue;
+      case KEY_OUTCOME:
+        push_key(&state, key->name, key->len);
+        push_string(&state, priced->outcome, strlen(priced->outcome));
+        continue;
+      default:
+        break;
+    }
     if (priced->len[i] < 0) continue;
-    push_key(&state, kvpay_pg_output_column(i));
-    if (kvpay_pg_output_is_text(i)) {
+    text = priced->figures + priced->start[i];
+    push_key(&state, key->name, key->len);
+    if (key->text) {
       push_string(&state, text, (size_t)priced->len[i]);
       continue;
     }
     v.type = jbvNumeric;
-    v.val.numeric =
-        DatumGetNumeric(numeric_figure_value(text, priced->len[i], numeric_figure_typmod(i)));
+    v.val.numeric = DatumGetNumeric(numeric_figure_value(text, priced->len[i], key->typmod));
     pushJsonbValue(&state, WJB_VALUE, &v);
   }
-  row = pushJsonbValue(&state, WJB_END_OBJECT, NULL);
-  return JsonbValueToJsonb(row);
+  return JsonbValueToJsonb(pushJsonbValue(&state, WJB_END_OBJECT, NULL));
 }
