@@ -7,8 +7,8 @@
 -- The extension's objects, a line each: its members (as \dx+ lists them;
 -- but the schema, which a database of 0.1.0 made before the extension, so
 -- that it cannot belong to it: see the README), the schema's privileges,
--- each function's definition, privileges and comment, each type's columns
--- and comment.
+-- each function's definition (on one line), privileges and comment, each
+-- type's columns and comment.
 SELECT $query$
   SELECT string_agg(line, E'\n' ORDER BY line) AS objects FROM (
     SELECT 'member: ' || pg_describe_object(classid, objid, objsubid) AS line
@@ -19,8 +19,8 @@ SELECT $query$
     UNION ALL
     SELECT 'schema: ' || coalesce(nspacl::text, '') FROM pg_namespace WHERE nspname = 'kvpay'
     UNION ALL
-    SELECT 'function: ' || pg_get_functiondef(oid) || coalesce(proacl::text, '') || ' -- '
-           || coalesce(obj_description(oid, 'pg_proc'), '')
+    SELECT 'function: ' || replace(pg_get_functiondef(oid), E'\n', ' ')
+           || coalesce(proacl::text, '') || ' -- ' || coalesce(obj_description(oid, 'pg_proc'), '')
       FROM pg_proc WHERE pronamespace = 'kvpay'::regnamespace
     UNION ALL
     SELECT 'type: ' || t.typname || ' ('
