@@ -74,7 +74,8 @@ class BlockFramer {
   std::uint64_t low(std::size_t index) const;
   std::uint64_t high(std::size_t index) const;
   // The first byte after a line feed at or after from and before to, or
-  // to; fails on a read error.
+  // to; fails on a read error. For fixed framing, the first record start
+  // after from, or to.
   bool line_start(std::uint64_t from, std::uint64_t to, std::uint64_t& start, std::string& error);
   // Frames into batch the rows that begin from offset (a row start, on
   // line) up to before limit; sets exit to the entry of what follows.
