@@ -77,8 +77,7 @@ ByteTable sign_from_ascii(Encoding encoding) {
 
 // Converts record at bytes by the table of its bytes and that of its sign
 // bytes.
-void convert(const ByteTable& table, const ByteTable& sign_table, int record,
-                    char* bytes) {
+void convert(const ByteTable& table, const ByteTable& sign_table, int record, char* bytes) {
   const std::size_t size = record_size(record);
   auto* at = reinterpret_cast<unsigned char*>(bytes);
   // The sign bytes, in offset order, take the sign table.
