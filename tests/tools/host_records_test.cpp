@@ -37,8 +37,10 @@ TEST(CodePages, EveryByteAsIconvConvertsItAndBack) {
     for (unsigned b = 0; b < 256; ++b) {
       const auto byte = static_cast<unsigned char>(b);
       const unsigned char ascii = to_ascii_table(page.encoding)[byte];
-      EXPECT_EQ(ascii, by_iconv("ISO-8859-1", page.iconv_name, byte)) << page.iconv_name << " " << b;
-      EXPECT_EQ(from_ascii_table(page.encoding)[byte], by_iconv(page.iconv_name, "ISO-8859-1", byte))
+      EXPECT_EQ(ascii, by_iconv("ISO-8859-1", page.iconv_name, byte))
+          << page.iconv_name << " " << b;
+      EXPECT_EQ(from_ascii_table(page.encoding)[byte],
+                by_iconv(page.iconv_name, "ISO-8859-1", byte))
           << page.iconv_name << " from " << b;
       EXPECT_EQ(from_ascii_table(page.encoding)[ascii], byte) << page.iconv_name << " " << b;
     }
@@ -60,10 +62,10 @@ TEST(CodePages, RecordsConvertByteByByte) {
       for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 256);
       std::string ascii = bytes;
       record_to_ascii(page.encoding, record, ascii.data());
-      const std::size_t size = record == KVPAY_CLAIM_RECORD      ? KVPAY_CLAIM_RECORD_SIZE
-                               : record == KVPAY_RESULT_RECORD   ? KVPAY_RESULT_RECORD_SIZE
-                               : record == KVPAY_PAYMENT_RECORD  ? KVPAY_PAYMENT_RECORD_SIZE
-                                                                 : KVPAY_PROVIDER_RECORD_SIZE;
+      const std::size_t size = record == KVPAY_CLAIM_RECORD     ? KVPAY_CLAIM_RECORD_SIZE
+                               : record == KVPAY_RESULT_RECORD  ? KVPAY_RESULT_RECORD_SIZE
+                               : record == KVPAY_PAYMENT_RECORD ? KVPAY_PAYMENT_RECORD_SIZE
+                                                                : KVPAY_PROVIDER_RECORD_SIZE;
       for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         // Past the record, nothing is touched.
@@ -91,11 +93,20 @@ TEST(CodePages, TheSignedFieldTakesTheSignRule) {
     char ascii;
     unsigned char back;  // from ascii to EBCDIC
   } cases[] = {
-      {0xF0, '0', 0xC0}, {0xF9, '9', 0xC9}, {0xC0, '0', 0xC0}, {0xC5, '5', 0xC5},
-      {0xD0, 'p', 0xD0}, {0xD3, 's', 0xD3}, {0xD9, 'y', 0xD9},
+      {0xF0, '0', 0xC0},
+      {0xF9, '9', 0xC9},
+      {0xC0, '0', 0xC0},
+      {0xC5, '5', 0xC5},
+      {0xD0, 'p', 0xD0},
+      {0xD3, 's', 0xD3},
+      {0xD9, 'y', 0xD9},
       // p and y as letters (0x97, 0xA8 in these pages): no digit either side.
-      {0x97, 'P', 0x6F}, {0xA8, 'Y', 0xE8},
-      {0x40, ' ', 0x40}, {0xCA, '\xAD', 0xCA}, {0xDA, '\xB9', 0xDA}, {0xFA, '\xB3', 0xFA},
+      {0x97, 'P', 0x6F},
+      {0xA8, 'Y', 0xE8},
+      {0x40, ' ', 0x40},
+      {0xCA, '\xAD', 0xCA},
+      {0xDA, '\xB9', 0xDA},
+      {0xFA, '\xB3', 0xFA},
   };
   for (const auto& page : {Encoding::cp037, Encoding::cp500}) {
     for (const auto& c : cases) {
