@@ -244,6 +244,9 @@ class HostFiles(unittest.TestCase):
             status, _, err = kvpay_run("price", option, value, csv)
             self.assertEqual(status, 2)
             self.assertIn(message, err)
+        status, out, err = kvpay_run("price", "--output-encoding", "cp037", csv)
+        self.assertEqual((status, out), (2, b""))
+        self.assertIn("--output-framing and --output-encoding are for records output", err)
 
 
 if __name__ == "__main__":

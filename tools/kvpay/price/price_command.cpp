@@ -157,6 +157,16 @@ int price_command(const PriceOptions& options) {
   if (!known_format) known_format = options.input_format;
   if (!known_format && inputs.front() != "-") known_format = format_from_path(inputs.front());
   if (refuse_records(known_format)) return 2;
+  // How records output is kept says nothing to another format.
+  auto refuse_coding = [&](std::optional<Format> format) {
+    if (!format || format == Format::records ||
+        (!options.output_framing && !options.output_encoding))
+      return false;
+    to_stderr(
+        usage_message("price", "--output-framing and --output-encoding are for records output"));
+    return true;
+  };
+  if (refuse_coding(known_format)) return 2;
 
   watch_stop_signals();
   stop_signals_rows(0);
@@ -215,7 +225,7 @@ int price_command(const PriceOptions& options) {
                             : by_output_name      ? *by_output_name
                             : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
-  if (refuse_records(out_format)) return 2;
+  if (refuse_records(out_format) || refuse_coding(out_format)) return 2;
   // Records go out as the records inputs are kept unless told otherwise.
   const RecordsCoding in_coding = have_input && current.file->format == Format::records
                                       ? current.file->coding
