@@ -234,6 +234,19 @@ class HostFiles(unittest.TestCase):
                 self.assertEqual(status, 1, err)
                 self.assertEqual(json.loads(report)["differing"], 1)
 
+    def test_kept_columns_of_host_records_are_ascii(self):
+        dat = os.path.join(EXAMPLES, "claims.dat")
+        keep = ("--keep", "age,site_code,area_index", "--output-format", "csv")
+        status, expected, err = kvpay_run("price", *keep, dat)
+        self.assertEqual(status, 0, err)
+        for page in CODE_PAGES:
+            with self.subTest(page=page):
+                path = self.write("claims.host", b"".join(
+                    to_host(line, page, CLAIM_RECORDS) for line in self.claims))
+                status, out, err = kvpay_run("price", "--framing", "fixed", "--encoding", page,
+                                             *keep, path)
+                self.assertEqual((status, out, err), (0, expected, ""))
+
     def test_framing_and_encoding_are_for_records(self):
         csv = os.path.join(EXAMPLES, "claims.csv")
         status, _, err = kvpay_run("price", "--encoding", "cp037", csv)
