@@ -14,7 +14,8 @@
 // (not scheduled, on a busy machine) frames that block itself, so that no
 // thread waits for another to be given a core. The rows are so exactly
 // those one framer gives over the whole file, as a framer gives the same
-// rows from a row start whatever came before.
+// rows from a row start whatever came before. Fixed-length records need
+// no guess: where the first record of a range begins is known.
 #pragma once
 
 #include <condition_variable>
