@@ -221,8 +221,8 @@ TEST(Quoted, KeepsMessagesShortAndPrintable) {
   // What a message may hold as it is: exactly what quoted() leaves alone
   // (bar its own quote and escape rules, which are about the value's edges).
   for (const auto& c : cases) {
-    const bool unchanged = c.shown.size() == c.value.size() + 2 &&
-                           c.shown.substr(1, c.value.size()) == c.value;
+    const bool unchanged =
+        c.shown.size() == c.value.size() + 2 && c.shown.substr(1, c.value.size()) == c.value;
     const bool quote_or_escape = c.value.find('\'') != std::string_view::npos ||
                                  c.value.find("\\x") != std::string_view::npos;
     if (!quote_or_escape) {
