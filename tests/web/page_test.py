@@ -14,6 +14,7 @@ import tempfile
 import unittest
 import urllib.request
 from collections import Counter
+from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
@@ -261,6 +262,102 @@ class PricesOneClaim(unittest.TestCase):
                     self.assertEqual(copied, TOOL.priced_line(claim, output_format))
 
 
+def shown_answer():
+    """The answer as a person reads it first: the payable amount (or None
+    when not shown), the outcome line, the refusal, the sum's rows as
+    (data-part, heading or label, text), and the figure groups as (heading,
+    [data-field])."""
+    return PAGE.driver.execute_script(
+        """const shown = (e) => e && !e.hidden && e.getClientRects().length > 0;
+           const payable = document.getElementById('payable');
+           const refusal = document.getElementById('refusal');
+           return [shown(payable) ? payable.textContent : null,
+                   document.getElementById('outcome').textContent,
+                   shown(refusal) ? refusal.textContent : null,
+                   [...document.querySelectorAll('#payable-sum tr')].filter(shown)
+                     .map(r => [r.querySelector('[data-part]')?.dataset.part ?? null, r.cells[0].textContent,
+                                r.cells.length > 1 ? r.cells[1].textContent : null]),
+                   [...document.querySelectorAll('#result-fields .figure-group')].map(g =>
+                     [g.querySelector('h5').textContent, [...g.querySelectorAll('[data-field]')].map(e => e.dataset.field)])];""")
+
+
+def refusing_step(steps):
+    """The step that refused a rejected claim: the failed input edit, or else
+    the step just before the result."""
+    failed = [s for s in steps if s["step"] == "edit" and s["values"]["outcome"] == "fail"]
+    if failed:
+        return failed[0]
+    return steps[[s["step"] for s in steps].index("result") - 1]
+
+
+class AnswerFirst(unittest.TestCase):
+    """The payable amount first, in large type, with the few figures that
+    make it up adding up to it exactly; a rejected claim says which step
+    refused it and why; the full grid grouped."""
+
+    CALCULATED = ["stay_payment", "ratio_stay_payment", "treatment_payment", "outlier_payment"]
+    GROUPS = ["Factors", "Rates", "Stay", "Outlier", "Blend", "The claim and the calculation"]
+
+    def test_each_example_answered_first(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        for number, ((value, name), priced) in enumerate(zip(PAGE.examples(), TOOL.priced_rows(path)), start=1):
+            priced = dict(priced)
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                PAGE.price()
+                payable, outcome, refusal, rows, groups = shown_answer()
+                self.assertEqual(outcome, f'{priced["return_code"]} {priced["outcome"]}')
+                steps = TOOL.steps(path, number)
+                if "blended_total_payment" in priced:
+                    self.check_sum(priced, payable, rows, step_values(steps, "blend"))
+                    self.assertIsNone(refusal)
+                    self.check_groups(groups, steps)
+                else:
+                    self.assertIsNone(payable)
+                    self.assertEqual(rows, [])
+                    step = refusing_step(steps)
+                    self.assertIn(step["note"], refusal)
+                    if step["step"] == "edit":
+                        self.assertIn(f'edit {step["values"]["order"]} (code {step["values"]["code"]})', refusal)
+                    else:
+                        self.assertIn(step["values"]["field"], refusal)
+
+    def check_sum(self, priced, payable, rows, blend):
+        self.assertEqual(payable, priced["blended_total_payment"])
+        # In large type, above the grid of every figure.
+        size = PAGE.driver.execute_script(
+            """const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+               const [payable, figure] = [document.getElementById('payable'),
+                                          document.querySelector('#result-fields dd')];
+               return [px(payable) / px(figure),
+                       payable.getBoundingClientRect().bottom <= figure.getBoundingClientRect().top];""")
+        self.assertGreaterEqual(size[0], 2)
+        self.assertTrue(size[1])
+        parts = [(part, text) for part, _, text in rows if part not in (None, "blended_total_payment")]
+        self.assertEqual(rows[-1][0], "blended_total_payment")
+        self.assertEqual(rows[-1][2], priced["blended_total_payment"])
+        expected = [name for name in self.CALCULATED + ["facility_portion"] if Decimal(priced[name]) != 0]
+        self.assertEqual(parts, [(name, priced[name]) for name in expected])
+        self.assertEqual(sum(Decimal(text) for _, text in parts), Decimal(payable))
+        # The blend's two parts, each headed with its share.
+        headings = [label for part, label, _ in rows if part is None]
+        wanted = [f"Calculated amounts × {blend['share']}"]
+        if "facility_portion" in expected:
+            wanted.append(f"Facility rate × {blend['facility_share']}")
+        self.assertEqual(headings, wanted)
+
+    def check_groups(self, groups, steps):
+        titles = [title for title, _ in groups]
+        self.assertEqual(titles, self.GROUPS)
+        grouped = dict(groups)
+        self.assertTrue(all(name in grouped["Factors"] for _, names in groups for name in names
+                            if name.endswith("_factor")), groups)
+        outlier = [name for name in step_values(steps, "outlier") or {} if any(name in n for _, n in groups)]
+        self.assertTrue(set(outlier) <= set(grouped["Outlier"]), (outlier, grouped["Outlier"]))
+        self.assertTrue({"facility_portion", "blended_total_payment"} <= set(grouped["Blend"]))
+
+
 class SharedLink(unittest.TestCase):
     def test_link_reopens_the_same_claim(self):
         cases = ["outlier-12d", "ratio-9.9999", "codes-eight-categories", "dates-with-dashes, quoted id",
@@ -320,7 +417,8 @@ class PricesFile(unittest.TestCase):
                     shown = PAGE.driver.execute_script(
                         "return [...document.querySelectorAll('#code-counts [data-code]')]"
                         ".map(e => [e.dataset.code, e.textContent])")
-                    self.assertEqual(dict(shown), {k: str(v) for k, v in tally.items()})
+                    # Counts as a person reads them: with thousands separators.
+                    self.assertEqual(dict(shown), {k: f"{v:,}" for k, v in tally.items()})
                     errors = [[str(n), dict(r)["error"]] for n, r in enumerate(rows, 1) if "error" in dict(r)]
                     listed = PAGE.driver.execute_script(
                         "return [...document.querySelectorAll('#row-errors li')]"
