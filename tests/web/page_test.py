@@ -12,6 +12,7 @@ import os
 import sys
 import tempfile
 import unittest
+import urllib.error
 import urllib.request
 from collections import Counter
 from decimal import Decimal
@@ -358,6 +359,61 @@ class AnswerFirst(unittest.TestCase):
         self.assertTrue({"facility_portion", "blended_total_payment"} <= set(grouped["Blend"]))
 
 
+class StayChart(unittest.TestCase):
+    def test_running_sum_drawn_over_the_bars(self):
+        """Where a running sum point lies on a bar, the canvas shows the
+        line's colour there, not the bar's."""
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for name in ["neutral-25d", "outlier-12d", "factors-25d"]:
+            with self.subTest(example=name):
+                PAGE.choose_example(by_name[name])
+                PAGE.price()
+                seen = PAGE.driver.execute_script(
+                    """const canvas = document.getElementById('stay-chart');
+                       const chart = Chart.getChart(canvas);
+                       const pixels = canvas.getContext('2d');
+                       const ratio = canvas.width / chart.width;
+                       const colour = (css) => { pixels.save(); pixels.fillStyle = css; const c = pixels.fillStyle; pixels.restore(); return c; };
+                       const hex = ([r, g, b]) => '#' + [r, g, b].map(v => v.toString(16).padStart(2, '0')).join('');
+                       const seen = [];
+                       chart.data.datasets.forEach((dataset, i) => {
+                         if (dataset.series !== 'running_sum') return;
+                         const bars = chart.getDatasetMeta(i - 1).data;
+                         chart.getDatasetMeta(i).data.forEach((point, j) => {
+                           const bar = bars[j];
+                           const top = Math.min(bar.y, bar.base), bottom = Math.max(bar.y, bar.base);
+                           if (point.y <= top + 3 || point.y >= bottom - 3) return;
+                           const data = pixels.getImageData(Math.round(point.x * ratio), Math.round(point.y * ratio), 1, 1).data;
+                           seen.push([hex(data), colour(dataset.borderColor), colour(chart.data.datasets[i - 1].backgroundColor)]);
+                         });
+                       });
+                       return seen;""")
+                self.assertTrue(seen, "no running sum point lies on a bar")
+                self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
+
+
+class PhoneWidth(unittest.TestCase):
+    def test_stay_chart_leaves_the_plot_room_on_a_phone(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        BROWSER.driver.set_window_size(390, 900)
+        try:
+            for name in ["neutral-25d", "factors-25d", "outlier-12d"]:
+                with self.subTest(example=name):
+                    PAGE.choose_example(by_name[name])
+                    PAGE.price()
+                    width, height, plot_width, plot_height = PAGE.driver.execute_script(
+                        """const chart = Chart.getChart(document.getElementById('stay-chart'));
+                           const area = chart.chartArea;
+                           return [chart.width, chart.height, area.right - area.left, area.bottom - area.top];""")
+                    self.assertLessEqual(width, 390)
+                    self.assertGreaterEqual(plot_width / width, 0.7, (width, plot_width))
+                    self.assertGreaterEqual(plot_height / height, 0.55, (height, plot_height))
+        finally:
+            BROWSER.driver.set_window_size(1280, 900)
+
+
 class SharedLink(unittest.TestCase):
     def test_link_reopens_the_same_claim(self):
         cases = ["outlier-12d", "ratio-9.9999", "codes-eight-categories", "dates-with-dashes, quoted id",
@@ -424,7 +480,17 @@ class PricesFile(unittest.TestCase):
                         "return [...document.querySelectorAll('#row-errors li')]"
                         ".map(e => [e.dataset.row, e.textContent])")
                     self.assertEqual([row for row, _ in listed], [row for row, _ in errors[:100]])
-                    self.assertTrue(all(text.endswith(": " + message) for (_, text), (_, message) in zip(listed, errors)))
+                    # Each row error names its row, with thousands separators,
+                    # and the claim's id as such; the note says what a row is.
+                    ids = {n: dict(r).get("id") for n, r in enumerate(rows, 1)}
+                    self.assertEqual([text for _, text in listed],
+                                     [f"Row {int(n):,}" + (f", id {ids[int(n)]}" if ids[int(n)] else "") + f": {message}"
+                                      for n, message in errors[:100]])
+                    if errors:
+                        self.assertIn("the header row not counted", PAGE.find("#row-errors-note").text)
+                    self.assertEqual(PAGE.find("#progress-text").text,
+                                     f"{os.path.basename(path)}: {len(rows):,} rows priced, {len(errors):,} row errors")
+                    self.assertEqual(self.clipped_row_numbers(), [])
                     self.assertEqual(PAGE.find("#progress").get_property("value"),
                                      PAGE.find("#progress").get_property("max"))
                     link = PAGE.find("#download")
@@ -434,6 +500,103 @@ class PricesFile(unittest.TestCase):
                     with open(saved, "rb") as f:
                         self.assertEqual(f.read(), expected)
                     os.remove(saved)
+
+    def clipped_row_numbers(self):
+        """The row errors whose text does not start inside the list's box, or
+        that carry a list number beside them (which the list's own scroll box
+        clips from 10 up)."""
+        return PAGE.driver.execute_script(
+            """const list = document.getElementById('row-errors');
+               const box = list.getBoundingClientRect();
+               return [...list.querySelectorAll('li')].filter(li => {
+                 const range = document.createRange();
+                 range.setStart(li.firstChild, 0);
+                 range.setEnd(li.firstChild, li.textContent.indexOf(':'));
+                 const text = range.getBoundingClientRect();
+                 return getComputedStyle(li).listStyleType !== 'none' || text.left < box.left || text.right > box.right;
+               }).map(li => li.dataset.row);""")
+
+    def test_refused_file_named_as_chosen_with_an_empty_bar(self):
+        cases = [("unknown columns.csv", "foo,bar\n1,2\n"), ("repeated column.csv", "id,day_count,day_count\n1,2,3\n")]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text in cases:
+                with self.subTest(file=name):
+                    path = os.path.join(folder, name)
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    request = urllib.request.Request(SERVER.url + "/v1/price", data=text.encode(),
+                                                     headers={"Content-Type": "text/csv", "Accept": "text/csv"})
+                    with self.assertRaises(urllib.error.HTTPError) as refused:
+                        urllib.request.urlopen(request, timeout=10)
+                    message = json.loads(refused.exception.read())["error"]
+                    self.assertTrue(message.startswith("<request>:1:"), message)
+                    PAGE.open()
+                    before = PAGE.batches()
+                    PAGE.find("#upload").send_keys(path)
+                    PAGE.wait(lambda: PAGE.batches() > before, "the file to be refused")
+                    status = PAGE.find("#progress-text")
+                    self.assertEqual(status.text, "Not priced: " + message.replace("<request>", name, 1))
+                    self.assertEqual(PAGE.find("#progress").get_property("value"), 0)
+                    colours = PAGE.driver.execute_script(
+                        """const style = getComputedStyle(document.documentElement);
+                           const probe = document.createElement('span');
+                           probe.style.color = style.getPropertyValue('--bad');
+                           document.body.append(probe);
+                           const bad = getComputedStyle(probe).color;
+                           probe.remove();
+                           return [bad, getComputedStyle(arguments[0]).color,
+                                   getComputedStyle(document.getElementById('progress')).accentColor];""", status)
+                    self.assertEqual(colours, [colours[0]] * 3)
+                    self.assertFalse(PAGE.find("#download").is_displayed())
+
+
+class ServiceGone(unittest.TestCase):
+    """A service that stopped after the page was loaded: the page says so in
+    words and offers nothing to copy."""
+
+    def test_pricing_without_the_service_says_it_cannot_be_reached(self):
+        from page import Page
+        from served import Served
+
+        gone = Served(ARGS.server)
+        page = Page(BROWSER, gone.url)
+        try:
+            page.open()
+            first, _ = page.examples()[0]
+            page.choose_example(first)
+            page.price()
+            self.assertTrue(page.find("#copy-json").is_displayed())
+        finally:
+            gone.stop()
+        page.price()
+        outcome = page.find("#outcome").text
+        self.assertEqual(outcome, "Not priced: the service could not be reached: is kvpay serve still running?")
+        shown = [css for css in ["#copy-json", "#copy-csv", "#payable", "#payable-sum", "#explanation"]
+                 if page.find(css).is_displayed()]
+        self.assertEqual(shown, [])
+        before = page.batches()
+        page.find("#upload").send_keys(example_path("claims.csv"))
+        page.wait(lambda: page.batches() > before, "the upload to fail")
+        self.assertEqual(page.find("#progress-text").text,
+                         "Not priced: claims.csv: the service could not be reached: is kvpay serve still running?")
+        self.assertEqual(page.find("#progress").get_property("value"), 0)
+
+
+class ExamplePicker(unittest.TestCase):
+    def test_names_the_example_only_while_the_form_holds_it(self):
+        PAGE.open()
+        placeholder = PAGE.driver.execute_script("return document.querySelector('#example option[value=\"\"]').text")
+        (first, first_name), (second, second_name) = PAGE.examples()[:2]
+        picked = lambda: PAGE.driver.execute_script(  # noqa: E731
+            "const s = document.getElementById('example'); return s.options[s.selectedIndex].text")
+        cases = [(first, first_name, lambda: PAGE.find('#claim-fields input[name="day_count"]').send_keys("0")),
+                 (second, second_name, lambda: PAGE.find("#clear").click())]
+        for value, name, change in cases:
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                self.assertEqual(picked(), name)
+                change()
+                self.assertEqual(picked(), placeholder)
 
 
 def overflow():
