@@ -9,6 +9,8 @@ import argparse
 import csv
 import json
 import os
+import re
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -391,6 +393,65 @@ class StayChart(unittest.TestCase):
                        return seen;""")
                 self.assertTrue(seen, "no running sum point lies on a bar")
                 self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
+
+
+def poppler(tool, *arguments):
+    return subprocess.run([f"/usr/bin/{tool}", *arguments], capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+
+
+class Printed(unittest.TestCase):
+    """The page on paper: the answer, the claim's values, the factors, the
+    stay and the charts, on few pages; no control, nothing to press."""
+
+    CONTROL_TEXTS = ["Load an example claim", "Copy as JSON", "Copy as CSV row", "Price a file", "Every step"]
+    KEPT = {"outlier-12d", "reject-55-area-index-date"}
+
+    def test_each_example_printed_on_few_pages(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        for number, ((value, name), priced) in enumerate(zip(PAGE.examples(), TOOL.priced_rows(path)), start=1):
+            priced = dict(priced)
+            with self.subTest(example=name), tempfile.TemporaryDirectory() as folder:
+                PAGE.choose_example(value)
+                PAGE.price()
+                self.check_print_view()
+                pdf = os.path.join(folder, "printed.pdf")
+                with open(pdf, "wb") as f:
+                    f.write(BROWSER.pdf())
+                pages = int(re.search(r"^Pages:\s+(\d+)$", poppler("pdfinfo", pdf), re.M).group(1))
+                first = poppler("pdftotext", "-f", "1", "-l", "1", pdf, "-")
+                text = poppler("pdftotext", pdf, "-")
+                self.assertIn(f'{priced["return_code"]} {priced["outcome"]}', first)
+                self.assertEqual([t for t in self.CONTROL_TEXTS if t in text], [])
+                charts = len(poppler("pdfimages", "-list", pdf).splitlines()) - 2
+                if "blended_total_payment" in priced:
+                    self.assertIn(priced["blended_total_payment"], first)
+                # A claim priced a stay: its table and the charts (the stay's
+                # and the blend's bar) fit three pages; a claim refused before
+                # that, one page.
+                if TOOL.stay(path, number):
+                    self.assertLessEqual(pages, 3)
+                    self.assertGreaterEqual(charts, 2)
+                else:
+                    self.assertEqual(pages, 1)
+                if name in self.KEPT:
+                    poppler("pdftoppm", "-r", "60", "-png", pdf, os.path.join(ARGS.outputs, f"print-{name}"))
+
+    def check_print_view(self):
+        """In print media: no control shown, and the claim's values listed as
+        the form holds them."""
+        BROWSER.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            controls, listed = PAGE.driver.execute_script(
+                """const shown = (e) => e.getClientRects().length > 0;
+                   return [[...document.querySelectorAll('input, select, button, textarea, summary')].filter(shown)
+                             .map(e => e.id || e.name || e.tagName),
+                           [...document.querySelectorAll('#claim-values dd')].filter(shown).map(e => e.textContent)];""")
+        finally:
+            BROWSER.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(controls, [])
+        self.assertEqual(listed, [value for _, value in PAGE.controls() if value != ""])
 
 
 class PhoneWidth(unittest.TestCase):
