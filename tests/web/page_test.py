@@ -609,6 +609,9 @@ class PricesFile(unittest.TestCase):
                                    getComputedStyle(document.getElementById('progress')).accentColor];""", status)
                     self.assertEqual(colours, [colours[0]] * 3)
                     self.assertFalse(PAGE.find("#download").is_displayed())
+                    # The browser logs the refusal itself, and nothing else.
+                    logged = [entry["message"] for entry in BROWSER.console_errors()]
+                    self.assertEqual([m for m in logged if "/v1/price" not in m or "status of 422" not in m], [])
 
 
 class ServiceGone(unittest.TestCase):
@@ -641,6 +644,8 @@ class ServiceGone(unittest.TestCase):
         self.assertEqual(page.find("#progress-text").text,
                          "Not priced: claims.csv: the service could not be reached: is kvpay serve still running?")
         self.assertEqual(page.find("#progress").get_property("value"), 0)
+        # The browser logs each request that got no answer: not the page's fault.
+        BROWSER.console_errors()
 
 
 class ExamplePicker(unittest.TestCase):
