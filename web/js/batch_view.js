@@ -83,8 +83,7 @@ export class BatchView {
       const sentShare = file.size > 0 ? Math.min(sent / file.size, 1) : 1;
       const rowShare = expected > 0 ? Math.min(tally.rowCount / expected, 1) : 0;
       this.progress.value = Math.round(50 * sentShare + 50 * rowShare);
-      const rows = expected > 0 ? `${countText(tally.rowCount)} of ${countText(expected)}` : countText(tally.rowCount);
-      this.status.textContent = `${countText(Math.min(sent, file.size))} of ${countText(file.size)} bytes sent, ${rows} rows priced`;
+      this.status.textContent = `${countText(Math.min(sent, file.size))} of ${countText(file.size)} bytes sent, ${countText(tally.rowCount)} rows priced`;
     };
     const take = (bytes) => {
       saved.push(bytes);
