@@ -8,6 +8,9 @@ export const kBlendParts = ["stay_payment", "treatment_payment", "ratio_stay_pay
 
 const point = (x, text) => ({ x, y: Number(text), text });
 
+/** Width in CSS pixels from which a chart has room for its axes' titles. */
+const kWideChart = 480;
+
 /**
  * Each span of days as a bar over its days (a span of several days as high
  * as its amount per day, so that every bar's area is its amount), the
@@ -41,6 +44,10 @@ function stayChart(passes) {
   }
   const options = baseOptions();
   const text = themeColour("text");
+  // On a narrow chart (a phone) the plot keeps the width: the legend names
+  // the two value axes, whose titles and ticks would take a third of it.
+  const wide = ({ chart }) => chart.width >= kWideChart;
+  const tickFont = ({ chart }) => ({ size: chart.width >= kWideChart ? 12 : 10 });
   // Day n's bar spans n - 0.5 to n + 0.5; ticks on whole days only.
   options.scales.x = {
     ...options.scales.x,
@@ -48,15 +55,23 @@ function stayChart(passes) {
     offset: false,
     min: 0.5,
     max: lastDay + 0.5,
-    ticks: { ...options.scales.x.ticks, precision: 0, includeBounds: false },
+    ticks: { ...options.scales.x.ticks, precision: 0, includeBounds: false, font: tickFont },
     title: { display: true, text: "Day", color: text },
   };
-  options.scales.y.title = { display: true, text: "Day amount", color: text };
-  options.scales.sum = { ...options.scales.y, position: "right", title: { display: true, text: "Running sum", color: text }, grid: { drawOnChartArea: false } };
+  options.scales.y.title = { display: wide, text: "Day amount", color: text };
+  options.scales.y.ticks = { ...options.scales.y.ticks, font: tickFont };
+  options.scales.sum = { ...options.scales.y, position: "right", title: { display: wide, text: "Running sum", color: text }, grid: { drawOnChartArea: false } };
   // The passes' amounts of a day add up to what the day adds to the stay.
   options.scales.x.stacked = true;
   options.scales.y.stacked = true;
   options.plugins.legend.labels.sort = (a, b) => a.datasetIndex - b.datasetIndex;
+  // The legend says which axis each series is read on, as the axes' titles
+  // are left out on a narrow chart.
+  options.plugins.legend.labels.generateLabels = (chart) =>
+    window.Chart.defaults.plugins.legend.labels.generateLabels(chart).map((item) => {
+      const side = chart.data.datasets[item.datasetIndex].yAxisID === "sum" ? "right" : "left";
+      return { ...item, text: `${item.text} (${side} axis)` };
+    });
   options.plugins.tooltip.callbacks.title = (items) => {
     const days = items[0]?.raw.days ?? "";
     return days.includes("-") ? `Days ${days}` : `Day ${days}`;
