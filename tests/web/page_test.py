@@ -588,7 +588,7 @@ class PricesFile(unittest.TestCase):
                     request = urllib.request.Request(SERVER.url + "/v1/price", data=text.encode(),
                                                      headers={"Content-Type": "text/csv", "Accept": "text/csv"})
                     with self.assertRaises(urllib.error.HTTPError) as refused:
-                        urllib.request.urlopen(request, timeout=10)
+                        urllib.request.urlopen(request, timeout=browser.WAIT_SECONDS)
                     message = json.loads(refused.exception.read())["error"]
                     self.assertTrue(message.startswith("<request>:1:"), message)
                     PAGE.open()
