@@ -62,6 +62,37 @@ std::optional<char> delimiter_of(const CLI::Option& option, const std::string& n
   return delimiter;
 }
 
+// How records are kept: --framing and --encoding, or for price's output
+// --output-framing and --output-encoding.
+struct CodingChoices {
+  std::string framing, encoding;
+};
+
+void add_coding(CLI::App& cmd, CodingChoices& c, const std::string& prefix,
+                const std::string& which) {
+  cmd.add_option("--" + prefix + "framing", c.framing,
+                 "Records " + which +
+                     " on lines (lines), or fixed-length records one after another with no "
+                     "line ends, any byte allowed (fixed)")
+      ->check(kvpay::cli::framing_name());
+  cmd.add_option("--" + prefix + "encoding", c.encoding,
+                 "Records " + which + " in ASCII (ascii) or in an EBCDIC code page (cp037, " +
+                     "cp1047, cp500)")
+      ->check(kvpay::cli::encoding_name());
+}
+
+std::optional<kvpay::cli::RecordFraming> framing_option(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return value == "fixed" ? kvpay::cli::RecordFraming::fixed : kvpay::cli::RecordFraming::lines;
+}
+
+kvpay::cli::RecordsCoding coding_option(const CodingChoices& c) {
+  kvpay::cli::RecordsCoding coding;
+  coding.framing = framing_option(c.framing).value_or(coding.framing);
+  coding.encoding = kvpay::cli::encoding_from_name(c.encoding).value_or(coding.encoding);
+  return coding;
+}
+
 // price's choice of columns and of the output's compression: --keep,
 // --columns, --delimiter, --compress.
 struct PriceChoices {
@@ -294,6 +325,10 @@ int main(int argc, char** argv) {
       ->option_text("N");
   PriceChoices price_choices;
   add_price_choices(*price_cmd, price_choices);
+  CodingChoices price_coding, price_out_coding;
+  add_coding(*price_cmd, price_coding, "", "inputs");
+  add_coding(*price_cmd, price_out_coding, "output-",
+             "output (default: as the records inputs are),");
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;
@@ -304,6 +339,8 @@ int main(int argc, char** argv) {
       explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
   add_explain_choices(*explain_cmd, explain_choices);
+  CodingChoices explain_coding;
+  add_coding(*explain_cmd, explain_coding, "", "input");
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
@@ -340,6 +377,8 @@ int main(int argc, char** argv) {
   compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   CompareChoices compare_choices;
   add_compare_choices(*compare_cmd, compare_choices);
+  CodingChoices compare_coding;
+  add_coding(*compare_cmd, compare_coding, "", "files (CLAIMS and OTHER)");
   std::string compare_delimiter;
   const CLI::Option* compare_delimiter_opt =
       add_delimiter(*compare_cmd, compare_delimiter,
@@ -402,6 +441,9 @@ int main(int argc, char** argv) {
   if (price_cmd->parsed()) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);
+    price.input_coding = coding_option(price_coding);
+    price.output_framing = framing_option(price_out_coding.framing);
+    price.output_encoding = kvpay::cli::encoding_from_name(price_out_coding.encoding);
     if (const int status = apply_price_choices(price_choices, price)) return status;
     return kvpay::cli::price_command(price);
   }
@@ -409,11 +451,13 @@ int main(int argc, char** argv) {
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
+    compare.coding = coding_option(compare_coding);
     compare.delimiter = delimiter_of(*compare_delimiter_opt, compare_delimiter);
     if (const int status = apply_compare_choices(compare_choices, compare)) return status;
     return kvpay::cli::compare_command(compare);
   }
   explain.input_format = format_option(explain_in);
+  explain.input_coding = coding_option(explain_coding);
   explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
   if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);

@@ -209,7 +209,7 @@ int compare_command(const CompareOptions& options) {
   } inputs[] = {{options.claims, options.claims_format, "--input-format"},
                 {options.other, options.other_format, "--other-format"}};
   for (const auto& in : inputs) {
-    if (!in.format && format_needs_option(in.path))
+    if (!in.format && options.coding.plain() && format_needs_option(in.path))
       return usage_error("cannot tell the format of '" + in.path + "' from its name (" +
                          std::string(kFormatExtensions) + "); use " + in.flag);
     if (options.output != "-" && same_file(options.output, in.path))
@@ -218,10 +218,17 @@ int compare_command(const CompareOptions& options) {
 
   std::string error;
   OpenInput claims, other;
+  // The coding is that of the records files among them.
+  const auto coding_of = [&](const std::string& path, const std::optional<Format>& format) {
+    const std::optional<Format> known = format ? format : format_from_path(path);
+    return !known || known == Format::records ? options.coding : RecordsCoding{};
+  };
   if (!open_input(options.claims, options.claims_format, claims, error, claim_columns(),
-                  csv_delimiter_for(options.claims, options.delimiter)) ||
+                  csv_delimiter_for(options.claims, options.delimiter),
+                  coding_of(options.claims, options.claims_format)) ||
       !open_input(options.other, options.other_format, other, error, result_columns(),
-                  csv_delimiter_for(options.other, options.delimiter))) {
+                  csv_delimiter_for(options.other, options.delimiter),
+                  coding_of(options.other, options.other_format))) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }

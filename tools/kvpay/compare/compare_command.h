@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/formats.h"
+#include "common/host_records.h"
 #include "compare/compare_settings.h"
 
 namespace kvpay::cli {
@@ -17,6 +18,8 @@ struct CompareOptions {
   std::string other;
   std::optional<Format> claims_format;
   std::optional<Format> other_format;
+  // --framing, --encoding: how records are kept, in CLAIMS and in OTHER.
+  RecordsCoding coding;
   std::string output = "-";
   std::size_t jobs = 0;  // 0: one per core
   std::size_t show = 10;
