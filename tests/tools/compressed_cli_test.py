@@ -73,6 +73,16 @@ class CompressedInput(TempDir):
                 got = kvpay("price", "--quiet", "-", stdin=read(packed))
                 self.assertEqual(got[:2], want[:2], got[2])
 
+    def test_fixed_length_records_read_compressed(self):
+        # The records of the example, one after another with no line ends.
+        fixed = read(example("claims.dat")).replace(b"\n", b"")
+        for suffix in COMPRESS:
+            with self.subTest(suffix=suffix):
+                plain, packed = self.plain_and_compressed("host.dat", fixed, suffix)
+                want = kvpay("price", "--quiet", "--framing", "fixed", plain)
+                self.assertEqual(want[0], 0, want[2])
+                self.assertEqual(kvpay("price", "--quiet", "--framing", "fixed", packed), want)
+
     def test_explain_and_compare_read_compressed_files(self):
         claims = read(example("claims.csv"))
         other = read(example("claims.other.csv"))
