@@ -109,10 +109,4 @@ ClaimRecords rejected_claim() {
   return c;
 }
 
-bool all_give(std::vector<ClaimRecords>& claims, std::string_view code) {
-  for (ClaimRecords& c : claims)
-    if (c.price() != 0 || c.return_code() != code) return false;
-  return true;
-}
-
 }  // namespace kvpay::bench

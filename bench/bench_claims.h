@@ -29,7 +29,4 @@ inline constexpr std::string_view kTypicalCode = "00";
 inline constexpr std::string_view kHeavyCode = "02";
 inline constexpr std::string_view kRejectedCode = "58";
 
-// True when every claim gives `code`; prices each once.
-bool all_give(std::vector<ClaimRecords>& claims, std::string_view code);
-
 }  // namespace kvpay::bench

@@ -1,41 +1,46 @@
 // Writes the claims of one of the benchmark sets as lines of the tool's
-// records format, each claim once, so that the tool can price the same
-// claims (for instance to compare two builds' outputs):
+// records format, so that the tool can price the same claims (for instance
+// to compare two builds' outputs) and kvpay_price_claims a stream of them:
 //
 //   kvpay_claim_lines SET > SET.dat
+//   kvpay_claim_lines SET COUNT > SET.dat
 //
-// SET is one of the sets of kvpay_price_claims. Exits 2 on a usage error.
+// SET is one of the sets of kvpay_price_claims. Without COUNT each claim of
+// the set once; with it, the first COUNT claims of a generated set's stream,
+// each drawn anew. Exits 2 on a usage error.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "bench_claims.h"
-#include "generated_claims.h"
+#include "claim_sets.h"
+
+namespace {
+
+void write(const kvpay::bench::ClaimRecords& c) {
+  const std::string line = c.input_line() + '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kvpay::bench;
-  const std::string_view set = argc == 2 ? argv[1] : "";
-  std::vector<ClaimRecords> claims;
-  if (set == "typical")
-    claims = typical_claims();
-  else if (set == "heavy")
-    claims = {heavy_claim()};
-  else if (set == "rejected")
-    claims = {rejected_claim()};
-  else if (set == "generated-typical")
-    claims = generated_typical_claims(kGeneratedTypicalCount, kGeneratedSeed);
-  else if (set == "generated-heavy")
-    claims = generated_heavy_claims(kGeneratedHeavyCount, kGeneratedSeed);
-  if (claims.empty()) {
+  const ClaimSet* set = argc == 2 || argc == 3 ? find_claim_set(argv[1]) : nullptr;
+  const long count = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+  if (set == nullptr || (argc == 3 && (count <= 0 || !set->stream))) {
     std::fprintf(stderr,
-                 "usage: kvpay_claim_lines SET\n"
-                 "  SET: typical, heavy, rejected, generated-typical or generated-heavy\n");
+                 "usage: kvpay_claim_lines SET [COUNT]\n"
+                 "  SET: %s\n"
+                 "  COUNT (generated sets only): the first COUNT claims of the set's stream\n",
+                 claim_set_names().c_str());
     return 2;
   }
-  for (const ClaimRecords& c : claims) {
-    const std::string line = c.input_line() + '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  if (argc == 2) {
+    for (const ClaimRecords& c : set->claims()) write(c);
+  } else {
+    ClaimStream stream(*set->stream, kGeneratedSeed);
+    for (long n = 0; n < count; ++n) write(stream.next());
   }
-  return 0;
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -106,4 +106,13 @@ std::string ClaimRecords::input_line() const {
   return line;
 }
 
+bool ClaimRecords::read_input_line(std::string_view line) {
+  if (line.size() != kInputLineSize) return false;
+  const char* p = line.data();
+  std::memcpy(claim_.data(), p, claim_.size());
+  std::memcpy(provider_.data(), p + claim_.size(), provider_.size());
+  std::memcpy(wage_index_.data(), p + claim_.size() + provider_.size(), wage_index_.size());
+  return true;
+}
+
 }  // namespace kvpay::bench

@@ -34,6 +34,11 @@ class ClaimRecords {
   // The input records as one line of the tool's records format: ClaimRecord,
   // ProviderRecord and WageIndexRecord, without the line feed.
   std::string input_line() const;
+  // The claim of a line that input_line wrote (without the line feed); false
+  // when the line is not of that length.
+  bool read_input_line(std::string_view line);
+  static constexpr std::size_t kInputLineSize =
+      KVPAY_CLAIM_RECORD_SIZE + KVPAY_PROVIDER_RECORD_SIZE + KVPAY_WAGE_INDEX_RECORD_SIZE;
 
  private:
   char* record(int record_id);

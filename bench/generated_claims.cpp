@@ -1,6 +1,7 @@
 #include "generated_claims.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,32 +9,10 @@
 namespace kvpay::bench {
 namespace {
 
-// splitmix64: small, fast, and the same sequence everywhere (the standard
-// library's distributions may differ between implementations).
-class Draw {
- public:
-  explicit Draw(std::uint64_t seed) : state_(seed) {}
-
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-  }
-  // A whole number from low to high, both included.
-  std::int64_t between(std::int64_t low, std::int64_t high) {
-    return low + static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(high - low + 1));
-  }
-  // True with a chance of percent in 100.
-  bool chance(int percent) { return between(1, 100) <= percent; }
-  template <class T>
-  const T& pick(std::span<const T> from) {
-    return from[static_cast<std::size_t>(between(0, static_cast<std::int64_t>(from.size()) - 1))];
-  }
-
- private:
-  std::uint64_t state_;
-};
+template <class T>
+const T& pick(Draw& d, std::span<const T> from) {
+  return from[static_cast<std::size_t>(d.between(0, static_cast<std::int64_t>(from.size()) - 1))];
+}
 
 // Codes that select a category, one or two of most categories (C6 by a
 // listed code and by a range, C10, C16 and C17 by a range as well).
@@ -74,7 +53,7 @@ std::vector<std::string_view> distinct_codes(
   std::vector<std::string_view> codes;
   while (codes.size() < count) {
     const auto pool = pools[std::min(codes.size(), pools.size() - 1)];
-    const std::string_view code = d.pick(pool);
+    const std::string_view code = pick(d, pool);
     bool taken = false;
     for (std::string_view c : codes) taken = taken || c == code;
     if (!taken) codes.push_back(code);
@@ -89,12 +68,12 @@ ClaimRecords drawn_claim(Draw& d, std::size_t number) {
   c.set("claim", "claim_date", date_in(d, 2024))
       .set_number("claim", "age", d.between(1, 99))
       .set("claim", "group_code",
-           d.chance(50) ? d.pick<std::string_view>(kTableGroups)
-                        : d.pick<std::string_view>(kOtherGroups))
+           d.chance(50) ? pick<std::string_view>(d, kTableGroups)
+                        : pick<std::string_view>(d, kOtherGroups))
       .set("claim", "first_day_code", d.chance(10) ? "D" : " ")
       .set_number("claim", "treatment_count", d.between(0, 5))
       .set_codes("second_code_list", {});
-  c.set("provider", "region_code", d.pick<std::string_view>(kRegionCodes))
+  c.set("provider", "region_code", pick<std::string_view>(d, kRegionCodes))
       .set("provider", "effective_date", "20230101")
       .set("provider", "exclusion_indicator", "N")
       .set("provider", "first_day_indicator", d.chance(30) ? "Y" : "N")
@@ -108,63 +87,103 @@ ClaimRecords drawn_claim(Draw& d, std::size_t number) {
   return c;
 }
 
-}  // namespace
-
-std::vector<ClaimRecords> generated_typical_claims(std::size_t count, std::uint64_t seed) {
-  Draw d(seed);
+ClaimRecords typical_claim(Draw& d, std::size_t number) {
   const std::span<const std::string_view> any_first[] = {kCategoryCodes, kPlainCodes};
   const std::span<const std::string_view> principal_first[] = {kPrincipalCodes, kCategoryCodes,
                                                                kPlainCodes};
-  std::vector<ClaimRecords> claims;
-  for (std::size_t n = 0; n < count; ++n) {
-    ClaimRecords c = drawn_claim(d, n);
-    const std::size_t code_count = static_cast<std::size_t>(d.between(2, 3));
-    c.set_codes("code_list", d.chance(30) ? distinct_codes(d, code_count, principal_first)
-                                          : distinct_codes(d, code_count, any_first));
-    c.set_number("claim", "day_count", d.between(1, 8));
-    // Either the outlier step is skipped, and the charges may be large, or
-    // it runs and the estimated cost (charges times cost ratio, at most
-    // 3,500.00) stays below every threshold these factors give (the fixed
-    // amount of 6,200.00 area-adjusted at the lowest area index and region
-    // factor, 0.800 each, is 4,960.00).
-    const bool skipped = d.chance(50);
-    c.set("claim", "status_code",
-          skipped        ? "30"
-          : d.chance(50) ? "30"
-                         : "01")
-        .set("claim", "outlier_indicator", skipped ? "N" : "Y");
-    if (skipped)
-      c.set_number("claim", "charges", d.between(0, 12000000))  // up to 120,000.00
-          .set_number("provider", "cost_ratio", d.between(100, 1000));
-    else
-      c.set_number("claim", "charges", d.between(0, 500000))  // up to 5,000.00
-          .set_number("provider", "cost_ratio", d.between(100, 700));
-    claims.push_back(c);
-  }
-  return claims;
+  ClaimRecords c = drawn_claim(d, number);
+  const std::size_t code_count = static_cast<std::size_t>(d.between(2, 3));
+  c.set_codes("code_list", d.chance(30) ? distinct_codes(d, code_count, principal_first)
+                                        : distinct_codes(d, code_count, any_first));
+  c.set_number("claim", "day_count", d.between(1, 8));
+  // Either the outlier step is skipped, and the charges may be large, or
+  // it runs and the estimated cost (charges times cost ratio, at most
+  // 3,500.00) stays below every threshold these factors give (the fixed
+  // amount of 6,200.00 area-adjusted at the lowest area index and region
+  // factor, 0.800 each, is 4,960.00).
+  const bool skipped = d.chance(50);
+  c.set("claim", "status_code",
+        skipped        ? "30"
+        : d.chance(50) ? "30"
+                       : "01")
+      .set("claim", "outlier_indicator", skipped ? "N" : "Y");
+  if (skipped)
+    c.set_number("claim", "charges", d.between(0, 12000000))  // up to 120,000.00
+        .set_number("provider", "cost_ratio", d.between(100, 1000));
+  else
+    c.set_number("claim", "charges", d.between(0, 500000))  // up to 5,000.00
+        .set_number("provider", "cost_ratio", d.between(100, 700));
+  return c;
 }
 
-std::vector<ClaimRecords> generated_heavy_claims(std::size_t count, std::uint64_t seed) {
-  Draw d(seed);
+ClaimRecords heavy_claim(Draw& d, std::size_t number) {
   const std::span<const std::string_view> category_codes[] = {kCategoryCodes};
   const std::span<const std::string_view> second_codes[] = {kSecondCodes};
-  std::vector<ClaimRecords> claims;
-  for (std::size_t n = 0; n < count; ++n) {
-    ClaimRecords c = drawn_claim(d, n);
-    c.set_codes("code_list",
-                distinct_codes(d, static_cast<std::size_t>(d.between(6, 8)), category_codes))
-        .set_codes("second_code_list",
-                   distinct_codes(d, static_cast<std::size_t>(d.between(1, 2)), second_codes))
-        .set_number("claim", "day_count", d.between(22, 60))
-        .set("claim", "status_code", "01")
-        .set("claim", "outlier_indicator", "Y")
-        // An estimated cost of 600,000.00 or more, above the threshold of any
-        // stay of 60 days at these factors, and at most 3,000,000.00, so that
-        // every payment figure fits its field.
-        .set_number("claim", "charges", d.between(100000000, 300000000))
-        .set_number("provider", "cost_ratio", d.between(600, 1000));
-    claims.push_back(c);
+  ClaimRecords c = drawn_claim(d, number);
+  c.set_codes("code_list",
+              distinct_codes(d, static_cast<std::size_t>(d.between(6, 8)), category_codes))
+      .set_codes("second_code_list",
+                 distinct_codes(d, static_cast<std::size_t>(d.between(1, 2)), second_codes))
+      .set_number("claim", "day_count", d.between(22, 60))
+      .set("claim", "status_code", "01")
+      .set("claim", "outlier_indicator", "Y")
+      // An estimated cost of 600,000.00 or more, above the threshold of any
+      // stay of 60 days at these factors, and at most 3,000,000.00, so that
+      // every payment figure fits its field.
+      .set_number("claim", "charges", d.between(100000000, 300000000))
+      .set_number("provider", "cost_ratio", d.between(600, 1000));
+  return c;
+}
+
+// The code lists of the tool's generator: the same codes, drawn the same way.
+constexpr std::string_view kToolCodes[] = {
+    "317",   "3180",  "2860",  "51900", "V440",  "63630", "5845", "40301", "V451",
+    "1400",  "22381", "25002", "260",   "3071",  "0380",  "2910", "3910",  "44024",
+    "49121", "V4611", "56960", "V441",  "6960",  "73000", "9654", "9680",  "2900",
+    "2939",  "30789", "4019",  "7820",  "V5861", "486",   "42731"};
+
+ClaimRecords tool_claim(Draw& d, std::size_t number) {
+  const std::span<const std::string_view> tool_codes[] = {kToolCodes};
+  const std::span<const std::string_view> second_codes[] = {kSecondCodes};
+  const std::int64_t stay = d.between(0, 2);
+  const std::int64_t days = stay == 0   ? d.between(1, 9)
+                            : stay == 1 ? d.between(10, 21)
+                                        : d.between(22, 60);
+  ClaimRecords c = drawn_claim(d, number);
+  c.set_codes("code_list", distinct_codes(d, static_cast<std::size_t>(d.between(0, 8)), tool_codes))
+      .set_codes("second_code_list",
+                 distinct_codes(d, static_cast<std::size_t>(d.between(0, 2)), second_codes))
+      .set_number("claim", "day_count", d.chance_per_mille(2) ? 0 : days)
+      .set("claim", "status_code", d.chance(30) ? "30" : "01")
+      .set("claim", "outlier_indicator", d.chance(50) ? "Y" : "N")
+      .set_number("claim", "charges", d.between(0, 11999999))  // below 120,000.00
+      .set_number("provider", "cost_ratio", d.between(100, 1000));
+  if (d.chance_per_mille(2)) c.set_number("claim", "age", 0);
+  if (d.chance_per_mille(2)) c.set("provider", "blend_indicator", "5");
+  if (d.chance_per_mille(5)) c.set("provider", "exclusion_indicator", "Y");
+  return c;
+}
+
+}  // namespace
+
+ClaimRecords ClaimStream::next() {
+  const std::size_t number = number_++;
+  switch (mix_) {
+    case Mix::typical:
+      return typical_claim(draw_, number);
+    case Mix::heavy:
+      return heavy_claim(draw_, number);
+    case Mix::tool:
+      return tool_claim(draw_, number);
   }
+  std::abort();
+}
+
+std::vector<ClaimRecords> generated_claims(Mix mix, std::size_t count, std::uint64_t seed) {
+  ClaimStream stream(mix, seed);
+  std::vector<ClaimRecords> claims;
+  claims.reserve(count);
+  while (claims.size() < count) claims.push_back(stream.next());
   return claims;
 }
 

@@ -15,8 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_claims.h"
-#include "generated_claims.h"
+#include "claim_sets.h"
 
 int main(int argc, char** argv) {
   using namespace kvpay::bench;
@@ -27,12 +26,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Each thread its own claims, built before the clock starts.
-  std::vector<std::vector<ClaimRecords>> sets(
-      static_cast<std::size_t>(threads),
-      generated_typical_claims(kGeneratedTypicalCount, kGeneratedSeed));
-  if (!all_give(sets.front(), kTypicalCode)) {
-    std::fprintf(stderr, "kvpay_price_threads: a generated typical claim does not give %.*s\n",
-                 static_cast<int>(kTypicalCode.size()), kTypicalCode.data());
+  const ClaimSet& set = *find_claim_set("generated-typical");
+  std::vector<std::vector<ClaimRecords>> sets(static_cast<std::size_t>(threads), set.claims());
+  if (!all_expected(sets.front(), set)) {
+    std::fprintf(stderr, "kvpay_price_threads: a generated typical claim gives another code\n");
     return 1;
   }
   const auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,8 @@
-// The indexed secondary-code step against the literal scan of every listed
-// code and range, on many code lists: random bytes, listed codes and their
-// neighbours in byte order, range bounds, blanks, lower case, 'V' codes in
-// both alignments, and codes supplied left-aligned.
+// The indexed secondary-code step, with its details and the factor alone,
+// against the literal scan of every listed code and range, on many code
+// lists: random bytes, listed codes and their neighbours in byte order, range
+// bounds, blanks, lower case, 'V' codes in both alignments, and codes
+// supplied left-aligned.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,13 +134,16 @@ class Generator {
 bool same_outcome(const std::string& bytes) {
   const auto indexed = detail::secondary_code_lookup(bytes.data());
   const auto literal = literal::secondary_code_lookup(bytes.data());
+  // The factor alone: the entry point's path, which records no details.
+  const std::uint32_t factor = detail::secondary_factor_lookup(bytes.data());
   const std::string normalised(indexed.normalised.data(), indexed.normalised.size());
   EXPECT_EQ(indexed.combined_factor, literal.combined) << shown(bytes);
+  EXPECT_EQ(factor, literal.combined) << shown(bytes);
   EXPECT_EQ(shown(normalised), shown(literal.normalised)) << shown(bytes);
   EXPECT_EQ(applied(indexed.selecting_entry), applied(literal.selecting_entry)) << shown(bytes);
   EXPECT_EQ(indexed.combined_after, literal.combined_after) << shown(bytes);
-  return indexed.combined_factor == literal.combined && normalised == literal.normalised &&
-         indexed.selecting_entry == literal.selecting_entry &&
+  return indexed.combined_factor == literal.combined && factor == literal.combined &&
+         normalised == literal.normalised && indexed.selecting_entry == literal.selecting_entry &&
          indexed.combined_after == literal.combined_after;
 }
 
