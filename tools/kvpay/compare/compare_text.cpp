@@ -5,43 +5,17 @@
 
 #include "common/decimal_text.h"
 #include "compare/compare_render.h"
+#include "compare/report_text.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
 namespace {
-
-std::string pad(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-std::string pad_left(const std::string& s, std::size_t width) {
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
-
-std::string count_line(const std::string& label, std::uint64_t n) {
-  return pad(label, 20) + pad_left(std::to_string(n), 10) + "\n";
-}
-
-std::string shown(const ComparedColumn& column, const std::string& bytes) {
-  ShownValue v = shown_value(column, bytes);
-  return v.number ? v.text : "\"" + v.text + "\"";
-}
 
 std::string place_line(const RowPlace& p, const CompareOutcome& o) {
   std::string line = "  row " + std::to_string(p.row);
   if (p.has_id) line += ", id " + shown_value(compared_columns().front(), p.id).text;
   return line + " (" + o.claims_name + ":" + std::to_string(p.claims_line) + ", " + o.other_name +
          ":" + std::to_string(p.other_line) + ")\n";
-}
-
-std::string of_total(std::size_t shown, std::uint64_t total) {
-  std::string text = "(";
-  text += std::to_string(shown);
-  text += " of ";
-  text += std::to_string(total);
-  text += ")";
-  return text;
 }
 
 // Settings given on the command line, under the two file lines.
@@ -149,9 +123,7 @@ std::string render_text(const CompareOutcome& o) {
     }
   }
 
-  std::size_t name_width = 0;
-  for (const ComparedColumn& c : columns) name_width = std::max(name_width, c.name.size());
-  name_width += 2;
+  const std::size_t name_width = field_name_width();
   bool any_field = false;
   for (const ColumnTally& t : r.columns) any_field = any_field || t.rows > 0;
   if (any_field) {
@@ -178,14 +150,14 @@ std::string render_text(const CompareOutcome& o) {
       std::vector<std::string> others;
       std::size_t other_width = 5;
       for (const FieldDifference& d : row.fields) {
-        others.push_back(shown(columns[d.column], d.other));
+        others.push_back(shown_text(columns[d.column], d.other));
         other_width = std::max(other_width, others.back().size());
       }
       out += "    " + pad("field", name_width) + pad("other", other_width + 2) + "this\n";
       for (std::size_t k = 0; k < row.fields.size(); ++k) {
         const FieldDifference& d = row.fields[k];
         out += "    " + pad(std::string(columns[d.column].name), name_width) +
-               pad(others[k], other_width + 2) + shown(columns[d.column], d.mine) + "\n";
+               pad(others[k], other_width + 2) + shown_text(columns[d.column], d.mine) + "\n";
       }
     }
   }

@@ -38,7 +38,8 @@ struct RawRow {
   };
   std::size_t offset = 0;  // in the batch's text (see RowBatch::row_text)
   std::size_t length = 0;
-  std::uint64_t line = 0;  // line of the input on which the row begins, from 1
+  std::uint64_t line = 0;   // line of the input on which the row begins, from 1
+  std::uint64_t start = 0;  // where the row begins, in bytes of the source
   Problem problem = Problem::none;
 };
 

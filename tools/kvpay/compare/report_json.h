@@ -1,0 +1,33 @@
+// Pieces of the JSON reports of compare and diff.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kvpay::cli {
+
+// "name":
+void json_key(std::string& out, const char* name);
+// "name":n
+void json_number(std::string& out, const char* name, std::uint64_t n);
+// "name":{"first_name":first,"second_name":second}
+void json_pair(std::string& out, const char* name, const char* first_name, std::uint64_t first,
+               const char* second_name, std::uint64_t second);
+
+// An array of objects written one a line: open() before the members of
+// each object, close() after the last (just "]" when none was opened).
+class ObjectList {
+ public:
+  explicit ObjectList(std::string& out) : out_(out) { out_ += '['; }
+  void open() {
+    out_ += any_ ? ",\n    {" : "\n    {";
+    any_ = true;
+  }
+  void close() { out_ += any_ ? "\n  ]" : "]"; }
+
+ private:
+  std::string& out_;
+  bool any_ = false;
+};
+
+}  // namespace kvpay::cli

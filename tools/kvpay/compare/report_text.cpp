@@ -1,0 +1,40 @@
+#include "compare/report_text.h"
+
+#include <algorithm>
+
+namespace kvpay::cli {
+
+std::string pad(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string pad_left(const std::string& s, std::size_t width) {
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
+std::string count_line(const std::string& label, std::uint64_t n) {
+  return pad(label, 20) + pad_left(std::to_string(n), 10) + "\n";
+}
+
+std::string of_total(std::size_t shown, std::uint64_t total) {
+  std::string text = "(";
+  text += std::to_string(shown);
+  text += " of ";
+  text += std::to_string(total);
+  text += ")";
+  return text;
+}
+
+std::string shown_text(const ComparedColumn& column, const std::string& bytes) {
+  ShownValue v = shown_value(column, bytes);
+  return v.number ? v.text : "\"" + v.text + "\"";
+}
+
+std::size_t field_name_width() {
+  std::size_t width = 0;
+  for (const ComparedColumn& c : compared_columns()) width = std::max(width, c.name.size());
+  return width + 2;
+}
+
+}  // namespace kvpay::cli

@@ -1,0 +1,24 @@
+// Pieces of the text reports of compare and diff: columns padded to a
+// width, a count on its line, and values as the reports show them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "compare/compare_rows.h"
+
+namespace kvpay::cli {
+
+std::string pad(std::string s, std::size_t width);
+std::string pad_left(const std::string& s, std::size_t width);
+// The label, and n right-aligned after it.
+std::string count_line(const std::string& label, std::uint64_t n);
+// "(3 of 12)".
+std::string of_total(std::size_t shown, std::uint64_t total);
+// A value of the column: a number as it is, anything else quoted.
+std::string shown_text(const ComparedColumn& column, const std::string& bytes);
+// The width of the field column: the longest compared column's name and 2.
+std::size_t field_name_width();
+
+}  // namespace kvpay::cli
