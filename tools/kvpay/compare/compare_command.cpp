@@ -11,6 +11,7 @@
 #include "compare/compare_render.h"
 #include "compare/compare_results.h"
 #include "compare/compare_rows.h"
+#include "compare/paired_inputs.h"
 #include "compare/row_comparer.h"
 #include "input/input_open.h"
 #include "output/output_sink.h"
@@ -68,11 +69,6 @@ class ClaimComparer : public RowComparer {
   ClaimRow claim_;
 };
 
-int usage_error(const std::string& text) {
-  to_stderr(usage_message("compare", text));
-  return kFailed;
-}
-
 // After the rows: read errors, the report written, and the exit status.
 int finish(const CompareOutcome& outcome, OpenInput& claims, OpenInput& other, OutputSink& sink,
            bool json) {
@@ -104,43 +100,17 @@ int finish(const CompareOutcome& outcome, OpenInput& claims, OpenInput& other, O
 }  // namespace
 
 int compare_command(const CompareOptions& options) {
-  if (options.key && *options.key != kIdColumn)
-    return usage_error("--key: rows can be paired by " + std::string(kIdColumn) +
-                       ", the one column that claims and results both carry, not by " +
-                       quoted(std::string_view(*options.key)));
-  if (options.claims == "-" && options.other == "-")
-    return usage_error("CLAIMS and OTHER cannot both be standard input");
-  const struct {
-    const std::string& path;
-    const std::optional<Format>& format;
-    const char* flag;
-  } inputs[] = {{options.claims, options.claims_format, "--input-format"},
-                {options.other, options.other_format, "--other-format"}};
-  for (const auto& in : inputs) {
-    if (!in.format && in.path != "-" && !format_from_path(in.path))
-      return usage_error("cannot tell the format of '" + in.path + "' from its name (" +
-                         std::string(kFormatExtensions) + "); use " + in.flag);
-    if (options.output != "-" && same_file(options.output, in.path))
-      return usage_error("the output file '" + options.output + "' is also an input");
-  }
-
-  std::string error;
+  const PairChoice choice{
+      "compare",
+      {"CLAIMS", options.claims, options.claims_format, "--input-format", &claim_columns()},
+      {"OTHER", options.other, options.other_format, "--other-format", &result_columns()},
+      options.key,
+      "the one column that claims and results both carry",
+      options.output,
+      options.delimiter};
   OpenInput claims, other;
-  if (!open_input(options.claims, options.claims_format, claims, error, claim_columns(),
-                  csv_delimiter_for(options.claims, options.delimiter)) ||
-      !open_input(options.other, options.other_format, other, error, result_columns(),
-                  csv_delimiter_for(options.other, options.delimiter))) {
-    to_stderr("kvpay: " + error + "\n");
-    return kFailed;
-  }
-  if (const std::string lacking = missing_columns_notice(*claims.file); !lacking.empty())
-    to_stderr("kvpay: " + lacking + "\n");
-  if (options.key) {
-    for (const OpenInput* in : {&claims, &other})
-      if (in->file->format == Format::records)
-        return usage_error(in->file->name + ": records carry no " + *options.key +
-                           " to pair by; --key needs CSV or JSON Lines");
-  }
+  if (const int status = open_pair(choice, claims, other)) return status;
+  std::string error;
   std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error);
   if (!sink) {
     to_stderr("kvpay: " + error + "\n");

@@ -51,17 +51,6 @@ std::string unpaired_counts(const KeyedPairing& k) {
   return out;
 }
 
-std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
-                          std::uint64_t total, const std::string& file, const std::string& key) {
-  if (rows.empty()) return {};
-  std::string out = "\n" + title + " " + of_total(rows.size(), total) + "\n";
-  for (const UnpairedRow& r : rows)
-    out += "  row " + std::to_string(r.row) + ", " + key + " " +
-           shown_value(compared_columns().front(), r.id).text + " (" + file + ":" +
-           std::to_string(r.line) + ")\n";
-  return out;
-}
-
 // Per field, the rows in which it differs by no more than the tolerance.
 std::string within_table(const CompareOutcome& o, std::size_t name_width) {
   const auto& columns = compared_columns();

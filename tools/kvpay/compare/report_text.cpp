@@ -37,4 +37,15 @@ std::size_t field_name_width() {
   return width + 2;
 }
 
+std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
+                          std::uint64_t total, const std::string& file, const std::string& key) {
+  if (rows.empty()) return {};
+  std::string out = "\n" + title + " " + of_total(rows.size(), total) + "\n";
+  for (const UnpairedRow& r : rows)
+    out += "  row " + std::to_string(r.row) + ", " + key + " " +
+           shown_value(compared_columns().front(), r.id).text + " (" + file + ":" +
+           std::to_string(r.line) + ")\n";
+  return out;
+}
+
 }  // namespace kvpay::cli

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "compare/compare_render.h"
 #include "compare/compare_rows.h"
 
 namespace kvpay::cli {
@@ -20,5 +23,9 @@ std::string of_total(std::size_t shown, std::uint64_t total);
 std::string shown_text(const ComparedColumn& column, const std::string& bytes);
 // The width of the field column: the longest compared column's name and 2.
 std::size_t field_name_width();
+// A list of rows of file whose key has no partner, under title: "" when
+// none is shown.
+std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
+                          std::uint64_t total, const std::string& file, const std::string& key);
 
 }  // namespace kvpay::cli

@@ -1,0 +1,36 @@
+// The two inputs of a command that pairs rows (compare, diff): checked as
+// the command line gives them, then opened.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/formats.h"
+#include "input/input_open.h"
+
+namespace kvpay::cli {
+
+struct InputChoice {
+  const char* name;  // as the usage names it: "CLAIMS"
+  std::string path;
+  std::optional<Format> format;
+  const char* format_flag;  // "--input-format"
+  const ColumnSet* columns;
+};
+
+struct PairChoice {
+  std::string_view command;
+  InputChoice first, second;
+  std::optional<std::string> key;
+  std::string_view key_reason;  // why only the id can be the key
+  std::string output;
+  std::optional<char> delimiter;
+};
+
+// Checks the choice and opens both inputs into first and second. Returns
+// 0, or the exit status of a usage error or an unreadable input after
+// saying what is wrong.
+int open_pair(const PairChoice& choice, OpenInput& first, OpenInput& second);
+
+}  // namespace kvpay::cli
