@@ -19,7 +19,7 @@ import sys
 from collections import Counter
 from decimal import Decimal
 
-from cli_support import ARGS, TempDir, example, kvpay, lines_of, main
+from cli_support import ARGS, TempDir, example, kvpay, main
 
 CALCULATED = ("00", "02")
 
@@ -231,17 +231,13 @@ class GeneratedPair(TempDir):
         self.assertEqual({c["code"]: (c["old"], c["new"]) for c in report["return_codes"]},
                          {c: (n, n) for c, n in codes.items()})
 
-        # Pairing by key holds a few dozen bytes a row, not the rows: the
-        # peak grows by less than 64 bytes a row over a run on a few rows.
-        small_claims = self.write("small.csv", "".join(lines_of(claims)[:50]))
-        small_priced = self.write("small_priced.csv", kvpay("price", "-q", small_claims)[1])
-        for command, big, small in (
-                ("compare", [claims, new], [small_claims, small_priced]),
-                ("diff", [new, old], [small_priced, small_priced])):
-            _, base = peak_kib([command, "--key", "id", "-q", "--jobs", "2", *small])
-            _, peak = peak_kib([command, "--key", "id", "-q", "--jobs", "2", *big])
-            self.assertLess((peak - base) * 1024, 64 * self.ROWS, command)
-
+        # Pairing by key holds a few dozen bytes a row, not the rows: its
+        # peak is less than 64 bytes a row above that of pairing the same
+        # files by position, which holds none.
+        for command, files in (("compare", [claims, new]), ("diff", [old, new])):
+            _, by_position = peak_kib([command, "-q", "--jobs", "2", *files])
+            _, by_key = peak_kib([command, "--key", "id", "-q", "--jobs", "2", *files])
+            self.assertLess((by_key - by_position) * 1024, 64 * self.ROWS, command)
 
 if __name__ == "__main__":
     main(__doc__)

@@ -228,8 +228,8 @@ std::optional<int> run_catalog_command(const CatalogCommands& c) {
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
-template <class Options>
-int apply_compare_choices(const CompareChoices& c, const char* command, Options& options) {
+int apply_compare_choices(const CompareChoices& c, const char* command,
+                          kvpay::cli::PairedRunOptions& options) {
   std::string problem;
   options.output = c.output;
   options.jobs = c.jobs;

@@ -22,19 +22,7 @@ std::string place_line(const RowPlace& p, const CompareOutcome& o) {
 std::string settings_lines(const CompareOutcome& o) {
   std::string out;
   if (o.keyed) out += "Paired  by " + o.keyed->key + "\n";
-  const CompareSettings* s = o.settings;
-  if (s != nullptr && s->fields_chosen) {
-    std::string names;
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].field == nullptr || !s->compared[i]) continue;
-      names += names.empty() ? "" : ", ";
-      names += columns[i].name;
-    }
-    out += "Fields  " + names + "\n";
-  }
-  if (s != nullptr && s->tolerance) out += "Within  " + s->tolerance->text + " counted apart\n";
-  return out;
+  return out + chosen_settings_lines(o.settings);
 }
 
 // The counts of rows that pairing by key left without a partner.
@@ -49,22 +37,6 @@ std::string unpaired_counts(const KeyedPairing& k) {
     out += "  (" + k.key + " repeated: " + std::to_string(k.repeated_claims) + " in claims, " +
            std::to_string(k.repeated_other) + " in other)\n";
   return out;
-}
-
-// Per field, the rows in which it differs by no more than the tolerance.
-std::string within_table(const CompareOutcome& o, std::size_t name_width) {
-  const auto& columns = compared_columns();
-  std::string out;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = o.report.columns[i];
-    if (t.within_rows == 0) continue;
-    out += "  " + pad(std::string(columns[i].name), name_width) +
-           pad_left(std::to_string(t.within_rows), 10) + "  " +
-           scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
-  }
-  if (out.empty()) return out;
-  return "\nDifferences within the tolerance of " + o.settings->tolerance->text + "\n  " +
-         pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n" + out;
 }
 
 }  // namespace
@@ -130,7 +102,8 @@ std::string render_text(const CompareOutcome& o) {
       out += line + "\n";
     }
   }
-  if (o.settings != nullptr && o.settings->tolerance) out += within_table(o, name_width);
+  if (o.settings != nullptr && o.settings->tolerance)
+    out += within_table(o, name_width, "Differences");
 
   if (!r.shown.empty()) {
     out += "\nFirst differing rows " + of_total(r.shown.size(), r.differing) + "\n";

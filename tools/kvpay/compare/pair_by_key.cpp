@@ -59,10 +59,25 @@ class IndexedRows {
   std::string text_;
 };
 
-struct ReadJob {
+// A batch of rows of one file, numbered from first_row.
+struct BatchJob {
   RowBatch batch;
   std::uint64_t first_row = 0;
 };
+
+// Hands the rows of framer to pool batch by batch; returns how many.
+template <class Pool>
+std::uint64_t submit_batches(RowFramer& framer, Pool& pool) {
+  std::uint64_t next_row = 1;
+  for (;;) {
+    BatchJob job;
+    if (!framer.next_batch(job.batch, kBatchRows, kBatchBytes)) break;
+    job.first_row = next_row;
+    next_row += job.batch.rows.size();
+    if (!pool.submit(std::move(job))) break;
+  }
+  return next_row - 1;
+}
 
 struct ReadRow {
   std::uint64_t line = 0;
@@ -88,9 +103,9 @@ bool read_other(OpenInput& other, std::size_t threads, const std::string& key, K
   const InputFile& file = *other.file;
   IndexedRows earlier(file, index);
   bool failed = false;
-  OrderedPool<ReadJob, ReadResult> pool(
+  OrderedPool<BatchJob, ReadResult> pool(
       threads,
-      [&](std::size_t worker, ReadJob& job, ReadResult& result) {
+      [&](std::size_t worker, BatchJob& job, ReadResult& result) {
         result.first_row = job.first_row;
         result.rows.resize(job.batch.rows.size());
         ResultRow row;
@@ -142,23 +157,10 @@ bool read_other(OpenInput& other, std::size_t threads, const std::string& key, K
         if (!messages.empty()) to_stderr(messages);
         return !failed;
       });
-  std::uint64_t next_row = 1;
-  for (;;) {
-    ReadJob job;
-    if (!other.framer->next_batch(job.batch, kBatchRows, kBatchBytes)) break;
-    job.first_row = next_row;
-    next_row += job.batch.rows.size();
-    if (!pool.submit(std::move(job))) break;
-  }
+  outcome.other_rows = submit_batches(*other.framer, pool);
   pool.finish();
-  outcome.other_rows = next_row - 1;
   return !failed;
 }
-
-struct PairJob {
-  RowBatch batch;
-  std::uint64_t first_row = 0;
-};
 
 struct Paired {
   std::size_t index = 0;  // into the key index
@@ -190,7 +192,7 @@ class KeyedComparer {
         comparer_(comparer),
         pairing_(pairing) {}
 
-  void run(const PairJob& job, PairResult& result) {
+  void run(const BatchJob& job, PairResult& result) {
     result.rows = job.batch.rows.size();
     result.bytes_done = job.batch.bytes_read;
     const std::string& key = *pairing_.key;
@@ -223,7 +225,7 @@ class KeyedComparer {
         continue;
       }
       result.paired.push_back({index, side.line, std::string(side.id)});
-      if (!readable || !index_.entry(index).readable) {
+      if (!readable || !index_.entry(index).readable()) {
         ++result.report.not_compared;
         continue;
       }
@@ -259,9 +261,9 @@ bool pair_by_key(OpenInput& streamed, OpenInput& other, Pairing& pairing, Compar
   std::uint64_t rows_done = 0;
   Progress progress(!pairing.quiet && ::isatty(STDERR_FILENO), streamed.source->size());
   const InputFile& file = *streamed.file;
-  OrderedPool<PairJob, PairResult> pool(
+  OrderedPool<BatchJob, PairResult> pool(
       threads,
-      [&](std::size_t worker, PairJob& job, PairResult& result) {
+      [&](std::size_t worker, BatchJob& job, PairResult& result) {
         comparers[worker]->run(job, result);
       },
       [&](PairResult& result) {
@@ -274,17 +276,16 @@ bool pair_by_key(OpenInput& streamed, OpenInput& other, Pairing& pairing, Compar
         // reported.
         for (const Paired& p : result.paired) {
           KeyIndex::Entry& e = index.entry(p.index);
-          if (!e.paired) {
-            e.paired = true;
-            e.row_or_paired_line = p.line;
+          if (!e.paired()) {
+            e.pair_with(p.line);
             continue;
           }
           ++keyed.repeated_claims;
           result.messages +=
               row_message(file.name, p.line,
                           keyed.key + " " + key_text(p.id) + " is also on line " +
-                              std::to_string(e.row_or_paired_line) +
-                              "; compared with the same row of " + outcome.other_name);
+                              std::to_string(e.paired_line()) + "; compared with the same row of " +
+                              outcome.other_name);
         }
         if (!result.messages.empty()) {
           progress.clear();
@@ -301,27 +302,19 @@ bool pair_by_key(OpenInput& streamed, OpenInput& other, Pairing& pairing, Compar
         progress.update(rows_done, result.bytes_done);
         return true;
       });
-  std::uint64_t next_row = 1;
-  for (;;) {
-    PairJob job;
-    if (!streamed.framer->next_batch(job.batch, kBatchRows, kBatchBytes)) break;
-    job.first_row = next_row;
-    next_row += job.batch.rows.size();
-    if (!pool.submit(std::move(job))) break;
-  }
+  outcome.claims_rows = submit_batches(*streamed.framer, pool);
   pool.finish();
   progress.clear();
-  outcome.claims_rows = next_row - 1;
   if (!error.empty()) return false;
 
   IndexedRows rows(*other.file, index);
   for (std::size_t i = 0; i < index.size(); ++i) {
     const KeyIndex::Entry& e = index.entry(i);
-    if (e.paired) continue;
+    if (e.paired()) continue;
     ++keyed.only_in_other;
     if (keyed.other_only_shown.size() >= pairing.show) continue;
     if (!rows.read(i, error)) return false;
-    keyed.other_only_shown.push_back({e.row_or_paired_line, e.line, rows.row().id});
+    keyed.other_only_shown.push_back({e.row(), e.line, rows.row().id});
   }
   return true;
 }

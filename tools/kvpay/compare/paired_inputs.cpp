@@ -25,9 +25,9 @@ int open_pair(const PairChoice& c, OpenInput& first, OpenInput& second) {
                                       " cannot both be standard input");
   for (const InputChoice* in : {&c.first, &c.second}) {
     if (!in->format && in->path != "-" && !format_from_path(in->path))
-      return usage_error(c.command, "cannot tell the format of '" + in->path +
-                                        "' from its name (" + std::string(kFormatExtensions) +
-                                        "); use " + in->format_flag);
+      return usage_error(c.command, "cannot tell the format of '" + in->path + "' from its name (" +
+                                        std::string(kFormatExtensions) + "); use " +
+                                        in->format_flag);
     if (c.output != "-" && same_file(c.output, in->path))
       return usage_error(c.command, "the output file '" + c.output + "' is also an input");
   }

@@ -2,14 +2,30 @@
 // the command line gives them, then opened.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/formats.h"
+#include "compare/compare_settings.h"
 #include "input/input_open.h"
 
 namespace kvpay::cli {
+
+// The options of a command that pairs rows, besides its inputs.
+struct PairedRunOptions {
+  std::string output = "-";
+  std::size_t jobs = 0;  // 0: one per core
+  std::size_t show = 10;
+  bool json = false;
+  bool quiet = false;
+  CompareSettings settings;        // --fields, --tolerance
+  std::optional<std::string> key;  // pair rows by this column instead of by position
+  // --delimiter: between the fields of a CSV file, either side; without
+  // it a tab for a .tsv file, else a comma.
+  std::optional<char> delimiter;
+};
 
 struct InputChoice {
   const char* name;  // as the usage names it: "CLAIMS"

@@ -1,5 +1,8 @@
 #include "compare/report_json.h"
 
+#include "common/decimal_text.h"
+#include "common/json.h"
+
 namespace kvpay::cli {
 
 void json_key(std::string& out, const char* name) {
@@ -21,6 +24,48 @@ void json_pair(std::string& out, const char* name, const char* first_name, std::
   out += ',';
   json_number(out, second_name, second);
   out += '}';
+}
+
+void chosen_settings_members(std::string& out, const CompareOutcome& o, const char* largest) {
+  const CompareSettings* s = o.settings;
+  if (s != nullptr && s->fields_chosen) {
+    json_key(out, "fields_compared");
+    out += '[';
+    bool first = true;
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].field == nullptr || !s->compared[i]) continue;
+      if (!first) out += ',';
+      first = false;
+      append_json_string(out, columns[i].name);
+    }
+    out += "],\n  ";
+  }
+  if (s != nullptr && s->tolerance) {
+    json_key(out, "tolerance");
+    out += s->tolerance->text;
+    out += ", ";
+    json_number(out, "within_tolerance", o.report.within_tolerance);
+    out += ", ";
+    json_key(out, "fields_within_tolerance");
+    ObjectList list(out);
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const ColumnTally& t = o.report.columns[i];
+      if (t.within_rows == 0) continue;
+      list.open();
+      json_key(out, "field");
+      append_json_string(out, columns[i].name);
+      out += ',';
+      json_number(out, "rows", t.within_rows);
+      out += ',';
+      json_key(out, largest);
+      out += scaled_text(t.within_largest, columns[i].field->decimals);
+      out += '}';
+    }
+    list.close();
+    out += ",\n  ";
+  }
 }
 
 }  // namespace kvpay::cli

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "compare/compare_render.h"
+
 namespace kvpay::cli {
 
 // "name":
@@ -13,6 +15,12 @@ void json_number(std::string& out, const char* name, std::uint64_t n);
 // "name":{"first_name":first,"second_name":second}
 void json_pair(std::string& out, const char* name, const char* first_name, std::uint64_t first,
                const char* second_name, std::uint64_t second);
+
+// What --fields and --tolerance add, when given: "fields_compared", then
+// "tolerance", "within_tolerance" and "fields_within_tolerance" (each with
+// its largest difference as the member named largest), each followed by
+// ",\n  ".
+void chosen_settings_members(std::string& out, const CompareOutcome& o, const char* largest);
 
 // An array of objects written one a line: open() before the members of
 // each object, close() after the last (just "]" when none was opened).

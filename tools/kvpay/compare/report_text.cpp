@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/decimal_text.h"
+
 namespace kvpay::cli {
 
 std::string pad(std::string s, std::size_t width) {
@@ -46,6 +48,38 @@ std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRo
            shown_value(compared_columns().front(), r.id).text + " (" + file + ":" +
            std::to_string(r.line) + ")\n";
   return out;
+}
+
+std::string chosen_settings_lines(const CompareSettings* s) {
+  std::string out;
+  if (s != nullptr && s->fields_chosen) {
+    std::string names;
+    const auto& columns = compared_columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].field == nullptr || !s->compared[i]) continue;
+      names += names.empty() ? "" : ", ";
+      names += columns[i].name;
+    }
+    out += "Fields  " + names + "\n";
+  }
+  if (s != nullptr && s->tolerance) out += "Within  " + s->tolerance->text + " counted apart\n";
+  return out;
+}
+
+// Per field, the rows in which it differs by no more than the tolerance.
+std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what) {
+  const auto& columns = compared_columns();
+  std::string out;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnTally& t = o.report.columns[i];
+    if (t.within_rows == 0) continue;
+    out += "  " + pad(std::string(columns[i].name), name_width) +
+           pad_left(std::to_string(t.within_rows), 10) + "  " +
+           scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
+  }
+  if (out.empty()) return out;
+  return "\n" + what + " within the tolerance of " + o.settings->tolerance->text + "\n  " +
+         pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n" + out;
 }
 
 }  // namespace kvpay::cli

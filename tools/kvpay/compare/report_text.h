@@ -28,4 +28,11 @@ std::size_t field_name_width();
 std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
                           std::uint64_t total, const std::string& file, const std::string& key);
 
+// The lines of --fields and --tolerance, when given: "Fields  ..." and
+// "Within  ...".
+std::string chosen_settings_lines(const CompareSettings* settings);
+// Per field, the rows in which it differs by no more than the tolerance,
+// under "WHAT within the tolerance of ..."; "" when there are none.
+std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what);
+
 }  // namespace kvpay::cli

@@ -59,15 +59,14 @@ class ResultComparer : public RowComparer {
 std::string diff_help() { return command_help(kHelpFooter, false); }
 
 int diff_command(const DiffOptions& options) {
-  const PairChoice choice{"diff",
-                          {"NEW", options.new_path, options.new_format, "--new-format",
-                           &result_columns()},
-                          {"OLD", options.old_path, options.old_format, "--old-format",
-                           &result_columns()},
-                          options.key,
-                          "the one key column of priced rows",
-                          options.output,
-                          options.delimiter};
+  const PairChoice choice{
+      "diff",
+      {"NEW", options.new_path, options.new_format, "--new-format", &result_columns()},
+      {"OLD", options.old_path, options.old_format, "--old-format", &result_columns()},
+      options.key,
+      "the one key column of priced rows",
+      options.output,
+      options.delimiter};
   OpenInput new_rows, old_rows;
   if (const int status = open_pair(choice, new_rows, old_rows)) return status;
   std::string error;

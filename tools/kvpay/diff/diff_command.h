@@ -5,28 +5,19 @@
 // field and per return code.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "common/formats.h"
-#include "compare/compare_settings.h"
+#include "compare/paired_inputs.h"
 
 namespace kvpay::cli {
 
-struct DiffOptions {
+struct DiffOptions : PairedRunOptions {
   std::string old_path;  // "-": standard input
   std::string new_path;
   std::optional<Format> old_format;
   std::optional<Format> new_format;
-  std::string output = "-";
-  std::size_t jobs = 0;  // 0: one per core
-  std::size_t show = 10;
-  bool json = false;
-  bool quiet = false;
-  CompareSettings settings;        // --fields, --tolerance
-  std::optional<std::string> key;  // pair rows by this column instead of by position
-  std::optional<char> delimiter;   // --delimiter, both files
 };
 
 // Exit status: 0 the runs agree (differences within the tolerance

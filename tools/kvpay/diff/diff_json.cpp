@@ -31,47 +31,6 @@ void id_member(std::string& out, bool has_id, const std::string& id) {
     out += "null";
 }
 
-void settings_members(std::string& out, const CompareOutcome& o) {
-  const CompareSettings& s = *o.settings;
-  if (s.fields_chosen) {
-    json_key(out, "fields_compared");
-    out += '[';
-    bool first = true;
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].field == nullptr || !s.compared[i]) continue;
-      if (!first) out += ',';
-      first = false;
-      append_json_string(out, columns[i].name);
-    }
-    out += "],\n  ";
-  }
-  if (!s.tolerance) return;
-  json_key(out, "tolerance");
-  out += s.tolerance->text;
-  out += ", ";
-  json_number(out, "within_tolerance", o.report.within_tolerance);
-  out += ", ";
-  json_key(out, "fields_within_tolerance");
-  ObjectList list(out);
-  const auto& columns = compared_columns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = o.report.columns[i];
-    if (t.within_rows == 0) continue;
-    list.open();
-    json_key(out, "field");
-    append_json_string(out, columns[i].name);
-    out += ',';
-    json_number(out, "rows", t.within_rows);
-    out += ',';
-    json_key(out, "largest_change");
-    out += scaled_text(t.within_largest, columns[i].field->decimals);
-    out += '}';
-  }
-  list.close();
-  out += ",\n  ";
-}
-
 void field_list(std::string& out, const CompareOutcome& o) {
   const auto& columns = compared_columns();
   json_key(out, "fields");
@@ -205,7 +164,7 @@ std::string render_diff_json(const CompareOutcome& o) {
     json_pair(out, "repeated_key", "old", k.repeated_other, "new", k.repeated_claims);
     out += ",\n  ";
   }
-  settings_members(out, o);
+  chosen_settings_members(out, o, "largest_change");
   field_list(out, o);
   code_list(out, o);
   changed_list(out, o);

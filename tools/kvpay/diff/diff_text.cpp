@@ -30,8 +30,8 @@ std::optional<std::string> difference_text(const FieldDifference& d) {
 
 std::string wide_scaled_text(__int128 units, int scale) {
   const bool negative = units < 0;
-  unsigned __int128 magnitude =
-      negative ? static_cast<unsigned __int128>(-(units + 1)) + 1 : static_cast<unsigned __int128>(units);
+  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1
+                                         : static_cast<unsigned __int128>(units);
   std::string digits;
   do {
     digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
@@ -53,21 +53,9 @@ std::string place_line(const RowPlace& p, const CompareOutcome& o) {
 }
 
 std::string settings_lines(const CompareOutcome& o) {
-  std::string out;
-  out += o.keyed ? "Paired  by " + o.keyed->key + "\n" : std::string("Paired  by position\n");
-  const CompareSettings& s = *o.settings;
-  if (s.fields_chosen) {
-    std::string names;
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].field == nullptr || !s.compared[i]) continue;
-      names += names.empty() ? "" : ", ";
-      names += columns[i].name;
-    }
-    out += "Fields  " + names + "\n";
-  }
-  if (s.tolerance) out += "Within  " + s.tolerance->text + " counted apart\n";
-  return out;
+  std::string out =
+      o.keyed ? "Paired  by " + o.keyed->key + "\n" : std::string("Paired  by position\n");
+  return out + chosen_settings_lines(o.settings);
 }
 
 std::string counts(const CompareOutcome& o) {
@@ -95,8 +83,8 @@ std::string counts(const CompareOutcome& o) {
     const std::uint64_t first = std::min(o.claims_rows, o.other_rows) + 1;
     const std::uint64_t last = std::max(o.claims_rows, o.other_rows);
     const std::string& longer = o.claims_rows > o.other_rows ? o.claims_name : o.other_name;
-    out += "  (paired by position: rows " + std::to_string(first) + " to " +
-           std::to_string(last) + " of " + longer + ")\n";
+    out += "  (paired by position: rows " + std::to_string(first) + " to " + std::to_string(last) +
+           " of " + longer + ")\n";
   }
   return out;
 }
@@ -107,8 +95,8 @@ std::string field_table(const CompareOutcome& o, std::size_t name_width) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ColumnTally& t = o.report.columns[i];
     if (t.rows == 0) continue;
-    std::string line = "  " + pad(std::string(columns[i].name), name_width) +
-                       pad_left(std::to_string(t.rows), 10);
+    std::string line =
+        "  " + pad(std::string(columns[i].name), name_width) + pad_left(std::to_string(t.rows), 10);
     const kvpay_field* f = columns[i].field;
     if (f != nullptr && is_digits(*f))
       line += t.measured ? "  " + pad_left(scaled_text(t.largest, f->decimals), 18) + "  " +
@@ -119,22 +107,6 @@ std::string field_table(const CompareOutcome& o, std::size_t name_width) {
   if (out.empty()) return out;
   return "\nFields that changed\n  " + pad("field", name_width) + pad_left("rows", 10) + "  " +
          pad_left("largest change", 18) + "  " + pad_left("net (new - old)", 18) + "\n" + out;
-}
-
-std::string within_table(const CompareOutcome& o, std::size_t name_width) {
-  const auto& columns = compared_columns();
-  std::string out;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = o.report.columns[i];
-    if (t.within_rows == 0) continue;
-    out += "  " + pad(std::string(columns[i].name), name_width) +
-           pad_left(std::to_string(t.within_rows), 10) + "  " +
-           pad_left(scaled_text(t.within_largest, columns[i].field->decimals), 18) + "\n";
-  }
-  if (out.empty()) return out;
-  return "\nChanges within the tolerance of " + o.settings->tolerance->text + "\n  " +
-         pad("field", name_width) + pad_left("rows", 10) + "  " + pad_left("largest change", 18) +
-         "\n" + out;
 }
 
 std::string code_table(const CompareOutcome& o) {
@@ -196,7 +168,7 @@ std::string render_diff_text(const CompareOutcome& o) {
   out += counts(o);
   const std::size_t name_width = field_name_width();
   out += field_table(o, name_width);
-  if (o.settings->tolerance) out += within_table(o, name_width);
+  if (o.settings->tolerance) out += within_table(o, name_width, "Changes");
   out += code_table(o);
   out += changed_rows(o, name_width);
   if (o.keyed) {
