@@ -71,7 +71,7 @@ measure() {
 }
 
 echo "$rows rows, $jobs threads, $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %10s %12s %16s\n' "run" "seconds" "peak (MB)" "by key, B a row"
+printf '%-34s %10s %12s %16s\n' "run" "seconds" "peak (MiB)" "by key, B a row"
 # run LABEL ARGS...: one line; a run by key after the same run by position.
 position_kib=0
 run() {

@@ -125,25 +125,7 @@ std::string render_json(const CompareOutcome& o) {
   known_list.close();
   out += ",\n  ";
 
-  json_key(out, "fields");
-  ObjectList field_list(out);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = r.columns[i];
-    if (t.rows == 0) continue;
-    field_list.open();
-    json_key(out, "field");
-    append_json_string(out, columns[i].name);
-    out += ',';
-    json_number(out, "rows", t.rows);
-    const kvpay_field* f = columns[i].field;
-    if (f != nullptr && is_digits(*f)) {
-      out += ',';
-      json_key(out, "largest_difference");
-      out += t.measured ? scaled_text(t.largest, f->decimals) : "null";
-    }
-    out += '}';
-  }
-  field_list.close();
+  field_tallies(out, r, "largest_difference", nullptr);
   out += ",\n  ";
 
   json_key(out, "rows");

@@ -68,4 +68,32 @@ void chosen_settings_members(std::string& out, const CompareOutcome& o, const ch
   }
 }
 
+void field_tallies(std::string& out, const CompareReport& r, const char* largest, const char* net) {
+  const auto& columns = compared_columns();
+  json_key(out, "fields");
+  ObjectList list(out);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ColumnTally& t = r.columns[i];
+    if (t.rows == 0) continue;
+    list.open();
+    json_key(out, "field");
+    append_json_string(out, columns[i].name);
+    out += ',';
+    json_number(out, "rows", t.rows);
+    const kvpay_field* f = columns[i].field;
+    if (f != nullptr && is_digits(*f)) {
+      out += ',';
+      json_key(out, largest);
+      out += t.measured ? scaled_text(t.largest, f->decimals) : "null";
+      if (net != nullptr) {
+        out += ',';
+        json_key(out, net);
+        out += t.measured ? wide_scaled_text(t.net, f->decimals) : "null";
+      }
+    }
+    out += '}';
+  }
+  list.close();
+}
+
 }  // namespace kvpay::cli

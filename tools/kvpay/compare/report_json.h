@@ -22,6 +22,11 @@ void json_pair(std::string& out, const char* name, const char* first_name, std::
 // ",\n  ".
 void chosen_settings_members(std::string& out, const CompareOutcome& o, const char* largest);
 
+// "fields": per field that differs, its rows and, for a digit field, the
+// largest difference as the member named largest and, unless net is null,
+// the sum of this - other as the member named net.
+void field_tallies(std::string& out, const CompareReport& r, const char* largest, const char* net);
+
 // An array of objects written one a line: open() before the members of
 // each object, close() after the last (just "]" when none was opened).
 class ObjectList {

@@ -31,33 +31,6 @@ void id_member(std::string& out, bool has_id, const std::string& id) {
     out += "null";
 }
 
-void field_list(std::string& out, const CompareOutcome& o) {
-  const auto& columns = compared_columns();
-  json_key(out, "fields");
-  ObjectList list(out);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = o.report.columns[i];
-    if (t.rows == 0) continue;
-    list.open();
-    json_key(out, "field");
-    append_json_string(out, columns[i].name);
-    out += ',';
-    json_number(out, "rows", t.rows);
-    const kvpay_field* f = columns[i].field;
-    if (f != nullptr && is_digits(*f)) {
-      out += ',';
-      json_key(out, "largest_change");
-      out += t.measured ? scaled_text(t.largest, f->decimals) : "null";
-      out += ',';
-      json_key(out, "net_change");
-      out += t.measured ? wide_scaled_text(t.net, f->decimals) : "null";
-    }
-    out += '}';
-  }
-  list.close();
-  out += ",\n  ";
-}
-
 void code_list(std::string& out, const CompareOutcome& o) {
   json_key(out, "return_codes");
   ObjectList list(out);
@@ -165,7 +138,8 @@ std::string render_diff_json(const CompareOutcome& o) {
     out += ",\n  ";
   }
   chosen_settings_members(out, o, "largest_change");
-  field_list(out, o);
+  field_tallies(out, o.report, "largest_change", "net_change");
+  out += ",\n  ";
   code_list(out, o);
   changed_list(out, o);
   if (o.keyed) {

@@ -17,8 +17,6 @@ std::uint64_t rows_removed(const CompareOutcome& o);
 // new - old of a changed field, exactly, at the field's scale; nothing
 // when either value is no number.
 std::optional<std::string> difference_text(const FieldDifference& d);
-// A sum of differences in units of the last of scale decimals, exactly.
-std::string wide_scaled_text(__int128 units, int scale);
 
 std::string render_diff_text(const CompareOutcome& outcome);
 std::string render_diff_json(const CompareOutcome& outcome);

@@ -28,21 +28,6 @@ std::optional<std::string> difference_text(const FieldDifference& d) {
   return scaled_text(*new_value - *old_value, f->decimals);
 }
 
-std::string wide_scaled_text(__int128 units, int scale) {
-  const bool negative = units < 0;
-  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1
-                                         : static_cast<unsigned __int128>(units);
-  std::string digits;
-  do {
-    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude > 0);
-  while (digits.size() <= static_cast<std::size_t>(scale)) digits += '0';
-  std::reverse(digits.begin(), digits.end());
-  if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
-  return negative ? "-" + digits : digits;
-}
-
 namespace {
 
 std::string place_line(const RowPlace& p, const CompareOutcome& o) {
