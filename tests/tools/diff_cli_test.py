@@ -157,6 +157,25 @@ class SmallFixtures(TempDir):
             del report["old"]["file"]
         self.assertEqual(from_stdin, from_file)
 
+    def test_old_changed_while_its_rows_are_read_again_is_an_error(self):
+        # NEW comes through a pipe held by the test. Once a write of more
+        # than any read-ahead has gone through, OLD has been indexed and its
+        # rows are being read again: OLD is changed then.
+        rows = [dict(r, id=f"{r['id']}-{k}") for k in range(800) for r in self.rows]
+        old = self.write("old.csv", unparse(self.header, rows))
+        new = unparse(self.header, rows).encode()
+        cut = 4 << 20
+        self.assertGreater(len(new), cut + (1 << 20))
+        proc = subprocess.Popen([ARGS.kvpay, "diff", "--key", "id", "-q", old, "-"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        proc.stdin.write(new[:cut])
+        proc.stdin.flush()
+        with open(old, "a", encoding="utf-8") as f:
+            f.write(unparse(self.header, rows[:1]).split("\n", 1)[1])
+        _, err = proc.communicate(new[cut:], timeout=120)
+        self.assertEqual(proc.returncode, 2, err)
+        self.assertIn(f"kvpay: {old} changed while it was read", err.decode())
+
     def test_wrong_inputs_are_clear_errors(self):
         claims, priced = example("claims.csv"), example("claims.expected.csv")
         cases = [

@@ -316,7 +316,9 @@ bool pair_by_key(OpenInput& streamed, OpenInput& other, Pairing& pairing, Compar
     if (!rows.read(i, error)) return false;
     keyed.other_only_shown.push_back({e.row(), e.line, rows.row().id});
   }
-  return true;
+  // Rows read again from a file that changed since may be other rows.
+  error = other.source->changed_since_open();
+  return error.empty();
 }
 
 }  // namespace kvpay::cli
