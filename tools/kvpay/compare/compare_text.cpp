@@ -103,7 +103,7 @@ std::string render_text(const CompareOutcome& o) {
     }
   }
   if (o.settings != nullptr && o.settings->tolerance)
-    out += within_table(o, name_width, "Differences");
+    out += within_table(o, name_width, "Differences", "largest difference");
 
   if (!r.shown.empty()) {
     out += "\nFirst differing rows " + of_total(r.shown.size(), r.differing) + "\n";

@@ -67,7 +67,8 @@ std::string chosen_settings_lines(const CompareSettings* s) {
 }
 
 // Per field, the rows in which it differs by no more than the tolerance.
-std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what) {
+std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what,
+                         const std::string& largest) {
   const auto& columns = compared_columns();
   std::string out;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -79,7 +80,7 @@ std::string within_table(const CompareOutcome& o, std::size_t name_width, const 
   }
   if (out.empty()) return out;
   return "\n" + what + " within the tolerance of " + o.settings->tolerance->text + "\n  " +
-         pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n" + out;
+         pad("field", name_width) + pad_left("rows", 10) + "  " + largest + "\n" + out;
 }
 
 }  // namespace kvpay::cli

@@ -31,8 +31,10 @@ std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRo
 // The lines of --fields and --tolerance, when given: "Fields  ..." and
 // "Within  ...".
 std::string chosen_settings_lines(const CompareSettings* settings);
-// Per field, the rows in which it differs by no more than the tolerance,
-// under "WHAT within the tolerance of ..."; "" when there are none.
-std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what);
+// Per field, the rows in which it differs by no more than the tolerance and
+// the largest of those differences (its column headed largest), under
+// "WHAT within the tolerance of ..."; "" when there are none.
+std::string within_table(const CompareOutcome& o, std::size_t name_width, const std::string& what,
+                         const std::string& largest);
 
 }  // namespace kvpay::cli

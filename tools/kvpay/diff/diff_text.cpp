@@ -153,7 +153,7 @@ std::string render_diff_text(const CompareOutcome& o) {
   out += counts(o);
   const std::size_t name_width = field_name_width();
   out += field_table(o, name_width);
-  if (o.settings->tolerance) out += within_table(o, name_width, "Changes");
+  if (o.settings->tolerance) out += within_table(o, name_width, "Changes", "largest change");
   out += code_table(o);
   out += changed_rows(o, name_width);
   if (o.keyed) {
