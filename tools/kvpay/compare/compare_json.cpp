@@ -67,7 +67,6 @@ void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>
 
 std::string render_json(const CompareOutcome& o) {
   const CompareReport& r = o.report;
-  const auto& columns = compared_columns();
   std::string out = "{\n  ";
   json_key(out, "claims");
   out += '{';
@@ -140,14 +139,7 @@ std::string render_json(const CompareOutcome& o) {
       const FieldDifference& d = row.fields[k];
       if (k > 0) out += ',';
       out += '{';
-      json_key(out, "field");
-      append_json_string(out, columns[d.column].name);
-      out += ',';
-      json_key(out, "other");
-      append_json_string(out, shown_value(columns[d.column], d.other).text);
-      out += ',';
-      json_key(out, "this");
-      append_json_string(out, shown_value(columns[d.column], d.mine).text);
+      field_difference_members(out, d, "other", "this");
       out += '}';
     }
     out += "]}";

@@ -96,4 +96,17 @@ void field_tallies(std::string& out, const CompareReport& r, const char* largest
   list.close();
 }
 
+void field_difference_members(std::string& out, const FieldDifference& d, const char* other_name,
+                              const char* this_name) {
+  const ComparedColumn& column = compared_columns()[d.column];
+  json_key(out, "field");
+  append_json_string(out, column.name);
+  out += ',';
+  json_key(out, other_name);
+  append_json_string(out, shown_value(column, d.other).text);
+  out += ',';
+  json_key(out, this_name);
+  append_json_string(out, shown_value(column, d.mine).text);
+}
+
 }  // namespace kvpay::cli

@@ -27,6 +27,11 @@ void chosen_settings_members(std::string& out, const CompareOutcome& o, const ch
 // the sum of this - other as the member named net.
 void field_tallies(std::string& out, const CompareReport& r, const char* largest, const char* net);
 
+// "field", then both values of a field that differs as strings, the other
+// side's as the member named other_name and this side's as this_name.
+void field_difference_members(std::string& out, const FieldDifference& d, const char* other_name,
+                              const char* this_name);
+
 // An array of objects written one a line: open() before the members of
 // each object, close() after the last (just "]" when none was opened).
 class ObjectList {

@@ -49,7 +49,6 @@ void code_list(std::string& out, const CompareOutcome& o) {
 }
 
 void changed_list(std::string& out, const CompareOutcome& o) {
-  const auto& columns = compared_columns();
   json_key(out, "rows");
   ObjectList list(out);
   for (const DifferingRow& row : o.report.shown) {
@@ -68,14 +67,7 @@ void changed_list(std::string& out, const CompareOutcome& o) {
       const FieldDifference& d = row.fields[k];
       if (k > 0) out += ',';
       out += '{';
-      json_key(out, "field");
-      append_json_string(out, columns[d.column].name);
-      out += ',';
-      json_key(out, "old");
-      append_json_string(out, shown_value(columns[d.column], d.other).text);
-      out += ',';
-      json_key(out, "new");
-      append_json_string(out, shown_value(columns[d.column], d.mine).text);
+      field_difference_members(out, d, "old", "new");
       out += ',';
       json_key(out, "change");
       string_or_null(out, difference_text(d));
