@@ -98,13 +98,9 @@ inline ReadFile read_all(const std::string& path, cli::Format format, std::size_
   return out;
 }
 
-// A message a person can read on a terminal: printable ASCII, not empty.
-inline bool clear_message(std::string_view m) {
-  if (m.empty()) return false;
-  for (char c : m)
-    if (c < 0x20 || c > 0x7e) return false;
-  return true;
-}
+// A message a person can read on a terminal: not empty, and nothing in it
+// that a terminal would not show as it is.
+inline bool clear_message(std::string_view m) { return !m.empty() && cli::shown_as_it_is(m); }
 
 // Returns the first broken promise, or an empty string.
 inline std::string check_claim_reader(cli::Format format, const std::uint8_t* data,

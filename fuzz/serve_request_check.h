@@ -2,8 +2,9 @@
 // request's head and body to the answer, without a network: the first byte
 // chooses what the rest is.
 //   bit 0 clear: a claim's body for POST /v1/price, set: for /v1/explain
-//   bit 1 set:   the rest is a head instead: method, target, content type
-//                and accept, one a line, routed as the server routes it
+//   bit 1 set:   the rest is a head instead: method, target, content type,
+//                accept and content encoding, one a line, routed as the
+//                server routes it
 // What is checked: every answer has a status the service documents and a
 // JSON body ({"error": ...} for an error); the same body gets the same
 // answer twice; and a priced claim is answered exactly as the batch path
@@ -68,7 +69,10 @@ inline std::string check_claim(bool explain, std::string_view body) {
   if (again.status != a.status || again.body != a.body) return "a second answer differs";
   if (explain || body.find_first_of("\r\n") != std::string_view::npos || body.empty()) return {};
   // A row of a batch is a line; this body is one, and must fare the same.
-  const std::string row = batch_row(body);
+  // A byte order mark before it is skipped by both (a batch's, as the
+  // start of its file).
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  const std::string row = batch_row(body.starts_with(kBom) ? body.substr(kBom.size()) : body);
   if (a.status == 200)
     return row == a.body ? std::string{} : "batch row differs: " + row + " / " + a.body;
   simdjson::dom::parser parser;
@@ -83,13 +87,13 @@ inline std::string check_claim(bool explain, std::string_view body) {
 }
 
 inline std::string check_head(std::string_view text) {
-  std::string_view parts[4];
+  std::string_view parts[5];
   for (auto& part : parts) {
     const std::size_t nl = text.find('\n');
     part = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
   }
-  const serve::Plan plan = serve::plan_request({parts[0], parts[1], parts[2], parts[3]});
+  const serve::Plan plan = serve::plan_request({parts[0], parts[1], parts[2], parts[3], parts[4]});
   if (plan.action == serve::Action::answer) return check_answer_shape(plan.answer);
   if (parts[0] != "POST") return "a body is read for " + std::string(parts[0]);
   return {};

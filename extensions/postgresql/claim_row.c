@@ -195,19 +195,6 @@ static kvpay_pg_text date_text(char *room, DateADT d) {
   return out;
 }
 
-static kvpay_pg_text numeric_value_text(char *room, Datum d) {
-  kvpay_pg_text out;
-  const int len = numeric_text(d, room, VALUE_ROOM);
-  if (len >= 0) {
-    out.data = room;
-    out.len = (size_t)len;
-  } else {
-    out.data = DatumGetCString(DirectFunctionCall1(numeric_out, d));
-    out.len = strlen(out.data);
-  }
-  return out;
-}
-
 static void list_of(Datum d, kvpay_pg_value *out) {
   ArrayType *array = DatumGetArrayTypeP(d);
   Datum *elements;
@@ -269,7 +256,7 @@ void claim_row_values(ClaimRowMap *map, const Datum *values, const bool *nulls,
         break;
       case RULE_NUMERIC:
         v->kind = KVPAY_PG_NUMBER;
-        v->text = numeric_value_text(rooms + VALUE_ROOM * i, values[i]);
+        v->text = numeric_value_text(values[i], rooms + VALUE_ROOM * i, VALUE_ROOM);
         break;
       case RULE_DATE:
         v->kind = KVPAY_PG_TEXT;

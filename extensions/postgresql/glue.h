@@ -92,6 +92,12 @@ int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out);
 int kvpay_pg_price_json(const char *json, size_t len, char *out, size_t room, size_t *needed);
 int kvpay_pg_explain(const char *json, size_t len, char *out, size_t room, size_t *needed);
 
+/* kvpay_pg_explain for a claim of values (as kvpay_pg_price takes them)
+ * whose identifier is *id (NULL: none), read by the caller from its JSON
+ * object. */
+int kvpay_pg_explain_values(const kvpay_pg_value *values, const kvpay_pg_text *id, char *out,
+                            size_t room, size_t *needed);
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,7 @@
 #include "explain/explain_render.h"
 #include "explain/trace_collector.h"
 #include "glue.h"
+#include "glue_place.h"
 #include "input/claim_reader.h"
 #include "output/output.h"
 
@@ -46,9 +47,8 @@ std::string price_text(std::string_view json) {
   return priced_row(row, &call);
 }
 
-std::string explain_text(std::string_view json) {
-  ClaimRow row;
-  if (!read_row(json, row)) return priced_row(row, nullptr);
+// The explanation of a claim read into row.
+std::string explained(const ClaimRow &row) {
   kvpay::cli::TraceCollector trace;
   const kvpay::cli::CallRecords call = kvpay::cli::price_claim(row.records, &trace);
   kvpay::cli::Explained e;  // no input file: the document carries no place
@@ -58,10 +58,16 @@ std::string explain_text(std::string_view json) {
   return kvpay::cli::explain_json(e);
 }
 
+std::string explain_text(std::string_view json) {
+  ClaimRow row;
+  if (!read_row(json, row)) return priced_row(row, nullptr);
+  return explained(row);
+}
+
 template <class Make>
-int deliver(Make make, const char *json, size_t len, char *out, size_t room, size_t *needed) {
+int deliver(Make make, char *out, size_t room, size_t *needed) {
   try {
-    const std::string text = make(std::string_view(json, len));
+    const std::string text = make();
     *needed = text.size();
     if (text.size() <= room) std::memcpy(out, text.data(), text.size());
     return 0;
@@ -75,10 +81,23 @@ int deliver(Make make, const char *json, size_t len, char *out, size_t room, siz
 
 extern "C" int kvpay_pg_price_json(const char *json, size_t len, char *out, size_t room,
                                    size_t *needed) {
-  return deliver(price_text, json, len, out, room, needed);
+  return deliver([&] { return price_text(std::string_view(json, len)); }, out, room, needed);
 }
 
 extern "C" int kvpay_pg_explain(const char *json, size_t len, char *out, size_t room,
                                 size_t *needed) {
-  return deliver(explain_text, json, len, out, room, needed);
+  return deliver([&] { return explain_text(std::string_view(json, len)); }, out, room, needed);
+}
+
+extern "C" int kvpay_pg_explain_values(const kvpay_pg_value *values, const kvpay_pg_text *id,
+                                       char *out, size_t room, size_t *needed) {
+  return deliver(
+      [&] {
+        ClaimRow row;
+        row.has_id = id != nullptr;
+        if (id != nullptr) row.id.assign(id->data, id->len);
+        row.error = kvpay_pg::place_claim(values, row.records);
+        return row.error.empty() ? explained(row) : priced_row(row, nullptr);
+      },
+      out, room, needed);
 }

@@ -11,42 +11,15 @@
 #include "common/pricing.h"
 #include "common/return_codes.h"
 #include "glue.h"
-#include "input/convert.h"
-#include "input/input_row.h"
+#include "glue_place.h"
 #include "output/output_fields.h"
 
 namespace {
-
-using kvpay::cli::InputValue;
 
 void copy_error(kvpay_pg_priced &out, std::string_view message) {
   const std::size_t n = std::min(message.size(), sizeof out.error - 1);
   std::memcpy(out.error, message.data(), n);
   out.error[n] = '\0';
-}
-
-std::string_view view(const kvpay_pg_text &t) {
-  return t.data != nullptr ? std::string_view(t.data, t.len) : std::string_view{};
-}
-
-// The value as the readers deliver one.
-void to_input(const kvpay_pg_value &value, InputValue &v) {
-  switch (value.kind) {
-    case KVPAY_PG_TEXT:
-      v.kind = InputValue::Kind::text;
-      v.text.assign(view(value.text));
-      return;
-    case KVPAY_PG_NUMBER:
-      v.kind = InputValue::Kind::number;
-      v.text.assign(view(value.text));
-      return;
-    case KVPAY_PG_LIST:
-      v.kind = InputValue::Kind::list;
-      for (std::size_t i = 0; i < value.count; ++i) v.items.emplace_back(view(value.items[i]));
-      return;
-    default:
-      v.kind = InputValue::Kind::absent;
-  }
 }
 
 // The figures of a call: those it reported, as the JSON Lines writer shows
@@ -83,24 +56,6 @@ void put_figures(const kvpay::cli::CallRecords &records, kvpay_pg_priced &out) {
   }
 }
 
-// Places one value into its field by the tool's rules: a text value as the
-// CSV reader places it, any other (a number, a list) as put_value places a
-// value of that kind. Returns "" or the reason.
-std::string place(const kvpay::cli::FieldPlacer &placer, const kvpay_pg_value &value,
-                  const kvpay::cli::FieldPlacer::Bases &bases) {
-  switch (value.kind) {
-    case KVPAY_PG_ABSENT:
-      return {};
-    case KVPAY_PG_TEXT:
-      return placer.put(view(value.text), placer.dest(bases));
-    default: {
-      InputValue v;
-      to_input(value, v);
-      return kvpay::cli::put_value(placer.field(), v, placer.dest(bases));
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out) {
@@ -110,17 +65,10 @@ extern "C" int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out
   out->error[0] = '\0';
   try {
     kvpay::cli::ClaimRecords records;
-    kvpay::cli::FieldPlacer::Bases bases;
-    kvpay::cli::FieldPlacer::bases_of(records, bases);
-    // The fields in the order of the claim columns, so that the first
-    // problem is the one to_records reports.
-    for (const kvpay::cli::FieldPlacer &placer : kvpay::cli::input_placers()) {
-      const std::string problem = place(placer, values[placer.input()], bases);
-      if (!problem.empty()) {
-        copy_error(*out, std::string(placer.field().column) + ": " + problem);
-        for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out->len[i] = -1;
-        return 0;
-      }
+    if (const std::string problem = kvpay_pg::place_claim(values, records); !problem.empty()) {
+      copy_error(*out, problem);
+      for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out->len[i] = -1;
+      return 0;
     }
     out->read = 1;
     put_figures(kvpay::cli::price_claim(records), *out);

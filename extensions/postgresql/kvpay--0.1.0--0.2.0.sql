@@ -33,3 +33,44 @@ CREATE FUNCTION kvpay.check(claim anyelement)
   LANGUAGE C STABLE PARALLEL SAFE ROWS 30;
 COMMENT ON FUNCTION kvpay.check(anyelement) IS
   'what in a row type''s columns keeps kvpay.price from reading its rows as claims';
+
+-- One figure of a priced claim, for queries that need no more: without
+-- the row of kvpay.priced. NULL where kvpay.price gives NULL.
+CREATE FUNCTION kvpay.total_payment(claim anyelement) RETURNS numeric
+  AS 'MODULE_PATHNAME', 'kvpay_sql_total_payment'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100;
+COMMENT ON FUNCTION kvpay.total_payment(anyelement) IS
+  'the total payment of a row priced as a claim, as (kvpay.price(claim)).total_payment';
+CREATE FUNCTION kvpay.return_code(claim anyelement) RETURNS text
+  AS 'MODULE_PATHNAME', 'kvpay_sql_return_code'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100;
+COMMENT ON FUNCTION kvpay.return_code(anyelement) IS
+  'the return code of a row priced as a claim, as (kvpay.price(claim)).return_code';
+
+-- A batch of claims in one call, for an application that sends them as
+-- one parameter: the row of kvpay.price_json for each element of an
+-- array, in its order.
+CREATE FUNCTION kvpay.price_json_array(claims jsonb) RETURNS SETOF jsonb
+  AS 'MODULE_PATHNAME', 'kvpay_sql_price_json_array'
+  LANGUAGE C IMMUTABLE STRICT PARALLEL SAFE COST 100 ROWS 100;
+COMMENT ON FUNCTION kvpay.price_json_array(jsonb) IS
+  'prices each claim of a JSON array as kvpay.price_json does, in the array''s order';
+
+-- kvpay.claim: every claim column, in the layout's order, with its natural
+-- SQL type (a date field date, a digit field numeric, without a scale, so
+-- that storing a value rounds nothing, any other text), so that a claim can
+-- be written as ROW(...)::kvpay.claim where no whole row can be named (a
+-- generated column), and a table declared (LIKE kvpay.claim).
+DO $$
+BEGIN
+  EXECUTE pg_catalog.format('CREATE TYPE kvpay.claim AS (%s)',
+    (SELECT pg_catalog.string_agg(pg_catalog.format('%I %s', c."column",
+              CASE WHEN c.kind OPERATOR(pg_catalog.=) 'date' THEN 'pg_catalog.date'
+                   WHEN c.kind OPERATOR(pg_catalog.=) 'text' THEN 'pg_catalog.text'
+                   ELSE 'pg_catalog.numeric' END), ', ' ORDER BY c.n)
+       FROM kvpay.columns() WITH ORDINALITY AS c (record, name, "column", "offset", width,
+                                                  decimals, entries, kind, direction, n)
+      WHERE c.direction OPERATOR(pg_catalog.=) 'input'));
+END
+$$;
+COMMENT ON TYPE kvpay.claim IS 'one claim: every claim column with its SQL type';

@@ -19,6 +19,7 @@
 #include "fmgr.h"
 #include "utils/builtins.h"
 
+#include "glue.h"
 #include "numeric_form.h"
 
 Datum numeric_figure_in(const char *text, int len, int32 typmod) {
@@ -100,4 +101,20 @@ int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
     memcpy(dest + size, &digits[i], sizeof(int16));
   SET_VARSIZE_SHORT(dest, size);
   return size;
+}
+
+Datum numeric_figure_value(const char *text, int len, int32 typmod) {
+  char room[NUMERIC_FIGURE_ROOM];
+  const int size = numeric_figure_write(room, text, len, typmod);
+  const int data = size - VARHDRSZ_SHORT;
+  struct varlena *n;
+  if (size == 0) return numeric_figure_in(text, len, typmod);
+  n = palloc(VARHDRSZ + data);
+  SET_VARSIZE(n, VARHDRSZ + data);
+  memcpy(VARDATA(n), room + VARHDRSZ_SHORT, data);
+  return PointerGetDatum(n);
+}
+
+int32 numeric_figure_typmod(size_t output) {
+  return ((kvpay_pg_output_digits(output) << 16) | kvpay_pg_output_decimals(output)) + VARHDRSZ;
 }

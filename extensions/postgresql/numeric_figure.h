@@ -25,4 +25,13 @@ int numeric_figure_write(char *dest, const char *text, int len, int32 typmod);
 /* The same numeric through numeric_in, palloc'd. */
 Datum numeric_figure_in(const char *text, int len, int32 typmod);
 
+/* The same numeric with the four-byte header of a value built in memory
+ * (as numeric_in gives it), palloc'd: for a figure that is no column of a
+ * tuple. */
+Datum numeric_figure_value(const char *text, int len, int32 typmod);
+
+/* The typmod of output `output`'s numeric: its field's digits and decimal
+ * places. */
+int32 numeric_figure_typmod(size_t output);
+
 #endif

@@ -10,6 +10,7 @@
 #include "numeric_text.h"
 
 #include "fmgr.h"
+#include "utils/builtins.h"
 
 #include "numeric_form.h"
 
@@ -86,4 +87,17 @@ int numeric_text(Datum value, char *room, int room_len) {
     p = end;
   }
   return (int)(p - room);
+}
+
+kvpay_pg_text numeric_value_text(Datum value, char *room, int room_len) {
+  kvpay_pg_text out;
+  const int len = numeric_text(value, room, room_len);
+  if (len >= 0) {
+    out.data = room;
+    out.len = (size_t)len;
+  } else {
+    out.data = DatumGetCString(DirectFunctionCall1(numeric_out, value));
+    out.len = strlen(out.data);
+  }
+  return out;
 }

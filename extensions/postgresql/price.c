@@ -1,7 +1,8 @@
 /*
  * kvpay.price(claim anyelement) RETURNS kvpay.priced: one row value priced
  * as a claim. A row that cannot be read gives its reason in `error` and
- * NULL figures; no claim data raises an error. What a call keeps between
+ * NULL figures; no claim data raises an error. kvpay.total_payment(claim)
+ * and kvpay.return_code(claim) give one figure of it, without the row. What a call keeps between
  * rows is only what the row type and the result type decide (the matching of
  * attributes and columns); each row's values live in a memory context that
  * is emptied at the start of the next row.
@@ -33,13 +34,14 @@ typedef struct PriceState {
   bool *row_nulls;
   int row_room;
   kvpay_pg_value *inputs;
-  TupleDesc result; /* kvpay.priced, blessed */
+  TupleDesc result; /* kvpay.priced, blessed; NULL for one figure */
   int *from;        /* per result column: FROM_* or an output index */
   bool *numeric;    /* per result column: numeric (else text) */
   Datum *values;    /* per result column, for the row being written */
   bool *nulls;
   Size values_room; /* bytes the values of a row take at most */
   kvpay_pg_priced priced;
+  int total; /* the output index of total_payment, or FROM_NOTHING */
 } PriceState;
 
 static int output_of(const char *name) {
@@ -49,10 +51,11 @@ static int output_of(const char *name) {
   return FROM_NOTHING;
 }
 
-static PriceState *price_state(FunctionCallInfo fcinfo) {
+/* The state of a call; with_row: of kvpay.price, which returns the row. */
+static PriceState *price_state(FunctionCallInfo fcinfo, bool with_row) {
   MemoryContext old;
   PriceState *s;
-  TupleDesc desc;
+  TupleDesc desc = NULL;
   Oid arg = get_fn_expr_argtype(fcinfo->flinfo, 0);
   int i;
 
@@ -60,10 +63,10 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
   if (arg == InvalidOid || !type_is_rowtype(arg))
     ereport(ERROR,
             (errcode(ERRCODE_DATATYPE_MISMATCH),
-             errmsg("kvpay.price takes a row value, not %s",
+             errmsg("kvpay.%s takes a row value, not %s", get_func_name(fcinfo->flinfo->fn_oid),
                     arg == InvalidOid ? "an unknown type" : format_type_be(arg)),
              errhint("Pass a table's row, as in SELECT p.* FROM claims c, kvpay.price(c) p.")));
-  if (get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE)
+  if (with_row && get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE)
     ereport(ERROR,
             (errcode(ERRCODE_DATATYPE_MISMATCH), errmsg("kvpay.price must return a row type")));
 
@@ -74,6 +77,15 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
   s->rows =
       AllocSetContextCreate(fcinfo->flinfo->fn_mcxt, "kvpay.price row", ALLOCSET_DEFAULT_SIZES);
   s->inputs = palloc(sizeof(kvpay_pg_value) * kvpay_pg_input_count());
+  s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
+  s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
+  s->priced.figures = palloc(kvpay_pg_figures_room());
+  s->total = output_of("total_payment");
+  fcinfo->flinfo->fn_extra = s;
+  if (!with_row) {
+    MemoryContextSwitchTo(old);
+    return s;
+  }
   s->result = BlessTupleDesc(CreateTupleDescCopy(desc));
   s->from = palloc(sizeof(int) * s->result->natts);
   s->numeric = palloc(sizeof(bool) * s->result->natts);
@@ -92,11 +104,7 @@ static PriceState *price_state(FunctionCallInfo fcinfo) {
     /* A figure's numeric, or a text of up to VARATT_SHORT_MAX bytes. */
     s->values_room += s->numeric[i] && s->from[i] >= 0 ? NUMERIC_FIGURE_ROOM : VARATT_SHORT_MAX;
   }
-  s->priced.start = palloc(sizeof(int) * kvpay_pg_output_count());
-  s->priced.len = palloc(sizeof(int) * kvpay_pg_output_count());
-  s->priced.figures = palloc(kvpay_pg_figures_room());
   MemoryContextSwitchTo(old);
-  fcinfo->flinfo->fn_extra = s;
   return s;
 }
 
@@ -217,7 +225,7 @@ static Datum column_value(const PriceState *s, int column, char **at, bool *isnu
 
 PG_FUNCTION_INFO_V1(kvpay_sql_price);
 Datum kvpay_sql_price(PG_FUNCTION_ARGS) {
-  PriceState *s = price_state(fcinfo);
+  PriceState *s = price_state(fcinfo, true);
   char *at;
   int i;
 
@@ -227,4 +235,25 @@ Datum kvpay_sql_price(PG_FUNCTION_ARGS) {
   at = palloc(s->values_room);
   for (i = 0; i < s->result->natts; ++i) s->values[i] = column_value(s, i, &at, &s->nulls[i]);
   PG_RETURN_DATUM(HeapTupleGetDatum(heap_form_tuple(s->result, s->values, s->nulls)));
+}
+
+PG_FUNCTION_INFO_V1(kvpay_sql_total_payment);
+Datum kvpay_sql_total_payment(PG_FUNCTION_ARGS) {
+  PriceState *s = price_state(fcinfo, false);
+  const int total = s->total;
+  const char *text;
+
+  price_row(fcinfo, s);
+  if (total < 0 || s->priced.len[total] < 0) PG_RETURN_NULL();
+  text = s->priced.figures + s->priced.start[total];
+  return numeric_figure_value(text, s->priced.len[total], numeric_figure_typmod((size_t)total));
+}
+
+PG_FUNCTION_INFO_V1(kvpay_sql_return_code);
+Datum kvpay_sql_return_code(PG_FUNCTION_ARGS) {
+  PriceState *s = price_state(fcinfo, false);
+
+  price_row(fcinfo, s);
+  if (!s->priced.read) PG_RETURN_NULL();
+  PG_RETURN_TEXT_P(cstring_to_text(s->priced.return_code));
 }

@@ -57,6 +57,17 @@ KVPAY_FORMATS_API void kvpay_formats_free(char* output);
 KVPAY_FORMATS_API int kvpay_formats_claim_records(const char* input, size_t size, int input_format,
                                                   char* records, char** error);
 
+/* The columns of a priced CSV or JSON Lines row when `kvpay price` is given
+ * --keep keep and --columns columns (null: the option not given), in order,
+ * one a line: an output column's name, or a kept column's name, a tab and
+ * the claim column it copies ("input_area_index\tarea_index"). Returns 0
+ * with *output the lines; 1 when an option names a column it cannot take,
+ * with *output the problem ("keep: no claim column 'agee' (...)"); free
+ * *output with kvpay_formats_free. -1 for a null output, -2 when memory ran
+ * out (then *output is null). */
+KVPAY_FORMATS_API int kvpay_formats_row_columns(const char* keep, const char* columns,
+                                                char** output);
+
 /* Prices the file at input_path and writes output_path exactly as
  * `kvpay price --quiet INPUT -o OUTPUT` does, with its row messages and
  * errors on standard error. input_format and output_format are -1 for the

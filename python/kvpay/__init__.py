@@ -8,7 +8,9 @@
 
 price() takes the named fields of the command-line tool and returns the named
 outputs; price_many() does the same for many claims at once on all cores,
-price_file() prices a file as the tool does; call() passes raw record bytes.
+price_file() prices a file as the tool does; price_frame() prices a pandas
+DataFrame and read_priced() reads a priced file into one; call() passes raw
+record bytes.
 The field names, offsets and scales come from the library's own description
 of the records (FIELDS); values are converted by the tool's own rules, in the
 formats library.
@@ -22,12 +24,13 @@ try:
 except ImportError:
     raise ImportError("kvpay: this is the module's source; import the copy the build makes "
                       "(PYTHONPATH=build/python) or an installed one") from None
-from . import _decode, _layout, _library, _many
+from . import _decode, _frame, _layout, _library, _many, _priced, _read
 from ._layout import Field, ReturnCode
 from ._library import LibraryError
 
 __version__ = _build.VERSION
-__all__ = ["price", "price_many", "price_file", "call", "encode", "decode", "outcome", "calc_version", "FIELDS",
+__all__ = ["price", "price_many", "price_file", "price_frame", "read_priced", "call", "encode",
+           "decode", "outcome", "calc_version", "FIELDS",
            "RETURN_CODES", "RECORD_SIZES", "LIBRARY_PATH", "Field", "ReturnCode", "LibraryError"]
 
 _lib = _library.load()
@@ -52,6 +55,8 @@ _OUTPUTS = tuple(f for f in FIELDS if f.direction != "input")
 _formats_lib = _library.load_formats()
 _pricer = _many.Pricer(_formats_lib, _INPUTS, _OUTPUTS, RETURN_CODES,
                        sum(RECORD_SIZES[r] for r in ("claim", "provider", "wage_index")))
+_typing = _priced.Typing(_OUTPUTS, RETURN_CODES, RECORD_SIZES["result"], RECORD_SIZES["payment"])
+_frame_pricer = _frame.FramePricer(_formats_lib, _INPUTS, _typing)
 
 
 def calc_version():
@@ -113,8 +118,8 @@ _FORMATS = {None: -1, "csv": 0, "jsonl": 1, "records": 2}
 def price_many(claims, jobs=0):
     """Prices an iterable of claims, each as price() takes it, and returns
     the list of what price() returns for each, in order. The formats library
-    converts and prices them on jobs threads (0: one per core) without the
-    interpreter lock.
+    converts and prices them on jobs threads (0 or None: one per core; at
+    most 1024) without the interpreter lock.
 
     Raises what price() raises for the first claim that cannot be priced,
     its message beginning with the claim's position from 0: "claim 3:
@@ -133,6 +138,7 @@ def price_file(path, output, input_format=None, output_format=None, jobs=0):
     Raises FileNotFoundError for a missing input, ValueError for an unknown
     format, and OSError when the tool could not price the file (its reason on
     standard error)."""
+    jobs = _many.threads(jobs)
     formats = []
     for name, value in (("input_format", input_format), ("output_format", output_format)):
         if value not in _FORMATS:
@@ -160,3 +166,34 @@ def price(fields):
     field, for a value that its field cannot hold exactly, and TypeError when
     fields is not a mapping of column names."""
     return _pricer.one(fields)
+
+
+def price_frame(df, *, keep=None, columns=None, figures="decimal", jobs=None, floats=None):
+    """Prices the claims of a pandas DataFrame, one a row, its columns named
+    as the command-line tool's (and "id"), and returns a DataFrame of one
+    row per claim, in order and with the same index: the tool's output
+    columns, or those of keep and columns as `kvpay price --keep --columns`
+    chooses them (a list of names or one comma-separated str; keep="all"),
+    kept columns holding the frame's own values.
+
+    Values: str, int, decimal.Decimal; dates also as datetime64 or
+    datetime.date; codes as a list or one ';'-separated str; NA for blank. A
+    float column is refused (TypeError) unless floats says to how many
+    decimals to round it: floats=2 for every float column, or
+    floats={"charges": 2}. figures: "decimal" (Decimal objects), "scaled"
+    (Int64 in the field's smallest unit, scales in df.attrs["kvpay_scales"])
+    or "float" (float64, for plotting only). A rejected claim has NA
+    figures; a row that cannot be read has its message in "error" and NA
+    elsewhere. jobs: threads, None for one per core.
+
+    Raises ImportError when pandas is missing, ValueError for a column that
+    is no claim column and a name keep or columns cannot take."""
+    return _frame_pricer.price(df, keep, columns, figures, jobs, floats)
+
+
+def read_priced(path, *, figures="decimal", output_format=None):
+    """A priced file, as `kvpay price` writes it (CSV, JSON Lines or
+    records; by default from the name), as a pandas DataFrame with the
+    dtypes of price_frame() for figures. Kept columns are text."""
+    return _read.read_priced(_frame.pandas(), _typing, path, figures, output_format,
+                             [name for name, _ in _frame_pricer.row_columns(None, None)])

@@ -92,6 +92,8 @@ def _declare_formats(lib):
         c.POINTER(c.c_size_t)]
     lib.kvpay_formats_free.restype = None
     lib.kvpay_formats_free.argtypes = [c.c_void_p]
+    lib.kvpay_formats_row_columns.restype = c.c_int
+    lib.kvpay_formats_row_columns.argtypes = [c.c_char_p, c.c_char_p, c.POINTER(c.c_void_p)]
     lib.kvpay_formats_price_file.restype = c.c_int
     lib.kvpay_formats_price_file.argtypes = [c.c_char_p, c.c_char_p, c.c_int, c.c_int,
                                              c.c_size_t]

@@ -43,12 +43,13 @@ class Claims:
             line = None
         if line is None or line.count(",") != self._commas or '"' in line or "\n" in line \
                 or "\r" in line:
-            line = ",".join(_quoted(_encode.value_text(f, fields.get(f.column)))
+            line = ",".join(quoted(_encode.value_text(f, fields.get(f.column)))
                             for f in self._inputs)
         return ident, line
 
 
-def _quoted(text):
+def quoted(text):
+    """text as a CSV field: quoted when it needs to be."""
     if any(c in text for c in ',"\r\n'):
         return '"' + text.replace('"', '""') + '"'
     return text
@@ -104,6 +105,45 @@ class Results:
         return out
 
 
+MAX_JOBS = 1024  # as the tool's --jobs
+
+
+def threads(jobs):
+    """jobs as the formats library takes it: 0 for 0 or None (one thread
+    per core); TypeError or ValueError for anything but those or a whole
+    number from 1 to MAX_JOBS (a negative one would otherwise reach the
+    library as an enormous unsigned one)."""
+    if jobs is None or (type(jobs) is int and jobs == 0):
+        return 0
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError("jobs: expected 0 or None (one thread per core) or a number of threads "
+                        "from 1 to %d, not %s" % (MAX_JOBS, type(jobs).__name__))
+    if not 1 <= jobs <= MAX_JOBS:
+        raise ValueError("jobs: expected 0 or None (one thread per core) or a number of threads "
+                         "from 1 to %d, not %d" % (MAX_JOBS, jobs))
+    return jobs
+
+
+def price_buffer(lib, text, jobs, output_format=_CSV):
+    """(status, output bytes) of the formats library for CSV input text
+    (bytes), priced on jobs threads (0: one per core) into output_format
+    (a kvpay_formats_format); ctypes leaves the interpreter lock free
+    meanwhile. Status 0: every row priced, 1: some rows
+    could not be read, 2: the input cannot be used (the output is the
+    reason). Raises MemoryError when memory ran out."""
+    out = ctypes.c_void_p()
+    size = ctypes.c_size_t()
+    status = lib.kvpay_formats_price_buffer(text, len(text), _CSV, output_format, jobs,
+                                            ctypes.byref(out), ctypes.byref(size))
+    try:
+        data = ctypes.string_at(out, size.value) if out.value else b""
+    finally:
+        lib.kvpay_formats_free(out)
+    if status == -2:
+        raise MemoryError("kvpay: out of memory while pricing")
+    return status, data
+
+
 class Pricer:
     """Claims priced through the formats library lib."""
 
@@ -117,22 +157,12 @@ class Pricer:
 
     def _price(self, text, jobs):
         """The library's CSV output rows for CSV input text (bytes), priced on
-        jobs threads (0: one per core); ctypes leaves the interpreter lock
-        free meanwhile."""
-        out = ctypes.c_void_p()
-        size = ctypes.c_size_t()
-        status = self._lib.kvpay_formats_price_buffer(text, len(text), _CSV, _CSV, jobs,
-                                                      ctypes.byref(out), ctypes.byref(size))
-        try:
-            data = ctypes.string_at(out, size.value).decode("latin-1") if out.value else ""
-        finally:
-            self._lib.kvpay_formats_free(out)
-        if status == -2:
-            raise MemoryError("kvpay: out of memory while pricing")
+        jobs threads (0: one per core)."""
+        status, data = price_buffer(self._lib, text, jobs)
         if status not in (0, 1):
             raise RuntimeError("kvpay: the formats library refused the claims (%d): %s"
-                               % (status, data))
-        lines = data.split("\n")
+                               % (status, data.decode("latin-1")))
+        lines = data.decode("latin-1").split("\n")
         if self._results is None:
             self._results = Results(lines[0], self._return_codes, self._outputs)
         return lines[1:]
@@ -172,6 +202,7 @@ class Pricer:
     def many(self, claims, jobs):
         """What price() returns for each claim, in order; an error names the
         claim's position."""
+        jobs = threads(jobs)
         out = []
 
         def read_back(ids, future):

@@ -10,7 +10,9 @@ import tempfile
 import time
 import unittest
 
-from serve_support import (ARGS, Server, error_of, example, generated, priced, read, status_of, tool)
+from serve_support import (ARGS, GUARD, OneServerTest, error_of, example, generated, priced, raw_answer, read,
+                           read_head, status_of,
+                           tool)
 
 JSON = {"Content-Type": "application/json"}
 NDJSON = {"Content-Type": "application/x-ndjson"}
@@ -21,17 +23,7 @@ def lines(data):
     return data.splitlines(keepends=True)
 
 
-class ServerTest(unittest.TestCase):
-    options = ()
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server(*cls.options)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.kill()
-
+class ServerTest(OneServerTest):
     def assert_common_headers(self, headers, json_answer=True):
         self.assertEqual(headers.get("x-content-type-options"), "nosniff")
         self.assertEqual(headers.get("cache-control"), "no-store")
@@ -159,8 +151,6 @@ class Documents(ServerTest):
 
 
 class Errors(ServerTest):
-    options = ("--request-timeout", "1")
-
     def tool_error(self, claim_line):
         with tempfile.NamedTemporaryFile(suffix=".jsonl") as f:
             f.write(claim_line)
@@ -185,9 +175,8 @@ class Errors(ServerTest):
                 if column == "charges" and value == 1e400:
                     line = line.replace(b"Infinity", b"1e400")
                 self.assert_error(self.server.price(line), 422, self.tool_error(line), column)
-        for extra in ({"nonsense": 1}, ):
-            line = json.dumps(dict(first, **extra)).encode() + b"\n"
-            self.assert_error(self.server.price(line), 422, self.tool_error(line), None)
+        line = json.dumps(dict(first, nonsense=1)).encode() + b"\n"
+        self.assert_error(self.server.price(line), 422, self.tool_error(line), "nonsense")
         repeated = b'{"age": 1, "age": 2}\n'
         self.assert_error(self.server.price(repeated), 422, self.tool_error(repeated), None)
 
@@ -215,21 +204,27 @@ class Errors(ServerTest):
                 self.assertEqual(answer[1].get("allow"), allow)
                 self.assertNotIn("access-control-allow-origin", answer[1])
 
-    def test_a_request_that_does_not_arrive_in_time_is_408(self):
-        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
-            s.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-            answer = s.recv(65536)
-        self.assertEqual(status_of(answer), 408)
-        with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
-            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                      b"Content-Length: 100\r\n\r\n{\"id\"")
-            answer = s.recv(65536)
-        self.assertEqual(status_of(answer), 408)
-
     def test_a_bad_csv_header_is_422_with_the_tools_message(self):
         status, headers, body = self.server.request("POST", "/v1/price", b"id,nonsense\n1,2\n", CSV)
         self.assertEqual(status, 422)
         self.assertIn("unknown column 'nonsense'", error_of(body)[0])
+
+
+class LateRequests(ServerTest):
+    # A server of its own: no other test's request must beat so short a
+    # timeout.
+    options = ("--request-timeout", "1")
+
+    def test_a_request_that_does_not_arrive_in_time_is_408(self):
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as s:
+            s.sendall(b"GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+            answer = read_head(s)
+        self.assertEqual(status_of(answer), 408)
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as s:
+            s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                      b"Content-Length: 100\r\n\r\n{\"id\"")
+            answer = read_head(s)
+        self.assertEqual(status_of(answer), 408)
 
 
 class Origins(ServerTest):
@@ -243,14 +238,6 @@ class Origins(ServerTest):
                                              "Access-Control-Request-Method": "POST"})
         self.assertEqual(status, 204)
         self.assertIn("POST", headers.get("access-control-allow-methods"))
-
-
-def raw_answer(data):
-    """(status, headers as a dict of lower-case names, body) of one raw answer."""
-    head, _, body = data.partition(b"\r\n\r\n")
-    lines_ = head.decode("latin-1").split("\r\n")
-    headers = {k.strip().lower(): v.strip() for k, _, v in (l.partition(":") for l in lines_[1:])}
-    return status_of(data), headers, body
 
 
 class Hosts(ServerTest):
@@ -333,7 +320,7 @@ class AccessLog(ServerTest):
         claim = lines(read(example("claims.jsonl")))[0]
         self.server.price(claim)
         self.server.request("GET", "/nowhere?secret=1")
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + GUARD
         while len(self.server.lines) < 2 and time.monotonic() < deadline:
             time.sleep(0.05)
         logged = self.server.lines[-2:]
@@ -358,7 +345,7 @@ class Readme(ServerTest):
         outputs = []
         for command in commands:
             command = command.replace("127.0.0.1:8042", "127.0.0.1:%d" % self.server.port)
-            run = subprocess.run(command, shell=True, cwd=ARGS.source, capture_output=True, timeout=60)
+            run = subprocess.run(command, shell=True, cwd=ARGS.source, capture_output=True, timeout=GUARD)
             self.assertEqual(run.returncode, 0, run.stderr)
             outputs.append(run.stdout)
         claim = re.search(r"-d '([^']*)'", commands[0]).group(1).encode()
@@ -370,7 +357,7 @@ class Options(unittest.TestCase):
     def test_listen_addresses_that_are_not_host_and_port_are_refused(self):
         for listen in ("8042", "127.0.0.1:", "127.0.0.1:99999", "::1:80", "no.such.host.invalid:80"):
             with self.subTest(listen=listen):
-                run = subprocess.run([ARGS.kvpay, "serve", "--listen", listen], capture_output=True, timeout=30)
+                run = subprocess.run([ARGS.kvpay, "serve", "--listen", listen], capture_output=True, timeout=GUARD)
                 self.assertEqual(run.returncode, 2)
                 self.assertIn(b"kvpay serve:", run.stderr)
 
@@ -378,11 +365,11 @@ class Options(unittest.TestCase):
         for name in ("", ":80", "[::1"):
             with self.subTest(name=name):
                 run = subprocess.run([ARGS.kvpay, "serve", "--listen", "127.0.0.1:0", "--allow-host", name],
-                                     capture_output=True, timeout=30)
+                                     capture_output=True, timeout=GUARD)
                 self.assertEqual(run.returncode, 2)
 
     def test_loopback_is_the_default(self):
-        help_text = subprocess.run([ARGS.kvpay, "serve", "--help"], capture_output=True, timeout=30).stdout
+        help_text = subprocess.run([ARGS.kvpay, "serve", "--help"], capture_output=True, timeout=GUARD).stdout
         self.assertIn(b"127.0.0.1:8042", help_text)
 
 

@@ -6,13 +6,15 @@ request the service still answers and prices a claim correctly."""
 import os
 import random
 import re
+import select
 import socket
 import tempfile
 import threading
 import time
 import unittest
 
-from serve_support import Server, example, priced, read, read_head, receive_all, status_of
+from serve_support import (GUARD, AnswerReader, Server, dechunk, example, priced, read, read_head, receive_all,
+                           status_of)
 
 JSON = {"Content-Type": "application/json"}
 NDJSON = {"Content-Type": "application/x-ndjson"}
@@ -39,7 +41,7 @@ class KeepAliveClient:
     than http.client, so that the test measures the server, not Python."""
 
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=GUARD)
         self.pending = b""
 
     def exchange(self, request):
@@ -101,18 +103,23 @@ class Load(unittest.TestCase):
             threads = [threading.Thread(target=client, args=(n,)) for n in range(64)]
             for t in threads:
                 t.start()
+            deadline = time.monotonic() + GUARD
             for t in threads:
-                t.join(timeout=120)
+                t.join(timeout=max(deadline - time.monotonic(), 0))
             self.assertFalse(any(t.is_alive() for t in threads))
             self.assertEqual(wrong, [])
             self.assertEqual(server.stop(), 0)
 
 
-class Hostile(unittest.TestCase):
+class HostileServer(unittest.TestCase):
+    """A server for one class of hostile clients."""
+
+    options = ()
+
     @classmethod
     def setUpClass(cls):
         cls.claims, cls.rows = claims_and_rows()
-        cls.server = Server("--request-timeout", "2", "--idle-timeout", "5")
+        cls.server = Server(*cls.options)
 
     @classmethod
     def tearDownClass(cls):
@@ -123,6 +130,9 @@ class Hostile(unittest.TestCase):
         status, _, body = self.server.price(self.claims[3])
         self.assertEqual((status, body), (200, self.rows[3]))
 
+
+
+class Hostile(HostileServer):
     def test_malformed_requests_are_refused_whole(self):
         claim = self.claims[0]
         cases = [
@@ -149,17 +159,15 @@ class Hostile(unittest.TestCase):
                                     b"\r\nContent-Length: 99999999999999999999\r\n\r\n{}", 400),
             ("claim body over its limit", request_bytes("POST", "/v1/price", b"{" + b" " * 70000 + b"}",
                                                         [("Content-Type", "application/json")]), 413),
-            ("body shorter than its length", request_bytes("POST", "/v1/price", claim,
-                                                           [("Content-Type", "application/json")])[:-10], 408),
         ]
         for name, data, status in cases:
             with self.subTest(name):
-                self.assertEqual(status_of(self.server.raw(data, timeout=6, end=status != 408)), status)
+                self.assertEqual(status_of(self.server.raw(data)), status)
                 self.assert_still_serving()
 
     def test_a_body_longer_than_its_length_is_read_as_the_next_request(self):
         data = request_bytes("POST", "/v1/price", self.claims[1], [("Content-Type", "application/json")])
-        answer = self.server.raw(data + b"garbage that is no request\r\n\r\n", timeout=6)
+        answer = self.server.raw(data + b"garbage that is no request\r\n\r\n")
         self.assertEqual(status_of(answer), 200)
         self.assertIn(self.rows[1], answer)
         second = answer[answer.index(self.rows[1]) + len(self.rows[1]):]
@@ -172,54 +180,15 @@ class Hostile(unittest.TestCase):
                               [("Content-Type", "application/x-ndjson")])
         for data in (whole, batch):
             for cut in (1, 20, len(data) // 2, len(data) - 1):
-                with socket.create_connection(("127.0.0.1", self.server.port), timeout=5) as s:
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as s:
                     s.sendall(data[:cut])
-        self.assert_still_serving()
-
-    def test_a_client_sending_one_byte_a_second_is_cut_off_and_others_are_answered(self):
-        data = request_bytes("GET", "/healthz")
-        cut_off = {}
-
-        def slow():
-            with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
-                sent = 0
-                try:
-                    for byte in data:
-                        s.sendall(bytes([byte]))
-                        sent += 1
-                        time.sleep(1)
-                        s.setblocking(False)
-                        try:
-                            got = s.recv(65536)
-                            cut_off["answer"] = got
-                            break
-                        except BlockingIOError:
-                            pass
-                        finally:
-                            s.setblocking(True)
-                except OSError:
-                    pass
-                cut_off["sent"] = sent
-
-        t = threading.Thread(target=slow)
-        t.start()
-        answered = 0
-        while t.is_alive() and answered < 50:
-            self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
-            answered += 1
-            time.sleep(0.05)
-        t.join(timeout=30)
-        self.assertFalse(t.is_alive())
-        self.assertGreater(answered, 0)
-        self.assertEqual(status_of(cut_off.get("answer", b"")), 408)
-        self.assertLess(cut_off["sent"], len(data))
         self.assert_still_serving()
 
     def test_2000_connections_opened_and_dropped(self):
         for round_ in range(4):
             sockets = []
             for i in range(500):
-                s = socket.create_connection(("127.0.0.1", self.server.port), timeout=10)
+                s = socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD)
                 if i % 3 == 0:  # dropped with a reset
                     s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
                 if i % 3 == 1:
@@ -236,33 +205,66 @@ class Hostile(unittest.TestCase):
             data = bytes(rng.getrandbits(8) for _ in range(size))
             if i % 2:
                 data = b"POST /v1/price HTTP/1.1\r\n" + data
-            answer = self.server.raw(data, timeout=3)
+            answer = self.server.raw(data)
             self.assertIn(status_of(answer), (None, 400, 404, 405, 408, 413, 415, 431))
+        self.assert_still_serving()
+
+
+class LateClients(HostileServer):
+    # A server of its own, with a short request timeout that no other test's
+    # requests must beat.
+    options = ("--request-timeout", "2")
+
+    def test_a_body_shorter_than_its_length_is_408(self):
+        data = request_bytes("POST", "/v1/price", self.claims[0], [("Content-Type", "application/json")])[:-10]
+        self.assertEqual(status_of(self.server.raw(data, end=False)), 408)
+        self.assert_still_serving()
+
+    def test_a_client_sending_one_byte_a_second_is_cut_off_and_others_are_answered(self):
+        data = request_bytes("GET", "/healthz")
+        answer, sent = b"", 0
+        with socket.create_connection(("127.0.0.1", self.server.port), timeout=GUARD) as slow:
+            while sent < len(data):
+                slow.sendall(data[sent:sent + 1])
+                sent += 1
+                # Others are answered while this request trickles in.
+                self.assertEqual(self.server.request("GET", "/healthz")[0], 200)
+                # A byte a second, until the server answers.
+                if select.select([slow], [], [], 1)[0]:
+                    answer = receive_all(slow)
+                    break
+        self.assertEqual(status_of(answer), 408)
+        self.assertLess(sent, len(data))
         self.assert_still_serving()
 
 
 class Limits(unittest.TestCase):
     def test_connections_over_the_limit_wait_in_the_backlog(self):
-        with Server("--max-connections", "4") as server:
-            held = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(4)]
+        # (Held connections that are never idle too long, however slow the
+        # test.)
+        with Server("--max-connections", "4", "--idle-timeout", "3600") as server:
+            held = [socket.create_connection(("127.0.0.1", server.port), timeout=GUARD) for _ in range(4)]
             for s in held:  # each has a request answered, so all four are open
                 s.sendall(request_bytes("GET", "/healthz"))
-                self.assertEqual(status_of(s.recv(65536)), 200)
-            waiting = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+                self.assertEqual(status_of(read_head(s)), 200)
+            waiting = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
             waiting.sendall(request_bytes("GET", "/healthz"))
+            # Nothing comes while the four are open (an answer within this
+            # half second could only be a fault; none ever comes while they are).
             waiting.settimeout(0.5)
             with self.assertRaises(socket.timeout):
                 waiting.recv(65536)
             held.pop().close()
-            waiting.settimeout(10)
-            self.assertEqual(status_of(waiting.recv(65536)), 200)
+            waiting.settimeout(GUARD)
+            self.assertEqual(status_of(read_head(waiting)), 200)
             for s in held + [waiting]:
                 s.close()
 
     def test_batches_over_the_limit_are_503_and_single_claims_go_on(self):
         claims, rows = claims_and_rows()
-        with Server("--max-batches", "1") as server:
-            stalled = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        # (A stalled batch that is never cut off, however slow the test.)
+        with Server("--max-batches", "1", "--idle-timeout", "3600") as server:
+            stalled = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
             stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                             b"Content-Length: 100000\r\n\r\n" + claims[0])
             # The head of its answer says the stalled batch holds the only
@@ -280,7 +282,7 @@ class Limits(unittest.TestCase):
         big = repeated_examples(400)
         expected = priced_bytes(big, "jsonl")
         with Server() as server:
-            conn = server.connection(timeout=60)
+            conn = server.connection()
             for _ in range(2):
                 status, headers, body = server.request("POST", "/v1/price", big, NDJSON, conn)
                 self.assertEqual((status, headers.get("transfer-encoding")), (200, "chunked"))
@@ -291,10 +293,13 @@ class Limits(unittest.TestCase):
     def test_a_client_that_stops_reading_a_large_answer_is_cut_off_and_its_place_freed(self):
         claims, rows = claims_and_rows()
         big = repeated_examples(1000)
-        with Server("--idle-timeout", "1", "--max-batches", "1") as server:
+        # The answer, many times what the sockets hold, cannot end while the
+        # client does not read: only the idle timeout frees the place. It is
+        # long enough for the one request that must see the place taken.
+        with Server("--idle-timeout", "5", "--max-batches", "1") as server:
             stuck = socket.socket()
             stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
-            stuck.settimeout(60)
+            stuck.settimeout(GUARD)
             stuck.connect(("127.0.0.1", server.port))
 
             def send_body():
@@ -310,46 +315,43 @@ class Limits(unittest.TestCase):
             self.assertEqual(server.request("POST", "/v1/price", claims[0], NDJSON)[0], 503)
             # ... until its answer's write outlasts the idle timeout; then the
             # place is free.
-            status, deadline = 503, time.monotonic() + 30
+            status, deadline = 503, time.monotonic() + GUARD
             while status != 200 and time.monotonic() < deadline:
                 time.sleep(0.1)
                 status, _, body = server.request("POST", "/v1/price", claims[0], NDJSON)
             self.assertEqual((status, body), (200, rows[0]))
-            answer = receive_all(stuck, 10)
+            answer = receive_all(stuck)
             self.assertFalse(answer.endswith(b"\r\n0\r\n\r\n"), "a cut-off answer looks complete")
-            sender.join(timeout=30)
+            sender.join(timeout=GUARD)
             stuck.close()
 
     def test_single_claims_are_answered_while_a_large_batch_runs(self):
         claims, rows = claims_and_rows()
-        big = repeated_examples(3000)
-        with Server("--batch-jobs", "1") as server:
-            s = socket.create_connection(("127.0.0.1", server.port), timeout=60)
+        big = repeated_examples(1000)
+        expected = priced_bytes(big, "jsonl")
+        # The batch's last line is held back until the single claims are
+        # answered, so they are answered while it runs (and never cut off
+        # for the pause, however long they take).
+        bulk, last = big[:-len(claims[-1])], claims[-1]
+        with Server("--batch-jobs", "1", "--idle-timeout", "3600") as server:
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
+            reader = AnswerReader(s)
             s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                       b"Connection: close\r\nContent-Length: %d\r\n\r\n" % len(big))
-            received = []
-            done = threading.Event()
-
-            def send_and_read():
-                sender = threading.Thread(target=s.sendall, args=(big,))
-                sender.start()
-                with s.dup() as reading:  # a timeout of its own
-                    received.append(receive_all(reading, 120))
-                sender.join()
-                done.set()
-
-            reader = threading.Thread(target=send_and_read)
-            reader.start()
-            answered_during = 0
-            while not done.is_set() and answered_during < 20:
-                status, _, body = server.price(claims[answered_during % len(claims)])
-                self.assertEqual(body, rows[answered_during % len(claims)])
-                if not done.is_set():
-                    answered_during += 1
-            reader.join(timeout=180)
+            sender = threading.Thread(target=s.sendall, args=(bulk,))
+            sender.start()
+            self.assertEqual(status_of(reader.wait_for_head()), 200)
+            for i in range(20):
+                status, _, body = server.price(claims[i % len(claims)])
+                self.assertEqual((status, body), (200, rows[i % len(claims)]))
+            sender.join(timeout=GUARD)
+            self.assertFalse(sender.is_alive())
+            s.sendall(last)
+            answer = reader.answer()
             s.close()
-            self.assertGreater(answered_during, 0)
-            self.assertEqual(status_of(received[0]), 200)
+            self.assertEqual(status_of(answer), 200)
+            self.assertTrue(dechunk(answer.partition(b"\r\n\r\n")[2]) == expected,
+                            "the answer differs from the tool's output")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,10 @@ class _Paths:
 
 ARGS = _Paths()
 
+# The longest wait for anything the server should do at once: it bounds a
+# hang and is never reached otherwise, however slow or loaded the machine.
+GUARD = 120
+
 
 def example(name):
     return os.path.join(ARGS.examples, name)
@@ -37,7 +41,7 @@ def read(path):
 
 def tool(*args, stdin=None):
     """Runs the tool; returns its stdout bytes (its exit status is not 2)."""
-    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True, timeout=120)
+    run = subprocess.run([ARGS.kvpay, *args], input=stdin, capture_output=True, timeout=GUARD)
     if run.returncode == 2:
         raise AssertionError("kvpay %s failed: %s" % (" ".join(args), run.stderr.decode()))
     return run.stdout
@@ -52,7 +56,7 @@ def generated(rows, fmt, seed=7, bad_rows="0.05"):
     """Claims from the project's generator, some of them unreadable."""
     run = subprocess.run([sys.executable, ARGS.generator, "--rows", str(rows), "--seed", str(seed),
                           "--format", fmt, "--bad-rows", bad_rows], capture_output=True, check=True,
-                         timeout=120)
+                         timeout=GUARD)
     return run.stdout
 
 
@@ -76,7 +80,7 @@ class Server:
 
     def _first_line(self):
         line = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + GUARD
         while not line.endswith(b"\n"):
             left = deadline - time.monotonic()
             ready, _, _ = select.select([self.proc.stderr], [], [], max(left, 0))
@@ -93,7 +97,7 @@ class Server:
         for line in self.proc.stderr:
             self.lines.append(line.decode("utf-8", "replace").rstrip("\n"))
 
-    def stop(self, sig=signal.SIGTERM, timeout=30):
+    def stop(self, sig=signal.SIGTERM, timeout=GUARD):
         """Signals the server and returns its exit status."""
         if self.proc.poll() is None:
             self.proc.send_signal(sig)
@@ -116,7 +120,7 @@ class Server:
     def __exit__(self, *exc):
         self.kill()
 
-    def connection(self, timeout=30):
+    def connection(self, timeout=GUARD):
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
 
     def request(self, method, path, body=None, headers=None, connection=None):
@@ -135,35 +139,80 @@ class Server:
     def price(self, claim, connection=None):
         return self.request("POST", "/v1/price", claim, {"Content-Type": "application/json"}, connection)
 
-    def raw(self, data, timeout=10, end=True):
+    def raw(self, data, end=True):
         """Sends bytes on a new connection, and ends its sending side unless
-        end is false; returns what comes back until the server closes or
-        timeout passes."""
-        with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
+        end is false; returns what comes back until the server closes."""
+        with socket.create_connection(("127.0.0.1", self.port), timeout=GUARD) as s:
             try:
                 s.sendall(data)
                 if end:
                     s.shutdown(socket.SHUT_WR)
             except OSError:
                 pass
-            return receive_all(s, timeout)
+            return receive_all(s)
 
 
-def receive_all(s, timeout):
+def receive_all(s, guard=GUARD):
+    """What arrives on a socket until the server closes it (or resets it);
+    fails if it is still open after guard seconds."""
     out = bytearray()
-    deadline = time.monotonic() + timeout
-    s.settimeout(0.2)
-    while time.monotonic() < deadline:
+    deadline = time.monotonic() + guard
+    while True:
+        s.settimeout(max(deadline - time.monotonic(), 0.001))
         try:
             chunk = s.recv(65536)
         except socket.timeout:
-            continue
+            raise AssertionError("the server had not closed the connection after %d s" % guard) from None
         except OSError:
             break
         if not chunk:
             break
         out += chunk
     return bytes(out)
+
+
+class AnswerReader:
+    """Reads the answer arriving on a socket on a thread of its own, as a
+    client that streams a batch must while it sends: first the head, which
+    is there once the server began to answer (head_seen), then the rest
+    until the server closes."""
+
+    def __init__(self, sock):
+        self._sock = sock.dup()  # with a timeout of its own
+        self.head_seen = threading.Event()
+        self._parts = []
+        self._error = None
+        self._thread = threading.Thread(target=self._read, daemon=True)
+        self._thread.start()
+
+    def _read(self):
+        try:
+            self._sock.settimeout(GUARD)
+            self._parts.append(read_head(self._sock))
+            self.head_seen.set()
+            self._parts.append(receive_all(self._sock))
+        except Exception as e:  # noqa: BLE001 - handed to the test by answer()
+            self._error = e
+        finally:
+            self.head_seen.set()
+            self._sock.close()
+
+    def wait_for_head(self):
+        """The head of the answer; fails if none came."""
+        if not self.head_seen.wait(GUARD):
+            raise AssertionError("no answer began within %d s" % GUARD)
+        if self._error:
+            raise self._error
+        return self._parts[0]
+
+    def answer(self):
+        """The whole answer, head included, once the server has closed."""
+        self._thread.join(GUARD)
+        if self._thread.is_alive():
+            raise AssertionError("the answer had not ended after %d s" % GUARD)
+        if self._error:
+            raise self._error
+        return b"".join(self._parts)
 
 
 def read_head(sock):
@@ -183,6 +232,39 @@ def status_of(raw_answer):
     if not raw_answer.startswith(b"HTTP/1.1 "):
         return None
     return int(raw_answer[9:12])
+
+
+def raw_answer(data):
+    """(status, headers as a dict of lower-case names, body) of one raw answer."""
+    head, _, body = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {k.strip().lower(): v.strip() for k, _, v in (line.partition(":") for line in lines[1:])}
+    return status_of(data), headers, body
+
+
+class OneServerTest(unittest.TestCase):
+    """Tests that share one server, started with the class's options."""
+    options = ()
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server(*cls.options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.kill()
+
+
+def dechunk(data):
+    """The body of a chunked answer."""
+    out = bytearray()
+    while True:
+        size_line, _, rest = data.partition(b"\r\n")
+        size = int(size_line.split(b";")[0], 16)
+        if size == 0:
+            return bytes(out)
+        out += rest[:size]
+        data = rest[size + 2:]
 
 
 def error_of(body):

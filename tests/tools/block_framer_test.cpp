@@ -1,7 +1,8 @@
 // Framing a file in blocks by several workers gives exactly the rows of one
 // framer over the whole file: blocks of a few bytes put every boundary case
 // at every place (quoted line feeds, CRLF cut in two, byte order marks,
-// empty and blank lines, open quotes, oversized rows, no final line feed).
+// empty and blank lines, open quotes, oversized rows, no final line feed;
+// fixed-length records of any bytes, and a file that ends inside one).
 #include "input/block_framer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ struct Setting {
   bool header;  // the first row read on its own first, as a CSV header is
   std::size_t max_row;
   char delimiter = ',';
+  std::size_t record_bytes = 0;  // fixed framing
 };
 
 const Setting kSettings[] = {
@@ -38,54 +40,76 @@ const Setting kSettings[] = {
     {RowFramer::Framing::csv, false, true, 11},
     {RowFramer::Framing::lines, true, false, 7},
     {RowFramer::Framing::lines, false, false, kMaxRowBytes},
+    {RowFramer::Framing::fixed, false, false, kMaxRowBytes, ',', 1},
+    {RowFramer::Framing::fixed, false, false, kMaxRowBytes, ',', 3},
+    {RowFramer::Framing::fixed, false, false, kMaxRowBytes, ',', 7},
 };
 
-std::vector<Row> serial_rows(const std::string& content, const Setting& s) {
-  auto source = InputSource::of_bytes("<bytes>", content);
-  RowFramer framer(*source, s.framing, s.text, s.max_row, s.text, s.delimiter);
+// The rows, and after them whether framing ended in an error (a file that
+// ends inside a fixed-length record).
+struct Framed {
   std::vector<Row> rows;
+  bool failed = false;
+  bool operator==(const Framed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Framed& f) {
+  for (const Row& row : f.rows) os << row << " ";
+  return os << (f.failed ? "failed" : "ended");
+}
+
+Framed serial_rows(const std::string& content, const Setting& s) {
+  auto source = InputSource::of_bytes("<bytes>", content);
+  RowFramer framer(*source, s.framing, s.text, s.max_row, s.text, s.delimiter, s.record_bytes);
+  Framed framed;
   RowBatch batch;
-  if (s.header && framer.next_row(batch)) test::append_rows(batch, rows);
-  while (framer.next_batch(batch, 4, 64)) test::append_rows(batch, rows);
-  return rows;
+  if (s.header && framer.next_row(batch)) test::append_rows(batch, framed.rows);
+  while (framer.next_batch(batch, 4, 64)) test::append_rows(batch, framed.rows);
+  framed.failed = !framer.error().empty();
+  return framed;
 }
 
 // The rows framed in blocks of block_bytes, by threads workers; between
 // the making of the block framer and the framing, meanwhile() runs.
-std::vector<Row> block_rows(const std::string& path, const Setting& s, std::size_t block_bytes,
-                            std::size_t threads, const std::function<void()>& meanwhile = {}) {
+Framed block_rows(const std::string& path, const Setting& s, std::size_t block_bytes,
+                  std::size_t threads, const std::function<void()>& meanwhile = {}) {
   std::string error;
   std::shared_ptr<InputSource> source = InputSource::open(path, error);
   EXPECT_TRUE(source && source->positional()) << error;
-  RowFramer framer(*source, s.framing, s.text, s.max_row, s.text, s.delimiter);
-  std::vector<Row> rows;
+  RowFramer framer(*source, s.framing, s.text, s.max_row, s.text, s.delimiter, s.record_bytes);
+  Framed framed;
   RowBatch header;
-  if (s.header && framer.next_row(header)) test::append_rows(header, rows);
+  if (s.header && framer.next_row(header)) test::append_rows(header, framed.rows);
   BlockFramer blocks(source, framer, block_bytes);
   if (meanwhile) meanwhile();
-  OrderedPool<std::size_t, RowBatch> pool(
+  struct Framing {
+    RowBatch batch;
+    std::string error;
+  };
+  OrderedPool<std::size_t, Framing> pool(
       threads,
-      [&](std::size_t, std::size_t& index, RowBatch& batch) {
-        std::string read_error;
-        EXPECT_TRUE(blocks.frame(index, batch, read_error)) << read_error;
+      [&](std::size_t, std::size_t& index, Framing& out) {
+        const bool ok = blocks.frame(index, out.batch, out.error);
+        EXPECT_EQ(ok, out.error.empty());
       },
-      [&](RowBatch& batch) {
-        test::append_rows(batch, rows);
+      [&](Framing& out) {
+        test::append_rows(out.batch, framed.rows);
+        framed.failed = framed.failed || !out.error.empty();
         return true;
       });
   for (std::size_t i = 0; i < blocks.blocks(); ++i) pool.submit(i);
   pool.finish();
-  return rows;
+  return framed;
 }
 
 void expect_same_rows(const std::string& content, std::size_t most_block, std::size_t threads) {
   TempFile file(content);
   for (const Setting& s : kSettings) {
-    const std::vector<Row> expected = serial_rows(content, s);
+    const Framed expected = serial_rows(content, s);
     for (std::size_t block = 1; block <= most_block; ++block)
       ASSERT_EQ(block_rows(file.path(), s, block, threads), expected)
           << "blocks of " << block << ", framing " << static_cast<int>(s.framing) << ", max row "
-          << s.max_row << ", '" << content << "'";
+          << s.max_row << ", record " << s.record_bytes << ", '" << content << "'";
   }
 }
 
@@ -137,7 +161,7 @@ TEST(BlockFramer, LargeInputsOnManyThreads) {
   }
   TempFile file(content);
   const Setting s{RowFramer::Framing::csv, true, true, kMaxRowBytes};
-  const std::vector<Row> expected = serial_rows(content, s);
+  const Framed expected = serial_rows(content, s);
   for (std::size_t block : {97, 1000, 4096})
     EXPECT_EQ(block_rows(file.path(), s, block, 8), expected) << "blocks of " << block;
 }
@@ -153,23 +177,22 @@ TEST(BlockFramer, BlocksFramedOutOfTurn) {
     std::string error;
     std::shared_ptr<InputSource> source = InputSource::open(file.path(), error);
     ASSERT_TRUE(source) << error;
-    RowFramer framer(*source, s.framing, s.text, s.max_row, s.text);
-    std::vector<Row> rows;
+    RowFramer framer(*source, s.framing, s.text, s.max_row, s.text, ',', s.record_bytes);
+    Framed framed;
     RowBatch header;
-    if (s.header && framer.next_row(header)) test::append_rows(header, rows);
+    if (s.header && framer.next_row(header)) test::append_rows(header, framed.rows);
     BlockFramer blocks(source, framer, 37);
     std::vector<RowBatch> batches(blocks.blocks());
+    std::vector<std::string> errors(blocks.blocks());
     std::vector<std::thread> threads;
     for (std::size_t i = blocks.blocks(); i-- > 0;) {
-      threads.emplace_back([&, i] {
-        std::string read_error;
-        EXPECT_TRUE(blocks.frame(i, batches[i], read_error)) << read_error;
-      });
+      threads.emplace_back([&, i] { (void)blocks.frame(i, batches[i], errors[i]); });
       if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     for (std::thread& t : threads) t.join();
-    for (const RowBatch& batch : batches) test::append_rows(batch, rows);
-    EXPECT_EQ(rows, serial_rows(content, s)) << "max row " << s.max_row;
+    for (const RowBatch& batch : batches) test::append_rows(batch, framed.rows);
+    for (const std::string& error : errors) framed.failed = framed.failed || !error.empty();
+    EXPECT_EQ(framed, serial_rows(content, s)) << "max row " << s.max_row;
   }
 }
 

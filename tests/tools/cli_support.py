@@ -19,6 +19,10 @@ class _Paths:
 # Filled by main() before any test runs.
 ARGS = _Paths()
 
+# The longest wait for a run of the tool that should end at once: it bounds
+# a hang and is never reached otherwise, however slow or loaded the machine.
+GUARD = 120
+
 
 def kvpay(*args, stdin=None):
     """Runs the tool; returns (exit status, stdout bytes, stderr text)."""

@@ -20,7 +20,7 @@ import termios
 import unittest
 from decimal import Decimal
 
-from cli_support import ARGS, TempDir, example, kvpay, main, read
+from cli_support import ARGS, GUARD, TempDir, example, kvpay, main, read
 
 
 def csv_rows(data):
@@ -317,7 +317,7 @@ class Parallel(TempDir):
         tool.stdout.close()
         err = tool.stderr.read().decode()
         tool.stderr.close()
-        self.assertEqual(tool.wait(timeout=60), 0)
+        self.assertEqual(tool.wait(timeout=GUARD), 0)
         self.assertEqual(err, "")
 
 
@@ -337,7 +337,7 @@ class InteractiveInput(unittest.TestCase):
             os.write(master, b"id,day_count\nx,3\n")
             os.write(master, b"\x04")  # Ctrl-D at the start of a line: the end
             try:
-                out, err = proc.communicate(timeout=20)
+                out, err = proc.communicate(timeout=GUARD)
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.communicate()
@@ -353,12 +353,12 @@ class InteractiveInput(unittest.TestCase):
         try:
             proc.stdin.write(b"id,day_count\nx,3\n")
             proc.stdin.flush()
-            ready, _, _ = select.select([proc.stdout], [], [], 20)
+            ready, _, _ = select.select([proc.stdout], [], [], GUARD)
             self.assertTrue(ready, "nothing written while the input waits for more")
             header = proc.stdout.readline()
             self.assertTrue(header.startswith(b"id,return_code,"))
             self.assertTrue(proc.stdout.readline().startswith(b"x,"))
-            rest, err = proc.communicate(b"y,3\n", timeout=20)
+            rest, err = proc.communicate(b"y,3\n", timeout=GUARD)
         finally:
             if proc.poll() is None:
                 proc.kill()
@@ -481,7 +481,7 @@ class Summary(TempDir):
         proc.stdout.readline()
         proc.stdout.close()  # as head does
         err = proc.stderr.read().decode()
-        self.assertEqual(proc.wait(timeout=60), 0, err)
+        self.assertEqual(proc.wait(timeout=GUARD), 0, err)
         self.assertRegex(err, r"kvpay: output closed after \d+ rows?\n")
 
     def test_row_messages_are_capped_and_the_rest_counted(self):

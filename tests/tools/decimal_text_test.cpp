@@ -218,6 +218,17 @@ TEST(Quoted, KeepsMessagesShortAndPrintable) {
       {"\xff\xfe", "'\\xff\\xfe'"},
   };
   for (const auto& c : cases) EXPECT_EQ(quoted(c.value), c.shown) << c.shown;
+  // What a message may hold as it is: exactly what quoted() leaves alone
+  // (bar its own quote and escape rules, which are about the value's edges).
+  for (const auto& c : cases) {
+    const bool unchanged =
+        c.shown.size() == c.value.size() + 2 && c.shown.substr(1, c.value.size()) == c.value;
+    const bool quote_or_escape = c.value.find('\'') != std::string_view::npos ||
+                                 c.value.find("\\x") != std::string_view::npos;
+    if (!quote_or_escape) {
+      EXPECT_EQ(shown_as_it_is(c.value), unchanged) << c.shown;
+    }
+  }
   // At most 40 bytes, a character shown whole or not at all.
   const struct {
     std::string value, shown;

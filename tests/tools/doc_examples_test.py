@@ -17,9 +17,8 @@ names, must answer GET /healthz, and must exit 0 on SIGTERM.
 import argparse
 import glob
 import os
+import select
 import signal
-import socket
-import time
 import urllib.request
 import re
 import subprocess
@@ -28,6 +27,9 @@ import tempfile
 import unittest
 
 ARGS = argparse.Namespace()
+# The longest wait for a command or the service: it bounds a hang and is
+# never reached otherwise, however slow or loaded the machine.
+GUARD = 120
 # A kvpay command at the start of a line, after "$ " or after "&&".
 INVOCATION = re.compile(r"(?:^|&&\s*|^\$\s+)((?:build/tools/kvpay/)?kvpay\s[^#|&\n]*)", re.M)
 FENCE = re.compile(r"^```[^\n]*\n(.*?)^```", re.M | re.S)
@@ -80,35 +82,31 @@ def all_examples():
     return found
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
 def run_service(line, work):
     """Runs a serve example until it answers /healthz, then stops it with
     SIGTERM; returns (exit status, stderr, answered)."""
-    port = free_port()
-    # Always on a free port of its own, also for an example on the default one.
+    # Always on a free port the service takes itself (and names), also for
+    # an example on the default one.
     if "--listen" in line:
-        line = re.sub(r"--listen \S+", f"--listen 127.0.0.1:{port}", line)
+        line = re.sub(r"--listen \S+", "--listen 127.0.0.1:0", line)
     else:
-        line += f" --listen 127.0.0.1:{port}"
+        line += " --listen 127.0.0.1:0"
     service = subprocess.Popen(f"exec {ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    answered = False
-    deadline = time.monotonic() + 20
-    while not answered and time.monotonic() < deadline and service.poll() is None:
-        try:
+    answered, first = False, ""
+    try:
+        # Its first line says that it accepts connections.
+        if select.select([service.stderr], [], [], GUARD)[0]:
+            first = service.stderr.readline()
+        listening = re.match(r"kvpay serve: listening on (http://127\.0\.0\.1:\d+)$", first.rstrip("\n"))
+        if listening:
             direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # 127.0.0.1 itself
-            with direct.open(f"http://127.0.0.1:{port}/healthz", timeout=2) as answer:
+            with direct.open(listening.group(1) + "/healthz", timeout=GUARD) as answer:
                 answered = answer.status == 200
-        except OSError:
-            time.sleep(0.1)
-    service.send_signal(signal.SIGTERM)
-    _, err = service.communicate(timeout=30)
-    return service.returncode, err, answered
+    finally:
+        service.send_signal(signal.SIGTERM)
+        _, err = service.communicate(timeout=GUARD)
+    return service.returncode, first + err, answered
 
 
 class DocumentedExamples(unittest.TestCase):
@@ -129,7 +127,7 @@ class DocumentedExamples(unittest.TestCase):
                     self.assertEqual((status, answered), (0, True), err)
                     continue
                 run = subprocess.run(f"{ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
-                                     capture_output=True, text=True, timeout=120)
+                                     capture_output=True, text=True, timeout=GUARD)
                 allowed = (0, 1) if line.split()[0] in ("compare", "diff") else (0,)
                 self.assertIn(run.returncode, allowed, run.stderr)
                 self.assertNotIn("Try 'kvpay", run.stderr)

@@ -202,6 +202,20 @@ class OutputFile(TempDir):
         self.assertRegex(err, r"kvpay: stopped by SIGINT after writing [1-9]\d* rows; \S*out\.csv, "
                               r"\S*errors\.csv and \S*stats\.json left as they were\n$")
 
+    def test_a_signal_between_making_a_file_and_naming_it(self):
+        """strace sends SIGINT as the system call returns that makes the new
+        file (fchmod follows its making) or gives it its name (linkat): the
+        moment itself, not a time near it."""
+        for call in ("fchmod", "linkat"):
+            with self.subTest(call=call):
+                run = subprocess.run(["strace", "-f", "-o", os.devnull, "-e", "trace=" + call,
+                                      "-e", f"inject={call}:signal=SIGINT:when=1",
+                                      ARGS.kvpay, "price", example("claims.csv"), "-o", self.out],
+                                     capture_output=True, timeout=WAIT)
+                err = run.stderr.decode("utf-8", "replace")
+                self.assertEqual(run.returncode, -signal.SIGINT, err)  # strace ends as the tool did
+                self.assertLeftAsItWas(err)
+
     def test_a_write_failure_leaves_the_file_as_it_was(self):
         source = self.write("in.claims.csv", generated(5000))
         limit = 64 * 1024  # far below the output, far above out.csv

@@ -326,3 +326,46 @@ TEST(RowFramer, AHeaderRowLongerThanTheFirstReadOfAFile) {
 
 }  // namespace
 }  // namespace kvpay::cli
+
+namespace kvpay::cli {
+namespace {
+
+// Fixed-length records: every row is the next record's bytes, whatever
+// they are, numbered from 1; the bytes that do not make a whole record are
+// an error that names how many there are, after the rows before them.
+TEST(RowFramer, FixedLengthRecordsTakeEveryByteAndNameTheBytesLeftOver) {
+  const std::string bytes = std::string("ab\ncd\r\n\xEF\xBB\xBF  \t\n\r", 15);
+  const struct {
+    std::size_t record;
+    std::size_t length;  // of the input, from the start of bytes
+    std::size_t rows;
+    std::string error;
+  } cases[] = {
+      {5, 15, 3, ""},
+      {5, 0, 0, ""},
+      {5, 14, 2,
+       "<pieces>: 4 bytes left over after the last whole record (a record holds 5 bytes)"},
+      {15, 1, 0,
+       "<pieces>: 1 byte left over after the last whole record (a record holds 15 bytes)"},
+      {1, 15, 15, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string content = bytes.substr(0, c.length);
+    for (std::size_t piece : {1, 4, 64}) {
+      auto source = in_pieces(content, piece);
+      RowFramer framer(*source, RowFramer::Framing::fixed, false, kMaxRowBytes, false, ',',
+                       c.record);
+      std::vector<Row> rows;
+      RowBatch batch;
+      while (framer.next_batch(batch, 2, std::size_t{1} << 20)) test::append_rows(batch, rows);
+      std::vector<Row> expected;
+      for (std::size_t i = 0; i < c.rows; ++i)
+        expected.push_back({i + 1, content.substr(i * c.record, c.record), kNone});
+      EXPECT_EQ(rows, expected) << c.record << "-byte records, reads of " << piece;
+      EXPECT_EQ(framer.error(), c.error) << c.record << "-byte records of " << c.length;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvpay::cli

@@ -6,12 +6,18 @@ import tempfile
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+# The longest wait for the browser or the page: it bounds a hang and is
+# never reached otherwise, however slow or loaded the machine.
+WAIT_SECONDS = 120
+# What reads the printed page: its page count, text, images and pages as PNGs.
+POPPLER = ["/usr/bin/pdfinfo", "/usr/bin/pdftotext", "/usr/bin/pdfimages", "/usr/bin/pdftoppm"]
 
 
 def missing():
     """What the browser tests need and this machine lacks, in words; or None."""
     lacking = [f"{path} (Debian package {package})" for path, package in
-               [(CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver")] if not os.access(path, os.X_OK)]
+               [(CHROMIUM, "chromium"), (CHROMEDRIVER, "chromium-driver"), *((p, "poppler-utils") for p in POPPLER)]
+               if not os.access(path, os.X_OK)]
     try:
         import selenium  # noqa: F401
     except ImportError:
@@ -37,8 +43,8 @@ class Browser:
         options.add_experimental_option("prefs", {"download.default_directory": self.downloads,
                                                   "download.prompt_for_download": False})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        self.driver.set_page_load_timeout(30)
-        self.driver.set_script_timeout(30)
+        self.driver.set_page_load_timeout(WAIT_SECONDS)
+        self.driver.set_script_timeout(WAIT_SECONDS)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.downloads})
 
@@ -68,6 +74,14 @@ class Browser:
         finally:
             self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             self.driver.set_window_size(1280, 900)
+
+    def pdf(self):
+        """The page printed as Chromium prints it (Letter, the page's own
+        print style), as the bytes of a PDF."""
+        import base64
+        from selenium.webdriver.common.print_page_options import PrintOptions
+
+        return base64.b64decode(self.driver.print_page(PrintOptions()))
 
     def quit(self):
         try:

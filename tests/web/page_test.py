@@ -9,15 +9,19 @@ import argparse
 import csv
 import json
 import os
+import re
+import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.error
 import urllib.request
 from collections import Counter
+from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
-from tool import days, step_values  # noqa: E402
+from tool import step_values  # noqa: E402
 
 SKIPPED = 77
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -59,7 +63,7 @@ def example_rows():
 
 
 def get(path):
-    with urllib.request.urlopen(SERVER.url + path, timeout=10) as answer:
+    with urllib.request.urlopen(SERVER.url + path, timeout=browser.WAIT_SECONDS) as answer:
         return answer.headers, answer.read()
 
 
@@ -67,6 +71,57 @@ def input_columns():
     """The claim columns of the service's layout description, in its order."""
     _, body = get("/v1/columns")
     return [column["column"] for column in json.loads(body)["input"]]
+
+
+def shown_stay():
+    """The stay as the page shows it: the day table's rows as their cells'
+    texts, and each dataset of the chart as its pass, its series, its points'
+    (days, text) and, for bars, each bar's extent on the day axis."""
+    rows = PAGE.driver.execute_script(
+        "return [...document.querySelectorAll('#days tbody tr')].map(r => [...r.cells].map(c => c.textContent))")
+    charted = PAGE.driver.execute_script(
+        """const chart = Chart.getChart(document.getElementById('stay-chart'));
+           if (!chart) return [];
+           const x = chart.scales.x;
+           return chart.data.datasets.map((d, i) => [d.pass, d.series, d.data.map(p => [p.days, p.text]),
+             chart.getDatasetMeta(i).data.map(e => [x.getValueForPixel(e.x - e.width / 2),
+                                                    x.getValueForPixel(e.x + e.width / 2)])]);""")
+    return rows, charted
+
+
+def span_of(days):
+    """First and last day of a label such as "7" or "22-40"."""
+    first, _, last = days.partition("-")
+    return int(first), int(last or first)
+
+
+def assert_stay_shown(test, stay):
+    """The page shows the stay of `kvpay explain`'s table (stay_table): one
+    table row for each of its lines and a total row for each pass; in the
+    chart, for each pass one bar per line, standing over that line's days,
+    and one running sum point per line."""
+    rows, charted = shown_stay()
+    test.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(stay))
+    expected = []
+    for pass_, (lines, total) in stay.items():
+        expected += [[pass_, *line] for line in lines] + [[f"Pass {pass_} total", "", total]]
+    test.assertEqual(rows, expected)
+    series = {(pass_, name): points for pass_, name, points, _ in charted}
+    test.assertEqual(sorted(series), sorted((p, name) for p in stay for name in ("amount", "running_sum")))
+    for pass_, (lines, _) in stay.items():
+        test.assertEqual(series[pass_, "amount"], [[days, amount] for days, _, amount, _ in lines])
+        test.assertEqual(series[pass_, "running_sum"], [[days, running] for days, _, _, running in lines])
+    # Each bar lies within its days and leaves the same gap as every other
+    # bar: a span's bar stands over all its days, not over one of them.
+    for pass_, name, points, bars in charted:
+        if name != "amount":
+            continue
+        gaps = []
+        for (days, _), (left, right) in zip(points, bars, strict=True):
+            first, last = span_of(days)
+            test.assertTrue(first - 0.5 <= left < right <= last + 0.5, (pass_, days, left, right))
+            gaps.append((last - first + 1) - (right - left))
+        test.assertLess(max(gaps) - min(gaps), 1e-6, (pass_, list(zip(points, gaps))))
 
 
 class PageLoads(unittest.TestCase):
@@ -140,19 +195,10 @@ class PricesOneClaim(unittest.TestCase):
                 self.assertEqual({k: form.get(k, "") for k in row}, row)
                 PAGE.price()
                 self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(priced))
-                # The chart: one point per priced day of each pass, with the
-                # day's amount and the running sum as the tool explains them.
+                stay = TOOL.stay(path, number)
+                second_passes += "2" in stay
+                assert_stay_shown(self, stay)
                 steps = TOOL.steps(path, number)
-                passes = days(steps)
-                second_passes += "2" in passes
-                self.assertEqual(PAGE.find("#stay-panel").is_displayed(), bool(passes))
-                charted = {}
-                for pass_, series, points in PAGE.chart_points("stay-chart") or []:
-                    charted.setdefault(pass_, {})[series] = points
-                self.assertEqual(sorted(charted), sorted(passes))
-                for pass_, day_list in passes.items():
-                    self.assertEqual(charted[pass_]["amount"], [[d, a] for d, a, _ in day_list])
-                    self.assertEqual(charted[pass_]["running_sum"], [[d, s] for d, _, s in day_list])
                 # The outlier figures as explained, and the blend's bar made of
                 # the blend's own figures.
                 outlier = step_values(steps, "outlier")
@@ -166,6 +212,19 @@ class PricesOneClaim(unittest.TestCase):
                 self.assertEqual(bool(bar), blend is not None)
                 self.assertTrue(set(bar) <= set((blend or {}).values()), bar)
         self.assertGreater(second_passes, 0, "no example has a second pass")
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_every_day_of_long_stays_shown_as_explained(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        examples = PAGE.examples()
+        for day_count in ["22", "40", "365", "99999"]:
+            for number, (value, name) in enumerate(examples, start=1):
+                with self.subTest(example=name, day_count=day_count):
+                    PAGE.choose_example(value)
+                    PAGE.set_control("day_count", day_count)
+                    PAGE.price()
+                    assert_stay_shown(self, TOOL.stay(path, number, [f"day_count={day_count}"]))
         self.assertEqual(BROWSER.console_errors(), [])
 
     def test_refused_value_shown_beside_its_control(self):
@@ -204,6 +263,216 @@ class PricesOneClaim(unittest.TestCase):
                     copied = PAGE.driver.execute_async_script(
                         "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('failed: ' + e))")
                     self.assertEqual(copied, TOOL.priced_line(claim, output_format))
+
+
+def shown_answer():
+    """The answer as a person reads it first: the payable amount (or None
+    when not shown), the outcome line, the refusal, the sum's rows as
+    (data-part, heading or label, text), and the figure groups as (heading,
+    [data-field])."""
+    return PAGE.driver.execute_script(
+        """const shown = (e) => e && !e.hidden && e.getClientRects().length > 0;
+           const payable = document.getElementById('payable');
+           const refusal = document.getElementById('refusal');
+           return [shown(payable) ? payable.textContent : null,
+                   document.getElementById('outcome').textContent,
+                   shown(refusal) ? refusal.textContent : null,
+                   [...document.querySelectorAll('#payable-sum tr')].filter(shown)
+                     .map(r => [r.querySelector('[data-part]')?.dataset.part ?? null, r.cells[0].textContent,
+                                r.cells.length > 1 ? r.cells[1].textContent : null]),
+                   [...document.querySelectorAll('#result-fields .figure-group')].map(g =>
+                     [g.querySelector('h5').textContent, [...g.querySelectorAll('[data-field]')].map(e => e.dataset.field)])];""")
+
+
+def refusing_step(steps):
+    """The step that refused a rejected claim: the failed input edit, or else
+    the step just before the result."""
+    failed = [s for s in steps if s["step"] == "edit" and s["values"]["outcome"] == "fail"]
+    if failed:
+        return failed[0]
+    return steps[[s["step"] for s in steps].index("result") - 1]
+
+
+class AnswerFirst(unittest.TestCase):
+    """The payable amount first, in large type, with the few figures that
+    make it up adding up to it exactly; a rejected claim says which step
+    refused it and why; the full grid grouped."""
+
+    CALCULATED = ["stay_payment", "ratio_stay_payment", "treatment_payment", "outlier_payment"]
+    GROUPS = ["Factors", "Rates", "Stay", "Outlier", "Blend", "The claim and the calculation"]
+
+    def test_each_example_answered_first(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        for number, ((value, name), priced) in enumerate(zip(PAGE.examples(), TOOL.priced_rows(path)), start=1):
+            priced = dict(priced)
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                PAGE.price()
+                payable, outcome, refusal, rows, groups = shown_answer()
+                self.assertEqual(outcome, f'{priced["return_code"]} {priced["outcome"]}')
+                steps = TOOL.steps(path, number)
+                if "blended_total_payment" in priced:
+                    self.check_sum(priced, payable, rows, step_values(steps, "blend"))
+                    self.assertIsNone(refusal)
+                    self.check_groups(groups, steps)
+                else:
+                    self.assertIsNone(payable)
+                    self.assertEqual(rows, [])
+                    step = refusing_step(steps)
+                    self.assertIn(step["note"], refusal)
+                    if step["step"] == "edit":
+                        self.assertIn(f'edit {step["values"]["order"]} (code {step["values"]["code"]})', refusal)
+                    else:
+                        self.assertIn(step["values"]["field"], refusal)
+
+    def check_sum(self, priced, payable, rows, blend):
+        self.assertEqual(payable, priced["blended_total_payment"])
+        # In large type, above the grid of every figure.
+        size = PAGE.driver.execute_script(
+            """const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+               const [payable, figure] = [document.getElementById('payable'),
+                                          document.querySelector('#result-fields dd')];
+               return [px(payable) / px(figure),
+                       payable.getBoundingClientRect().bottom <= figure.getBoundingClientRect().top];""")
+        self.assertGreaterEqual(size[0], 2)
+        self.assertTrue(size[1])
+        parts = [(part, text) for part, _, text in rows if part not in (None, "blended_total_payment")]
+        self.assertEqual(rows[-1][0], "blended_total_payment")
+        self.assertEqual(rows[-1][2], priced["blended_total_payment"])
+        expected = [name for name in self.CALCULATED + ["facility_portion"] if Decimal(priced[name]) != 0]
+        self.assertEqual(parts, [(name, priced[name]) for name in expected])
+        self.assertEqual(sum(Decimal(text) for _, text in parts), Decimal(payable))
+        # The blend's two parts, each headed with its share.
+        headings = [label for part, label, _ in rows if part is None]
+        wanted = [f"Calculated amounts × {blend['share']}"]
+        if "facility_portion" in expected:
+            wanted.append(f"Facility rate × {blend['facility_share']}")
+        self.assertEqual(headings, wanted)
+
+    def check_groups(self, groups, steps):
+        titles = [title for title, _ in groups]
+        self.assertEqual(titles, self.GROUPS)
+        grouped = dict(groups)
+        self.assertTrue(all(name in grouped["Factors"] for _, names in groups for name in names
+                            if name.endswith("_factor")), groups)
+        outlier = [name for name in step_values(steps, "outlier") or {} if any(name in n for _, n in groups)]
+        self.assertTrue(set(outlier) <= set(grouped["Outlier"]), (outlier, grouped["Outlier"]))
+        self.assertTrue({"facility_portion", "blended_total_payment"} <= set(grouped["Blend"]))
+
+
+class StayChart(unittest.TestCase):
+    def test_running_sum_drawn_over_the_bars(self):
+        """Where a running sum point lies on a bar, the canvas shows the
+        line's colour there, not the bar's."""
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for name in ["neutral-25d", "outlier-12d", "factors-25d"]:
+            with self.subTest(example=name):
+                PAGE.choose_example(by_name[name])
+                PAGE.price()
+                seen = PAGE.driver.execute_script(
+                    """const canvas = document.getElementById('stay-chart');
+                       const chart = Chart.getChart(canvas);
+                       const pixels = canvas.getContext('2d');
+                       const ratio = canvas.width / chart.width;
+                       const colour = (css) => { pixels.save(); pixels.fillStyle = css; const c = pixels.fillStyle; pixels.restore(); return c; };
+                       const hex = ([r, g, b]) => '#' + [r, g, b].map(v => v.toString(16).padStart(2, '0')).join('');
+                       const seen = [];
+                       chart.data.datasets.forEach((dataset, i) => {
+                         if (dataset.series !== 'running_sum') return;
+                         const bars = chart.getDatasetMeta(i - 1).data;
+                         chart.getDatasetMeta(i).data.forEach((point, j) => {
+                           const bar = bars[j];
+                           const top = Math.min(bar.y, bar.base), bottom = Math.max(bar.y, bar.base);
+                           if (point.y <= top + 3 || point.y >= bottom - 3) return;
+                           const data = pixels.getImageData(Math.round(point.x * ratio), Math.round(point.y * ratio), 1, 1).data;
+                           seen.push([hex(data), colour(dataset.borderColor), colour(chart.data.datasets[i - 1].backgroundColor)]);
+                         });
+                       });
+                       return seen;""")
+                self.assertTrue(seen, "no running sum point lies on a bar")
+                self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
+
+
+def poppler(tool, *arguments):
+    return subprocess.run([f"/usr/bin/{tool}", *arguments], capture_output=True, text=True, check=True,
+                          timeout=60).stdout
+
+
+class Printed(unittest.TestCase):
+    """The page on paper: the answer, the claim's values, the factors, the
+    stay and the charts, on few pages; no control, nothing to press."""
+
+    CONTROL_TEXTS = ["Load an example claim", "Copy as JSON", "Copy as CSV row", "Price a file", "Every step"]
+    KEPT = {"outlier-12d", "reject-55-area-index-date"}
+
+    def test_each_example_printed_on_few_pages(self):
+        path = example_path("claims.csv")
+        PAGE.open()
+        for number, ((value, name), priced) in enumerate(zip(PAGE.examples(), TOOL.priced_rows(path)), start=1):
+            priced = dict(priced)
+            with self.subTest(example=name), tempfile.TemporaryDirectory() as folder:
+                PAGE.choose_example(value)
+                PAGE.price()
+                self.check_print_view()
+                pdf = os.path.join(folder, "printed.pdf")
+                with open(pdf, "wb") as f:
+                    f.write(BROWSER.pdf())
+                pages = int(re.search(r"^Pages:\s+(\d+)$", poppler("pdfinfo", pdf), re.M).group(1))
+                first = poppler("pdftotext", "-f", "1", "-l", "1", pdf, "-")
+                text = poppler("pdftotext", pdf, "-")
+                self.assertIn(f'{priced["return_code"]} {priced["outcome"]}', first)
+                self.assertEqual([t for t in self.CONTROL_TEXTS if t in text], [])
+                charts = len(poppler("pdfimages", "-list", pdf).splitlines()) - 2
+                if "blended_total_payment" in priced:
+                    self.assertIn(priced["blended_total_payment"], first)
+                # A claim priced a stay: its table and the charts (the stay's
+                # and the blend's bar) fit three pages; a claim refused before
+                # that, one page.
+                if TOOL.stay(path, number):
+                    self.assertLessEqual(pages, 3)
+                    self.assertGreaterEqual(charts, 2)
+                else:
+                    self.assertEqual(pages, 1)
+                if name in self.KEPT:
+                    poppler("pdftoppm", "-r", "60", "-png", pdf, os.path.join(ARGS.outputs, f"print-{name}"))
+
+    def check_print_view(self):
+        """In print media: no control shown, and the claim's values listed as
+        the form holds them."""
+        BROWSER.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        try:
+            controls, listed = PAGE.driver.execute_script(
+                """const shown = (e) => e.getClientRects().length > 0;
+                   return [[...document.querySelectorAll('input, select, button, textarea, summary')].filter(shown)
+                             .map(e => e.id || e.name || e.tagName),
+                           [...document.querySelectorAll('#claim-values dd')].filter(shown).map(e => e.textContent)];""")
+        finally:
+            BROWSER.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        self.assertEqual(controls, [])
+        self.assertEqual(listed, [value for _, value in PAGE.controls() if value != ""])
+
+
+class PhoneWidth(unittest.TestCase):
+    def test_stay_chart_leaves_the_plot_room_on_a_phone(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        BROWSER.driver.set_window_size(390, 900)
+        try:
+            for name in ["neutral-25d", "factors-25d", "outlier-12d"]:
+                with self.subTest(example=name):
+                    PAGE.choose_example(by_name[name])
+                    PAGE.price()
+                    width, height, plot_width, plot_height = PAGE.driver.execute_script(
+                        """const chart = Chart.getChart(document.getElementById('stay-chart'));
+                           const area = chart.chartArea;
+                           return [chart.width, chart.height, area.right - area.left, area.bottom - area.top];""")
+                    self.assertLessEqual(width, 390)
+                    self.assertGreaterEqual(plot_width / width, 0.7, (width, plot_width))
+                    self.assertGreaterEqual(plot_height / height, 0.55, (height, plot_height))
+        finally:
+            BROWSER.driver.set_window_size(1280, 900)
 
 
 class SharedLink(unittest.TestCase):
@@ -265,13 +534,24 @@ class PricesFile(unittest.TestCase):
                     shown = PAGE.driver.execute_script(
                         "return [...document.querySelectorAll('#code-counts [data-code]')]"
                         ".map(e => [e.dataset.code, e.textContent])")
-                    self.assertEqual(dict(shown), {k: str(v) for k, v in tally.items()})
+                    # Counts as a person reads them: with thousands separators.
+                    self.assertEqual(dict(shown), {k: f"{v:,}" for k, v in tally.items()})
                     errors = [[str(n), dict(r)["error"]] for n, r in enumerate(rows, 1) if "error" in dict(r)]
                     listed = PAGE.driver.execute_script(
                         "return [...document.querySelectorAll('#row-errors li')]"
                         ".map(e => [e.dataset.row, e.textContent])")
                     self.assertEqual([row for row, _ in listed], [row for row, _ in errors[:100]])
-                    self.assertTrue(all(text.endswith(": " + message) for (_, text), (_, message) in zip(listed, errors)))
+                    # Each row error names its row, with thousands separators,
+                    # and the claim's id as such; the note says what a row is.
+                    ids = {n: dict(r).get("id") for n, r in enumerate(rows, 1)}
+                    self.assertEqual([text for _, text in listed],
+                                     [f"Row {int(n):,}" + (f", id {ids[int(n)]}" if ids[int(n)] else "") + f": {message}"
+                                      for n, message in errors[:100]])
+                    if errors:
+                        self.assertIn("the header row not counted", PAGE.find("#row-errors-note").text)
+                    self.assertEqual(PAGE.find("#progress-text").text,
+                                     f"{os.path.basename(path)}: {len(rows):,} rows priced, {len(errors):,} row errors")
+                    self.assertEqual(self.clipped_row_numbers(), [])
                     self.assertEqual(PAGE.find("#progress").get_property("value"),
                                      PAGE.find("#progress").get_property("max"))
                     link = PAGE.find("#download")
@@ -281,6 +561,108 @@ class PricesFile(unittest.TestCase):
                     with open(saved, "rb") as f:
                         self.assertEqual(f.read(), expected)
                     os.remove(saved)
+
+    def clipped_row_numbers(self):
+        """The row errors whose text does not start inside the list's box, or
+        that carry a list number beside them (which the list's own scroll box
+        clips from 10 up)."""
+        return PAGE.driver.execute_script(
+            """const list = document.getElementById('row-errors');
+               const box = list.getBoundingClientRect();
+               return [...list.querySelectorAll('li')].filter(li => {
+                 const range = document.createRange();
+                 range.setStart(li.firstChild, 0);
+                 range.setEnd(li.firstChild, li.textContent.indexOf(':'));
+                 const text = range.getBoundingClientRect();
+                 return getComputedStyle(li).listStyleType !== 'none' || text.left < box.left || text.right > box.right;
+               }).map(li => li.dataset.row);""")
+
+    def test_refused_file_named_as_chosen_with_an_empty_bar(self):
+        cases = [("unknown columns.csv", "foo,bar\n1,2\n"), ("repeated column.csv", "id,day_count,day_count\n1,2,3\n")]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text in cases:
+                with self.subTest(file=name):
+                    path = os.path.join(folder, name)
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    request = urllib.request.Request(SERVER.url + "/v1/price", data=text.encode(),
+                                                     headers={"Content-Type": "text/csv", "Accept": "text/csv"})
+                    with self.assertRaises(urllib.error.HTTPError) as refused:
+                        urllib.request.urlopen(request, timeout=browser.WAIT_SECONDS)
+                    message = json.loads(refused.exception.read())["error"]
+                    self.assertTrue(message.startswith("<request>:1:"), message)
+                    PAGE.open()
+                    before = PAGE.batches()
+                    PAGE.find("#upload").send_keys(path)
+                    PAGE.wait(lambda: PAGE.batches() > before, "the file to be refused")
+                    status = PAGE.find("#progress-text")
+                    self.assertEqual(status.text, "Not priced: " + message.replace("<request>", name, 1))
+                    self.assertEqual(PAGE.find("#progress").get_property("value"), 0)
+                    colours = PAGE.driver.execute_script(
+                        """const style = getComputedStyle(document.documentElement);
+                           const probe = document.createElement('span');
+                           probe.style.color = style.getPropertyValue('--bad');
+                           document.body.append(probe);
+                           const bad = getComputedStyle(probe).color;
+                           probe.remove();
+                           return [bad, getComputedStyle(arguments[0]).color,
+                                   getComputedStyle(document.getElementById('progress')).accentColor];""", status)
+                    self.assertEqual(colours, [colours[0]] * 3)
+                    self.assertFalse(PAGE.find("#download").is_displayed())
+                    # The browser logs the refusal itself, and nothing else.
+                    logged = [entry["message"] for entry in BROWSER.console_errors()]
+                    self.assertEqual([m for m in logged if "/v1/price" not in m or "status of 422" not in m], [])
+
+
+class ServiceGone(unittest.TestCase):
+    """A service that stopped after the page was loaded: the page says so in
+    words and offers nothing to copy."""
+
+    def test_pricing_without_the_service_says_it_cannot_be_reached(self):
+        from page import Page
+        from served import Served
+
+        gone = Served(ARGS.server)
+        page = Page(BROWSER, gone.url)
+        try:
+            page.open()
+            first, _ = page.examples()[0]
+            page.choose_example(first)
+            page.price()
+            self.assertTrue(page.find("#copy-json").is_displayed())
+        finally:
+            gone.stop()
+        page.price()
+        outcome = page.find("#outcome").text
+        self.assertEqual(outcome, "Not priced: the service could not be reached: is kvpay serve still running?")
+        shown = [css for css in ["#copy-json", "#copy-csv", "#payable", "#payable-sum", "#explanation"]
+                 if page.find(css).is_displayed()]
+        self.assertEqual(shown, [])
+        before = page.batches()
+        page.find("#upload").send_keys(example_path("claims.csv"))
+        page.wait(lambda: page.batches() > before, "the upload to fail")
+        self.assertEqual(page.find("#progress-text").text,
+                         "Not priced: claims.csv: the service could not be reached: is kvpay serve still running?")
+        self.assertEqual(page.find("#progress").get_property("value"), 0)
+        # The browser logs each request that got no answer: not the page's fault.
+        BROWSER.console_errors()
+
+
+class ExamplePicker(unittest.TestCase):
+    def test_names_the_example_only_while_the_form_holds_it(self):
+        PAGE.open()
+        placeholder = PAGE.driver.execute_script("return document.querySelector('#example option[value=\"\"]').text")
+        (first, first_name), (second, second_name) = PAGE.examples()[:2]
+        picked = lambda: PAGE.driver.execute_script(  # noqa: E731
+            "const s = document.getElementById('example'); return s.options[s.selectedIndex].text")
+        cases = [(first, first_name, lambda: PAGE.find('#claim-fields input[name="day_count"]').send_keys("0")),
+                 (second, second_name, lambda: PAGE.find("#clear").click())]
+        for value, name, change in cases:
+            with self.subTest(example=name):
+                PAGE.choose_example(value)
+                self.assertEqual(picked(), name)
+                change()
+                self.assertEqual(picked(), placeholder)
 
 
 def overflow():

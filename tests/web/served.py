@@ -11,7 +11,7 @@ _LISTENING = re.compile(r"kvpay serve: listening on (http://[^\s]+)")
 
 
 class Served:
-    def __init__(self, command, timeout=20):
+    def __init__(self, command, timeout=120):
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.PIPE, text=True)
         self.url = None
@@ -42,7 +42,7 @@ class Served:
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(15)
+                self.process.wait(120)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()

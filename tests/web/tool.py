@@ -1,6 +1,7 @@
 """What the command-line tool writes for the same claims: the expected texts
 of the browser tests."""
 import json
+import re
 import subprocess
 
 
@@ -47,15 +48,31 @@ class Tool:
                                parse_int=str)
         return explained["steps"]
 
+    def stay(self, path, row, changes=()):
+        """The stay as `kvpay explain` shows it for a row, with the changes
+        (COLUMN=VALUE) made: see stay_table."""
+        sets = [argument for change in changes for argument in ("--set", change)]
+        return stay_table(self.run("explain", "--row", str(row), *sets, path).decode())
 
-def days(steps):
-    """The day steps: {pass: [(day, amount, running sum)]}."""
-    passes = {}
-    for step in steps:
-        if step["step"] == "day":
-            v = step["values"]
-            passes.setdefault(v["pass"], []).append((v["day"], v["amount"], v["running_sum"]))
-    return passes
+
+def stay_table(text):
+    """The "Stay, day by day" table of an explanation's text, pass by pass:
+    {pass: ([(days, factor, amount, running sum)], pass total)}, every cell
+    as the text shows it; {} when the claim was priced no stay."""
+    lines = text.splitlines()
+    if "Stay, day by day" not in lines:
+        return {}
+    start = lines.index("Stay, day by day")
+    passes = re.findall(r"pass (\d+) amount", lines[start + 1])
+    rows = {p: [] for p in passes}
+    for line in lines[start + 2:]:
+        cells = line.split()
+        if cells[:2] == ["pass", "total"]:
+            return {p: (rows[p], total) for p, total in zip(passes, cells[2:], strict=True)}
+        days, factor, *figures = cells
+        for p, amount, running in zip(passes, figures[::2], figures[1::2], strict=True):
+            rows[p].append((days, factor, amount, running))
+    raise ValueError(f"no pass total after the stay table: {text}")
 
 
 def step_values(steps, name):

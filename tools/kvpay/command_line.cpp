@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/code_pages.h"
 #include "common/csv.h"
 #include "common/messages.h"
 
@@ -30,6 +31,25 @@ CLI::Validator format_name() {
         return quoted(std::string_view(text)) + " is not a format (csv, jsonl or records)";
       },
       "{csv,jsonl,records}");
+}
+
+CLI::Validator framing_name() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (text == "lines" || text == "fixed") return {};
+        return quoted(std::string_view(text)) + " is not a framing (lines or fixed)";
+      },
+      "{lines,fixed}");
+}
+
+CLI::Validator encoding_name() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (encoding_from_name(text)) return {};
+        return quoted(std::string_view(text)) + " is not an encoding (" +
+               std::string(kEncodingNames) + ")";
+      },
+      "{ascii,cp037,cp1047,cp500}");
 }
 
 CLI::Validator delimiter_name() {

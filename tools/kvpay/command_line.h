@@ -18,6 +18,12 @@ CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::strin
 // Accepts csv, jsonl or records.
 CLI::Validator format_name();
 
+// Accepts lines or fixed (the framing of records).
+CLI::Validator framing_name();
+
+// Accepts ascii, cp037, cp1047 or cp500 (the encoding of records).
+CLI::Validator encoding_name();
+
 // Accepts what csv_delimiter() takes: "tab", or one byte other than a
 // quote, CR and LF.
 CLI::Validator delimiter_name();

@@ -62,6 +62,37 @@ std::optional<char> delimiter_of(const CLI::Option& option, const std::string& n
   return delimiter;
 }
 
+// How records are kept: --framing and --encoding, or for price's output
+// --output-framing and --output-encoding.
+struct CodingChoices {
+  std::string framing, encoding;
+};
+
+void add_coding(CLI::App& cmd, CodingChoices& c, const std::string& prefix,
+                const std::string& which) {
+  cmd.add_option("--" + prefix + "framing", c.framing,
+                 "Records " + which +
+                     " on lines (lines), or fixed-length records one after another with no "
+                     "line ends, any byte allowed (fixed)")
+      ->check(kvpay::cli::framing_name());
+  cmd.add_option("--" + prefix + "encoding", c.encoding,
+                 "Records " + which + " in ASCII (ascii) or in an EBCDIC code page (cp037, " +
+                     "cp1047, cp500)")
+      ->check(kvpay::cli::encoding_name());
+}
+
+std::optional<kvpay::cli::RecordFraming> framing_option(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return value == "fixed" ? kvpay::cli::RecordFraming::fixed : kvpay::cli::RecordFraming::lines;
+}
+
+kvpay::cli::RecordsCoding coding_option(const CodingChoices& c) {
+  kvpay::cli::RecordsCoding coding;
+  coding.framing = framing_option(c.framing).value_or(coding.framing);
+  coding.encoding = kvpay::cli::encoding_from_name(c.encoding).value_or(coding.encoding);
+  return coding;
+}
+
 // --jobs: a number of worker threads.
 CLI::Validator jobs_check() {
   return kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024",
@@ -117,11 +148,13 @@ struct CompareChoices {
   std::string output = "-";
   std::size_t jobs = 0, show = 10;
   bool json = false, quiet = false;
+  CodingChoices coding;
 };
 
-// --show, --json, -o, -j, -q, --key, --fields, --tolerance, --delimiter;
-// rows names the rows --show shows.
-void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& rows) {
+// --show, --json, -o, -j, -q, --key, --fields, --tolerance, --delimiter,
+// --framing, --encoding; rows names the rows --show shows, files the two inputs.
+void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& rows,
+                         const std::string& files) {
   cmd.add_option("--show", c.show, "Show the first N " + rows + " rows (default 10)")
       ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
                                        "INT in [0 - 1000000]"))
@@ -148,6 +181,7 @@ void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& ro
   c.delimiter_opt = add_delimiter(cmd, c.delimiter,
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
                                   "commas (tabs in .tsv files), in both files");
+  add_coding(cmd, c.coding, "", files);
 }
 
 // explain's choice of claims: --row, --line, --id, --set.
@@ -237,6 +271,7 @@ int apply_compare_choices(const CompareChoices& c, const char* command,
   options.json = c.json;
   options.quiet = c.quiet;
   options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
+  options.coding = coding_option(c.coding);
   if (*c.key_opt) options.key = c.key;
   if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
   if (problem.empty() && *c.tolerance_opt) {
@@ -317,6 +352,10 @@ int main(int argc, char** argv) {
       ->option_text("N");
   PriceChoices price_choices;
   add_price_choices(*price_cmd, price_choices);
+  CodingChoices price_coding, price_out_coding;
+  add_coding(*price_cmd, price_coding, "", "inputs");
+  add_coding(*price_cmd, price_out_coding, "output-",
+             "output (default: as the records inputs are),");
   price_cmd->footer(kvpay::cli::price_help());
 
   kvpay::cli::ExplainOptions explain;
@@ -327,6 +366,8 @@ int main(int argc, char** argv) {
       explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
   add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
   add_explain_choices(*explain_cmd, explain_choices);
+  CodingChoices explain_coding;
+  add_coding(*explain_cmd, explain_coding, "", "input");
   explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
   explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
       ->option_text("FILE");
@@ -349,7 +390,7 @@ int main(int argc, char** argv) {
   add_format(*compare_cmd, "--other-format", compare_other,
              "Format of OTHER: csv, jsonl or records");
   CompareChoices compare_choices;
-  add_pairing_options(*compare_cmd, compare_choices, "differing");
+  add_pairing_options(*compare_cmd, compare_choices, "differing", "files (CLAIMS and OTHER)");
   compare_cmd->footer(kvpay::cli::compare_help());
 
   kvpay::cli::DiffOptions diff;
@@ -362,7 +403,7 @@ int main(int argc, char** argv) {
   add_format(*diff_cmd, "--old-format", diff_old, "Format of OLD: csv, jsonl or records");
   add_format(*diff_cmd, "--new-format", diff_new, "Format of NEW: csv, jsonl or records");
   CompareChoices diff_choices;
-  add_pairing_options(*diff_cmd, diff_choices, "changed");
+  add_pairing_options(*diff_cmd, diff_choices, "changed", "files (OLD and NEW)");
   diff_cmd->footer(kvpay::cli::diff_help());
 
   kvpay::serve::ServeOptions serve;
@@ -420,6 +461,9 @@ int main(int argc, char** argv) {
   if (price_cmd->parsed()) {
     price.input_format = format_option(price_in);
     price.output_format = format_option(price_out);
+    price.input_coding = coding_option(price_coding);
+    price.output_framing = framing_option(price_out_coding.framing);
+    price.output_encoding = kvpay::cli::encoding_from_name(price_out_coding.encoding);
     if (const int status = apply_price_choices(price_choices, price)) return status;
     return kvpay::cli::price_command(price);
   }
@@ -438,6 +482,7 @@ int main(int argc, char** argv) {
     return kvpay::cli::diff_command(diff);
   }
   explain.input_format = format_option(explain_in);
+  explain.input_coding = coding_option(explain_coding);
   explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
   if (const int status = apply_explain_choices(explain_choices, explain)) return status;
   return kvpay::cli::explain_command(explain);

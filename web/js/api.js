@@ -15,14 +15,26 @@ async function answer(response) {
   return { status: response.status, text, value };
 }
 
+/** The message of a request that got no answer at all (the browser's own, such as "Failed to fetch", says little). */
+export const kUnreachable = "the service could not be reached: is kvpay serve still running?";
+
+/** fetch, with a request that got no answer reported in words. */
+async function request(path, init) {
+  try {
+    return await fetch(path, init);
+  } catch {
+    throw new Error(kUnreachable);
+  }
+}
+
 export async function getJson(path) {
-  return answer(await fetch(path, { headers: { Accept: "application/json" } }));
+  return answer(await request(path, { headers: { Accept: "application/json" } }));
 }
 
 /** Sends one claim (an object of column texts) as JSON. */
 export async function postClaim(path, claim) {
   return answer(
-    await fetch(path, {
+    await request(path, {
       method: "POST",
       headers: { "Content-Type": "application/json", Accept: "application/json" },
       body: JSON.stringify(claim),
@@ -32,7 +44,7 @@ export async function postClaim(path, claim) {
 
 /** Prices one claim as a batch of one row, written in the given format. */
 export async function priceAsBatch(claim, accept) {
-  const response = await fetch("/v1/price", {
+  const response = await request("/v1/price", {
     method: "POST",
     headers: { "Content-Type": "application/x-ndjson", Accept: accept },
     body: JSON.stringify(claim) + "\n",

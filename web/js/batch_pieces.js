@@ -46,7 +46,8 @@ async function pieceEnd(file, at, csv, first) {
 }
 
 /**
- * The pieces of a file in order: { body, rows: [start, end) of the file }.
+ * The pieces of a file in order: { body, rows: [start, end) of the file,
+ * first: whether it is the first piece }.
  * There is always one piece, if only of the header or of nothing.
  */
 export async function* pieces(file, format) {
@@ -56,7 +57,7 @@ export async function* pieces(file, format) {
   let at = headerEnd;
   do {
     const end = at < file.size ? await pieceEnd(file, at, csv, false) : at;
-    yield { body: new Blob([header, file.slice(at, end)]), start: at, end };
+    yield { body: new Blob([header, file.slice(at, end)]), start: at, end, first: at === headerEnd };
     at = end;
   } while (at < file.size);
 }

@@ -1,6 +1,7 @@
 // Sends a batch to /v1/price and hands on the priced bytes as they arrive. XMLHttpRequest reports both the bytes sent and the answer received
 // so far; the answer is read as single bytes (charset x-user-defined), so the
 // saved file is byte for byte what the service wrote.
+import { kUnreachable } from "./api.js";
 
 /** The batch formats by file extension, and the media type of each. */
 export const kMediaTypes = { csv: "text/csv", jsonl: "application/x-ndjson" };
@@ -68,7 +69,7 @@ export function upload(body, format, { onSent, onBytes }) {
         refusal: new Blob(refused),
       });
     };
-    request.onerror = () => reject(new Error("the connection to the service failed"));
+    request.onerror = () => reject(new Error(kUnreachable));
     request.onabort = () => reject(new Error("the upload was stopped"));
     request.send(body);
   });

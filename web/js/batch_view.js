@@ -1,6 +1,6 @@
 // "Price a file": the upload with its progress, the rows per return code as a
 // bar chart and a table, the first row errors, and the priced file to save.
-import { el, fill } from "./dom.js";
+import { countText, el, fill } from "./dom.js";
 import { BatchTally, kListedErrors, kRowError } from "./batch_rows.js";
 import { pieces } from "./batch_pieces.js";
 import { formatOf, lineCount, upload } from "./batch_upload.js";
@@ -26,6 +26,18 @@ function withoutFirstLine(take) {
     }
     if (bytes.length > 0) take(bytes);
   };
+}
+
+/**
+ * A message of the service about a batch, its place named in the file: the
+ * service calls the body "<request>", and the header (line 1) and the first
+ * piece's lines are the file's own; a later piece's other lines are named
+ * by where the piece starts.
+ */
+function messageOfFile(message, name, piece) {
+  return message.replace(/^<request>:(\d+):/, (_, line) =>
+    line === "1" || piece.first ? `${name}:${line}:` : `${name}, the part from byte ${countText(piece.start)}, its line ${line}:`,
+  );
 }
 
 /** The message of a refused batch. */
@@ -71,7 +83,7 @@ export class BatchView {
       const sentShare = file.size > 0 ? Math.min(sent / file.size, 1) : 1;
       const rowShare = expected > 0 ? Math.min(tally.rowCount / expected, 1) : 0;
       this.progress.value = Math.round(50 * sentShare + 50 * rowShare);
-      this.status.textContent = `${Math.min(sent, file.size).toLocaleString()} of ${file.size.toLocaleString()} bytes sent, ${tally.rowCount.toLocaleString()} rows priced`;
+      this.status.textContent = `${countText(Math.min(sent, file.size))} of ${countText(file.size)} bytes sent, ${countText(tally.rowCount)} rows priced`;
     };
     const take = (bytes) => {
       saved.push(bytes);
@@ -81,6 +93,13 @@ export class BatchView {
     };
     this.reset();
     this.root.setAttribute("aria-busy", "true");
+    // A file not priced whole shows an empty bar and its message as failed.
+    const fail = (message) => {
+      this.progress.value = 0;
+      this.progress.dataset.state = "failed";
+      this.status.dataset.state = "failed";
+      this.status.textContent = `Not priced: ${message}`;
+    };
     try {
       let type = "";
       for await (const piece of pieces(file, format)) {
@@ -94,7 +113,7 @@ export class BatchView {
         });
         if (!current()) return;
         if (answer.status !== 200) {
-          this.status.textContent = `${file.name}: ${await refusal(answer)}`;
+          fail(messageOfFile(await refusal(answer), file.name, piece));
           return;
         }
         type = answer.type;
@@ -102,11 +121,11 @@ export class BatchView {
       }
       tally.read(decoder.decode(), true);
       this.progress.value = this.progress.max;
-      this.status.textContent = `${file.name}: ${tally.rowCount.toLocaleString()} rows priced, ${(tally.counts.get(kRowError) ?? 0).toLocaleString()} row errors`;
+      this.status.textContent = `${file.name}: ${countText(tally.rowCount)} rows priced, ${countText(tally.counts.get(kRowError) ?? 0)} row errors`;
       this.showTally(tally);
       this.offer(new Blob(saved, { type: type.split(";")[0] }), pricedName(file.name, format));
     } catch (error) {
-      if (current()) this.status.textContent = `${file.name}: ${error.message}`;
+      if (current()) fail(`${file.name}: ${error.message}`);
     } finally {
       this.root.removeAttribute("aria-busy");
       this.root.dataset.batches = String(Number(this.root.dataset.batches ?? 0) + 1);
@@ -118,6 +137,8 @@ export class BatchView {
     if (this.url) URL.revokeObjectURL(this.url);
     this.url = null;
     this.progress.value = 0;
+    delete this.progress.dataset.state;
+    delete this.status.dataset.state;
     part(this.root, "batch-results").hidden = true;
   }
 
@@ -125,7 +146,7 @@ export class BatchView {
     this.url = URL.createObjectURL(blob);
     this.download.href = this.url;
     this.download.download = name;
-    this.download.textContent = `Save ${name} (${blob.size.toLocaleString()} bytes)`;
+    this.download.textContent = `Save ${name} (${countText(blob.size)} bytes)`;
     this.download.hidden = false;
   }
 
@@ -136,13 +157,16 @@ export class BatchView {
     const label = (key) => (key === kRowError ? key : `${key} ${tally.outcomes.get(key) ?? ""}`.trim());
     fill(
       part(this.root, "code-counts").tBodies[0],
-      ...keys.map((key) => el("tr", {}, el("th", { scope: "row" }, label(key)), el("td", { class: "num", "data-code": key }, String(tally.counts.get(key))))),
+      ...keys.map((key) => el("tr", {}, el("th", { scope: "row" }, label(key)), el("td", { class: "num", "data-code": key }, countText(tally.counts.get(key))))),
     );
     const errors = part(this.root, "row-errors");
-    fill(errors, ...tally.errors.map(({ row, id, error }) => el("li", { "data-row": String(row) }, `Row ${row}${id ? ` (${id})` : ""}: ${error}`)));
+    fill(errors, ...tally.errors.map(({ row, id, error }) => el("li", { "data-row": String(row) }, `Row ${countText(row)}${id ? `, id ${id}` : ""}: ${error}`)));
     const errorCount = tally.counts.get(kRowError) ?? 0;
+    const listed = errorCount > kListedErrors ? `, the first ${countText(kListedErrors)} listed` : "";
     part(this.root, "row-errors-note").textContent =
-      errorCount === 0 ? "No row errors." : errorCount > kListedErrors ? `The first ${kListedErrors} of ${errorCount} row errors:` : "";
+      errorCount === 0
+        ? "No row errors."
+        : `${countText(errorCount)} row error${errorCount === 1 ? "" : "s"}${listed}. Row n is the file's n-th claim, the header row not counted; the id is the claim's own.`;
     this.drawCounts(keys, tally);
   }
 

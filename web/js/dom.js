@@ -22,6 +22,11 @@ export function words(name) {
   return spaced.charAt(0).toUpperCase() + spaced.slice(1);
 }
 
+/** A count as a person reads it, with thousands separators: 20000 gives "20,000". */
+export function countText(count) {
+  return Number(count).toLocaleString("en");
+}
+
 /** A description list of name and value pairs. */
 export function definitionList(pairs, attributes = {}) {
   const list = el("dl", attributes);

@@ -8,7 +8,16 @@ export const kBlendParts = ["stay_payment", "treatment_payment", "ratio_stay_pay
 
 const point = (x, text) => ({ x, y: Number(text), text });
 
-/** Each day's amount (bars) and the running sum (lines), for each pass. */
+/** Width in CSS pixels from which a chart has room for its axes' titles. */
+const kWideChart = 480;
+
+/**
+ * Each span of days as a bar over its days (a span of several days as high
+ * as its amount per day, so that every bar's area is its amount), the
+ * passes stacked, and each pass's running sum as a line through the span's
+ * last day. Each point keeps its span's label (days) and the server's text.
+ * passes: the Map of stayByPass.
+ */
 export function drawStayChart(canvas, passes) {
   return drawChart(canvas, () => stayChart(passes));
 }
@@ -16,24 +25,76 @@ export function drawStayChart(canvas, passes) {
 function stayChart(passes) {
   const datasets = [];
   let colour = 1;
-  const labels = new Set();
-  for (const [pass, days] of passes) {
-    days.forEach((day) => labels.add(valueText(day.day)));
-    const amount = days.map((day) => point(valueText(day.day), valueText(day.amount)));
-    const sum = days.map((day) => point(valueText(day.day), valueText(day.running_sum)));
+  let lastDay = 0;
+  for (const [pass, { spans }] of passes) {
+    const amount = spans.map((span) => {
+      const count = span.last - span.first + 1;
+      const text = valueText(span.amount);
+      return { x: (span.first + span.last) / 2, y: Number(text) / count, text, days: span.days, span: count };
+    });
+    const sum = spans.map((span) => ({ ...point(span.last, valueText(span.running_sum)), days: span.days }));
+    lastDay = Math.max(lastDay, ...spans.map((span) => span.last));
     const [amountColour, sumColour] = [themeColour(`chart-${colour}`), themeColour(`chart-${colour + 1}`)];
     colour += 2;
+    // The lines drawn over the bars (a lower order is drawn later).
     datasets.push(
-      { type: "bar", label: `Pass ${pass}: day amount`, pass, series: "amount", data: amount, backgroundColor: amountColour, yAxisID: "y" },
-      { type: "line", label: `Pass ${pass}: running sum`, pass, series: "running_sum", data: sum, borderColor: sumColour, backgroundColor: sumColour, yAxisID: "sum" },
+      { type: "bar", label: `Pass ${pass}: day amount`, pass, series: "amount", data: amount, backgroundColor: amountColour, yAxisID: "y", order: 1 },
+      { type: "line", label: `Pass ${pass}: running sum`, pass, series: "running_sum", data: sum, borderColor: sumColour, backgroundColor: sumColour, yAxisID: "sum", order: 0 },
     );
   }
   const options = baseOptions();
-  options.scales.x.title = { display: true, text: "Day", color: themeColour("text") };
-  options.scales.y.title = { display: true, text: "Day amount", color: themeColour("text") };
-  options.scales.sum = { ...options.scales.y, position: "right", title: { display: true, text: "Running sum", color: themeColour("text") }, grid: { drawOnChartArea: false } };
-  return { type: "bar", data: { labels: [...labels], datasets }, options };
+  const text = themeColour("text");
+  // On a narrow chart (a phone) the plot keeps the width: the legend names
+  // the two value axes, whose titles and ticks would take a third of it.
+  const wide = ({ chart }) => chart.width >= kWideChart;
+  const tickFont = ({ chart }) => ({ size: chart.width >= kWideChart ? 12 : 10 });
+  // Day n's bar spans n - 0.5 to n + 0.5; ticks on whole days only.
+  options.scales.x = {
+    ...options.scales.x,
+    type: "linear",
+    offset: false,
+    min: 0.5,
+    max: lastDay + 0.5,
+    ticks: { ...options.scales.x.ticks, precision: 0, includeBounds: false, font: tickFont },
+    title: { display: true, text: "Day", color: text },
+  };
+  options.scales.y.title = { display: wide, text: "Day amount", color: text };
+  options.scales.y.ticks = { ...options.scales.y.ticks, font: tickFont };
+  options.scales.sum = { ...options.scales.y, position: "right", title: { display: wide, text: "Running sum", color: text }, grid: { drawOnChartArea: false } };
+  // The passes' amounts of a day add up to what the day adds to the stay.
+  options.scales.x.stacked = true;
+  options.scales.y.stacked = true;
+  options.plugins.legend.labels.sort = (a, b) => a.datasetIndex - b.datasetIndex;
+  // The legend says which axis each series is read on, as the axes' titles
+  // are left out on a narrow chart.
+  options.plugins.legend.labels.generateLabels = (chart) =>
+    window.Chart.defaults.plugins.legend.labels.generateLabels(chart).map((item) => {
+      const side = chart.data.datasets[item.datasetIndex].yAxisID === "sum" ? "right" : "left";
+      return { ...item, text: `${item.text} (${side} axis)` };
+    });
+  options.plugins.tooltip.callbacks.title = (items) => {
+    const days = items[0]?.raw.days ?? "";
+    return days.includes("-") ? `Days ${days}` : `Day ${days}`;
+  };
+  return { type: "bar", data: { datasets }, options, plugins: [kSpanBars] };
 }
+
+/**
+ * Widens the bar of a span of several days over all its days, leaving the
+ * same gap as between the bars of single days. Drawn stacked, a span's bar
+ * stands at its middle day.
+ */
+const kSpanBars = {
+  id: "spanBars",
+  afterDatasetUpdate(chart, { index, meta }) {
+    if (meta.type !== "bar") return;
+    const points = chart.data.datasets[index].data;
+    const day = Math.abs(chart.scales.x.getPixelForValue(1) - chart.scales.x.getPixelForValue(0));
+    meta.data.forEach((bar, i) => {
+      bar.width += ((points[i]?.span ?? 1) - 1) * day;
+    });
+  },
+};
 
 /** The blended total's parts as one stacked bar. */
 export function drawBlendChart(canvas, values, layout) {

@@ -1,9 +1,10 @@
 // The explanation of a priced claim (/v1/explain): the factors with their
-// sources, the area adjustment, the stay day by day with its chart, the
+// sources, the area adjustment, the stay span by span with its chart, the
 // outlier figures and the blend. Every figure is the server's text.
 import { definitionList, el, fill, words } from "./dom.js";
 import { NumberText, valueText } from "./json_text.js";
 import { drawBlendChart, drawStayChart } from "./explain_charts.js";
+import { stayByPass } from "./stay_days.js";
 import { removeChart } from "./theme.js";
 
 /** A value as explained: numbers as written, text in quotes so blanks show. */
@@ -33,28 +34,16 @@ function figures(step, layout) {
   return step ? definitionList(valuesOf(step).map(([name, value]) => [layout.label(name), shownValue(value)])) : null;
 }
 
-/** The day steps grouped by pass: Map of pass text to day values. */
-export function daysByPass(steps) {
-  const passes = new Map();
-  for (const step of steps.filter((s) => s.step === "day")) {
-    const pass = valueText(step.values.pass);
-    if (!passes.has(pass)) passes.set(pass, []);
-    passes.get(pass).push(step.values);
-  }
-  return passes;
-}
-
-function dayRows(steps) {
+/** One row per span of days, each pass followed by its total. */
+function dayRows(passes) {
   const rows = [];
-  for (const step of steps) {
-    const v = step.values ?? {};
-    const cell = (value) => el("td", { class: "num" }, valueText(value));
-    if (step.step === "day") {
-      rows.push(el("tr", {}, cell(v.pass), cell(v.day), cell(v.factor), cell(v.amount), cell(v.running_sum)));
-    } else if (step.step === "pass_total") {
-      rows.push(
-        el("tr", { class: "total" }, el("th", { scope: "row", colspan: "3" }, `Pass ${valueText(v.pass)} total`), el("td"), cell(v.amount)),
-      );
+  const cell = (value) => el("td", { class: "num" }, valueText(value));
+  for (const [pass, { spans, total }] of passes) {
+    for (const span of spans) {
+      rows.push(el("tr", {}, cell(pass), cell(span.days), cell(span.factor), cell(span.amount), cell(span.running_sum)));
+    }
+    if (total !== undefined) {
+      rows.push(el("tr", { class: "total" }, el("th", { scope: "row", colspan: "3" }, `Pass ${pass} total`), el("td"), cell(total)));
     }
   }
   return rows;
@@ -102,11 +91,12 @@ export class ExplainView {
     fill(this.part("area"), ...area.map((step) => figures(step, this.layout)));
     show("area-panel", area.length > 0);
 
-    const days = dayRows(steps);
+    const passes = stayByPass(steps);
+    const days = dayRows(passes);
     fill(this.part("days").tBodies[0], ...days);
     fill(this.part("stay-figures"), figures(find("day_rates"), this.layout), figures(find("stay_payment"), this.layout));
     show("stay-panel", days.length > 0);
-    if (days.length > 0) drawStayChart(this.part("stay-chart"), daysByPass(steps));
+    if (days.length > 0) drawStayChart(this.part("stay-chart"), passes);
     else removeChart(this.part("stay-chart"));
 
     const outlier = find("outlier");

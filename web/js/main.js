@@ -5,7 +5,7 @@ import { BatchView } from "./batch_view.js";
 import { ClaimForm } from "./claim_form.js";
 import { fragmentOf, valuesOf } from "./claim_link.js";
 import { copyText } from "./clipboard.js";
-import { words } from "./dom.js";
+import { definitionList, words } from "./dom.js";
 import { loadExamples, offerExamples } from "./examples.js";
 import { ExplainView } from "./explain_view.js";
 import { valueText } from "./json_text.js";
@@ -43,6 +43,14 @@ async function start() {
     $("result").hidden = true;
     explanation.hide();
   };
+  // The claim's values, listed where the form is not shown (on paper).
+  const listClaim = (values) => {
+    $("claim-values").querySelector("dl").replaceWith(definitionList(values.map(([name, value]) => [layout.label(name), value])));
+  };
+  // The picker names the example only while the form holds it unchanged.
+  const forgetExample = () => {
+    $("example").value = "";
+  };
 
   // Only the answer to the latest press of Price is shown.
   let latest = 0;
@@ -63,7 +71,8 @@ async function start() {
       ]);
       if (mine !== latest) return;
       if (priced.status === 200 && priced.value) {
-        result.show(priced.value);
+        result.show(priced.value, explained.status === 200 ? explained.value : null);
+        listClaim(form.values());
         copies.json = priced.text.replace(/\n$/, "");
         copies.csv = csv.status === 200 ? csv.text.slice(csv.text.indexOf("\n") + 1).replace(/\n$/, "") : "";
         $("copy-csv").disabled = copies.csv === "";
@@ -98,7 +107,9 @@ async function start() {
     event.preventDefault();
     price();
   });
+  $("claim-form").addEventListener("input", forgetExample);
   $("claim-form").addEventListener("reset", () => {
+    forgetExample();
     form.clearErrors();
     forget();
     history.replaceState(null, "", location.pathname);

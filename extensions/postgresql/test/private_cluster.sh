@@ -72,13 +72,15 @@ cluster_start() {
     for line in "$@"; do echo "$line"; done
   } >>"$cluster_tmp/cluster/postgresql.conf"
   cluster_running=1
+  # pg_ctl waits until the server accepts connections; its timeout (60 s by
+  # default) only bounds a hang, so it is generous for a loaded machine.
   as_cluster_user "$cluster_bindir/pg_ctl" -D "$cluster_tmp/cluster" -l "$cluster_tmp/server.log" \
-    -w start >/dev/null
+    -w -t 600 start >/dev/null
 }
 
 cluster_stop() {
   if ((cluster_running)); then
-    as_cluster_user "$cluster_bindir/pg_ctl" -D "$cluster_tmp/cluster" -m immediate -w stop \
+    as_cluster_user "$cluster_bindir/pg_ctl" -D "$cluster_tmp/cluster" -m immediate -w -t 600 stop \
       >/dev/null 2>&1 || true
     cluster_running=0
   fi

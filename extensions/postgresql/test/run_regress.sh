@@ -14,9 +14,9 @@
 # SQL objects.
 #
 # KVPAY_TESTS, when set, names the tests to run (all by default, in order:
-# each test after catalog uses the extension it creates, check uses price's
-# tables, altered, json and generated take the shape of price's typed table,
-# parallel uses generated's;
+# each test after catalog uses the extension it creates; figures, claim_type
+# and check use price's tables; altered, json and generated take the shape
+# of price's typed table; parallel uses generated's;
 # roles, update and schema make databases and roles of their own).
 #
 # Exit status: 0 when every test passed, 77 (skipped) when PostgreSQL's
@@ -91,7 +91,7 @@ cp -r "$here/sql" "$here/expected" "$tmp/"
 cluster_start
 export KVPAY_TEST_DATA=$data KVPAY_TEST_VERSION=$version KVPAY_TEST_EXTENSION_VERSION=$extension_version
 export KVPAY_TEST_PG_BINDIR=$(dirname "$(cluster_bin psql)")
-tests=(${KVPAY_TESTS:-catalog roles update schema price check altered json generated parallel})
+tests=(${KVPAY_TESTS:-catalog roles update schema price figures claim_type check altered json generated parallel})
 (cd "$tmp" && as_cluster_user "$pg_regress" --bindir="$(dirname "$(cluster_bin psql)")" \
    --host="$tmp" --port=5432 \
    --user=kvpay_test --inputdir="$tmp" --outputdir="$tmp/out" --dbname=kvpay_regress "${tests[@]}")

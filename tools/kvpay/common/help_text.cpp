@@ -15,7 +15,9 @@ constexpr std::string_view kFormats =
     "  jsonl    one JSON object per line\n"
     "  records  per line the 161 bytes of ClaimRecord, the 142 of ProviderRecord\n"
     "           and the 21 of WageIndexRecord; as output, the 62 bytes of\n"
-    "           ResultRecord and the 189 of PaymentRecord\n";
+    "           ResultRecord and the 189 of PaymentRecord; with --framing fixed one\n"
+    "           after another with no line ends, with --encoding cp037, cp1047 or\n"
+    "           cp500 in that EBCDIC code page\n";
 
 // Breaks a list after commas so that lines stay under 80 columns.
 std::string wrap(const std::string& text) {

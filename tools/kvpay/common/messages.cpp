@@ -60,6 +60,21 @@ std::size_t shown_sequence(std::string_view text) {
 
 }  // namespace
 
+bool shown_as_it_is(std::string_view text) {
+  while (!text.empty()) {
+    const unsigned char c = static_cast<unsigned char>(text[0]);
+    std::size_t size = 1;
+    if (c >= 0x80) {
+      size = shown_sequence(text);
+      if (size == 0) return false;
+    } else if (c < 0x20 || c == 0x7f) {
+      return false;
+    }
+    text.remove_prefix(size);
+  }
+  return true;
+}
+
 std::string quoted(std::string_view value) {
   constexpr std::size_t kShown = 40;
   static const char kHex[] = "0123456789abcdef";

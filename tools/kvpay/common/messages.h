@@ -35,4 +35,9 @@ std::string usage_message(std::string_view command, std::string_view problem);
 // (Pass a string_view: for a std::string argument, lookup prefers std::quoted.)
 std::string quoted(std::string_view value);
 
+// True when text holds only what quoted() shows as it is: printable ASCII
+// and printable UTF-8 characters (no control byte, no invalid UTF-8, none
+// of the characters that move or hide what a terminal shows).
+bool shown_as_it_is(std::string_view text);
+
 }  // namespace kvpay::cli

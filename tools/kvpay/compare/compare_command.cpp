@@ -107,7 +107,8 @@ int compare_command(const CompareOptions& options) {
       options.key,
       "the one column that claims and results both carry",
       options.output,
-      options.delimiter};
+      options.delimiter,
+      options.coding};
   OpenInput claims, other;
   if (const int status = open_pair(choice, claims, other)) return status;
   std::string error;

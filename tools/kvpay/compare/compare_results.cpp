@@ -60,6 +60,8 @@ bool ResultReader::read(const InputFile& file, std::string_view text, const RawR
     std::memcpy(row.call.result.data(), text.data(), row.call.result.size());
     std::memcpy(row.call.payment.data(), text.data() + row.call.result.size(),
                 row.call.payment.size());
+    record_to_ascii(file.coding.encoding, KVPAY_RESULT_RECORD, row.call.result.data());
+    record_to_ascii(file.coding.encoding, KVPAY_PAYMENT_RECORD, row.call.payment.data());
     return true;
   }
 

@@ -20,8 +20,6 @@
 
 namespace kvpay::cli {
 
-inline constexpr std::size_t kResultLineSize = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
-
 // The columns of a result row besides id: return_code, outcome, error, then
 // the reported fields in description order. outcome is not read (it follows
 // from return_code); a row with an error holds no result.

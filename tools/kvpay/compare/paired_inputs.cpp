@@ -13,6 +13,13 @@ int usage_error(std::string_view command, const std::string& text) {
   return kFailed;
 }
 
+// The coding of an input: the one given for the records files among them,
+// none for a CSV or JSON Lines file.
+RecordsCoding coding_of(const PairChoice& c, const InputChoice& in) {
+  const std::optional<Format> known = in.format ? in.format : format_from_path(in.path);
+  return !known || known == Format::records ? c.coding : RecordsCoding{};
+}
+
 }  // namespace
 
 int open_pair(const PairChoice& c, OpenInput& first, OpenInput& second) {
@@ -24,7 +31,7 @@ int open_pair(const PairChoice& c, OpenInput& first, OpenInput& second) {
     return usage_error(c.command, std::string(c.first.name) + " and " + c.second.name +
                                       " cannot both be standard input");
   for (const InputChoice* in : {&c.first, &c.second}) {
-    if (!in->format && in->path != "-" && !format_from_path(in->path))
+    if (!in->format && c.coding.plain() && in->path != "-" && !format_from_path(in->path))
       return usage_error(c.command, "cannot tell the format of '" + in->path + "' from its name (" +
                                         std::string(kFormatExtensions) + "); use " +
                                         in->format_flag);
@@ -33,9 +40,9 @@ int open_pair(const PairChoice& c, OpenInput& first, OpenInput& second) {
   }
   std::string error;
   if (!open_input(c.first.path, c.first.format, first, error, *c.first.columns,
-                  csv_delimiter_for(c.first.path, c.delimiter)) ||
+                  csv_delimiter_for(c.first.path, c.delimiter), coding_of(c, c.first)) ||
       !open_input(c.second.path, c.second.format, second, error, *c.second.columns,
-                  csv_delimiter_for(c.second.path, c.delimiter))) {
+                  csv_delimiter_for(c.second.path, c.delimiter), coding_of(c, c.second))) {
     to_stderr("kvpay: " + error + "\n");
     return kFailed;
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/formats.h"
+#include "common/host_records.h"
 #include "compare/compare_settings.h"
 #include "input/input_open.h"
 
@@ -25,6 +26,8 @@ struct PairedRunOptions {
   // --delimiter: between the fields of a CSV file, either side; without
   // it a tab for a .tsv file, else a comma.
   std::optional<char> delimiter;
+  // --framing, --encoding: how records are kept, in either input.
+  RecordsCoding coding;
 };
 
 struct InputChoice {
@@ -42,6 +45,7 @@ struct PairChoice {
   std::string_view key_reason;  // why only the id can be the key
   std::string output;
   std::optional<char> delimiter;
+  RecordsCoding coding;
 };
 
 // Checks the choice and opens both inputs into first and second. Returns

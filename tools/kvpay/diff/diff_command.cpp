@@ -66,7 +66,8 @@ int diff_command(const DiffOptions& options) {
       options.key,
       "the one key column of priced rows",
       options.output,
-      options.delimiter};
+      options.delimiter,
+      options.coding};
   OpenInput new_rows, old_rows;
   if (const int status = open_pair(choice, new_rows, old_rows)) return status;
   std::string error;

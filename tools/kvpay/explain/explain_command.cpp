@@ -49,7 +49,8 @@ int explain_command(const ExplainOptions& options) {
     return options.from_blanks && !chosen && input.framer && input.framer->error().empty() &&
            input.framer->bytes_read() == 0;
   };
-  if (!options.input_format && options.file != "-" && !format_from_path(options.file)) {
+  if (!options.input_format && options.input_coding.plain() && options.file != "-" &&
+      !format_from_path(options.file)) {
     return usage_error("cannot tell the format of '" + options.file + "' from its name (" +
                        std::string(kFormatExtensions) + "); use --input-format");
   }
@@ -59,7 +60,7 @@ int explain_command(const ExplainOptions& options) {
   std::string error;
   OpenInput input;
   if (!open_input(options.file, options.input_format, input, error, claim_columns(),
-                  csv_delimiter_for(options.file, options.delimiter))) {
+                  csv_delimiter_for(options.file, options.delimiter), options.input_coding)) {
     if (nothing_given(input)) return write_whole_output(options.output, explain_blanks(options));
     to_stderr("kvpay: " + error + "\n");
     return 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/formats.h"
+#include "common/host_records.h"
 #include "explain/claim_changes.h"
 
 namespace kvpay::cli {
@@ -15,6 +16,7 @@ namespace kvpay::cli {
 struct ExplainOptions {
   std::string file = "-";
   std::optional<Format> input_format;
+  RecordsCoding input_coding;        // --framing, --encoding: how records input is kept
   std::vector<std::uint64_t> rows;   // from 1; none, no lines and no ids: the first row
   std::vector<std::uint64_t> lines;  // the row that starts on each line of the input
   std::vector<std::string> ids;      // the first row with each

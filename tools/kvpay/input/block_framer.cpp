@@ -43,6 +43,12 @@ std::uint64_t BlockFramer::bytes_to(std::size_t index) const {
 
 bool BlockFramer::line_start(std::uint64_t from, std::uint64_t to, std::uint64_t& start,
                              std::string& error) {
+  if (rules_.framing == RowFramer::Framing::fixed) {
+    // Records of one length: the first that begins after from is known.
+    const std::uint64_t record = rules_.record_bytes;
+    start = std::min(to, first_ + (from - first_ + record) / record * record);
+    return true;
+  }
   char chunk[1 << 12];
   for (std::uint64_t at = from; at < to;) {
     const std::size_t want =
@@ -77,7 +83,7 @@ bool BlockFramer::frame_from(std::uint64_t offset, std::uint64_t line, bool skip
       },
       expected);
   RowFramer framer(*bytes, rules_.framing, skip_bom, rules_.max_row_bytes, rules_.skip_blank_lines,
-                   rules_.delimiter);
+                   rules_.delimiter, rules_.record_bytes);
   if (!skip_bom) framer.start_at_line(line);
   if (limit != kNoLimit) framer.stop_at(limit - offset);
   const std::size_t most = std::numeric_limits<std::size_t>::max();
@@ -103,6 +109,9 @@ void BlockFramer::settle_locked(std::size_t index, const Entry& exit) {
   Entry next = exit;
   for (;;) {
     ++head_;
+    // Past the last block there is none to settle (and a failed exit would
+    // otherwise pass on for ever).
+    if (head_ >= blocks_) break;
     Slot& slot = slots_[head_];
     slot.entry_known = true;
     slot.entry = next;

@@ -14,7 +14,8 @@
 // (not scheduled, on a busy machine) frames that block itself, so that no
 // thread waits for another to be given a core. The rows are so exactly
 // those one framer gives over the whole file, as a framer gives the same
-// rows from a row start whatever came before.
+// rows from a row start whatever came before. Fixed-length records need
+// no guess: where the first record of a range begins is known.
 #pragma once
 
 #include <condition_variable>
@@ -74,7 +75,8 @@ class BlockFramer {
   std::uint64_t low(std::size_t index) const;
   std::uint64_t high(std::size_t index) const;
   // The first byte after a line feed at or after from and before to, or
-  // to; fails on a read error.
+  // to; fails on a read error. For fixed framing, the first record start
+  // after from, or to.
   bool line_start(std::uint64_t from, std::uint64_t to, std::uint64_t& start, std::string& error);
   // Frames into batch the rows that begin from offset (a row start, on
   // line) up to before limit; sets exit to the entry of what follows.

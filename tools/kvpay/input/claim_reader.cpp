@@ -39,7 +39,12 @@ bool ClaimReader::read(const InputFile& file, std::string_view text, const RawRo
     return false;
   }
   row.error.clear();
-  if (file.format == Format::records) return records_from_line(text, row.records, row.error);
+  if (file.format == Format::records) {
+    if (!records_from_line(text, row.records, row.error)) return false;
+    for (const int record : kClaimLineRecords)
+      record_to_ascii(file.coding.encoding, record, row.records.record(record));
+    return true;
+  }
   if (file.format == Format::csv && file.columns.reads_claims()) {
     row.error = file.columns.to_records(text, fields_, row.records, row.has_id, row.id);
     return row.error.empty();

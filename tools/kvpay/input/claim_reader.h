@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/formats.h"
+#include "common/host_records.h"
 #include "common/pricing.h"
 #include "input/csv_input.h"
 #include "input/input_row.h"
@@ -20,8 +21,9 @@ namespace kvpay::cli {
 struct InputFile {
   std::string name;  // for messages
   Format format = Format::csv;
-  CsvColumns columns;  // CSV only
-  std::string header;  // the CSV header row as written (no line end); CSV only
+  CsvColumns columns;    // CSV only
+  std::string header;    // the CSV header row as written (no line end); CSV only
+  RecordsCoding coding;  // records only
 };
 
 struct ClaimRow {
@@ -47,13 +49,13 @@ class ClaimReader {
   // Reads one row. Returns false, with row.error set, when it cannot be
   // turned into records.
   bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row);
-  // The same, claim set to the row's records: for a records line, where
-  // they lie in text (which must outlive their use), not copied into
+  // The same, claim set to the row's records: for an ASCII records line,
+  // where they lie in text (which must outlive their use), not copied into
   // row.records; for any other row, row.records.
   bool read(const InputFile& file, std::string_view text, const RawRow& raw, ClaimRow& row,
             ClaimView& claim) {
-    if (file.format == Format::records && raw.problem == RawRow::Problem::none &&
-        records_in_line(text, claim)) {
+    if (file.format == Format::records && file.coding.encoding == Encoding::ascii &&
+        raw.problem == RawRow::Problem::none && records_in_line(text, claim)) {
       row.line = raw.line;
       row.has_id = false;
       row.id.clear();

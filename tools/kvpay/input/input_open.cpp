@@ -50,13 +50,16 @@ Format sniff(InputSource& source, std::string& error, char delimiter) {
 }  // namespace
 
 bool open_input(const std::string& path, std::optional<Format> format, OpenInput& out,
-                std::string& error, const ColumnSet& columns, char delimiter) {
+                std::string& error, const ColumnSet& columns, char delimiter,
+                const RecordsCoding& coding) {
   out = OpenInput{};
   std::unique_ptr<InputSource> source = InputSource::open(path, error);
   if (!source) return false;
   Format chosen = Format::csv;
   if (format)
     chosen = *format;
+  else if (!coding.plain())
+    chosen = format_from_path(path).value_or(Format::records);
   else if (path == "-")
     chosen = sniff(*source, error, delimiter);
   else if (auto by_name = format_from_path(path))
@@ -66,22 +69,33 @@ bool open_input(const std::string& path, std::optional<Format> format, OpenInput
     return false;
   }
   if (!error.empty()) return false;
-  return open_input(std::move(source), chosen, out, error, columns, delimiter);
+  return open_input(std::move(source), chosen, out, error, columns, delimiter, coding);
 }
 
 bool open_input(std::unique_ptr<InputSource> source, Format format, OpenInput& out,
-                std::string& error, const ColumnSet& columns, char delimiter) {
+                std::string& error, const ColumnSet& columns, char delimiter,
+                const RecordsCoding& coding) {
   out = OpenInput{};
+  if (format != Format::records && !coding.plain()) {
+    error = source->name() + ": --framing and --encoding are for records; this input is " +
+            (format == Format::csv ? "CSV" : "JSON Lines");
+    return false;
+  }
   out.source = std::move(source);
   auto file = std::make_shared<InputFile>();
   file->name = out.source->name();
   file->columns = CsvColumns(columns, delimiter);
   file->format = format;
+  file->coding = coding;
   const bool text = file->format != Format::records;
-  out.framer = std::make_unique<RowFramer>(
-      *out.source,
-      file->format == Format::csv ? RowFramer::Framing::csv : RowFramer::Framing::lines, text,
-      kMaxRowBytes, text, delimiter);
+  const RowFramer::Framing framing = file->format == Format::csv ? RowFramer::Framing::csv
+                                     : coding.framing == RecordFraming::fixed
+                                         ? RowFramer::Framing::fixed
+                                         : RowFramer::Framing::lines;
+  // The rows hold claims, or (compare's other file) results.
+  const std::size_t record_bytes = file->columns.reads_claims() ? kClaimLineSize : kResultLineSize;
+  out.framer = std::make_unique<RowFramer>(*out.source, framing, text, kMaxRowBytes, text,
+                                           delimiter, record_bytes);
 
   if (file->format == Format::csv) {
     RowBatch header;

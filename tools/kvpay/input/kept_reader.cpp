@@ -49,6 +49,11 @@ void KeptReader::read(const InputFile& file, std::string_view text, const RawRow
   const std::vector<const kvpay_field*>& fields = layout().inputs;
   if (file.format == Format::records) {
     if (text.size() != kClaimLineSize) return;
+    if (file.coding.encoding != Encoding::ascii) {
+      ascii_.assign(text);
+      records_to_ascii(file.coding.encoding, kClaimLineRecords, ascii_.data());
+      text = ascii_;
+    }
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
       const kvpay_field& f = *fields[inputs_[i]];
       values[i].kind = KeptValue::Kind::text;

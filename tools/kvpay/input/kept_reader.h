@@ -3,7 +3,8 @@
 // of it: the fields a CSV row has at the header's places, the keys of a JSON
 // object before the one at fault; the rest, and every value of a row that
 // could not be cut into fields (a quote never closed, a row too long, a
-// records line of another length), are absent.
+// records line of another length), are absent. Values of EBCDIC records
+// are kept as ASCII.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,7 @@ class KeptReader {
   JsonlReader json_;
   InputRow row_;
   std::vector<std::string> fields_;
+  std::string ascii_;  // a records line in EBCDIC, as ASCII
 };
 
 }  // namespace kvpay::cli

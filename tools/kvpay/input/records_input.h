@@ -13,6 +13,8 @@ namespace kvpay::cli {
 
 inline constexpr std::size_t kClaimLineSize =
     KVPAY_CLAIM_RECORD_SIZE + KVPAY_PROVIDER_RECORD_SIZE + KVPAY_WAGE_INDEX_RECORD_SIZE;
+// A line of results, as records output writes it: ResultRecord, PaymentRecord.
+inline constexpr std::size_t kResultLineSize = KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE;
 
 // Fills records from one line (without its line ending). Returns false, with
 // problem set, for a line of the wrong length.

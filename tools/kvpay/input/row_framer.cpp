@@ -34,13 +34,14 @@ void RowBatch::append(const char* from, std::size_t n) {
 }
 
 RowFramer::RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
-                     bool skip_blank_lines, char delimiter)
+                     bool skip_blank_lines, char delimiter, std::size_t record_bytes)
     : source_(source),
       framing_(framing),
       skip_bom_(skip_bom),
       skip_blank_lines_(skip_blank_lines),
       delimiter_(delimiter),
-      max_row_bytes_(max_row_bytes) {}
+      max_row_bytes_(max_row_bytes),
+      record_bytes_(framing == Framing::fixed ? std::max<std::size_t>(record_bytes, 1) : 0) {}
 
 bool RowFramer::fill(RowBatch& batch) {
   if (at_eof_) return false;
@@ -139,7 +140,31 @@ inline void RowFramer::keep_row(RowBatch& batch, RawRow& row, std::size_t from, 
   pending_to_ = to;
 }
 
+bool RowFramer::append_record(RowBatch& batch) {
+  started_ = true;
+  if (next_row_offset() >= stop_at_) return false;
+  while (end_ - begin_ < record_bytes_ && fill(batch)) {
+  }
+  const std::size_t left = end_ - begin_;
+  if (left < record_bytes_) {
+    if (left > 0 && error_.empty())
+      error_ = source_.name() + ": " + std::to_string(left) + (left == 1 ? " byte" : " bytes") +
+               " left over after the last whole record (a record holds " +
+               std::to_string(record_bytes_) + " bytes)";
+    return false;
+  }
+  RawRow row;
+  row.line = line_++;
+  row.offset = batch_size(batch);
+  keep_row(batch, row, begin_, begin_ + record_bytes_);
+  begin_ = scan_ = begin_ + record_bytes_;
+  batch.bytes_read = bytes_read_;
+  batch.rows.push_back(row);
+  return true;
+}
+
 bool RowFramer::append_row(RowBatch& batch) {
+  if (framing_ == Framing::fixed) return append_record(batch);
   if (!started_) {
     started_ = true;
     while (end_ < kBom.size() && fill(batch)) {
@@ -212,7 +237,7 @@ bool RowFramer::append_row(RowBatch& batch) {
 }
 
 void RowFramer::take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size_t max_bytes) {
-  if (!started_) return;
+  if (!started_ || framing_ == Framing::fixed) return;
   const char* data = buffer_.get();
   // Rows that begin before the stop are taken: stop_at_ counted in the
   // buffer (whose first byte is byte bytes_read_ - end_ of the source).
@@ -313,7 +338,9 @@ bool RowFramer::only_blanks(std::size_t from, std::size_t to) const {
 bool RowFramer::would_wait() const {
   if (at_eof_ || !source_.can_pause()) return false;
   const char* from = buffer_.get() + scan_;
-  if (std::memchr(from, '\n', end_ - scan_) != nullptr) return false;  // a row is there
+  if (framing_ == Framing::fixed ? end_ - begin_ >= record_bytes_
+                                 : std::memchr(from, '\n', end_ - scan_) != nullptr)
+    return false;  // a row is there
   return !source_.ready(kPauseMs);
 }
 

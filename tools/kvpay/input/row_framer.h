@@ -78,13 +78,14 @@ struct RowBatch {
 
 class RowFramer {
  public:
-  enum class Framing { lines, csv };
+  enum class Framing { lines, csv, fixed };
 
   // skip_blank_lines: a line of only blanks and tabs is skipped as an empty
   // one is (text formats; a records line of blanks is a claim). delimiter:
-  // the byte between CSV fields.
+  // the byte between CSV fields. record_bytes: the length of every row, for
+  // fixed framing.
   RowFramer(InputSource& source, Framing framing, bool skip_bom, std::size_t max_row_bytes,
-            bool skip_blank_lines = false, char delimiter = ',');
+            bool skip_blank_lines = false, char delimiter = ',', std::size_t record_bytes = 0);
 
   // The next row on its own (for a header), or false at the end.
   bool next_row(RowBatch& batch);
@@ -99,9 +100,10 @@ class RowFramer {
     std::size_t max_row_bytes;
     bool skip_blank_lines;
     char delimiter;
+    std::size_t record_bytes;
   };
   Rules rules() const {
-    return {framing_, skip_bom_, max_row_bytes_, skip_blank_lines_, delimiter_};
+    return {framing_, skip_bom_, max_row_bytes_, skip_blank_lines_, delimiter_, record_bytes_};
   }
 
   // A read error that ended the input early, or "".
@@ -131,6 +133,8 @@ class RowFramer {
   // reads into the batch's, which a recycled batch brings.
   void begin_batch(RowBatch& batch);
   bool append_row(RowBatch& batch);
+  // append_row for fixed framing.
+  bool append_record(RowBatch& batch);
   // Takes, while the bounds allow, the rows that lie whole in the buffer and
   // need none of the other rules of append_row: no quote before the line
   // feed (CSV), neither empty nor beginning with a blank, within the limit,
@@ -174,6 +178,7 @@ class RowFramer {
   bool skip_blank_lines_;
   char delimiter_;
   std::size_t max_row_bytes_;
+  std::size_t record_bytes_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // first byte of the current row

@@ -15,7 +15,6 @@ namespace kvpay::cli {
 
 std::unique_ptr<RowWriter> make_csv_writer();
 std::unique_ptr<RowWriter> make_jsonl_writer();
-std::unique_ptr<RowWriter> make_records_writer();
 
 std::unique_ptr<RowWriter> make_writer(Format format) {
   switch (format) {
@@ -24,7 +23,7 @@ std::unique_ptr<RowWriter> make_writer(Format format) {
     case Format::jsonl:
       return make_jsonl_writer();
     case Format::records:
-      return make_records_writer();
+      return make_records_writer({});
   }
   return make_csv_writer();
 }

@@ -7,7 +7,8 @@
 // outcome and calc_version. A row that could not be read carries its id and
 // an error, and no figures. records rows are the 62 bytes of ResultRecord
 // and the 189 of PaymentRecord as the call left them; a row that could not
-// be read gives the same 251 bytes as blanks (no ReturnCode).
+// be read gives the same 251 bytes as blanks (no ReturnCode). Records in an
+// EBCDIC encoding are those bytes converted, blanks included.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "common/column_choice.h"
 #include "common/formats.h"
+#include "common/host_records.h"
 #include "common/pricing.h"
 
 namespace kvpay::cli {
@@ -44,6 +46,11 @@ class RowWriter {
 };
 
 std::unique_ptr<RowWriter> make_writer(Format format);
+
+// The writer of records kept as coding says: each row's records in its
+// encoding, then LF for lines, nothing for fixed framing. With the default
+// coding, that of make_writer(Format::records).
+std::unique_ptr<RowWriter> make_records_writer(const RecordsCoding& coding);
 
 // The columns a run chose for its rows (price --columns, --keep,
 // --delimiter).

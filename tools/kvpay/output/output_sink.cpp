@@ -141,6 +141,8 @@ std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::strin
   // A regular file is never written in place: a run that stops half way
   // would leave it cut short.
   std::string temporary;
+  watch_stop_signals();
+  const StopSignalsHeld held;  // until the new file is watched
   const int fd = make_new_file(target, temporary);
   if (fd < 0) {
     error = path + ": cannot make a temporary file in " + directory_of(target) + ": " +
@@ -148,7 +150,6 @@ std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::strin
     return nullptr;
   }
   take_mode(fd, st, exists);
-  watch_stop_signals();
   std::unique_ptr<OutputSink> sink(new OutputSink(fd, path));
   sink->owned_ = true;
   sink->target_ = target;
@@ -193,6 +194,7 @@ bool OutputSink::write(std::string_view bytes) {
 bool OutputSink::name_new_file() {
   const std::string from = proc_name(fd_);
   const std::string prefix = hidden_prefix(target_);
+  const StopSignalsHeld held;  // until a signal would remove the name
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix + random_suffix();
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -113,6 +113,15 @@ void watch_stop_signals() {
   }
 }
 
+StopSignalsHeld::StopSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : kSignals) sigaddset(&held, s);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+StopSignalsHeld::~StopSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
 void never_watch_stop_signals() { g_watching.store(true); }
 
 int stop_signals_watch(const std::string& target) {

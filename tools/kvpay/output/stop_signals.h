@@ -10,6 +10,8 @@
 // names they use are copied beforehand into a small fixed table.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,22 @@ void stop_signals_temporary(int place, const std::string& temporary);
 // Target is in place, or the run goes on without it: a signal neither names
 // it nor removes anything for it. Does nothing for -1.
 void stop_signals_forget(int place);
+
+// While one lives, the stop signals wait in the calling thread: a file made
+// and then watched in its life is never left behind by a signal that comes
+// between the two. A signal that came meanwhile ends the run when it dies.
+// The files are made and put in place while the run has one thread, so no
+// other thread takes the signal instead.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Rows handed to the output so far (the last of them may be still being
 // written when a signal comes), for the message; a command that counts none

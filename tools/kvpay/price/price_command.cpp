@@ -113,7 +113,8 @@ int price_command(const PriceOptions& options) {
 
   std::uint64_t total_bytes = 0;
   for (const std::string& path : inputs) {
-    if (!options.input_format && path != "-" && !format_from_path(path)) {
+    if (!options.input_format && options.input_coding.plain() && path != "-" &&
+        !format_from_path(path)) {
       to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
                                            std::string(kFormatExtensions) +
                                            "); use --input-format"));
@@ -156,6 +157,16 @@ int price_command(const PriceOptions& options) {
   if (!known_format) known_format = options.input_format;
   if (!known_format && inputs.front() != "-") known_format = format_from_path(inputs.front());
   if (refuse_records(known_format)) return 2;
+  // How records output is kept says nothing to another format.
+  auto refuse_coding = [&](std::optional<Format> format) {
+    if (!format || format == Format::records ||
+        (!options.output_framing && !options.output_encoding))
+      return false;
+    to_stderr(
+        usage_message("price", "--output-framing and --output-encoding are for records output"));
+    return true;
+  };
+  if (refuse_coding(known_format)) return 2;
 
   watch_stop_signals();
   stop_signals_rows(0);
@@ -191,7 +202,7 @@ int price_command(const PriceOptions& options) {
       std::string problem;
       const std::string& path = inputs[next++];
       if (open_input(path, options.input_format, current, problem, claim_columns(),
-                     csv_delimiter_for(path, options.delimiter))) {
+                     csv_delimiter_for(path, options.delimiter), options.input_coding)) {
         opened_any = true;
         // A notice, not a failure: said in the input's place among the messages.
         if (const std::string lacking = missing_columns_notice(*current.file); !lacking.empty())
@@ -214,9 +225,17 @@ int price_command(const PriceOptions& options) {
                             : by_output_name      ? *by_output_name
                             : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
-  if (refuse_records(out_format)) return 2;
-  const std::unique_ptr<RowWriter> writer =
-      choice ? make_writer(out_format, *choice) : make_writer(out_format);
+  if (refuse_records(out_format) || refuse_coding(out_format)) return 2;
+  // Records go out as the records inputs are kept unless told otherwise.
+  const RecordsCoding in_coding = have_input && current.file->format == Format::records
+                                      ? current.file->coding
+                                      : RecordsCoding{};
+  const RecordsCoding out_coding{options.output_framing.value_or(in_coding.framing),
+                                 options.output_encoding.value_or(in_coding.encoding)};
+  const std::unique_ptr<RowWriter> writer = out_format == Format::records
+                                                ? make_records_writer(out_coding)
+                                            : choice ? make_writer(out_format, *choice)
+                                                     : make_writer(out_format);
   if (have_input) {
     std::string head;
     writer->begin(head);

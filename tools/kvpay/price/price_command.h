@@ -9,6 +9,7 @@
 
 #include "common/column_choice.h"
 #include "common/formats.h"
+#include "common/host_records.h"
 
 namespace kvpay::cli {
 
@@ -29,6 +30,11 @@ struct PriceOptions {
   std::vector<std::size_t> kept;
   std::optional<std::vector<OutputColumn>> columns;  // --columns: the output columns, in order
   std::optional<char> delimiter;                     // --delimiter: between CSV fields, in and out
+  RecordsCoding input_coding;  // --framing, --encoding: how records inputs are kept
+  // --output-framing, --output-encoding: how records output is kept;
+  // default: as the records inputs are.
+  std::optional<RecordFraming> output_framing;
+  std::optional<Encoding> output_encoding;
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows

@@ -4,10 +4,17 @@
 
 namespace kvpay::serve {
 
-Answer error_answer(unsigned status, std::string_view message, std::string_view field) {
+Answer error_answer(unsigned status, std::string_view message, std::string_view field,
+                    const std::string* id) {
   Answer a;
   a.status = status;
-  a.body = "{\"error\": ";
+  a.body.push_back('{');
+  if (id != nullptr) {
+    a.body += "\"id\": ";
+    cli::append_json_string(a.body, *id);
+    a.body += ", ";
+  }
+  a.body += "\"error\": ";
   cli::append_json_string(a.body, message);
   if (!field.empty()) {
     a.body += ", \"field\": ";

@@ -13,11 +13,14 @@ struct Answer {
   unsigned status = 200;
   std::string content_type{kJson};
   std::string body;
-  std::string allow;  // for 405: the methods the path takes
-  bool page = false;  // a file of the web page, which carries its own policy
+  std::string allow;            // for 405: the methods the path takes
+  std::string accept_encoding;  // for 415 of an encoded body: the codings taken
+  bool page = false;            // a file of the web page, which carries its own policy
 };
 
-// {"error": message} or {"error": message, "field": field}, with status.
-Answer error_answer(unsigned status, std::string_view message, std::string_view field = {});
+// {"error": message} or {"error": message, "field": field}, with status;
+// {"id": id, ...} first when the claim refused has an id.
+Answer error_answer(unsigned status, std::string_view message, std::string_view field = {},
+                    const std::string* id = nullptr);
 
 }  // namespace kvpay::serve

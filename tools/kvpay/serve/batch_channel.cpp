@@ -82,7 +82,7 @@ bool BatchChannel::send(std::string_view bytes) {
     // it is written through outside the lock.
     SocketWriter& writer = *writer_;
     lock.unlock();
-    const bool written = writer.write_chunk(bytes);
+    const bool written = writer.write(bytes);
     lock.lock();
     if (written) {
       work_.sent_directly += bytes.size();
@@ -129,6 +129,13 @@ void BatchChannel::sent(std::string& buffer) {
   buffer.clear();
   if (buffer.capacity() > spare_.capacity()) buffer.swap(spare_);
   if (room_waiters_ > 0) room_cv_.notify_all();
+}
+
+void BatchChannel::cut() {
+  fail();
+  // The writer's descriptor is closed only under the lock (finish()).
+  std::lock_guard lock(mutex_);
+  if (writer_) writer_->shut_down();
 }
 
 void BatchChannel::fail() {

@@ -36,7 +36,7 @@ class BatchChannel {
   // Refuses the batch before any of the answer was sent (a bad CSV header).
   void refuse(unsigned status, std::string message);
   // Queues answer bytes, or once the connection handed over its socket
-  // writes them there as a chunk; false once the connection failed or the
+  // writes them there; false once the connection failed or the
   // write did.
   bool send(std::string_view bytes);
   // The answer is complete (ok), or broke off and must not look complete.
@@ -69,6 +69,9 @@ class BatchChannel {
   void sent(std::string& buffer);
   // The connection failed or closed: the pricer's reads and sends fail.
   void fail();
+  // As fail(), and a write of the pricer's to the socket under way ends at
+  // once, the socket shut down: at the end of the service.
+  void cut();
   // From now on the pricer writes its answer bytes through writer itself;
   // false (writer unused) while answer bytes wait for the connection, which
   // sends those first and may then try again.

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <optional>
 #include <string>
 
 #include "common/layout_view.h"
@@ -15,6 +16,8 @@ namespace {
 
 // The name that stands for a request's body where the tool names its input.
 constexpr std::string_view kRequestName = "<request>";
+// How the row reader's message for keys that name no column begins.
+constexpr std::string_view kUnknownKey = "unknown key: ";
 
 const cli::InputFile& request_file() {
   static const cli::InputFile file = [] {
@@ -29,12 +32,17 @@ const cli::InputFile& request_file() {
 // Whether a body the row reader refused is unreadable as JSON: the
 // problem then is the JSON parser's, else the row's. A number too large
 // for a binary double is still JSON, whose value the row rules judge.
-bool unreadable(std::string_view body, std::string& why) {
+// object is set when the body is a JSON object.
+bool unreadable(std::string_view body, std::string& why,
+                std::optional<simdjson::dom::object>& object) {
   thread_local simdjson::dom::parser validator;
   simdjson::dom::element doc;
   const simdjson::error_code e = validator.parse(body.data(), body.size(), true).get(doc);
   if (e == simdjson::SUCCESS) {
-    if (doc.is_object()) return false;
+    if (doc.is_object()) {
+      object = doc.get_object().value_unsafe();
+      return false;
+    }
     why = "expected a JSON object";
     return true;
   }
@@ -43,16 +51,39 @@ bool unreadable(std::string_view body, std::string& why) {
   return true;
 }
 
-// Reads the claim of body into row, or gives the error answer.
+// The one key of object that names no column; "" when there are more, or
+// none.
+std::string_view sole_unknown_key(const simdjson::dom::object& object) {
+  std::string_view found;
+  int unknown = 0;
+  for (const auto field : object) {
+    if (field.key == cli::kIdColumn || cli::claim_columns().index(field.key) >= 0) continue;
+    found = field.key;
+    ++unknown;
+  }
+  return unknown == 1 ? found : std::string_view{};
+}
+
+// Reads the claim of body into row, or gives the error answer. A byte
+// order mark before the claim is skipped, as at the start of a file.
 bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
   thread_local cli::ClaimReader reader;
   cli::RawRow raw;
   raw.line = 1;
   raw.length = body.size();
   if (reader.read(request_file(), body, raw, row)) return true;
   std::string why;
-  refused = unreadable(body, why) ? error_answer(400, why)
-                                  : error_answer(422, row.error, field_of(row.error));
+  std::optional<simdjson::dom::object> object;
+  if (unreadable(body, why, object)) {
+    refused = error_answer(400, why);
+    return false;
+  }
+  std::string_view field = field_of(row.error);
+  if (field.empty() && object && row.error.starts_with(kUnknownKey))
+    field = sole_unknown_key(*object);
+  refused = error_answer(422, row.error, field, row.has_id ? &row.id : nullptr);
   return false;
 }
 

@@ -147,9 +147,12 @@ std::string get(std::string_view summary, std::string_view schema) {
 std::string claim_errors() {
   return error_response("400", "unreadable JSON or invalid UTF-8") + ", " + misdirected() + ", " +
          error_response("413", "body over its limit") + ", " +
-         error_response("415", "unsupported content type") + ", " +
+         error_response("415",
+                        "unsupported content type, or a Content-Encoding other than identity") +
+         ", " + error_response("501", "a transfer coding besides chunked") + ", " +
          error_response("422",
-                        "a key or value that cannot be converted, with the row-error message");
+                        "a key or value that cannot be converted, with the row-error message and "
+                        "the claim's id");
 }
 
 std::string price_path() {
@@ -164,7 +167,7 @@ std::string price_path() {
                       text_content("application/x-ndjson") + ", " + text_content("text/csv") +
                       "}") +
          ", " + claim_errors() + ", " +
-         error_response("406", "Accept names no format a batch is written in") + ", " +
+         error_response("406", "Accept rules out every format a batch is written in") + ", " +
          error_response("503", "too many batches at once; try again") + "}}}";
 }
 
@@ -190,7 +193,8 @@ std::string components() {
   return "{\"schemas\": {\n    \"Claim\": " + claim_schema() +
          ",\n    \"PricedRow\": " + row_schema() +
          ",\n    \"Error\": {\"type\": \"object\", \"required\": [\"error\"], \"properties\": "
-         "{\"error\": {\"type\": \"string\"}, \"field\": {\"type\": \"string\"}}}"
+         "{\"id\": {\"type\": \"string\"}, \"error\": {\"type\": \"string\"}, "
+         "\"field\": {\"type\": \"string\"}}}"
          ",\n    \"Columns\": {\"type\": \"object\", \"properties\": {\"id_column\": {\"type\": "
          "\"string\"}, \"input\": " +
          field_list_schema() + ", \"output\": " + field_list_schema() +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/catalog_json.h"
+#include "common/messages.h"
 #include "serve/openapi.h"
 #include "serve/web_assets.h"
 
@@ -72,24 +73,121 @@ std::optional<cli::Format> batch_format(std::string_view type) {
   return std::nullopt;
 }
 
-// The format an Accept header asks for: the first of its entries that
-// names a batch format; the input's for none or a wildcard; nothing when
-// it names only types the service cannot write.
-std::optional<cli::Format> accepted(std::string_view accept, cli::Format input) {
-  if (accept.find_first_not_of(" \t") == std::string_view::npos) return input;
-  bool any = false;
-  while (!accept.empty()) {
-    const std::size_t comma = accept.find(',');
-    const std::string type = media_type(accept.substr(0, comma));
-    accept.remove_prefix(comma == std::string_view::npos ? accept.size() : comma + 1);
-    if (auto f = batch_format(type)) return f;
-    any = any || type == "*/*" || type == "text/*" || type == "application/*";
+// Accept weights in thousandths (a q-value has at most three decimals),
+// so that they compare exactly.
+constexpr int kFullWeight = 1000;
+
+std::string_view trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// The first item of a comma-separated list, trimmed; list keeps the rest.
+std::string_view next_item(std::string_view& list) {
+  const std::size_t comma = list.find(',');
+  const std::string_view item = trimmed(list.substr(0, comma));
+  list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  return item;
+}
+
+// The weight a q-value gives ("0.5" gives 500); none for anything else.
+std::optional<int> q_value(std::string_view text) {
+  if (text.empty() || (text[0] != '0' && text[0] != '1')) return std::nullopt;
+  int weight = text[0] == '1' ? kFullWeight : 0;
+  if (text.size() == 1) return weight;
+  if (text[1] != '.' || text.size() > 5) return std::nullopt;
+  int place = 100;
+  for (char c : text.substr(2)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    weight += (c - '0') * place;
+    place /= 10;
   }
-  if (any) return input;
-  return std::nullopt;
+  if (weight > kFullWeight) return std::nullopt;
+  return weight;
+}
+
+// One entry of an Accept header: its media range, lower case, and weight.
+struct AcceptRange {
+  std::string type;
+  int weight = kFullWeight;
+};
+
+// None when the entry's weight is no q-value: the entry is left out.
+std::optional<AcceptRange> accept_range(std::string_view entry) {
+  AcceptRange range{media_type(entry)};
+  for (std::size_t semicolon = entry.find(';'); semicolon != std::string_view::npos;) {
+    entry.remove_prefix(semicolon + 1);
+    semicolon = entry.find(';');
+    const std::string_view parameter = entry.substr(0, semicolon);
+    const std::size_t equals = parameter.find('=');
+    const std::string_view name = trimmed(parameter.substr(0, equals));
+    if (name != "q" && name != "Q") continue;
+    const std::optional<int> weight = equals == std::string_view::npos
+                                          ? std::nullopt
+                                          : q_value(trimmed(parameter.substr(equals + 1)));
+    if (!weight) return std::nullopt;
+    range.weight = *weight;
+  }
+  return range;
+}
+
+// How closely a media range names a type: 3 by its name, 2 by its top
+// level ("text/*"), 1 as "*/*", 0 not at all.
+int closeness(std::string_view range, std::string_view type) {
+  if (range == type) return 3;
+  if (range == "*/*") return 1;
+  const std::string_view top = type.substr(0, type.find('/') + 1);  // "text/"
+  if (range.size() == top.size() + 1 && range.substr(0, top.size()) == top && range.back() == '*')
+    return 2;
+  return 0;
+}
+
+// The format an Accept header asks for. Each batch format takes the weight
+// of the entry that names it most closely; the heaviest above 0 wins. Of
+// two equally heavy, the one named first by its own type wins, else the
+// input's. An empty header takes the input's; nothing when every format
+// is left out or weighs 0.
+std::optional<cli::Format> accepted(std::string_view accept, cli::Format input) {
+  if (trimmed(accept).empty()) return input;
+  struct Choice {
+    cli::Format format;
+    int closeness = 0;
+    int weight = 0;
+    std::size_t named_at = std::string_view::npos;  // the entry naming its type
+  };
+  Choice choices[] = {{input},
+                      {input == cli::Format::jsonl ? cli::Format::csv : cli::Format::jsonl}};
+  for (std::size_t position = 0; !accept.empty(); ++position) {
+    const std::optional<AcceptRange> range = accept_range(next_item(accept));
+    if (!range) continue;
+    for (Choice& c : choices) {
+      const int close = closeness(range->type, batch_content_type(c.format));
+      if (close <= c.closeness) continue;
+      c.closeness = close;
+      c.weight = range->weight;
+      if (close == 3) c.named_at = position;
+    }
+  }
+  const Choice* best = nullptr;
+  for (const Choice& c : choices) {
+    if (c.weight == 0) continue;
+    if (!best || c.weight > best->weight ||
+        (c.weight == best->weight && c.named_at < best->named_at))
+      best = &c;
+  }
+  if (!best) return std::nullopt;
+  return best->format;
 }
 
 Plan post_plan(const Endpoint& e, const Head& head) {
+  const std::string_view coding = unsupported_coding(head.content_encoding);
+  if (!coding.empty()) {
+    Answer a = error_answer(415, "unsupported content encoding " + cli::quoted(coding) +
+                                     ": send the body uncompressed");
+    a.accept_encoding = "identity";
+    return answer(std::move(a));
+  }
   const std::string type = media_type(head.content_type);
   const bool explain = e.path == "/v1/explain";
   if (type == kJson) {
@@ -127,6 +225,34 @@ std::string media_type(std::string_view value) {
   for (char c : value)
     if (c != ' ' && c != '\t') out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   return out;
+}
+
+std::string_view unsupported_coding(std::string_view value) {
+  while (!value.empty()) {
+    const std::string_view coding = next_item(value);
+    if (!coding.empty() && media_type(coding) != "identity") return coding;
+  }
+  return {};
+}
+
+std::optional<Answer> transfer_refusal(std::string_view codings, bool present) {
+  if (!present) return std::nullopt;
+  std::string_view last, other;
+  while (!codings.empty()) {
+    const std::string_view coding = next_item(codings);
+    if (coding.empty()) continue;
+    last = coding;
+    const std::string name = media_type(coding);
+    if (other.empty() && name != "chunked" && name != "identity") other = coding;
+  }
+  if (media_type(last) != "chunked")
+    return error_answer(400,
+                        "malformed request: the body's length is unknown (Transfer-Encoding must "
+                        "end with chunked)");
+  if (!other.empty())
+    return error_answer(501, "unsupported transfer coding " + cli::quoted(other) +
+                                 ": send the body chunked, or with a Content-Length");
+  return std::nullopt;
 }
 
 std::string_view batch_content_type(cli::Format format) {

@@ -3,6 +3,7 @@
 // claim and answer it, or stream a batch.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "common/formats.h"
@@ -22,6 +23,7 @@ struct Head {
   std::string_view target;  // path and query
   std::string_view content_type;
   std::string_view accept;
+  std::string_view content_encoding;  // every Content-Encoding field, joined by commas
 };
 
 struct Plan {
@@ -33,12 +35,22 @@ struct Plan {
 
 Plan plan_request(const Head& head);
 
+// The answer to a request whose body cannot be read for its transfer
+// codings (every Transfer-Encoding field, joined by commas): 400 when they
+// do not end with chunked, so that the body's end is unknown; 501 for a
+// coding besides chunked. None when they are in order, or absent.
+std::optional<Answer> transfer_refusal(std::string_view codings, bool present);
+
 // The path of a request target: up to '?' or '#'.
 std::string_view path_of(std::string_view target);
 
 // The media type of a Content-Type or Accept entry, lower case, without
 // parameters or white space: "Text/CSV; charset=utf-8" gives "text/csv".
 std::string media_type(std::string_view value);
+
+// The first content coding of a Content-Encoding value that is not
+// "identity" (as sent), or "" when the body is not encoded.
+std::string_view unsupported_coding(std::string_view value);
 
 // The content type of a batch answer in this format.
 std::string_view batch_content_type(cli::Format format);

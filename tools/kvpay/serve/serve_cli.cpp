@@ -18,7 +18,8 @@ const char* const kServeFooter =
     "  GET  /healthz      200 while the service runs\n"
     "  GET  /openapi.json the OpenAPI 3.0 document of all of these\n\n"
     "SIGTERM or SIGINT stops accepting, lets requests in flight finish (at most\n"
-    "--grace seconds) and exits 0. Exit status 2: usage error or cannot listen.\n\n"
+    "--grace seconds) and exits 0; a second one stops at once. Exit status 2:\n"
+    "usage error or cannot listen.\n\n"
     "Example: kvpay serve --listen 127.0.0.1:8042 --access-log";
 
 }  // namespace

@@ -170,6 +170,7 @@ int serve(const ServeOptions& options) {
     else
       listener->resume();
   });
+  // The first signal starts the shutdown; a second one ends it at once.
   signals.async_wait([&](beast::error_code e, int) {
     if (e) return;
     context.stop();
@@ -177,6 +178,12 @@ int serve(const ServeOptions& options) {
     grace.expires_after(options.grace);
     grace.async_wait([&](beast::error_code) { stop_all(); });
     if (context.open_connections() == 0) grace.cancel();
+    signals.async_wait([&](beast::error_code again, int) {
+      if (again) return;
+      cli::to_stderr(
+          "kvpay serve: a second signal: stopping now, without waiting for requests in flight\n");
+      stop_all();
+    });
   });
 
   cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");

@@ -57,7 +57,7 @@ void ServerContext::end_batches() {
     for (auto& [c, weak] : batches_)
       if (auto channel = weak.lock()) running.push_back(std::move(channel));
   }
-  for (auto& channel : running) channel->fail();
+  for (auto& channel : running) channel->cut();
   running.clear();
   std::unique_lock lock(mutex_);
   batches_cv_.wait(lock, [&] { return batches_.empty(); });

@@ -43,8 +43,8 @@ class ServerContext {
 
   // Shutdown: no new requests; idle connections close at once.
   void stop();
-  // After the grace: every batch still running is cut off; waits for their
-  // threads to end.
+  // After the grace: every batch still running is cut off, its writes to
+  // the socket too; waits for their threads to end.
   void end_batches();
 
   // Appends one access-log line for a request, when asked for.

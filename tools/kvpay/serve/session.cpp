@@ -59,6 +59,18 @@ std::string loggable(std::string_view path) {
   return out.empty() ? "-" : out;
 }
 
+// Every value of a field the request repeats, joined by commas, as one
+// field of the same name means.
+template <class Request>
+std::string joined(const Request& request, http::field name) {
+  std::string out;
+  for (auto [it, end] = request.equal_range(name); it != end; ++it) {
+    if (!out.empty()) out += ',';
+    out += it->value();
+  }
+  return out;
+}
+
 }  // namespace
 
 Session::Session(net::ip::tcp::socket socket, ServerContext& context)
@@ -158,11 +170,23 @@ void Session::on_head(beast::error_code ec) {
   method_.clear();
   path_ = "-";
   keep_alive_ = false;
+  version_ = 11;
   if (ec) return read_failed(ec);
   const auto& request = head_->get();
+  version_ = request.version();
   method_ = loggable(request.method_string());
   path_ = loggable(path_of(request.target()));
   keep_alive_ = request.keep_alive() && !context_.stopping();
+  // A body the parser would not frame as its sender meant is refused
+  // first, and the connection closed: its bytes must not be taken for a
+  // request of their own.
+  if (std::optional<Answer> unframed =
+          transfer_refusal(joined(request, http::field::transfer_encoding),
+                           request.count(http::field::transfer_encoding) > 0)) {
+    disarm();
+    keep_alive_ = false;
+    return send(std::move(*unframed));
+  }
   const bool has_body = request.has_content_length() || request.chunked();
 
   std::optional<Answer> refused = host_refusal(request);
@@ -175,10 +199,11 @@ void Session::on_head(beast::error_code ec) {
     if (has_body) keep_alive_ = false;
     return send(std::move(a));
   }
-  plan_ = refused
-              ? Plan{Action::answer, std::move(*refused)}
-              : plan_request({request.method_string(), request.target(),
-                              request[http::field::content_type], request[http::field::accept]});
+  const std::string encodings = joined(request, http::field::content_encoding);
+  plan_ = refused ? Plan{Action::answer, std::move(*refused)}
+                  : plan_request({request.method_string(), request.target(),
+                                  request[http::field::content_type], request[http::field::accept],
+                                  encodings});
   switch (plan_.action) {
     case Action::answer:
       disarm();
@@ -187,6 +212,11 @@ void Session::on_head(beast::error_code ec) {
       return send(std::move(plan_.answer));
     case Action::price:
     case Action::explain:
+      // Refused before any 100 (Continue), so that the body is not sent.
+      if (claim_over_limit()) {
+        keep_alive_ = false;  // the body is not read
+        return read_failed(http::error::body_limit);
+      }
       return then_continue(&Session::read_claim);
     case Action::batch:
       disarm();
@@ -198,9 +228,12 @@ void Session::on_head(beast::error_code ec) {
   }
 }
 
-// Answers "Expect: 100-continue" before the body is read.
+// Answers "Expect: 100-continue" before the body is read; an HTTP/1.0
+// client, which knows no interim answer, gets none.
 void Session::then_continue(void (Session::*next)()) {
-  if (!beast::iequals(head_->get()[http::field::expect], "100-continue")) return (this->*next)();
+  const auto& request = head_->get();
+  if (request.version() < 11 || !beast::iequals(request[http::field::expect], "100-continue"))
+    return (this->*next)();
   auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
   http::async_write(stream_, *interim,
                     [self = shared_from_this(), interim, next](beast::error_code ec, std::size_t) {
@@ -209,8 +242,7 @@ void Session::then_continue(void (Session::*next)()) {
                     });
 }
 
-void Session::read_claim() {
-  phase_ = Phase::body;
+bool Session::claim_over_limit() const {
   // The length the parser accepted, read from the header itself (the
   // parser's optional trips a false warning of some compilers).
   const auto& request = head_->get();
@@ -219,10 +251,11 @@ void Session::read_claim() {
   const bool known =
       request.has_content_length() &&
       std::from_chars(text.data(), text.data() + text.size(), length).ec == std::errc{};
-  if (known && length > context_.options.max_claim_bytes) {
-    keep_alive_ = false;  // the body is not read
-    return read_failed(http::error::body_limit);
-  }
+  return known && length > context_.options.max_claim_bytes;
+}
+
+void Session::read_claim() {
+  phase_ = Phase::body;
   claim_.emplace(std::move(*head_));
   head_.reset();
   claim_->body_limit(context_.options.max_claim_bytes);
@@ -264,9 +297,12 @@ void Session::send(Answer a) {
   auto& res = *answer_;
   if (!a.content_type.empty()) res.set(http::field::content_type, a.content_type);
   if (!a.allow.empty()) res.set(http::field::allow, a.allow);
+  if (!a.accept_encoding.empty()) res.set(http::field::accept_encoding, a.accept_encoding);
   if (a.status == 503) res.set(http::field::retry_after, "1");
   add_common_headers(res, a.page);
   res.keep_alive(keep_alive_);
+  // HTTP/1.0 closes unless the answer says otherwise.
+  if (keep_alive_ && version_ < 11) res.set(http::field::connection, "keep-alive");
   const std::size_t bytes = a.body.size();
   res.body() = head_only ? std::string{} : std::move(a.body);
   res.content_length(bytes);
@@ -297,6 +333,9 @@ void Session::close() {
   disarm();
   if (channel_) channel_->fail();
   beast::error_code ec;
+  // Without a shutdown, the socket (set to be reset) is reset once the
+  // pricer's writer, too, lets go of it.
+  if (reset_) return stream_.close();
   if (reading_ || writing_) {  // cut off: the operations under way end with it
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     return stream_.close();
@@ -361,6 +400,7 @@ void Session::begin_batch() {
       false;
   body_started_ = false;
   direct_ = false;
+  chunked_ = batch_->get().version() >= 11;
   pending_.clear();
   sent_bytes_ = 0;
   read_batch_body();
@@ -452,11 +492,15 @@ void Session::on_batch_body(beast::error_code ec) {
 }
 
 // The batch cannot go on: answered with an error if nothing was sent yet,
-// else cut off, so that the client sees an incomplete answer.
+// else cut off, so that the client sees an incomplete answer: a chunked
+// one lacks its last chunk, one that the close would end is reset.
 void Session::batch_broken(unsigned status, std::string_view message) {
   channel_->fail();
   keep_alive_ = false;
-  if (status == 0 || head_sent_ || writing_) return close();
+  if (status == 0 || head_sent_ || writing_) {
+    reset_ = !chunked_;
+    return close();
+  }
   phase_ = Phase::answer;
   send(error_answer(status, message));
 }
@@ -477,8 +521,15 @@ void Session::write_batch() {
     batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
     batch_head_->set(http::field::content_type, plan_.answer.content_type);
     add_common_headers(*batch_head_, false);
+    if (!chunked_) {
+      keep_alive_ = false;  // the close ends the body
+      // Until the answer is complete, any close of the socket, the
+      // stream's own at a deadline too, resets it.
+      beast::error_code ignored;
+      stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
+    }
     batch_head_->keep_alive(keep_alive_);
-    batch_head_->chunked(true);
+    batch_head_->chunked(chunked_);
     batch_serializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*batch_head_);
     http::async_write_header(stream_, *batch_serializer_,
                              [self](beast::error_code ec, std::size_t) {
@@ -493,15 +544,17 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
+    auto on_sent = [self](beast::error_code ec, std::size_t) {
+      self->writing_ = false;
+      if (ec) return self->batch_broken(0, {});
+      self->sent_bytes_ += self->sending_.size();
+      self->channel_->sent(self->sending_);
+      self->pump();
+    };
+    if (!chunked_)
+      return net::async_write(stream_, net::buffer(sending_), whole(sending_.size()), on_sent);
     const auto chunk = http::make_chunk(net::buffer(sending_));
-    net::async_write(stream_, chunk, whole(net::buffer_size(chunk)),
-                     [self](beast::error_code ec, std::size_t) {
-                       self->writing_ = false;
-                       if (ec) return self->batch_broken(0, {});
-                       self->sent_bytes_ += self->sending_.size();
-                       self->channel_->sent(self->sending_);
-                       self->pump();
-                     });
+    net::async_write(stream_, chunk, whole(net::buffer_size(chunk)), on_sent);
     return;
   }
   if (!finished_) {
@@ -510,24 +563,33 @@ void Session::write_batch() {
     if (!direct_) {
       auto writer = std::make_unique<SocketWriter>(
           stream_.socket().native_handle(),
-          std::chrono::duration_cast<std::chrono::milliseconds>(context_.options.idle_timeout));
+          std::chrono::duration_cast<std::chrono::milliseconds>(context_.options.idle_timeout),
+          chunked_);
       direct_ = writer->valid() && channel_->write_directly(writer);
     }
     return;
   }
   if (!finished_ok_) return batch_broken(0, {});
+  if (!chunked_) return batch_done({});
   writing_ = true;
   if (!batch_->is_done()) keep_alive_ = false;
   net::async_write(stream_, http::make_chunk_last(), [self](beast::error_code ec, std::size_t) {
     self->writing_ = false;
-    self->context_.log(self->method_, self->path_, 200, self->sent_bytes_,
-                       std::chrono::steady_clock::now() - self->started_);
-    self->channel_->fail();  // lets go of this connection
-    self->channel_.reset();
-    self->phase_ = Phase::answer;
-    if (ec || !self->keep_alive_ || self->context_.stopping()) return self->close();
-    self->next_request();
+    self->batch_done(ec);
   });
+}
+
+void Session::batch_done(beast::error_code ec) {
+  if (!chunked_) {  // complete: closed, no longer reset
+    beast::error_code ignored;
+    stream_.socket().set_option(net::socket_base::linger(false, 0), ignored);
+  }
+  context_.log(method_, path_, 200, sent_bytes_, std::chrono::steady_clock::now() - started_);
+  channel_->fail();  // lets go of this connection
+  channel_.reset();
+  phase_ = Phase::answer;
+  if (ec || !keep_alive_ || context_.stopping()) return close();
+  next_request();
 }
 
 }  // namespace kvpay::serve

@@ -42,6 +42,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void read_head();
   void on_head(beast::error_code ec);
   void then_continue(void (Session::*next)());
+  // A claim whose Content-Length is over max_claim_bytes.
+  bool claim_over_limit() const;
   void read_claim();
   void on_claim(beast::error_code ec);
   bool start_pricer();
@@ -52,6 +54,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t parse_batch_body(beast::error_code& ec);
   void on_batch_body(beast::error_code ec);
   void write_batch();
+  // The answer was sent whole (after its last chunk, if chunked).
+  void batch_done(beast::error_code ec);
   void batch_broken(unsigned status, std::string_view message);
   void send(Answer answer);
   void next_request();
@@ -86,6 +90,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string method_, path_;
   std::chrono::steady_clock::time_point started_;
   bool keep_alive_ = false;
+  unsigned version_ = 11;  // the request's HTTP version, 10 for HTTP/1.0
   Plan plan_;
 
   // A batch in progress.
@@ -96,6 +101,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool refused_ = false;
   bool body_started_ = false;  // a block of the body was read
   bool direct_ = false;        // the pricer writes the answer's chunks itself
+  bool chunked_ = true;        // the answer is chunked; for HTTP/1.0 the close ends it
+  bool reset_ = false;         // the connection is reset rather than closed
   unsigned refused_status_ = 0;
   std::string refused_message_;
   std::string pending_, sending_;

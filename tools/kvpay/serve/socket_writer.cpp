@@ -11,8 +11,8 @@
 
 namespace kvpay::serve {
 
-SocketWriter::SocketWriter(int socket, std::chrono::milliseconds patience)
-    : fd_(::fcntl(socket, F_DUPFD_CLOEXEC, 0)), patience_(patience) {}
+SocketWriter::SocketWriter(int socket, std::chrono::milliseconds patience, bool chunked)
+    : fd_(::fcntl(socket, F_DUPFD_CLOEXEC, 0)), patience_(patience), chunked_(chunked) {}
 
 SocketWriter::~SocketWriter() { close(); }
 
@@ -21,7 +21,11 @@ void SocketWriter::close() {
   fd_ = -1;
 }
 
-bool SocketWriter::write_chunk(std::string_view bytes) {
+void SocketWriter::shut_down() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool SocketWriter::write(std::string_view bytes) {
   if (fd_ < 0) return false;
   if (bytes.empty()) return true;  // an empty chunk would end the body
   char size_line[24];
@@ -30,8 +34,9 @@ bool SocketWriter::write_chunk(std::string_view bytes) {
   iovec parts[3] = {{size_line, static_cast<std::size_t>(size_length)},
                     {const_cast<char*>(bytes.data()), bytes.size()},
                     {const_cast<char*>(kEnd), 2}};
-  iovec* next = parts;
-  int left = 3;
+  // Unchunked, only the bytes themselves.
+  iovec* next = chunked_ ? parts : parts + 1;
+  int left = chunked_ ? 3 : 1;
   const auto deadline = std::chrono::steady_clock::now() + patience_;
   while (left > 0) {
     msghdr message{};

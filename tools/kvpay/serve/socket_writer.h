@@ -1,4 +1,4 @@
-// Writes a batch's answer chunks to its connection's socket from the thread
+// Writes a batch's answer to its connection's socket from the thread
 // that produces them, blocking, so that the connection's own thread only
 // reads the body: the two directions of a large batch then run in parallel,
 // and the answer goes from the pricer's buffer to the socket with no copy.
@@ -15,23 +15,28 @@ namespace kvpay::serve {
 
 class SocketWriter {
  public:
-  // Duplicates socket; valid() is false when it could not.
-  SocketWriter(int socket, std::chrono::milliseconds patience);
+  // Duplicates socket; valid() is false when it could not. chunked: each
+  // write is a chunk of a chunked body, else the bytes as they are (a
+  // body that the connection's close ends).
+  SocketWriter(int socket, std::chrono::milliseconds patience, bool chunked);
   ~SocketWriter();
   SocketWriter(const SocketWriter&) = delete;
   SocketWriter& operator=(const SocketWriter&) = delete;
 
   bool valid() const { return fd_ >= 0; }
-  // Writes bytes as one chunk of a chunked body; false when the peer went
-  // away, the socket was shut down, or the chunk was not taken whole within
+  // Writes bytes (as one chunk, if chunked); false when the peer went
+  // away, the socket was shut down, or they were not taken whole within
   // the patience.
-  bool write_chunk(std::string_view bytes);
+  bool write(std::string_view bytes);
   // Lets go of the descriptor; no write is made after.
   void close();
+  // Shuts the socket down, from any thread: a write under way ends at once.
+  void shut_down();
 
  private:
   int fd_;
   std::chrono::milliseconds patience_;
+  bool chunked_;
 };
 
 }  // namespace kvpay::serve
