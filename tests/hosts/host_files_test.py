@@ -1,8 +1,8 @@
 """Host files through the kvpay tool: fixed-length records with no line
-ends, in ASCII and in EBCDIC, priced, explained and compared, against the
-library's own call (kvpay.call) and against code pages converted here, by
-Python's codecs (cp037, cp500) and glibc's iconv (cp1047), with the zoned
-decimal sign rule written out again below.
+ends, in ASCII and in EBCDIC, priced, explained, compared and diffed,
+against the library's own call (kvpay.call) and against code pages
+converted here, by Python's codecs (cp037, cp500) and glibc's iconv
+(cp1047), with the zoned decimal sign rule written out again below.
 
 Usage: host_files_test.py KVPAY EXAMPLES_DIR [unittest arguments]
 """
@@ -233,6 +233,13 @@ class HostFiles(unittest.TestCase):
                 status, report, err = kvpay_run("compare", "--json", *coding, claims, changed)
                 self.assertEqual(status, 1, err)
                 self.assertEqual(json.loads(report)["differing"], 1)
+                # diff reads the two host files of results the same way.
+                status, report, err = kvpay_run("diff", "--json", *coding, priced, priced)
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(json.loads(report)["changed"], 0)
+                status, report, err = kvpay_run("diff", "--json", *coding, priced, changed)
+                self.assertEqual(status, 1, err)
+                self.assertEqual(json.loads(report)["changed"], 1)
 
     def test_kept_columns_of_host_records_are_ascii(self):
         dat = os.path.join(EXAMPLES, "claims.dat")

@@ -7,7 +7,7 @@ mentions are names of commands and forms, not examples.
 
 Each runs in a directory of its own with examples/ in it, standard input
 empty. A command runs up to a pipe into another program. It
-must exit 0; `compare`, whose examples show differences, may exit 1. A
+must exit 0; `compare` and `diff`, whose examples show differences, may exit 1. A
 `serve` example listens on a free port of 127.0.0.1 instead of the one it
 names, must answer GET /healthz, and must exit 0 on SIGTERM.
 
@@ -128,7 +128,7 @@ class DocumentedExamples(unittest.TestCase):
                     continue
                 run = subprocess.run(f"{ARGS.kvpay} {line}", shell=True, cwd=work, stdin=subprocess.DEVNULL,
                                      capture_output=True, text=True, timeout=GUARD)
-                allowed = (0, 1) if line.split()[0] == "compare" else (0,)
+                allowed = (0, 1) if line.split()[0] in ("compare", "diff") else (0,)
                 self.assertIn(run.returncode, allowed, run.stderr)
                 self.assertNotIn("Try 'kvpay", run.stderr)
 

@@ -183,11 +183,11 @@ TEST(RowFramer, AQuoteClosedPastTheLimitLeavesItsFirstLine) {
             (std::vector<Row>{{1, std::string(50, 'z'), kNone}}));
 }
 
-// The same bytes give the same rows whether they come all at once or a few
-// at a time: nothing depends on where a read ends.
-TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
+// Inputs whose rows are hard to find: quotes across lines, CRs, blanks,
+// rows at the limit of 20 bytes, no last line feed.
+std::vector<std::string> tricky_inputs() {
   const std::string big(30, 'x');
-  const std::string inputs[] = {
+  return {
       "a,\"b\nc\",d\r\n\n  \ne\n",
       "\"" + big + "\n" + big + "\"\nq\n",
       "\"ab\n" + big + "\"\r\nq",
@@ -203,7 +203,12 @@ TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
           std::string(19, 'm') + "\r\r\n" + std::string(20, 'm') + "\r",
       "\r\n\r\na\rb\n\r\n\rc\nx\ny\nz",
   };
-  for (const std::string& content : inputs) {
+}
+
+// The same bytes give the same rows whether they come all at once or a few
+// at a time: nothing depends on where a read ends.
+TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
+  for (const std::string& content : tricky_inputs()) {
     for (const auto framing : {kCsv, kLines}) {
       auto whole = InputSource::of_bytes("<bytes>", content);
       const std::vector<Row> expected =
@@ -212,6 +217,27 @@ TEST(RowFramer, RowsDoNotDependOnTheSizeOfReads) {
         auto pieces = in_pieces(content, piece);
         EXPECT_EQ(rows_from(*pieces, content.size(), framing, true, 20, 2, true), expected)
             << "reads of " << piece << " bytes of '" << content << "'";
+      }
+    }
+  }
+}
+
+// Each row says where it begins in the source: its bytes lie there, as
+// they are given, so that it can be read again, however the reads came.
+TEST(RowFramer, EachRowSaysWhereItsBytesBegin) {
+  for (const std::string& content : tricky_inputs()) {
+    for (const auto framing : {kCsv, kLines}) {
+      for (std::size_t piece = 1; piece <= 9; piece += 4) {
+        auto pieces = in_pieces(content, piece);
+        RowFramer framer(*pieces, framing, true, 20, true);
+        RowBatch batch;
+        while (framer.next_batch(batch, 2, std::size_t{1} << 20)) {
+          for (const RawRow& r : batch.rows) {
+            if (r.problem != kNone) continue;
+            EXPECT_EQ(content.substr(r.start, r.length), batch.row_text(r))
+                << "line " << r.line << " of '" << content << "'";
+          }
+        }
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "compare/compare_command.h"
+#include "diff/diff_command.h"
 #include "explain/explain_command.h"
 #include "kvpay/kvpay.h"
 #include "price/price_command.h"
@@ -93,6 +94,12 @@ kvpay::cli::RecordsCoding coding_option(const CodingChoices& c) {
   return coding;
 }
 
+// --jobs: a number of worker threads.
+CLI::Validator jobs_check() {
+  return kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024",
+                                  "INT in [1 - 1024]");
+}
+
 // price's choice of columns and of the output's compression: --keep,
 // --columns, --delimiter, --compress.
 struct PriceChoices {
@@ -144,12 +151,32 @@ int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options
 }
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
+// and the options of the report, alike in compare and diff.
 struct CompareChoices {
-  std::string key, fields, tolerance;
-  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr;
+  std::string key, fields, tolerance, delimiter;
+  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr,
+              *delimiter_opt = nullptr;
+  std::string output = "-";
+  std::size_t jobs = 0, show = 10;
+  bool json = false, quiet = false;
+  CodingChoices coding;
 };
 
-void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
+// --show, --json, -o, -j, -q, --key, --fields, --tolerance, --delimiter,
+// --framing, --encoding; rows names the rows --show shows, files the two inputs.
+void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& rows,
+                         const std::string& files) {
+  cmd.add_option("--show", c.show, "Show the first N " + rows + " rows (default 10)")
+      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
+                                       "INT in [0 - 1000000]"))
+      ->option_text("N");
+  cmd.add_flag("--json", c.json, "The report as JSON");
+  cmd.add_option("-o,--output", c.output, "Write the report to FILE instead of standard output")
+      ->option_text("FILE");
+  cmd.add_option("-j,--jobs", c.jobs, "Worker threads (default: one per core)")
+      ->check(jobs_check())
+      ->option_text("N");
+  cmd.add_flag("-q,--quiet", c.quiet, "No progress line on stderr");
   c.key_opt =
       cmd.add_option("--key", c.key,
                      "Pair rows by this column (id) instead of by position; rows missing on "
@@ -162,6 +189,10 @@ void add_compare_choices(CLI::App& cmd, CompareChoices& c) {
       cmd.add_option("--tolerance", c.tolerance,
                      "Count numbers that differ by at most AMOUNT (in the field's units) apart")
           ->option_text("AMOUNT");
+  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
+                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
+                                  "commas (tabs in .tsv files), in both files");
+  add_coding(cmd, c.coding, "", files);
 }
 
 // explain's choice of claims: --row, --line, --id, --set.
@@ -242,8 +273,16 @@ std::optional<int> run_catalog_command(const CatalogCommands& c) {
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& options) {
+int apply_compare_choices(const CompareChoices& c, const char* command,
+                          kvpay::cli::PairedRunOptions& options) {
   std::string problem;
+  options.output = c.output;
+  options.jobs = c.jobs;
+  options.show = c.show;
+  options.json = c.json;
+  options.quiet = c.quiet;
+  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
+  options.coding = coding_option(c.coding);
   if (*c.key_opt) options.key = c.key;
   if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
   if (problem.empty() && *c.tolerance_opt) {
@@ -252,7 +291,7 @@ int apply_compare_choices(const CompareChoices& c, kvpay::cli::CompareOptions& o
     options.settings.tolerance = tolerance;
   }
   if (problem.empty()) return 0;
-  return usage_error("compare", problem);
+  return usage_error(command, problem);
 }
 
 // Whether word names one of the app's commands.
@@ -290,8 +329,7 @@ int main(int argc, char** argv) {
   app.footer("\n" + std::string(kvpay::cli::formats_help()) +
              "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
-  const CLI::Validator kJobs =
-      kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024", "INT in [1 - 1024]");
+  const CLI::Validator kJobs = jobs_check();
   kvpay::cli::PriceOptions price;
   std::string price_in, price_out;
   CLI::App* price_cmd =
@@ -362,29 +400,22 @@ int main(int argc, char** argv) {
   add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
   add_format(*compare_cmd, "--other-format", compare_other,
              "Format of OTHER: csv, jsonl or records");
-  compare_cmd->add_option("--show", compare.show, "Show the first N differing rows (default 10)")
-      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
-                                       "INT in [0 - 1000000]"))
-      ->option_text("N");
-  compare_cmd->add_flag("--json", compare.json, "The report as JSON");
-  compare_cmd
-      ->add_option("-o,--output", compare.output,
-                   "Write the report to FILE instead of standard output")
-      ->option_text("FILE");
-  compare_cmd->add_option("-j,--jobs", compare.jobs, "Worker threads (default: one per core)")
-      ->check(kJobs)
-      ->option_text("N");
-  compare_cmd->add_flag("-q,--quiet", compare.quiet, "No progress line on stderr");
   CompareChoices compare_choices;
-  add_compare_choices(*compare_cmd, compare_choices);
-  CodingChoices compare_coding;
-  add_coding(*compare_cmd, compare_coding, "", "files (CLAIMS and OTHER)");
-  std::string compare_delimiter;
-  const CLI::Option* compare_delimiter_opt =
-      add_delimiter(*compare_cmd, compare_delimiter,
-                    "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in "
-                    ".tsv files), in both files");
+  add_pairing_options(*compare_cmd, compare_choices, "differing", "files (CLAIMS and OTHER)");
   compare_cmd->footer(kvpay::cli::compare_help());
+
+  kvpay::cli::DiffOptions diff;
+  std::string diff_old, diff_new;
+  CLI::App* diff_cmd = app.add_subcommand(
+      "diff", "Set two runs of priced rows side by side: rows added, removed and changed");
+  diff_cmd->add_option("OLD", diff.old_path, "The earlier run's priced rows ('-': standard input)")
+      ->required();
+  diff_cmd->add_option("NEW", diff.new_path, "The later run's priced rows")->required();
+  add_format(*diff_cmd, "--old-format", diff_old, "Format of OLD: csv, jsonl or records");
+  add_format(*diff_cmd, "--new-format", diff_new, "Format of NEW: csv, jsonl or records");
+  CompareChoices diff_choices;
+  add_pairing_options(*diff_cmd, diff_choices, "changed", "files (OLD and NEW)");
+  diff_cmd->footer(kvpay::cli::diff_help());
 
   kvpay::serve::ServeOptions serve;
   CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
@@ -415,8 +446,8 @@ int main(int argc, char** argv) {
   if (!args.empty() && !args[0].empty() && args[0][0] != '-' && !is_command(app, args[0]))
     return usage_error(
         "", "unknown command " + kvpay::cli::quoted(std::string_view(args[0])) +
-                kvpay::cli::did_you_mean(
-                    args[0], {"price", "explain", "compare", "serve", "columns", "codes", "help"}));
+                kvpay::cli::did_you_mean(args[0], {"price", "explain", "compare", "diff", "serve",
+                                                   "columns", "codes", "help"}));
   if (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && !is_top_option(args[0]))
     return usage_error("", "unknown option " + kvpay::cli::quoted(std::string_view(args[0])) +
                                kvpay::cli::did_you_mean(args[0], {"--help", "--version"}));
@@ -451,10 +482,15 @@ int main(int argc, char** argv) {
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
     compare.other_format = format_option(compare_other);
-    compare.coding = coding_option(compare_coding);
-    compare.delimiter = delimiter_of(*compare_delimiter_opt, compare_delimiter);
-    if (const int status = apply_compare_choices(compare_choices, compare)) return status;
+    if (const int status = apply_compare_choices(compare_choices, "compare", compare))
+      return status;
     return kvpay::cli::compare_command(compare);
+  }
+  if (diff_cmd->parsed()) {
+    diff.old_format = format_option(diff_old);
+    diff.new_format = format_option(diff_new);
+    if (const int status = apply_compare_choices(diff_choices, "diff", diff)) return status;
+    return kvpay::cli::diff_command(diff);
   }
   explain.input_format = format_option(explain_in);
   explain.input_coding = coding_option(explain_coding);

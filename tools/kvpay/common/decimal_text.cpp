@@ -1,5 +1,7 @@
 #include "common/decimal_text.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -200,6 +202,21 @@ bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
   if (end == nullptr) return false;
   out.append(text, static_cast<std::size_t>(end - text));
   return true;
+}
+
+std::string wide_scaled_text(__int128 units, int scale) {
+  const bool negative = units < 0;
+  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1
+                                         : static_cast<unsigned __int128>(units);
+  std::string digits;
+  do {
+    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude > 0);
+  while (digits.size() <= static_cast<std::size_t>(scale)) digits += '0';
+  std::reverse(digits.begin(), digits.end());
+  if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
+  return negative ? "-" + digits : digits;
 }
 
 }  // namespace kvpay::cli

@@ -56,6 +56,8 @@ char* write_decimal(char* dest, const kvpay_field& f, const char* src);
 // units x 10^-scale as a decimal: 201736 and 2 give "2017.36", 1 and 2
 // "0.01", -5 and 0 "-5".
 std::string scaled_text(long long units, int scale);
+// The same for a sum too large for 64 bits.
+std::string wide_scaled_text(__int128 units, int scale);
 
 // write_decimal for the same field over many records, its shape worked out
 // once. write() reads up to kSlack bytes past the field's first byte and

@@ -5,132 +5,59 @@
 #include "common/decimal_text.h"
 #include "common/json.h"
 #include "compare/compare_render.h"
+#include "compare/report_json.h"
 #include "kvpay/kvpay.h"
 #include "output/output.h"
 
 namespace kvpay::cli {
 namespace {
 
-void key(std::string& out, const char* name) {
-  out += '"';
-  out += name;
-  out += "\":";
-}
-
-void number(std::string& out, const char* name, std::uint64_t n) {
-  key(out, name);
-  out += std::to_string(n);
-}
-
-// An array of objects written one a line: open() before the members of
-// each object, close() after the last (just "]" when none was opened).
-class ObjectList {
- public:
-  explicit ObjectList(std::string& out) : out_(out) { out_ += '['; }
-  void open() {
-    out_ += any_ ? ",\n    {" : "\n    {";
-    any_ = true;
-  }
-  void close() { out_ += any_ ? "\n  ]" : "]"; }
-
- private:
-  std::string& out_;
-  bool any_ = false;
-};
-
 void place(std::string& out, const RowPlace& p) {
-  number(out, "row", p.row);
+  json_number(out, "row", p.row);
   out += ',';
-  key(out, "id");
+  json_key(out, "id");
   if (p.has_id)
     append_json_string(out, shown_value(compared_columns().front(), p.id).text);
   else
     out += "null";
   out += ',';
-  number(out, "claims_line", p.claims_line);
+  json_number(out, "claims_line", p.claims_line);
   out += ',';
-  number(out, "other_line", p.other_line);
-}
-
-void pair_of_counts(std::string& out, const char* name, std::uint64_t claims, std::uint64_t other) {
-  key(out, name);
-  out += '{';
-  number(out, "claims", claims);
-  out += ',';
-  number(out, "other", other);
-  out += '}';
+  json_number(out, "other_line", p.other_line);
 }
 
 // What the options --key, --fields and --tolerance add, after the counts.
 void settings_members(std::string& out, const CompareOutcome& o) {
   if (o.keyed) {
     const KeyedPairing& k = *o.keyed;
-    key(out, "key");
+    json_key(out, "key");
     append_json_string(out, k.key);
     out += ", ";
-    number(out, "only_in_claims", k.only_in_claims);
+    json_number(out, "only_in_claims", k.only_in_claims);
     out += ", ";
-    number(out, "only_in_other", k.only_in_other);
+    json_number(out, "only_in_other", k.only_in_other);
     out += ", ";
-    pair_of_counts(out, "without_key", k.no_key_claims, k.no_key_other);
+    json_pair(out, "without_key", "claims", k.no_key_claims, "other", k.no_key_other);
     out += ", ";
-    pair_of_counts(out, "repeated_key", k.repeated_claims, k.repeated_other);
+    json_pair(out, "repeated_key", "claims", k.repeated_claims, "other", k.repeated_other);
     out += ",\n  ";
   }
-  const CompareSettings* s = o.settings;
-  if (s != nullptr && s->fields_chosen) {
-    key(out, "fields_compared");
-    out += '[';
-    bool first = true;
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].field == nullptr || !s->compared[i]) continue;
-      if (!first) out += ',';
-      first = false;
-      append_json_string(out, columns[i].name);
-    }
-    out += "],\n  ";
-  }
-  if (s != nullptr && s->tolerance) {
-    key(out, "tolerance");
-    out += s->tolerance->text;
-    out += ", ";
-    number(out, "within_tolerance", o.report.within_tolerance);
-    out += ", ";
-    key(out, "fields_within_tolerance");
-    ObjectList list(out);
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      const ColumnTally& t = o.report.columns[i];
-      if (t.within_rows == 0) continue;
-      list.open();
-      key(out, "field");
-      append_json_string(out, columns[i].name);
-      out += ',';
-      number(out, "rows", t.within_rows);
-      out += ',';
-      key(out, "largest_difference");
-      out += scaled_text(t.within_largest, columns[i].field->decimals);
-      out += '}';
-    }
-    list.close();
-    out += ",\n  ";
-  }
+  chosen_settings_members(out, o, "largest_difference");
 }
 
 void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
               const char* line_name) {
   out += ",\n  ";
-  key(out, name);
+  json_key(out, name);
   ObjectList list(out);
   for (const UnpairedRow& r : rows) {
     list.open();
-    number(out, "row", r.row);
+    json_number(out, "row", r.row);
     out += ',';
-    key(out, "id");
+    json_key(out, "id");
     append_json_string(out, shown_value(compared_columns().front(), r.id).text);
     out += ',';
-    number(out, line_name, r.line);
+    json_number(out, line_name, r.line);
     out += '}';
   }
   list.close();
@@ -140,105 +67,79 @@ void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>
 
 std::string render_json(const CompareOutcome& o) {
   const CompareReport& r = o.report;
-  const auto& columns = compared_columns();
   std::string out = "{\n  ";
-  key(out, "claims");
+  json_key(out, "claims");
   out += '{';
-  key(out, "file");
+  json_key(out, "file");
   append_json_string(out, o.claims_name);
   out += ',';
-  number(out, "rows", o.claims_rows);
+  json_number(out, "rows", o.claims_rows);
   out += ',';
-  key(out, "calc_version");
+  json_key(out, "calc_version");
   append_json_string(out, kvpay_calc_version());
   out += "},\n  ";
-  key(out, "other");
+  json_key(out, "other");
   out += '{';
-  key(out, "file");
+  json_key(out, "file");
   append_json_string(out, o.other_name);
   out += ',';
-  number(out, "rows", o.other_rows);
+  json_number(out, "rows", o.other_rows);
   out += "},\n  ";
-  key(out, "row_counts_differ");
+  json_key(out, "row_counts_differ");
   out += o.claims_rows != o.other_rows ? "true" : "false";
   out += ",\n  ";
-  number(out, "compared", r.compared);
+  json_number(out, "compared", r.compared);
   out += ", ";
-  number(out, "identical", r.identical);
+  json_number(out, "identical", r.identical);
   out += ", ";
-  number(out, "differing", r.differing);
+  json_number(out, "differing", r.differing);
   out += ", ";
-  number(out, "known_differences", r.known);
+  json_number(out, "known_differences", r.known);
   out += ", ";
-  number(out, "not_compared", r.not_compared);
+  json_number(out, "not_compared", r.not_compared);
   out += ",\n  ";
-  key(out, "unreadable");
+  json_key(out, "unreadable");
   out += '{';
-  number(out, "claims", r.claims_unreadable);
+  json_number(out, "claims", r.claims_unreadable);
   out += ',';
-  number(out, "other", r.other_unreadable);
+  json_number(out, "other", r.other_unreadable);
   out += "},\n  ";
   settings_members(out, o);
 
-  key(out, "known");
+  json_key(out, "known");
   ObjectList known_list(out);
   const auto& reasons = known_reasons();
   for (std::size_t i = 0; i < reasons.size(); ++i) {
     if (r.known_by_reason[i] == 0) continue;
     known_list.open();
-    key(out, "code");
+    json_key(out, "code");
     append_json_string(out, reasons[i].code);
     out += ',';
-    key(out, "reason");
+    json_key(out, "reason");
     append_json_string(out, reasons[i].reason);
     out += ',';
-    number(out, "rows", r.known_by_reason[i]);
+    json_number(out, "rows", r.known_by_reason[i]);
     out += '}';
   }
   known_list.close();
   out += ",\n  ";
 
-  key(out, "fields");
-  ObjectList field_list(out);
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = r.columns[i];
-    if (t.rows == 0) continue;
-    field_list.open();
-    key(out, "field");
-    append_json_string(out, columns[i].name);
-    out += ',';
-    number(out, "rows", t.rows);
-    const kvpay_field* f = columns[i].field;
-    if (f != nullptr && is_digits(*f)) {
-      out += ',';
-      key(out, "largest_difference");
-      out += t.measured ? scaled_text(t.largest, f->decimals) : "null";
-    }
-    out += '}';
-  }
-  field_list.close();
+  field_tallies(out, r, "largest_difference", nullptr);
   out += ",\n  ";
 
-  key(out, "rows");
+  json_key(out, "rows");
   ObjectList row_list(out);
   for (const DifferingRow& row : r.shown) {
     row_list.open();
     place(out, row.place);
     out += ',';
-    key(out, "differences");
+    json_key(out, "differences");
     out += '[';
     for (std::size_t k = 0; k < row.fields.size(); ++k) {
       const FieldDifference& d = row.fields[k];
       if (k > 0) out += ',';
       out += '{';
-      key(out, "field");
-      append_json_string(out, columns[d.column].name);
-      out += ',';
-      key(out, "other");
-      append_json_string(out, shown_value(columns[d.column], d.other).text);
-      out += ',';
-      key(out, "this");
-      append_json_string(out, shown_value(columns[d.column], d.mine).text);
+      field_difference_members(out, d, "other", "this");
       out += '}';
     }
     out += "]}";
@@ -246,19 +147,19 @@ std::string render_json(const CompareOutcome& o) {
   row_list.close();
   out += ",\n  ";
 
-  key(out, "known_rows");
+  json_key(out, "known_rows");
   ObjectList known_row_list(out);
   for (const KnownRow& k : r.known_shown) {
     known_row_list.open();
     place(out, k.place);
     out += ',';
-    key(out, "code");
+    json_key(out, "code");
     append_json_string(out, reasons[k.reason].code);
     out += ',';
-    key(out, "reason");
+    json_key(out, "reason");
     append_json_string(out, reasons[k.reason].reason);
     out += ',';
-    key(out, "other_code");
+    json_key(out, "other_code");
     append_json_string(out, k.other_code);
     out += '}';
   }

@@ -29,17 +29,23 @@ int known_reason_of(std::string_view code) {
   return -1;
 }
 
-RowPlace place_of(std::uint64_t row, const ClaimRow& claim, const ResultRow& other) {
+RowPlace place_of(std::uint64_t row, const RowSide& mine, const RowSide& other) {
   RowPlace place;
   place.row = row;
-  place.claims_line = claim.line;
+  place.claims_line = mine.line;
   place.other_line = other.line;
-  if (claim.has_id || other.has_id) {
+  if (mine.has_id || other.has_id) {
     place.has_id = true;
-    place.id = claim.has_id ? claim.id : other.id;
+    place.id = mine.has_id ? mine.id : other.id;
   }
   return place;
 }
+
+// Compares the fields of two calls whose ids (when both have one) are
+// known to differ or not; known differences are looked for when asked.
+void compare_calls(std::uint64_t row, const RowSide& mine_side, const CallRecords& mine,
+                   const RowSide& other_side, const CallRecords& other, bool look_for_known,
+                   const CompareSettings& settings, std::size_t show, CompareReport& report);
 
 void merge_rows(std::vector<DifferingRow>& into, std::vector<DifferingRow>&& later,
                 std::size_t show) {
@@ -111,7 +117,13 @@ void CompareReport::add(CompareReport&& later, std::size_t show) {
     if (l.measured && (!c.measured || l.largest > c.largest)) c.largest = l.largest;
     c.measured = c.measured || l.measured;
     c.within_rows += l.within_rows;
+    c.net += l.net;
     if (l.within_largest > c.within_largest) c.within_largest = l.within_largest;
+  }
+  for (const auto& [code, counts] : later.return_codes) {
+    auto& into = return_codes[code];
+    into[0] += counts[0];
+    into[1] += counts[1];
   }
   merge_rows(shown, std::move(later.shown), show);
   merge_rows(known_shown, std::move(later.known_shown), show);
@@ -120,23 +132,45 @@ void CompareReport::add(CompareReport&& later, std::size_t show) {
 void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mine,
                  const ResultRow& other, const CompareSettings& settings, std::size_t show,
                  CompareReport& report) {
+  compare_calls(row, {claim.line, claim.has_id, claim.id}, mine,
+                {other.line, other.has_id, other.id}, other.call, true, settings, show, report);
+}
+
+void compare_results(std::uint64_t row, const ResultRow& mine, const ResultRow& other,
+                     const CompareSettings& settings, std::size_t show, CompareReport& report) {
+  compare_calls(row, {mine.line, mine.has_id, mine.id}, mine.call,
+                {other.line, other.has_id, other.id}, other.call, false, settings, show, report);
+}
+
+namespace {
+
+void compare_calls(std::uint64_t row, const RowSide& mine_side, const CallRecords& mine,
+                   const RowSide& other_side, const CallRecords& other, bool look_for_known,
+                   const CompareSettings& settings, std::size_t show, CompareReport& report) {
   ++report.compared;
+  if (settings.count_return_codes) {
+    ++report.return_codes[std::string(other.return_code())][0];
+    ++report.return_codes[std::string(mine.return_code())][1];
+  }
   const bool keep = report.shown.size() < show;
   DifferingRow differing;
-  const bool ids_differ = claim.has_id && other.has_id && claim.id != other.id;
+  const bool ids_differ = mine_side.has_id && other_side.has_id && mine_side.id != other_side.id;
   if (ids_differ) {
     ++report.columns[kIdColumnIndex].rows;
-    if (keep) differing.fields.push_back({kIdColumnIndex, other.id, claim.id});
+    if (keep)
+      differing.fields.push_back(
+          {kIdColumnIndex, std::string(other_side.id), std::string(mine_side.id)});
   }
 
-  const bool other_calculated = other.call.calculated();
-  const int reason = known_reason_of(mine.return_code());
+  const bool other_calculated = other.calculated();
+  const int reason = look_for_known ? known_reason_of(mine.return_code()) : -1;
   if (!ids_differ && reason >= 0 && other_calculated) {
     ++report.known;
     ++report.known_by_reason[static_cast<std::size_t>(reason)];
     if (report.known_shown.size() < show)
-      report.known_shown.push_back({place_of(row, claim, other), static_cast<std::size_t>(reason),
-                                    std::string(other.call.return_code())});
+      report.known_shown.push_back({place_of(row, mine_side, other_side),
+                                    static_cast<std::size_t>(reason),
+                                    std::string(other.return_code())});
     return;
   }
 
@@ -149,15 +183,19 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
     if (!settings.compared[i]) continue;
     if (i != kReturnCodeColumnIndex && !both_calculated && !written_on_every_call(f)) continue;
     const char* a = field_bytes(mine, f);
-    const char* b = field_bytes(other.call, f);
+    const char* b = field_bytes(other, f);
     const std::size_t width = static_cast<std::size_t>(f.width);
     if (std::memcmp(a, b, width) == 0) continue;
     ColumnTally& tally = report.columns[i];
     std::optional<std::int64_t> difference;
+    std::int64_t signed_difference = 0;  // this - other
     if (is_digits(f)) {
       const auto va = digit_value(f, a);
       const auto vb = digit_value(f, b);
-      if (va && vb) difference = *vb > *va ? *vb - *va : *va - *vb;
+      if (va && vb) {
+        difference = *vb > *va ? *vb - *va : *va - *vb;
+        signed_difference = *va - *vb;
+      }
     }
     if (difference && settings.tolerance && within(*settings.tolerance, *difference, f.decimals)) {
       ++tally.within_rows;
@@ -170,6 +208,7 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
     if (difference) {
       if (!tally.measured || *difference > tally.largest) tally.largest = *difference;
       tally.measured = true;
+      tally.net += signed_difference;
     }
     if (keep) differing.fields.push_back({i, std::string(b, width), std::string(a, width)});
   }
@@ -179,10 +218,12 @@ void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mi
   }
   ++report.differing;
   if (keep) {
-    differing.place = place_of(row, claim, other);
+    differing.place = place_of(row, mine_side, other_side);
     report.shown.push_back(std::move(differing));
   }
 }
+
+}  // namespace
 
 std::optional<std::int64_t> digit_value(const kvpay_field& f, const char* bytes) {
   if (f.width < 1) return 0;

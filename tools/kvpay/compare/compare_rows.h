@@ -14,8 +14,10 @@
 // apart with its reason, not as a mismatch.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,15 @@ struct ColumnTally {
   std::int64_t largest = 0;         // the largest |other - this|, in units of the last digit
   std::uint64_t within_rows = 0;    // rows in which it differs by no more than the tolerance
   std::int64_t within_largest = 0;  // the largest of those differences
+  __int128 net =
+      0;  // the sum of this - other over the rows counted in rows, where both are numbers
+};
+
+// Where a row of one side lies, and its key.
+struct RowSide {
+  std::uint64_t line = 0;
+  bool has_id = false;
+  std::string_view id;
 };
 
 struct RowPlace {
@@ -88,6 +99,9 @@ struct CompareReport {
   std::vector<ColumnTally> columns;            // per compared_columns()
   std::vector<DifferingRow> shown;             // the first differing rows
   std::vector<KnownRow> known_shown;           // the first known differences
+  // Per return code, the rows compared that hold it: [0] on the other side,
+  // [1] on this side (when the settings count them).
+  std::map<std::string, std::array<std::uint64_t, 2>> return_codes;
 
   CompareReport();
   // Adds the tally of the rows that follow; their details are kept while
@@ -99,6 +113,11 @@ struct CompareReport {
 void compare_row(std::uint64_t row, const ClaimRow& claim, const CallRecords& mine,
                  const ResultRow& other, const CompareSettings& settings, std::size_t show,
                  CompareReport& report);
+
+// The same for two rows of results, without known differences: every
+// field in which they differ is a difference.
+void compare_results(std::uint64_t row, const ResultRow& mine, const ResultRow& other,
+                     const CompareSettings& settings, std::size_t show, CompareReport& report);
 
 // The value of a digit field, in units of its last digit, or nothing when it
 // holds anything but digits (and a sign byte).

@@ -25,6 +25,7 @@ struct CompareSettings {
   std::vector<bool> compared;
   bool fields_chosen = false;
   std::optional<Tolerance> tolerance;
+  bool count_return_codes = false;  // tally the return codes of both sides of each pair
 
   CompareSettings();  // every column compared, no tolerance
 };

@@ -5,28 +5,11 @@
 
 #include "common/decimal_text.h"
 #include "compare/compare_render.h"
+#include "compare/report_text.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
 namespace {
-
-std::string pad(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-std::string pad_left(const std::string& s, std::size_t width) {
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
-
-std::string count_line(const std::string& label, std::uint64_t n) {
-  return pad(label, 20) + pad_left(std::to_string(n), 10) + "\n";
-}
-
-std::string shown(const ComparedColumn& column, const std::string& bytes) {
-  ShownValue v = shown_value(column, bytes);
-  return v.number ? v.text : "\"" + v.text + "\"";
-}
 
 std::string place_line(const RowPlace& p, const CompareOutcome& o) {
   std::string line = "  row " + std::to_string(p.row);
@@ -35,32 +18,11 @@ std::string place_line(const RowPlace& p, const CompareOutcome& o) {
          ":" + std::to_string(p.other_line) + ")\n";
 }
 
-std::string of_total(std::size_t shown, std::uint64_t total) {
-  std::string text = "(";
-  text += std::to_string(shown);
-  text += " of ";
-  text += std::to_string(total);
-  text += ")";
-  return text;
-}
-
 // Settings given on the command line, under the two file lines.
 std::string settings_lines(const CompareOutcome& o) {
   std::string out;
   if (o.keyed) out += "Paired  by " + o.keyed->key + "\n";
-  const CompareSettings* s = o.settings;
-  if (s != nullptr && s->fields_chosen) {
-    std::string names;
-    const auto& columns = compared_columns();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      if (columns[i].field == nullptr || !s->compared[i]) continue;
-      names += names.empty() ? "" : ", ";
-      names += columns[i].name;
-    }
-    out += "Fields  " + names + "\n";
-  }
-  if (s != nullptr && s->tolerance) out += "Within  " + s->tolerance->text + " counted apart\n";
-  return out;
+  return out + chosen_settings_lines(o.settings);
 }
 
 // The counts of rows that pairing by key left without a partner.
@@ -75,33 +37,6 @@ std::string unpaired_counts(const KeyedPairing& k) {
     out += "  (" + k.key + " repeated: " + std::to_string(k.repeated_claims) + " in claims, " +
            std::to_string(k.repeated_other) + " in other)\n";
   return out;
-}
-
-std::string unpaired_rows(const std::string& title, const std::vector<UnpairedRow>& rows,
-                          std::uint64_t total, const std::string& file, const std::string& key) {
-  if (rows.empty()) return {};
-  std::string out = "\n" + title + " " + of_total(rows.size(), total) + "\n";
-  for (const UnpairedRow& r : rows)
-    out += "  row " + std::to_string(r.row) + ", " + key + " " +
-           shown_value(compared_columns().front(), r.id).text + " (" + file + ":" +
-           std::to_string(r.line) + ")\n";
-  return out;
-}
-
-// Per field, the rows in which it differs by no more than the tolerance.
-std::string within_table(const CompareOutcome& o, std::size_t name_width) {
-  const auto& columns = compared_columns();
-  std::string out;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const ColumnTally& t = o.report.columns[i];
-    if (t.within_rows == 0) continue;
-    out += "  " + pad(std::string(columns[i].name), name_width) +
-           pad_left(std::to_string(t.within_rows), 10) + "  " +
-           scaled_text(t.within_largest, columns[i].field->decimals) + "\n";
-  }
-  if (out.empty()) return out;
-  return "\nDifferences within the tolerance of " + o.settings->tolerance->text + "\n  " +
-         pad("field", name_width) + pad_left("rows", 10) + "  largest difference\n" + out;
 }
 
 }  // namespace
@@ -149,9 +84,7 @@ std::string render_text(const CompareOutcome& o) {
     }
   }
 
-  std::size_t name_width = 0;
-  for (const ComparedColumn& c : columns) name_width = std::max(name_width, c.name.size());
-  name_width += 2;
+  const std::size_t name_width = field_name_width();
   bool any_field = false;
   for (const ColumnTally& t : r.columns) any_field = any_field || t.rows > 0;
   if (any_field) {
@@ -169,7 +102,8 @@ std::string render_text(const CompareOutcome& o) {
       out += line + "\n";
     }
   }
-  if (o.settings != nullptr && o.settings->tolerance) out += within_table(o, name_width);
+  if (o.settings != nullptr && o.settings->tolerance)
+    out += within_table(o, name_width, "Differences", "largest difference");
 
   if (!r.shown.empty()) {
     out += "\nFirst differing rows " + of_total(r.shown.size(), r.differing) + "\n";
@@ -178,14 +112,14 @@ std::string render_text(const CompareOutcome& o) {
       std::vector<std::string> others;
       std::size_t other_width = 5;
       for (const FieldDifference& d : row.fields) {
-        others.push_back(shown(columns[d.column], d.other));
+        others.push_back(shown_text(columns[d.column], d.other));
         other_width = std::max(other_width, others.back().size());
       }
       out += "    " + pad("field", name_width) + pad("other", other_width + 2) + "this\n";
       for (std::size_t k = 0; k < row.fields.size(); ++k) {
         const FieldDifference& d = row.fields[k];
         out += "    " + pad(std::string(columns[d.column].name), name_width) +
-               pad(others[k], other_width + 2) + shown(columns[d.column], d.mine) + "\n";
+               pad(others[k], other_width + 2) + shown_text(columns[d.column], d.mine) + "\n";
       }
     }
   }

@@ -207,6 +207,7 @@ bool RowFramer::append_row(RowBatch& batch) {
 
     RawRow row;
     row.line = line_;
+    row.start = bytes_read_ - end_ + begin_;
     if (dropping_ || stop - begin_ > max_row_bytes_) {
       row.problem = RawRow::Problem::too_long;
     } else if (!found && framing_ == Framing::csv && state_ == CsvState::quoted) {
@@ -261,6 +262,7 @@ void RowFramer::take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size
     if (csv && next_quote(at) < row_end) break;
     RawRow row;
     row.line = line++;
+    row.start = buffer_at + at;
     keep_row(batch, row, at, to);
     batch.rows.push_back(row);
     at = row_end + 1;
@@ -275,6 +277,7 @@ void RowFramer::take_plain_rows(RowBatch& batch, std::size_t max_rows, std::size
 void RowFramer::end_at_first_line(RowBatch& batch) {
   RawRow row;
   row.line = line_;
+  row.start = bytes_read_ - end_ + begin_;
   row.problem = first_break_ - begin_ > max_row_bytes_ ? RawRow::Problem::too_long
                                                        : RawRow::Problem::open_quote;
   row.offset = batch_size(batch);

@@ -39,6 +39,10 @@ struct RawRow {
   std::size_t offset = 0;  // in the batch's text (see RowBatch::row_text)
   std::size_t length = 0;
   std::uint64_t line = 0;  // line of the input on which the row begins, from 1
+  // Where the row begins, in bytes of the source (counted as bytes_read()
+  // counts them), so that it can be read again there; for a row too long
+  // to keep, only somewhere within it.
+  std::uint64_t start = 0;
   Problem problem = Problem::none;
 };
 
