@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kvpay::serve {
 
@@ -70,7 +71,7 @@ void BatchChannel::refuse(unsigned status, std::string message) {
   wake(lock);
 }
 
-bool BatchChannel::send(std::string_view bytes) {
+bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
   std::unique_lock lock(mutex_);
   ++room_waiters_;
   room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
@@ -85,7 +86,8 @@ bool BatchChannel::send(std::string_view bytes) {
     const bool written = writer.write(bytes);
     lock.lock();
     if (written) {
-      work_.sent_directly += bytes.size();
+      written_.bytes += bytes.size();
+      written_.rows += rows;
     } else {
       // The connection closes at once rather than wait on the body.
       work_.write_failed = true;
@@ -94,6 +96,7 @@ bool BatchChannel::send(std::string_view bytes) {
     return written;
   }
   work_.unsent.append(bytes);
+  work_.unsent_rows += rows;
   wake(lock);
   return true;
 }
@@ -121,6 +124,11 @@ BatchChannel::Work BatchChannel::take_work() {
   work_.unsent.swap(spare_);
   in_flight_ += w.unsent.size();
   return w;
+}
+
+BatchChannel::Written BatchChannel::take_written() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(written_, Written{});
 }
 
 void BatchChannel::sent(std::string& buffer) {

@@ -40,7 +40,7 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
         pricers[worker]->run(job, result);
       },
       [&](cli::PriceResult& result) {
-        return result.output.empty() || channel.send(result.output);
+        return result.output.empty() || channel.send(result.output, result.row_ends.size());
       });
   bool sent = true;
   cli::RowBatch batch;

@@ -70,7 +70,8 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
           "Keep-alive wait between requests; longest pause in a batch's body or in any answer");
   seconds("--grace", o.grace, "At SIGTERM or SIGINT, longest wait for requests in flight");
   cmd->add_flag("--access-log", o.access_log,
-                "One line per request on stderr: method, path, status, bytes, duration");
+                "One line per request on stderr when it ends: time, method, path, status, bytes, "
+                "duration, rows, why it ended");
   cmd->add_option("--allow-origin", o.allow_origin,
                   "Let pages from ORIGIN call the API (CORS); by default none may")
       ->option_text("ORIGIN");

@@ -100,6 +100,11 @@ class Listener : public std::enable_shared_from_this<Listener> {
   bool paused_ = false;
 };
 
+std::string in_flight(const ServerContext& context) {
+  const std::size_t n = context.requests_in_flight();
+  return std::to_string(n) + (n == 1 ? " request in flight" : " requests in flight");
+}
+
 std::string shown(const tcp::endpoint& e) {
   const std::string address = e.address().to_string();
   return (e.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(e.port());
@@ -171,15 +176,28 @@ int serve(const ServeOptions& options) {
       listener->resume();
   });
   // The first signal starts the shutdown; a second one ends it at once.
+  // Requests still under way when the wait ends are cut off, each logged
+  // as such when its connection goes.
+  const std::string grace_text = std::to_string(options.grace.count()) + " s";
   signals.async_wait([&](beast::error_code e, int) {
     if (e) return;
     context.stop();
     listener->stop();
+    cli::to_stderr("kvpay serve: stopping: " + in_flight(context) + ", waiting at most " +
+                   grace_text + "\n");
     grace.expires_after(options.grace);
-    grace.async_wait([&](beast::error_code) { stop_all(); });
+    grace.async_wait([&](beast::error_code cancelled) {
+      if (!cancelled) {
+        context.cut_off();
+        cli::to_stderr("kvpay serve: the grace of " + grace_text + " is over: cutting off " +
+                       in_flight(context) + "\n");
+      }
+      stop_all();
+    });
     if (context.open_connections() == 0) grace.cancel();
     signals.async_wait([&](beast::error_code again, int) {
       if (again) return;
+      context.cut_off();
       cli::to_stderr(
           "kvpay serve: a second signal: stopping now, without waiting for requests in flight\n");
       stop_all();

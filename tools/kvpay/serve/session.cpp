@@ -36,6 +36,11 @@ auto whole(std::size_t size) {
   };
 }
 
+// Why a read or write that failed ended its request.
+RequestEnd end_of(beast::error_code ec) {
+  return ec == beast::error::timeout ? RequestEnd::timed_out : RequestEnd::client_left;
+}
+
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
          ec == net::error::connection_reset || ec == net::error::broken_pipe ||
@@ -76,7 +81,45 @@ std::string joined(const Request& request, http::field name) {
 Session::Session(net::ip::tcp::socket socket, ServerContext& context)
     : stream_(std::move(socket)), context_(context), deadline_(stream_.get_executor()) {}
 
-Session::~Session() { context_.closed(this); }
+Session::~Session() {
+  // A request cut off with the service (its handlers dropped) ends here.
+  end_unfinished();
+  context_.closed(this);
+}
+
+void Session::begin_request() {
+  if (in_request_) return;
+  in_request_ = true;
+  rows_ = 0;
+  context_.request_begun();
+}
+
+void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
+  if (!in_request_) return;
+  in_request_ = false;
+  RequestRecord record;
+  record.method = method_;
+  record.path = path_;
+  record.status = status;
+  record.bytes = bytes;
+  record.rows = rows_;
+  record.took = std::chrono::steady_clock::now() - started_;
+  record.end = end;
+  context_.request_ended(record);
+}
+
+void Session::count_written() {
+  if (!channel_) return;
+  const BatchChannel::Written written = channel_->take_written();
+  sent_bytes_ += written.bytes;
+  rows_ += written.rows;
+}
+
+void Session::end_unfinished() {
+  count_written();
+  end_request(head_sent_ ? 200 : 0, sent_bytes_,
+              context_.cutting_off() ? RequestEnd::shutdown : RequestEnd::client_left);
+}
 
 void Session::start() {
   context_.opened(this, weak_from_this());
@@ -147,7 +190,10 @@ void Session::read_failed(beast::error_code ec) {
     return send(error_answer(413, "a claim's body over " +
                                       std::to_string(context_.options.max_claim_bytes) +
                                       " bytes; send many claims as a batch"));
-  if (peer_gone(ec) || ec == net::error::operation_aborted) return close();
+  if (peer_gone(ec) || ec == net::error::operation_aborted) {
+    end_request(0, 0, end_of(ec));
+    return close();
+  }
   send(error_answer(400, "malformed request: " + ec.message()));
 }
 
@@ -172,6 +218,9 @@ void Session::on_head(beast::error_code ec) {
   keep_alive_ = false;
   version_ = 11;
   if (ec) return read_failed(ec);
+  head_sent_ = false;
+  sent_bytes_ = 0;
+  begin_request();
   const auto& request = head_->get();
   version_ = request.version();
   method_ = loggable(request.method_string());
@@ -271,7 +320,9 @@ void Session::on_claim(beast::error_code ec) {
   }
   disarm();
   const std::string& body = claim_->get().body();
-  send(plan_.action == Action::explain ? explain_answer(body) : price_answer(body));
+  Answer answer = plan_.action == Action::explain ? explain_answer(body) : price_answer(body);
+  rows_ = answer.status == 200 ? 1 : 0;
+  send(std::move(answer));
 }
 
 template <class Fields>
@@ -290,6 +341,7 @@ void Session::add_common_headers(Fields& fields, bool page) const {
 
 void Session::send(Answer a) {
   phase_ = Phase::answer;
+  begin_request();  // an answer to a head that could not be read is a request too
   if (context_.stopping()) keep_alive_ = false;
   const bool head_only = head_ && head_->get().method() == http::verb::head;
   answer_ =
@@ -309,8 +361,8 @@ void Session::send(Answer a) {
   stream_.expires_after(context_.options.idle_timeout);
   http::async_write(stream_, res,
                     [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
-                      self->context_.log(self->method_, self->path_, self->answer_->result_int(),
-                                         bytes, std::chrono::steady_clock::now() - self->started_);
+                      self->end_request(self->answer_->result_int(), bytes,
+                                        ec ? end_of(ec) : RequestEnd::complete);
                       self->answer_.reset();
                       if (ec || !self->keep_alive_) return self->close();
                       self->next_request();
@@ -328,6 +380,7 @@ void Session::next_request() {
 }
 
 void Session::close() {
+  end_unfinished();
   if (phase_ == Phase::closing) return;
   phase_ = Phase::closing;
   disarm();
@@ -402,6 +455,7 @@ void Session::begin_batch() {
   direct_ = false;
   chunked_ = batch_->get().version() >= 11;
   pending_.clear();
+  pending_rows_ = sending_rows_ = 0;
   sent_bytes_ = 0;
   read_batch_body();
   pump();  // what the pricer asked for meanwhile
@@ -420,8 +474,8 @@ void Session::pump() {
     refused_status_ = w.status;
     refused_message_ = w.message;
   }
-  sent_bytes_ += w.sent_directly;
-  if (w.write_failed) return batch_broken(0, {});
+  pending_rows_ += w.unsent_rows;
+  if (w.write_failed) return batch_broken(0, {}, RequestEnd::client_left);
   if (pending_.empty())
     pending_.swap(w.unsent);
   else
@@ -443,7 +497,7 @@ void Session::read_batch_body() {
   for (;;) {
     beast::error_code ec;
     const std::size_t got = parse_batch_body(ec);
-    if (ec) return batch_broken(400, "malformed request: " + ec.message());
+    if (ec) return batch_broken(400, "malformed request: " + ec.message(), RequestEnd::malformed);
     const bool done = batch_->is_done();
     if (got == 0 && !done) break;  // every buffered byte parsed
     body_started_ = true;
@@ -481,11 +535,15 @@ std::size_t Session::parse_batch_body(beast::error_code& ec) {
 void Session::on_batch_body(beast::error_code ec) {
   reading_ = false;
   if (phase_ != Phase::batch) return;
-  if (ec == net::error::eof) batch_->put_eof(ec);  // a body cut short is malformed
+  // A body cut short is malformed; cut off by the client's close, if the
+  // answer is under way.
+  const RequestEnd broken = ec == net::error::eof ? RequestEnd::client_left : RequestEnd::malformed;
+  if (ec == net::error::eof) batch_->put_eof(ec);
   if (ec) {
-    if (ec == beast::error::timeout) return batch_broken(408, "the body did not arrive in time");
-    if (peer_gone(ec)) return batch_broken(0, {});
-    return batch_broken(400, "malformed request: " + ec.message());
+    if (ec == beast::error::timeout)
+      return batch_broken(408, "the body did not arrive in time", RequestEnd::timed_out);
+    if (peer_gone(ec)) return batch_broken(0, {}, RequestEnd::client_left);
+    return batch_broken(400, "malformed request: " + ec.message(), broken);
   }
   read_batch_body();
   pump();
@@ -494,10 +552,12 @@ void Session::on_batch_body(beast::error_code ec) {
 // The batch cannot go on: answered with an error if nothing was sent yet,
 // else cut off, so that the client sees an incomplete answer: a chunked
 // one lacks its last chunk, one that the close would end is reset.
-void Session::batch_broken(unsigned status, std::string_view message) {
+void Session::batch_broken(unsigned status, std::string_view message, RequestEnd end) {
   channel_->fail();
   keep_alive_ = false;
   if (status == 0 || head_sent_ || writing_) {
+    count_written();
+    end_request(head_sent_ ? 200 : 0, sent_bytes_, end);
     reset_ = !chunked_;
     return close();
   }
@@ -534,7 +594,7 @@ void Session::write_batch() {
     http::async_write_header(stream_, *batch_serializer_,
                              [self](beast::error_code ec, std::size_t) {
                                self->writing_ = false;
-                               if (ec) return self->batch_broken(0, {});
+                               if (ec) return self->batch_broken(0, {}, end_of(ec));
                                self->head_sent_ = true;
                                self->pump();
                              });
@@ -544,10 +604,13 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
+    sending_rows_ = pending_rows_;
+    pending_rows_ = 0;
     auto on_sent = [self](beast::error_code ec, std::size_t) {
       self->writing_ = false;
-      if (ec) return self->batch_broken(0, {});
+      if (ec) return self->batch_broken(0, {}, end_of(ec));
       self->sent_bytes_ += self->sending_.size();
+      self->rows_ += self->sending_rows_;
       self->channel_->sent(self->sending_);
       self->pump();
     };
@@ -569,7 +632,7 @@ void Session::write_batch() {
     }
     return;
   }
-  if (!finished_ok_) return batch_broken(0, {});
+  if (!finished_ok_) return batch_broken(0, {}, RequestEnd::failed);
   if (!chunked_) return batch_done({});
   writing_ = true;
   if (!batch_->is_done()) keep_alive_ = false;
@@ -584,7 +647,8 @@ void Session::batch_done(beast::error_code ec) {
     beast::error_code ignored;
     stream_.socket().set_option(net::socket_base::linger(false, 0), ignored);
   }
-  context_.log(method_, path_, 200, sent_bytes_, std::chrono::steady_clock::now() - started_);
+  count_written();
+  end_request(200, sent_bytes_, ec ? end_of(ec) : RequestEnd::complete);
   channel_->fail();  // lets go of this connection
   channel_.reset();
   phase_ = Phase::answer;
