@@ -14,6 +14,7 @@
 #include "serve/access_log.h"
 #include "serve/batch_channel.h"
 #include "serve/host_check.h"
+#include "serve/request_id.h"
 #include "serve/serve_options.h"
 
 namespace kvpay::serve {
@@ -27,6 +28,8 @@ class ServerContext {
   // The Host names requests may give; set once the address is bound,
   // before the first connection is accepted.
   HostCheck hosts;
+  // The ids of requests that bring none.
+  RequestIds request_ids;
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 

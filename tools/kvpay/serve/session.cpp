@@ -90,6 +90,7 @@ Session::~Session() {
 void Session::begin_request() {
   if (in_request_) return;
   in_request_ = true;
+  if (request_id_.empty()) request_id_ = context_.request_ids.next();
   rows_ = 0;
   context_.request_begun();
 }
@@ -105,7 +106,9 @@ void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
   record.rows = rows_;
   record.took = std::chrono::steady_clock::now() - started_;
   record.end = end;
+  record.id = request_id_;
   context_.request_ended(record);
+  request_id_.clear();
 }
 
 void Session::count_written() {
@@ -220,8 +223,11 @@ void Session::on_head(beast::error_code ec) {
   if (ec) return read_failed(ec);
   head_sent_ = false;
   sent_bytes_ = 0;
-  begin_request();
   const auto& request = head_->get();
+  // The client's own id, unless it is repeated or not sane.
+  if (request.count("X-Request-Id") == 1 && sane_request_id(request["X-Request-Id"]))
+    request_id_ = request["X-Request-Id"];
+  begin_request();
   version_ = request.version();
   method_ = loggable(request.method_string());
   path_ = loggable(path_of(request.target()));
@@ -327,6 +333,7 @@ void Session::on_claim(beast::error_code ec) {
 
 template <class Fields>
 void Session::add_common_headers(Fields& fields, bool page) const {
+  fields.set("X-Request-Id", request_id_);
   fields.set("X-Content-Type-Options", "nosniff");
   fields.set(http::field::cache_control, "no-store");
   if (page) fields.set("Content-Security-Policy", "default-src 'self'");

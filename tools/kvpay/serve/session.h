@@ -102,6 +102,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool keep_alive_ = false;
   unsigned version_ = 11;  // the request's HTTP version, 10 for HTTP/1.0
   bool in_request_ = false;
+  std::string request_id_;
   std::size_t rows_ = 0;  // the claims answered
   Plan plan_;
 
