@@ -131,6 +131,27 @@ BatchChannel::Written BatchChannel::take_written() {
   return std::exchange(written_, Written{});
 }
 
+void BatchChannel::when_pricer_ends(std::function<void(Written)> done) {
+  std::unique_lock lock(mutex_);
+  if (!pricer_ended_) {
+    on_pricer_end_ = std::move(done);
+    return;
+  }
+  const Written written = std::exchange(written_, Written{});
+  lock.unlock();
+  done(written);
+}
+
+void BatchChannel::pricer_ended() {
+  std::unique_lock lock(mutex_);
+  pricer_ended_ = true;
+  if (!on_pricer_end_) return;  // the connection takes what was written itself
+  std::function<void(Written)> done = std::move(on_pricer_end_);
+  const Written written = std::exchange(written_, Written{});
+  lock.unlock();
+  done(written);
+}
+
 void BatchChannel::sent(std::string& buffer) {
   std::lock_guard lock(mutex_);
   in_flight_ -= std::min(buffer.size(), in_flight_);

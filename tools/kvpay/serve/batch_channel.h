@@ -64,6 +64,12 @@ class BatchChannel {
     std::size_t bytes = 0, rows = 0;
   };
   Written take_written();
+  // Calls done, with what the pricer wrote and was not taken, once the
+  // pricer has ended (at once if it has): a write of its own may be under
+  // way until then.
+  void when_pricer_ends(std::function<void(Written)> done);
+  // ---- the pricer's thread, at its very end
+  void pricer_ended();
   // Body bytes that arrived; last at the end of the body. more_soon: more
   // are there to be read at once, so a waiting pricer is woken only once
   // a good part of the buffer is filled (each wake costs the connection's
@@ -108,6 +114,8 @@ class BatchChannel {
   std::string spare_;                     // storage for the next unsent bytes
   std::unique_ptr<SocketWriter> writer_;  // set once the pricer writes itself
   Written written_;                       // through writer_, not yet taken
+  bool pricer_ended_ = false;
+  std::function<void(Written)> on_pricer_end_;
 };
 
 }  // namespace kvpay::serve

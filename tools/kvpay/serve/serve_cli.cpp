@@ -85,6 +85,10 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
           },
           "NAME"))
       ->option_text("NAME");
+  cmd->add_option("--token-file", o.token_file,
+                  "Every request but /healthz needs 'Authorization: Bearer TOKEN', TOKEN one of "
+                  "the lines of FILE (reread on SIGHUP); else 401")
+      ->option_text("FILE");
   cmd->footer(kServeFooter);
   return cmd;
 }

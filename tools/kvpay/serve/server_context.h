@@ -16,6 +16,7 @@
 #include "serve/host_check.h"
 #include "serve/request_id.h"
 #include "serve/serve_options.h"
+#include "serve/tokens.h"
 
 namespace kvpay::serve {
 
@@ -28,6 +29,8 @@ class ServerContext {
   // The Host names requests may give; set once the address is bound,
   // before the first connection is accepted.
   HostCheck hosts;
+  // The bearer tokens requests must bring, when --token-file is given.
+  TokenCheck tokens;
   // The ids of requests that bring none.
   RequestIds request_ids;
 

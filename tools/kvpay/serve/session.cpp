@@ -95,19 +95,41 @@ void Session::begin_request() {
   context_.request_begun();
 }
 
-void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
-  if (!in_request_) return;
-  in_request_ = false;
+RequestRecord Session::record_of(unsigned status, std::size_t bytes, RequestEnd end) const {
   RequestRecord record;
   record.method = method_;
   record.path = path_;
+  record.id = request_id_;
   record.status = status;
   record.bytes = bytes;
   record.rows = rows_;
   record.took = std::chrono::steady_clock::now() - started_;
   record.end = end;
-  record.id = request_id_;
-  context_.request_ended(record);
+  return record;
+}
+
+void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
+  if (!in_request_) return;
+  in_request_ = false;
+  context_.request_ended(record_of(status, bytes, end));
+  request_id_.clear();
+}
+
+void Session::end_batch_request(unsigned status, RequestEnd end) {
+  if (!in_request_) return;
+  in_request_ = false;
+  count_written();
+  channel_->when_pricer_ends([context = &context_, record = record_of(status, sent_bytes_, end),
+                              method = method_, path = path_,
+                              id = request_id_](BatchChannel::Written written) mutable {
+    // The record's texts are the connection's, which may be gone by now.
+    record.method = method;
+    record.path = path;
+    record.id = id;
+    record.bytes += written.bytes;
+    record.rows += written.rows;
+    context->request_ended(record);
+  });
   request_id_.clear();
 }
 
@@ -214,6 +236,17 @@ std::optional<Answer> Session::host_refusal(const Request& request) const {
                       "(see --allow-host)");
 }
 
+template <class Request>
+std::optional<Answer> Session::token_refusal(const Request& request) const {
+  if (!context_.tokens.enabled() || path_of(request.target()) == "/healthz") return std::nullopt;
+  if (request.count(http::field::authorization) == 1 &&
+      context_.tokens.admits(request[http::field::authorization]))
+    return std::nullopt;
+  Answer a = error_answer(401, "a bearer token is needed: Authorization: Bearer TOKEN");
+  a.bearer = true;
+  return a;
+}
+
 void Session::on_head(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_.clear();
@@ -254,6 +287,7 @@ void Session::on_head(beast::error_code ec) {
     if (has_body) keep_alive_ = false;
     return send(std::move(a));
   }
+  if (!refused) refused = token_refusal(request);
   const std::string encodings = joined(request, http::field::content_encoding);
   plan_ = refused ? Plan{Action::answer, std::move(*refused)}
                   : plan_request({request.method_string(), request.target(),
@@ -341,7 +375,9 @@ void Session::add_common_headers(Fields& fields, bool page) const {
   if (!origin.empty()) {
     fields.set(http::field::access_control_allow_origin, origin);
     fields.set(http::field::access_control_allow_methods, "GET, HEAD, POST, OPTIONS");
-    fields.set(http::field::access_control_allow_headers, "Content-Type, Accept");
+    fields.set(
+        http::field::access_control_allow_headers,
+        context_.tokens.enabled() ? "Content-Type, Accept, Authorization" : "Content-Type, Accept");
     fields.set(http::field::vary, "Origin");
   }
 }
@@ -357,6 +393,7 @@ void Session::send(Answer a) {
   if (!a.content_type.empty()) res.set(http::field::content_type, a.content_type);
   if (!a.allow.empty()) res.set(http::field::allow, a.allow);
   if (!a.accept_encoding.empty()) res.set(http::field::accept_encoding, a.accept_encoding);
+  if (a.bearer) res.set(http::field::www_authenticate, "Bearer");
   if (a.status == 503) res.set(http::field::retry_after, "1");
   add_common_headers(res, a.page);
   res.keep_alive(keep_alive_);
@@ -439,6 +476,7 @@ bool Session::start_pricer() {
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
       }
+      channel->pricer_ended();
       context->batch_ended(channel.get());
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: as if at the limit
@@ -563,8 +601,7 @@ void Session::batch_broken(unsigned status, std::string_view message, RequestEnd
   channel_->fail();
   keep_alive_ = false;
   if (status == 0 || head_sent_ || writing_) {
-    count_written();
-    end_request(head_sent_ ? 200 : 0, sent_bytes_, end);
+    end_batch_request(head_sent_ ? 200 : 0, end);
     reset_ = !chunked_;
     return close();
   }

@@ -71,10 +71,18 @@ class Session : public std::enable_shared_from_this<Session> {
   // of this service; none when its Host is in order.
   template <class Request>
   std::optional<Answer> host_refusal(const Request& request) const;
+  // The answer to a request without a token it needs; none when it has one
+  // or needs none.
+  template <class Request>
+  std::optional<Answer> token_refusal(const Request& request) const;
   // The request under way: counted in flight from its head on, and given
   // its access-log line once, when it ends.
   void begin_request();
   void end_request(unsigned status, std::size_t bytes, RequestEnd end);
+  // As end_request, for a batch cut off: logged once its pricer has ended,
+  // with all that the pricer wrote.
+  void end_batch_request(unsigned status, RequestEnd end);
+  RequestRecord record_of(unsigned status, std::size_t bytes, RequestEnd end) const;
   // Ends a request that is still under way as the connection closes.
   void end_unfinished();
   // Counts what the pricer wrote to the socket itself in what was sent.
