@@ -16,6 +16,7 @@ const char* const kServeFooter =
     "  GET  /v1/codes     the return codes\n"
     "  GET  /v1/version   library and calculation versions\n"
     "  GET  /healthz      200 while the service runs\n"
+    "  GET  /metrics      the service's counters in the Prometheus text format\n"
     "  GET  /openapi.json the OpenAPI 3.0 document of all of these\n\n"
     "SIGTERM or SIGINT stops accepting, lets requests in flight finish (at most\n"
     "--grace seconds) and exits 0; a second one stops at once. Exit status 2:\n"

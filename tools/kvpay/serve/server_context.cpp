@@ -63,8 +63,14 @@ void ServerContext::end_batches() {
   batches_cv_.wait(lock, [&] { return batches_.empty(); });
 }
 
+std::size_t ServerContext::batches_running() const {
+  std::lock_guard lock(mutex_);
+  return batches_.size();
+}
+
 void ServerContext::request_ended(const RequestRecord& record) {
   in_flight_.fetch_sub(1, std::memory_order_relaxed);
+  metrics.count_request(record.path, record.status, record.took, record.bytes_in, record.bytes);
   if (options.access_log) cli::to_stderr(access_line(record, std::chrono::system_clock::now()));
 }
 

@@ -14,6 +14,7 @@
 #include "serve/access_log.h"
 #include "serve/batch_channel.h"
 #include "serve/host_check.h"
+#include "serve/metrics.h"
 #include "serve/request_id.h"
 #include "serve/serve_options.h"
 #include "serve/tokens.h"
@@ -31,6 +32,8 @@ class ServerContext {
   HostCheck hosts;
   // The bearer tokens requests must bring, when --token-file is given.
   TokenCheck tokens;
+  Metrics metrics;
+  std::size_t batches_running() const;
   // The ids of requests that bring none.
   RequestIds request_ids;
 

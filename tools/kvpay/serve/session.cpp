@@ -92,6 +92,7 @@ void Session::begin_request() {
   in_request_ = true;
   if (request_id_.empty()) request_id_ = context_.request_ids.next();
   rows_ = 0;
+  received_ = 0;
   context_.request_begun();
 }
 
@@ -102,6 +103,7 @@ RequestRecord Session::record_of(unsigned status, std::size_t bytes, RequestEnd 
   record.id = request_id_;
   record.status = status;
   record.bytes = bytes;
+  record.bytes_in = received_;
   record.rows = rows_;
   record.took = std::chrono::steady_clock::now() - started_;
   record.end = end;
@@ -247,6 +249,19 @@ std::optional<Answer> Session::token_refusal(const Request& request) const {
   return a;
 }
 
+template <class Request>
+Answer Session::metrics_answer(const Request& request) const {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    Answer a = error_answer(405, "method not allowed");
+    a.allow = "GET, HEAD";
+    return a;
+  }
+  Answer a;
+  a.content_type = "text/plain; version=0.0.4; charset=utf-8";
+  a.body = context_.metrics.text(context_.batches_running());
+  return a;
+}
+
 void Session::on_head(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_.clear();
@@ -289,6 +304,7 @@ void Session::on_head(beast::error_code ec) {
   }
   if (!refused) refused = token_refusal(request);
   const std::string encodings = joined(request, http::field::content_encoding);
+  if (!refused && path_of(request.target()) == "/metrics") refused = metrics_answer(request);
   plan_ = refused ? Plan{Action::answer, std::move(*refused)}
                   : plan_request({request.method_string(), request.target(),
                                   request[http::field::content_type], request[http::field::accept],
@@ -362,6 +378,8 @@ void Session::on_claim(beast::error_code ec) {
   const std::string& body = claim_->get().body();
   Answer answer = plan_.action == Action::explain ? explain_answer(body) : price_answer(body);
   rows_ = answer.status == 200 ? 1 : 0;
+  received_ = body.size();
+  if (!answer.claim_code.empty()) context_.metrics.count_claim(answer.claim_code);
   send(std::move(answer));
 }
 
@@ -471,7 +489,7 @@ bool Session::start_pricer() {
     std::thread([channel = channel_, plan = plan_,
                  jobs = cli::worker_count(context_.options.batch_jobs), context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, jobs);
+        run_batch(*channel, plan.input, plan.output, jobs, context->metrics);
       } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
@@ -546,6 +564,7 @@ void Session::read_batch_body() {
     const bool done = batch_->is_done();
     if (got == 0 && !done) break;  // every buffered byte parsed
     body_started_ = true;
+    received_ += got;
     beast::error_code ignored;
     const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
     if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) return;

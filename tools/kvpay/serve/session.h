@@ -75,6 +75,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // or needs none.
   template <class Request>
   std::optional<Answer> token_refusal(const Request& request) const;
+  // GET /metrics: the counters as Prometheus reads them.
+  template <class Request>
+  Answer metrics_answer(const Request& request) const;
   // The request under way: counted in flight from its head on, and given
   // its access-log line once, when it ends.
   void begin_request();
@@ -111,7 +114,8 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned version_ = 11;  // the request's HTTP version, 10 for HTTP/1.0
   bool in_request_ = false;
   std::string request_id_;
-  std::size_t rows_ = 0;  // the claims answered
+  std::size_t rows_ = 0;      // the claims answered
+  std::size_t received_ = 0;  // body bytes of the request
   Plan plan_;
 
   // A batch in progress.

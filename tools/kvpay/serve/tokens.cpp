@@ -32,8 +32,7 @@ std::string_view trimmed(std::string_view text) {
 bool same(std::string_view a, std::string_view b) {
   unsigned char differ = a.size() == b.size() ? 0 : 1;
   const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (std::size_t i = 0; i < n; ++i)
-    differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < n; ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
   return differ == 0;
 }
 
@@ -56,7 +55,8 @@ TokenFile read_token_file(const std::string& path) {
     const std::string_view token = trimmed(line);
     if (token.empty() || token.front() == '#') continue;
     if (!token68(token)) {
-      out.error = "line " + std::to_string(number) + " is not a token (letters, digits, -._~+/, "
+      out.error = "line " + std::to_string(number) +
+                  " is not a token (letters, digits, -._~+/, "
                   "then any '=')";
       out.tokens.clear();
       return out;
