@@ -91,8 +91,8 @@ std::string Metrics::text(std::size_t batches_running) const {
     const std::string bound = b < kBucketMicros.size() ? seconds(kBucketMicros[b]) : "+Inf";
     sample(out, "kvpay_http_request_duration_seconds_bucket", "le=\"" + bound + "\"", below);
   }
-  out += "kvpay_http_request_duration_seconds_sum " + seconds(duration_micros_.load(kRelaxed)) +
-         '\n';
+  out +=
+      "kvpay_http_request_duration_seconds_sum " + seconds(duration_micros_.load(kRelaxed)) + '\n';
   sample(out, "kvpay_http_request_duration_seconds_count", {}, below);
 
   head(out, "kvpay_claims_total", "counter",

@@ -22,8 +22,9 @@ class Metrics {
  public:
   // One request ended: its path (without the query), status (0: none
   // begun), duration and body bytes each way.
-  void count_request(std::string_view path, unsigned status, std::chrono::steady_clock::duration took,
-                     std::size_t bytes_in, std::size_t bytes_out);
+  void count_request(std::string_view path, unsigned status,
+                     std::chrono::steady_clock::duration took, std::size_t bytes_in,
+                     std::size_t bytes_out);
   // One claim priced with this ReturnCode; the rows of a block of a batch.
   void count_claim(std::string_view return_code);
   void count_claims(const cli::Tally& tally);
@@ -33,12 +34,12 @@ class Metrics {
 
   // The routes counted apart; any other path counts as "other".
   static constexpr std::array<std::string_view, 9> kRoutes = {
-      "/v1/price", "/v1/explain", "/v1/columns", "/v1/codes", "/v1/version",
-      "/healthz",  "/openapi.json", "/metrics",  "other"};
+      "/v1/price", "/v1/explain",   "/v1/columns", "/v1/codes", "/v1/version",
+      "/healthz",  "/openapi.json", "/metrics",    "other"};
   // Upper bounds of the duration buckets, in microseconds.
   static constexpr std::array<std::uint64_t, 14> kBucketMicros = {
-      100, 250, 500, 1000, 2500, 5000, 10000, 25000, 50000, 100000, 250000, 1000000, 5000000,
-      30000000};
+      100,   250,   500,    1000,   2500,    5000,    10000,
+      25000, 50000, 100000, 250000, 1000000, 5000000, 30000000};
 
  private:
   // Statuses 100 to 599 by their number less 100, and slot 500 for none.
