@@ -174,6 +174,25 @@ class Server:
             return receive_all(s, timeout)
 
 
+def first_lines(args, count):
+    """The first count lines the tool writes to standard error when run
+    with args (a service, which is then stopped by SIGTERM and must exit
+    0)."""
+    run = subprocess.Popen([ARGS.kvpay, *args], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        lines = [run.stderr.readline().decode() for _ in range(count)]
+        run.send_signal(signal.SIGTERM)
+        status = run.wait(timeout=60)
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+        run.stderr.close()
+    if status != 0:
+        raise AssertionError("kvpay %s ended with %d" % (" ".join(args), status))
+    return lines
+
+
 def receive_all(s, timeout):
     out = bytearray()
     deadline = time.monotonic() + timeout

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from serve_support import ARGS, Server, example, read
+from serve_support import ARGS, Server, example, first_lines, read
 
 TOKEN = "k3y.Alpha-_~+/1=="
 OTHER = "second-token"
@@ -139,17 +139,7 @@ class Start(TokenTest):
 
     def test_no_token_file_on_any_address_is_warned_about(self):
         # Listens on every address; the test itself connects to none.
-        run = subprocess.Popen([ARGS.kvpay, "serve", "--listen", "0.0.0.0:0"], stderr=subprocess.PIPE)
-        try:
-            first = run.stderr.readline().decode()
-            second = run.stderr.readline().decode()
-            run.send_signal(signal.SIGTERM)
-            self.assertEqual(run.wait(timeout=30), 0)
-        finally:
-            if run.poll() is None:
-                run.kill()
-                run.wait()
-            run.stderr.close()
+        first, second = first_lines(["serve", "--listen", "0.0.0.0:0"], 2)
         self.assertTrue(first.startswith("kvpay serve: listening on http://0.0.0.0:"), first)
         self.assertRegex(second, r"^kvpay serve: warning: listening on 0\.0\.0\.0:\d+ without --token-file: ")
 

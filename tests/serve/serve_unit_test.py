@@ -8,12 +8,11 @@ import os
 import re
 import shlex
 import shutil
-import signal
 import subprocess
 import tempfile
 import unittest
 
-from serve_support import ARGS
+from serve_support import ARGS, first_lines
 
 UNIT = "tools/kvpay/serve/systemd/kvpay-serve.service"
 SETTINGS = "tools/kvpay/serve/systemd/kvpay-serve.default"
@@ -102,16 +101,7 @@ class Unit(unittest.TestCase):
         command = directives(source(UNIT))[("Service", "ExecStart")][0]
         words = exec_start_words(command, dict(env, KVPAY_LISTEN="127.0.0.1:0"))
         self.assertEqual(words[:4], ["/usr/bin/kvpay", "serve", "--listen", "127.0.0.1:0"])
-        run = subprocess.Popen([ARGS.kvpay, *words[1:]], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        try:
-            first = run.stderr.readline().decode()
-            run.send_signal(signal.SIGTERM)
-            self.assertEqual(run.wait(timeout=60), 0)
-        finally:
-            if run.poll() is None:
-                run.kill()
-                run.wait()
-            run.stderr.close()
+        first, = first_lines(words[1:], 1)
         self.assertTrue(first.startswith("kvpay serve: listening on http://127.0.0.1:"), first)
 
 
