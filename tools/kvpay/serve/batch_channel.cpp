@@ -91,6 +91,7 @@ bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
     } else {
       // The connection closes at once rather than wait on the body.
       work_.write_failed = true;
+      work_.write_timed_out = writer.timed_out();
       wake(lock);
     }
     return written;

@@ -50,10 +50,11 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;           // answer bytes to send now
-    std::size_t unsent_rows = 0;  // the claims those bytes answer
-    bool write_failed = false;    // the pricer's write failed: close
-    bool finished = false;        // after unsent: the answer is over
+    std::string unsent;            // answer bytes to send now
+    std::size_t unsent_rows = 0;   // the claims those bytes answer
+    bool write_failed = false;     // the pricer's write failed: close
+    bool write_timed_out = false;  // it failed as the peer did not read in time
+    bool finished = false;         // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.

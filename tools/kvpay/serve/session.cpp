@@ -538,7 +538,8 @@ void Session::pump() {
     refused_message_ = w.message;
   }
   pending_rows_ += w.unsent_rows;
-  if (w.write_failed) return batch_broken(0, {}, RequestEnd::client_left);
+  if (w.write_failed)
+    return batch_broken(0, {}, w.write_timed_out ? RequestEnd::timed_out : RequestEnd::client_left);
   if (pending_.empty())
     pending_.swap(w.unsent);
   else
