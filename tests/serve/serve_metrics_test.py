@@ -13,6 +13,7 @@ VALUE = r'"(?:[^"\\\n]|\\[\\"n])*"'
 SAMPLE = re.compile(r"^(" + NAME + r")(?:\{((?:" + LABEL + "=" + VALUE + r")(?:," + LABEL + "=" + VALUE +
                     r")*)\})? (-?[0-9]+(?:\.[0-9]+)?|\+Inf|NaN)$")
 COMMENT = re.compile(r"^# (HELP|TYPE) (" + NAME + r") (.+)$")
+ENDED = r"^\S+ kvpay serve: "
 UNITS = ("_total", "_seconds", "_bytes", "_bucket", "_sum", "_count")
 
 
@@ -74,8 +75,11 @@ class Metrics(unittest.TestCase):
             code = re.search(rb'"return_code": ?"(\d\d)"', line)
             if code:
                 expected_codes[code.group(1).decode()] = expected_codes.get(code.group(1).decode(), 0) + 1
-        with Server() as server:
+        # Each request is counted as it ends, just before its access-log
+        # line is written: the test waits for the line before it goes on.
+        with Server("--access-log") as server:
             first, _, _ = server.request("GET", "/metrics")
+            server.wait_for_line(ENDED)
             self.assertEqual(first, 200)
             sent_in = sent_out = 0
             for method, path, body, headers in (
@@ -85,7 +89,9 @@ class Metrics(unittest.TestCase):
                     ("POST", "/v1/price", claims, {"Content-Type": "application/x-ndjson"}),
                     ("POST", "/v1/price", b"{", {"Content-Type": "application/json"}),
                     ("GET", "/nowhere", None, {})):
+                before = len(server.lines)
                 _, _, answer = server.request(method, path, body, headers)
+                server.wait_for_line(ENDED, after=before)
                 sent_in += len(body or b"")
                 sent_out += len(answer)
             status, headers, text = server.request("GET", "/metrics")
