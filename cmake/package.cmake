@@ -109,4 +109,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # A shlibs file for each library with a soname (libkvpay0's), and ldconfig
 # run when it is installed or removed.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The service's settings are the operator's: an upgrade keeps them.
+set(CPACK_DEBIAN_TOOL_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/tools/kvpay/serve/systemd/conffiles)
 include(CPack)

@@ -31,7 +31,8 @@ PACKAGES = {
                       "lib*/cmake/kvpay/kvpayConfig.cmake",
                       "lib*/cmake/kvpay/kvpayConfigVersion.cmake"],
                      ["lib*/libkvpay.so.0*", "bin/*"], ["libkvpay0 (= {version})"]),
-    "kvpay": (["bin/kvpay", "share/man/man1/kvpay.1", "share/bash-completion/completions/kvpay"],
+    "kvpay": (["bin/kvpay", "share/man/man1/kvpay.1", "share/bash-completion/completions/kvpay",
+               "lib/systemd/system/kvpay-serve.service"],
               ["lib*/*.so*", "include/*"], []),
     "python3-kvpay": (["lib/python3/dist-packages/kvpay/__init__.py",
                        "lib/python3/dist-packages/kvpay/_build.py",
@@ -98,6 +99,16 @@ class Packages(unittest.TestCase):
                 for pattern in absent:
                     self.assertFalse(fnmatch.filter(paths, pattern),
                                      "%s holds %s" % (name, fnmatch.filter(paths, pattern)))
+
+    def test_the_service_is_installed_not_enabled(self):
+        deb = self.debs["kvpay"]
+        self.assertIn("etc/default/kvpay-serve", self.files["kvpay"])
+        self.assertIn("/etc/default/kvpay-serve", run("dpkg-deb", "--info", deb, "conffiles").decode().split())
+        # No maintainer script that could enable or start the unit.
+        listing = run("dpkg-deb", "--info", deb).decode()
+        for script in ("postinst", "preinst"):
+            self.assertNotIn(" " + script, listing)
+        self.assertFalse([p for p in self.files["kvpay"] if "wants/" in p])
 
     def test_control_fields(self):
         maintainer = cache_value("KVPAY_PACKAGE_MAINTAINER")

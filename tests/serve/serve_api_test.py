@@ -324,7 +324,8 @@ class AccessLog(ServerTest):
         while len(self.server.lines) < 2 and time.monotonic() < deadline:
             time.sleep(0.05)
         logged = self.server.lines[-2:]
-        pattern = re.compile(r"^kvpay serve: (\S+) (\S+) (\d{3}) (\d+) \d+\.\d{3} ms$")
+        pattern = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z kvpay serve: (\S+) (\S+) (\d{3}) (\d+) "
+                             r"\d+\.\d{3} ms rows=\d+ end=complete id=\S+$")
         self.assertEqual([pattern.match(l).groups()[:3] for l in logged],
                          [("POST", "/v1/price", "200"), ("GET", "/nowhere", "404")])
         self.assertEqual(int(pattern.match(logged[0]).group(4)), len(priced(example("claims.jsonl"), "jsonl")

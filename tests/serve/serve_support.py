@@ -6,6 +6,7 @@ import argparse
 import http.client
 import json
 import os
+import re
 import select
 import signal
 import socket
@@ -75,6 +76,7 @@ class Server:
             raise AssertionError("unexpected first line: %r" % self.first_line)
         self.port = int(self.first_line[len(prefix):])
         self.lines = []
+        self._said = threading.Condition()
         self._reader = threading.Thread(target=self._read_stderr, daemon=True)
         self._reader.start()
 
@@ -95,7 +97,30 @@ class Server:
 
     def _read_stderr(self):
         for line in self.proc.stderr:
-            self.lines.append(line.decode("utf-8", "replace").rstrip("\n"))
+            with self._said:
+                self.lines.append(line.decode("utf-8", "replace").rstrip("\n"))
+                self._said.notify_all()
+        with self._said:
+            self._said.notify_all()
+
+    def wait_for_line(self, pattern, timeout=GUARD, after=0):
+        """The match of the first line of standard error, from the after-th
+        on, that matches the regular expression, waiting for it to be
+        written; fails when the server ends or timeout passes first."""
+        regex = re.compile(pattern)
+        seen = after
+        deadline = time.monotonic() + timeout
+        with self._said:
+            while True:
+                for line in self.lines[seen:]:
+                    found = regex.search(line)
+                    if found:
+                        return found
+                seen = len(self.lines)
+                left = deadline - time.monotonic()
+                if left <= 0 or not self._reader.is_alive():
+                    raise AssertionError("no line matching %r in %r" % (pattern, self.lines))
+                self._said.wait(left)
 
     def stop(self, sig=signal.SIGTERM, timeout=GUARD):
         """Signals the server and returns its exit status."""
@@ -150,6 +175,25 @@ class Server:
             except OSError:
                 pass
             return receive_all(s)
+
+
+def first_lines(args, count):
+    """The first count lines the tool writes to standard error when run
+    with args (a service, which is then stopped by SIGTERM and must exit
+    0)."""
+    run = subprocess.Popen([ARGS.kvpay, *args], stdin=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        lines = [run.stderr.readline().decode() for _ in range(count)]
+        run.send_signal(signal.SIGTERM)
+        status = run.wait(timeout=GUARD)
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+        run.stderr.close()
+    if status != 0:
+        raise AssertionError("kvpay %s ended with %d" % (" ".join(args), status))
+    return lines
 
 
 def receive_all(s, guard=GUARD):

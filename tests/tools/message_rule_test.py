@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every line the tool writes to standard error begins by one rule (the
 README's "Messages"): `kvpay COMMAND:` when a command refuses its command
-line, and on every line of `kvpay serve`; `kvpay:` for everything else,
+line, and on every line of `kvpay serve` (after the time, on an access-log
+line); `kvpay:` for everything else,
 before a command is known and about a run's inputs, output and rows. A
 usage error ends with `Try 'kvpay[ COMMAND] --help'.` for the same words.
 
@@ -13,6 +14,7 @@ report on their rows, and the first words of each line are checked.
 """
 
 import os
+import re
 import signal
 import subprocess
 import time
@@ -88,6 +90,10 @@ CASES = [
 ]
 
 
+# The RFC 3339 time before the prefix of an access-log line of the service.
+ACCESS_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (?=kvpay serve: )")
+
+
 def prefix(command):
     return f"kvpay {command}: " if command else "kvpay: "
 
@@ -112,6 +118,8 @@ class MessageRule(TempDir):
             self.assertEqual(lines[-1], try_line(command), what)
             lines = lines[:-1]
         for line in lines:
+            if command == "serve":  # an access-log line begins with its time
+                line = ACCESS_TIME.sub("", line, count=1)
             self.assertTrue(line.startswith(prefix(command)), f"{what}: {line!r}")
 
     def test_every_line_of_a_table_of_invocations(self):

@@ -15,6 +15,8 @@ struct Answer {
   std::string body;
   std::string allow;            // for 405: the methods the path takes
   std::string accept_encoding;  // for 415 of an encoded body: the codings taken
+  bool bearer = false;          // for 401: the answer asks for a bearer token
+  std::string claim_code;       // a priced claim's ReturnCode
   bool page = false;            // a file of the web page, which carries its own policy
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace kvpay::serve {
 
@@ -70,7 +71,7 @@ void BatchChannel::refuse(unsigned status, std::string message) {
   wake(lock);
 }
 
-bool BatchChannel::send(std::string_view bytes) {
+bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
   std::unique_lock lock(mutex_);
   ++room_waiters_;
   room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
@@ -85,15 +86,18 @@ bool BatchChannel::send(std::string_view bytes) {
     const bool written = writer.write(bytes);
     lock.lock();
     if (written) {
-      work_.sent_directly += bytes.size();
+      written_.bytes += bytes.size();
+      written_.rows += rows;
     } else {
       // The connection closes at once rather than wait on the body.
       work_.write_failed = true;
+      work_.write_timed_out = writer.timed_out();
       wake(lock);
     }
     return written;
   }
   work_.unsent.append(bytes);
+  work_.unsent_rows += rows;
   wake(lock);
   return true;
 }
@@ -121,6 +125,32 @@ BatchChannel::Work BatchChannel::take_work() {
   work_.unsent.swap(spare_);
   in_flight_ += w.unsent.size();
   return w;
+}
+
+BatchChannel::Written BatchChannel::take_written() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(written_, Written{});
+}
+
+void BatchChannel::when_pricer_ends(std::function<void(Written)> done) {
+  std::unique_lock lock(mutex_);
+  if (!pricer_ended_) {
+    on_pricer_end_ = std::move(done);
+    return;
+  }
+  const Written written = std::exchange(written_, Written{});
+  lock.unlock();
+  done(written);
+}
+
+void BatchChannel::pricer_ended() {
+  std::unique_lock lock(mutex_);
+  pricer_ended_ = true;
+  if (!on_pricer_end_) return;  // the connection takes what was written itself
+  std::function<void(Written)> done = std::move(on_pricer_end_);
+  const Written written = std::exchange(written_, Written{});
+  lock.unlock();
+  done(written);
 }
 
 void BatchChannel::sent(std::string& buffer) {

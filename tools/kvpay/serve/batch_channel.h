@@ -35,10 +35,10 @@ class BatchChannel {
   void begin(std::string_view content_type);
   // Refuses the batch before any of the answer was sent (a bad CSV header).
   void refuse(unsigned status, std::string message);
-  // Queues answer bytes, or once the connection handed over its socket
-  // writes them there; false once the connection failed or the
-  // write did.
-  bool send(std::string_view bytes);
+  // Queues answer bytes holding rows claims, or once the connection handed
+  // over its socket writes them there; false once the connection failed
+  // or the write did.
+  bool send(std::string_view bytes, std::size_t rows = 0);
   // The answer is complete (ok), or broke off and must not look complete.
   void finish(bool ok);
 
@@ -50,14 +50,27 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;             // answer bytes to send now
-    std::size_t sent_directly = 0;  // answer bytes the pricer wrote since
-    bool write_failed = false;      // the pricer's write failed: close
-    bool finished = false;          // after unsent: the answer is over
+    std::string unsent;            // answer bytes to send now
+    std::size_t unsent_rows = 0;   // the claims those bytes answer
+    bool write_failed = false;     // the pricer's write failed: close
+    bool write_timed_out = false;  // it failed as the peer did not read in time
+    bool finished = false;         // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.
   Work take_work();
+  // The answer bytes, and the claims they answer, that the pricer wrote to
+  // the socket itself since the last call.
+  struct Written {
+    std::size_t bytes = 0, rows = 0;
+  };
+  Written take_written();
+  // Calls done, with what the pricer wrote and was not taken, once the
+  // pricer has ended (at once if it has): a write of its own may be under
+  // way until then.
+  void when_pricer_ends(std::function<void(Written)> done);
+  // ---- the pricer's thread, at its very end
+  void pricer_ended();
   // Body bytes that arrived; last at the end of the body. more_soon: more
   // are there to be read at once, so a waiting pricer is woken only once
   // a good part of the buffer is filled (each wake costs the connection's
@@ -101,6 +114,9 @@ class BatchChannel {
   std::size_t in_flight_ = 0;             // bytes taken by the connection, not yet sent
   std::string spare_;                     // storage for the next unsent bytes
   std::unique_ptr<SocketWriter> writer_;  // set once the pricer writes itself
+  Written written_;                       // through writer_, not yet taken
+  bool pricer_ended_ = false;
+  std::function<void(Written)> on_pricer_end_;
 };
 
 }  // namespace kvpay::serve

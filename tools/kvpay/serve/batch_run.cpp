@@ -10,7 +10,8 @@
 
 namespace kvpay::serve {
 
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs) {
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs,
+               Metrics& metrics) {
   std::unique_ptr<cli::InputSource> source = cli::InputSource::from_reader(
       "<request>", [&channel](char* dest, std::size_t n, std::string& error) {
         return channel.read(dest, n, error);
@@ -40,7 +41,8 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
         pricers[worker]->run(job, result);
       },
       [&](cli::PriceResult& result) {
-        return result.output.empty() || channel.send(result.output);
+        metrics.count_claims(result.tally);
+        return result.output.empty() || channel.send(result.output, result.row_ends.size());
       });
   bool sent = true;
   cli::RowBatch batch;

@@ -7,11 +7,14 @@
 
 #include "common/formats.h"
 #include "serve/batch_channel.h"
+#include "serve/metrics.h"
 
 namespace kvpay::serve {
 
 // Runs on a thread of its own until the batch is answered or the
-// connection failed. jobs: worker threads for this batch.
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs);
+// connection failed. jobs: worker threads for this batch. The claims
+// priced are counted in metrics.
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs,
+               Metrics& metrics);
 
 }  // namespace kvpay::serve

@@ -16,6 +16,7 @@ const char* const kServeFooter =
     "  GET  /v1/codes     the return codes\n"
     "  GET  /v1/version   library and calculation versions\n"
     "  GET  /healthz      200 while the service runs\n"
+    "  GET  /metrics      the service's counters in the Prometheus text format\n"
     "  GET  /openapi.json the OpenAPI 3.0 document of all of these\n\n"
     "SIGTERM or SIGINT stops accepting, lets requests in flight finish (at most\n"
     "--grace seconds) and exits 0; a second one stops at once. Exit status 2:\n"
@@ -70,7 +71,8 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
           "Keep-alive wait between requests; longest pause in a batch's body or in any answer");
   seconds("--grace", o.grace, "At SIGTERM or SIGINT, longest wait for requests in flight");
   cmd->add_flag("--access-log", o.access_log,
-                "One line per request on stderr: method, path, status, bytes, duration");
+                "One line per request on stderr when it ends: time, method, path, status, bytes, "
+                "duration, rows, why it ended");
   cmd->add_option("--allow-origin", o.allow_origin,
                   "Let pages from ORIGIN call the API (CORS); by default none may")
       ->option_text("ORIGIN");
@@ -84,6 +86,10 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
           },
           "NAME"))
       ->option_text("NAME");
+  cmd->add_option("--token-file", o.token_file,
+                  "Every request but /healthz needs 'Authorization: Bearer TOKEN', TOKEN one of "
+                  "the lines of FILE (reread on SIGHUP); else 401")
+      ->option_text("FILE");
   cmd->footer(kServeFooter);
   return cmd;
 }

@@ -22,6 +22,7 @@ struct ServeOptions {
   bool access_log = false;
   std::string allow_origin;              // CORS for this origin only; none when empty
   std::vector<std::string> allow_hosts;  // Host names admitted besides the loopback names
+  std::string token_file;                // bearer tokens, one a line; none asked for when empty
 };
 
 }  // namespace kvpay::serve

@@ -100,6 +100,35 @@ class Listener : public std::enable_shared_from_this<Listener> {
   bool paused_ = false;
 };
 
+std::string token_file_message(const std::string& path, const std::string& what) {
+  return "kvpay serve: --token-file " + path + ": " + what + "\n";
+}
+
+// Rereads the token file at each SIGHUP; a file that cannot be used leaves
+// the tokens as they were.
+void reload_tokens_on_hangup(net::signal_set& hangup, ServerContext& context) {
+  hangup.async_wait([&hangup, &context](beast::error_code e, int) {
+    if (e) return;
+    const std::string& path = context.options.token_file;
+    TokenFile file = read_token_file(path);
+    if (!file.error.empty()) {
+      cli::to_stderr(token_file_message(path, file.error + "; the tokens read before still hold"));
+    } else {
+      const std::size_t n = file.tokens.size();
+      context.tokens.set(std::move(file.tokens));
+      cli::to_stderr(token_file_message(
+          path, "reread: " + std::to_string(n) + (n == 1 ? " token" : " tokens")));
+      if (!file.warning.empty()) cli::to_stderr(token_file_message(path, file.warning));
+    }
+    reload_tokens_on_hangup(hangup, context);
+  });
+}
+
+std::string in_flight(const ServerContext& context) {
+  const std::size_t n = context.requests_in_flight();
+  return std::to_string(n) + (n == 1 ? " request in flight" : " requests in flight");
+}
+
 std::string shown(const tcp::endpoint& e) {
   const std::string address = e.address().to_string();
   return (e.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(e.port());
@@ -129,6 +158,14 @@ int serve(const ServeOptions& options) {
         cli::usage_message("serve", "--listen wants HOST:PORT, not '" + options.listen + "'"));
     return 2;
   }
+  TokenFile token_file;
+  if (!options.token_file.empty()) {
+    token_file = read_token_file(options.token_file);
+    if (!token_file.error.empty()) {
+      cli::to_stderr(token_file_message(options.token_file, token_file.error));
+      return 2;
+    }
+  }
   const std::size_t threads = cli::worker_count(options.threads);
   // Declared before the I/O contexts, whose pending handlers hold the
   // connections, which tell the context when they close.
@@ -153,7 +190,9 @@ int serve(const ServeOptions& options) {
     return 2;
   }
 
-  context.hosts = HostCheck(listener->local().address().is_loopback(), options.allow_hosts);
+  const bool loopback = listener->local().address().is_loopback();
+  context.hosts = HostCheck(loopback, options.allow_hosts);
+  context.tokens.set(std::move(token_file.tokens));
 
   // Every context runs until the shutdown is over.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
@@ -171,22 +210,46 @@ int serve(const ServeOptions& options) {
       listener->resume();
   });
   // The first signal starts the shutdown; a second one ends it at once.
+  // Requests still under way when the wait ends are cut off, each logged
+  // as such when its connection goes.
+  const std::string grace_text = std::to_string(options.grace.count()) + " s";
   signals.async_wait([&](beast::error_code e, int) {
     if (e) return;
     context.stop();
     listener->stop();
+    cli::to_stderr("kvpay serve: stopping: " + in_flight(context) + ", waiting at most " +
+                   grace_text + "\n");
     grace.expires_after(options.grace);
-    grace.async_wait([&](beast::error_code) { stop_all(); });
+    grace.async_wait([&](beast::error_code cancelled) {
+      if (!cancelled) {
+        context.cut_off();
+        cli::to_stderr("kvpay serve: the grace of " + grace_text + " is over: cutting off " +
+                       in_flight(context) + "\n");
+      }
+      stop_all();
+    });
     if (context.open_connections() == 0) grace.cancel();
     signals.async_wait([&](beast::error_code again, int) {
       if (again) return;
+      context.cut_off();
       cli::to_stderr(
           "kvpay serve: a second signal: stopping now, without waiting for requests in flight\n");
       stop_all();
     });
   });
 
+  net::signal_set hangup(main);
+  if (!options.token_file.empty()) {
+    hangup.add(SIGHUP);
+    reload_tokens_on_hangup(hangup, context);
+  }
+
   cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");
+  if (!token_file.warning.empty())
+    cli::to_stderr(token_file_message(options.token_file, token_file.warning));
+  if (!loopback && options.token_file.empty())
+    cli::to_stderr("kvpay serve: warning: listening on " + shown(listener->local()) +
+                   " without --token-file: anyone who reaches the address may use the service\n");
   listener->start();
   std::vector<std::thread> workers;
   for (std::size_t i = 1; i < threads; ++i)

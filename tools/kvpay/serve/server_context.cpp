@@ -63,15 +63,15 @@ void ServerContext::end_batches() {
   batches_cv_.wait(lock, [&] { return batches_.empty(); });
 }
 
-void ServerContext::log(std::string_view method, std::string_view path, unsigned status,
-                        std::size_t bytes, std::chrono::steady_clock::duration took) const {
-  if (!options.access_log) return;
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
-  std::string fraction = std::to_string(micros % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  cli::to_stderr("kvpay serve: " + std::string(method) + " " + std::string(path) + " " +
-                 std::to_string(status) + " " + std::to_string(bytes) + " " +
-                 std::to_string(micros / 1000) + "." + fraction + " ms\n");
+std::size_t ServerContext::batches_running() const {
+  std::lock_guard lock(mutex_);
+  return batches_.size();
+}
+
+void ServerContext::request_ended(const RequestRecord& record) {
+  in_flight_.fetch_sub(1, std::memory_order_relaxed);
+  metrics.count_request(record.path, record.status, record.took, record.bytes_in, record.bytes);
+  if (options.access_log) cli::to_stderr(access_line(record, std::chrono::system_clock::now()));
 }
 
 }  // namespace kvpay::serve

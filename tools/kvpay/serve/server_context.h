@@ -11,9 +11,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "serve/access_log.h"
 #include "serve/batch_channel.h"
 #include "serve/host_check.h"
+#include "serve/metrics.h"
+#include "serve/request_id.h"
 #include "serve/serve_options.h"
+#include "serve/tokens.h"
 
 namespace kvpay::serve {
 
@@ -26,6 +30,12 @@ class ServerContext {
   // The Host names requests may give; set once the address is bound,
   // before the first connection is accepted.
   HostCheck hosts;
+  // The bearer tokens requests must bring, when --token-file is given.
+  TokenCheck tokens;
+  Metrics metrics;
+  std::size_t batches_running() const;
+  // The ids of requests that bring none.
+  RequestIds request_ids;
 
   bool stopping() const { return stopping_.load(std::memory_order_acquire); }
 
@@ -47,12 +57,20 @@ class ServerContext {
   // the socket too; waits for their threads to end.
   void end_batches();
 
-  // Appends one access-log line for a request, when asked for.
-  void log(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
-           std::chrono::steady_clock::duration took) const;
+  // Requests: one begun is counted in flight until it ends, when its
+  // access-log line is written (when asked for).
+  void request_begun() { in_flight_.fetch_add(1, std::memory_order_relaxed); }
+  void request_ended(const RequestRecord& record);
+  std::size_t requests_in_flight() const { return in_flight_.load(std::memory_order_relaxed); }
+  // The service stops without waiting any longer: requests that end from
+  // now on were cut off by it.
+  void cut_off() { cut_off_.store(true, std::memory_order_release); }
+  bool cutting_off() const { return cut_off_.load(std::memory_order_acquire); }
 
  private:
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> cut_off_{false};
+  std::atomic<std::size_t> in_flight_{0};
   mutable std::mutex mutex_;
   std::condition_variable batches_cv_;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;

@@ -36,6 +36,11 @@ auto whole(std::size_t size) {
   };
 }
 
+// Why a read or write that failed ended its request.
+RequestEnd end_of(beast::error_code ec) {
+  return ec == beast::error::timeout ? RequestEnd::timed_out : RequestEnd::client_left;
+}
+
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
          ec == net::error::connection_reset || ec == net::error::broken_pipe ||
@@ -76,7 +81,72 @@ std::string joined(const Request& request, http::field name) {
 Session::Session(net::ip::tcp::socket socket, ServerContext& context)
     : stream_(std::move(socket)), context_(context), deadline_(stream_.get_executor()) {}
 
-Session::~Session() { context_.closed(this); }
+Session::~Session() {
+  // A request cut off with the service (its handlers dropped) ends here.
+  end_unfinished();
+  context_.closed(this);
+}
+
+void Session::begin_request() {
+  if (in_request_) return;
+  in_request_ = true;
+  if (request_id_.empty()) request_id_ = context_.request_ids.next();
+  rows_ = 0;
+  received_ = 0;
+  context_.request_begun();
+}
+
+RequestRecord Session::record_of(unsigned status, std::size_t bytes, RequestEnd end) const {
+  RequestRecord record;
+  record.method = method_;
+  record.path = path_;
+  record.id = request_id_;
+  record.status = status;
+  record.bytes = bytes;
+  record.bytes_in = received_;
+  record.rows = rows_;
+  record.took = std::chrono::steady_clock::now() - started_;
+  record.end = end;
+  return record;
+}
+
+void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
+  if (!in_request_) return;
+  in_request_ = false;
+  context_.request_ended(record_of(status, bytes, end));
+  request_id_.clear();
+}
+
+void Session::end_batch_request(unsigned status, RequestEnd end) {
+  if (!in_request_) return;
+  in_request_ = false;
+  count_written();
+  channel_->when_pricer_ends([context = &context_, record = record_of(status, sent_bytes_, end),
+                              method = method_, path = path_,
+                              id = request_id_](BatchChannel::Written written) mutable {
+    // The record's texts are the connection's, which may be gone by now.
+    record.method = method;
+    record.path = path;
+    record.id = id;
+    record.bytes += written.bytes;
+    record.rows += written.rows;
+    context->request_ended(record);
+  });
+  request_id_.clear();
+}
+
+void Session::count_written() {
+  if (!channel_) return;
+  const BatchChannel::Written written = channel_->take_written();
+  sent_bytes_ += written.bytes;
+  rows_ += written.rows;
+}
+
+void Session::end_unfinished() {
+  count_written();
+  end_request(head_sent_ ? 200 : 0, sent_bytes_,
+              context_.cutting_off() ? RequestEnd::shutdown : RequestEnd::client_left);
+}
 
 void Session::start() {
   context_.opened(this, weak_from_this());
@@ -147,7 +217,10 @@ void Session::read_failed(beast::error_code ec) {
     return send(error_answer(413, "a claim's body over " +
                                       std::to_string(context_.options.max_claim_bytes) +
                                       " bytes; send many claims as a batch"));
-  if (peer_gone(ec) || ec == net::error::operation_aborted) return close();
+  if (peer_gone(ec) || ec == net::error::operation_aborted) {
+    end_request(0, 0, end_of(ec));
+    return close();
+  }
   send(error_answer(400, "malformed request: " + ec.message()));
 }
 
@@ -165,6 +238,30 @@ std::optional<Answer> Session::host_refusal(const Request& request) const {
                       "(see --allow-host)");
 }
 
+template <class Request>
+std::optional<Answer> Session::token_refusal(const Request& request) const {
+  if (!context_.tokens.enabled() || path_of(request.target()) == "/healthz") return std::nullopt;
+  if (request.count(http::field::authorization) == 1 &&
+      context_.tokens.admits(request[http::field::authorization]))
+    return std::nullopt;
+  Answer a = error_answer(401, "a bearer token is needed: Authorization: Bearer TOKEN");
+  a.bearer = true;
+  return a;
+}
+
+template <class Request>
+Answer Session::metrics_answer(const Request& request) const {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    Answer a = error_answer(405, "method not allowed");
+    a.allow = "GET, HEAD";
+    return a;
+  }
+  Answer a;
+  a.content_type = "text/plain; version=0.0.4; charset=utf-8";
+  a.body = context_.metrics.text(context_.batches_running());
+  return a;
+}
+
 void Session::on_head(beast::error_code ec) {
   started_ = std::chrono::steady_clock::now();
   method_.clear();
@@ -172,7 +269,13 @@ void Session::on_head(beast::error_code ec) {
   keep_alive_ = false;
   version_ = 11;
   if (ec) return read_failed(ec);
+  head_sent_ = false;
+  sent_bytes_ = 0;
   const auto& request = head_->get();
+  // The client's own id, unless it is repeated or not sane.
+  if (request.count("X-Request-Id") == 1 && sane_request_id(request["X-Request-Id"]))
+    request_id_ = request["X-Request-Id"];
+  begin_request();
   version_ = request.version();
   method_ = loggable(request.method_string());
   path_ = loggable(path_of(request.target()));
@@ -199,7 +302,9 @@ void Session::on_head(beast::error_code ec) {
     if (has_body) keep_alive_ = false;
     return send(std::move(a));
   }
+  if (!refused) refused = token_refusal(request);
   const std::string encodings = joined(request, http::field::content_encoding);
+  if (!refused && path_of(request.target()) == "/metrics") refused = metrics_answer(request);
   plan_ = refused ? Plan{Action::answer, std::move(*refused)}
                   : plan_request({request.method_string(), request.target(),
                                   request[http::field::content_type], request[http::field::accept],
@@ -271,11 +376,16 @@ void Session::on_claim(beast::error_code ec) {
   }
   disarm();
   const std::string& body = claim_->get().body();
-  send(plan_.action == Action::explain ? explain_answer(body) : price_answer(body));
+  Answer answer = plan_.action == Action::explain ? explain_answer(body) : price_answer(body);
+  rows_ = answer.status == 200 ? 1 : 0;
+  received_ = body.size();
+  if (!answer.claim_code.empty()) context_.metrics.count_claim(answer.claim_code);
+  send(std::move(answer));
 }
 
 template <class Fields>
 void Session::add_common_headers(Fields& fields, bool page) const {
+  fields.set("X-Request-Id", request_id_);
   fields.set("X-Content-Type-Options", "nosniff");
   fields.set(http::field::cache_control, "no-store");
   if (page) fields.set("Content-Security-Policy", "default-src 'self'");
@@ -283,13 +393,16 @@ void Session::add_common_headers(Fields& fields, bool page) const {
   if (!origin.empty()) {
     fields.set(http::field::access_control_allow_origin, origin);
     fields.set(http::field::access_control_allow_methods, "GET, HEAD, POST, OPTIONS");
-    fields.set(http::field::access_control_allow_headers, "Content-Type, Accept");
+    fields.set(
+        http::field::access_control_allow_headers,
+        context_.tokens.enabled() ? "Content-Type, Accept, Authorization" : "Content-Type, Accept");
     fields.set(http::field::vary, "Origin");
   }
 }
 
 void Session::send(Answer a) {
   phase_ = Phase::answer;
+  begin_request();  // an answer to a head that could not be read is a request too
   if (context_.stopping()) keep_alive_ = false;
   const bool head_only = head_ && head_->get().method() == http::verb::head;
   answer_ =
@@ -298,6 +411,7 @@ void Session::send(Answer a) {
   if (!a.content_type.empty()) res.set(http::field::content_type, a.content_type);
   if (!a.allow.empty()) res.set(http::field::allow, a.allow);
   if (!a.accept_encoding.empty()) res.set(http::field::accept_encoding, a.accept_encoding);
+  if (a.bearer) res.set(http::field::www_authenticate, "Bearer");
   if (a.status == 503) res.set(http::field::retry_after, "1");
   add_common_headers(res, a.page);
   res.keep_alive(keep_alive_);
@@ -309,8 +423,8 @@ void Session::send(Answer a) {
   stream_.expires_after(context_.options.idle_timeout);
   http::async_write(stream_, res,
                     [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
-                      self->context_.log(self->method_, self->path_, self->answer_->result_int(),
-                                         bytes, std::chrono::steady_clock::now() - self->started_);
+                      self->end_request(self->answer_->result_int(), bytes,
+                                        ec ? end_of(ec) : RequestEnd::complete);
                       self->answer_.reset();
                       if (ec || !self->keep_alive_) return self->close();
                       self->next_request();
@@ -328,6 +442,7 @@ void Session::next_request() {
 }
 
 void Session::close() {
+  end_unfinished();
   if (phase_ == Phase::closing) return;
   phase_ = Phase::closing;
   disarm();
@@ -374,11 +489,12 @@ bool Session::start_pricer() {
     std::thread([channel = channel_, plan = plan_,
                  jobs = cli::worker_count(context_.options.batch_jobs), context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, jobs);
+        run_batch(*channel, plan.input, plan.output, jobs, context->metrics);
       } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
       }
+      channel->pricer_ended();
       context->batch_ended(channel.get());
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: as if at the limit
@@ -402,6 +518,7 @@ void Session::begin_batch() {
   direct_ = false;
   chunked_ = batch_->get().version() >= 11;
   pending_.clear();
+  pending_rows_ = sending_rows_ = 0;
   sent_bytes_ = 0;
   read_batch_body();
   pump();  // what the pricer asked for meanwhile
@@ -420,8 +537,9 @@ void Session::pump() {
     refused_status_ = w.status;
     refused_message_ = w.message;
   }
-  sent_bytes_ += w.sent_directly;
-  if (w.write_failed) return batch_broken(0, {});
+  pending_rows_ += w.unsent_rows;
+  if (w.write_failed)
+    return batch_broken(0, {}, w.write_timed_out ? RequestEnd::timed_out : RequestEnd::client_left);
   if (pending_.empty())
     pending_.swap(w.unsent);
   else
@@ -443,10 +561,11 @@ void Session::read_batch_body() {
   for (;;) {
     beast::error_code ec;
     const std::size_t got = parse_batch_body(ec);
-    if (ec) return batch_broken(400, "malformed request: " + ec.message());
+    if (ec) return batch_broken(400, "malformed request: " + ec.message(), RequestEnd::malformed);
     const bool done = batch_->is_done();
     if (got == 0 && !done) break;  // every buffered byte parsed
     body_started_ = true;
+    received_ += got;
     beast::error_code ignored;
     const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
     if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) return;
@@ -481,11 +600,15 @@ std::size_t Session::parse_batch_body(beast::error_code& ec) {
 void Session::on_batch_body(beast::error_code ec) {
   reading_ = false;
   if (phase_ != Phase::batch) return;
-  if (ec == net::error::eof) batch_->put_eof(ec);  // a body cut short is malformed
+  // A body cut short is malformed; cut off by the client's close, if the
+  // answer is under way.
+  const RequestEnd broken = ec == net::error::eof ? RequestEnd::client_left : RequestEnd::malformed;
+  if (ec == net::error::eof) batch_->put_eof(ec);
   if (ec) {
-    if (ec == beast::error::timeout) return batch_broken(408, "the body did not arrive in time");
-    if (peer_gone(ec)) return batch_broken(0, {});
-    return batch_broken(400, "malformed request: " + ec.message());
+    if (ec == beast::error::timeout)
+      return batch_broken(408, "the body did not arrive in time", RequestEnd::timed_out);
+    if (peer_gone(ec)) return batch_broken(0, {}, RequestEnd::client_left);
+    return batch_broken(400, "malformed request: " + ec.message(), broken);
   }
   read_batch_body();
   pump();
@@ -494,10 +617,11 @@ void Session::on_batch_body(beast::error_code ec) {
 // The batch cannot go on: answered with an error if nothing was sent yet,
 // else cut off, so that the client sees an incomplete answer: a chunked
 // one lacks its last chunk, one that the close would end is reset.
-void Session::batch_broken(unsigned status, std::string_view message) {
+void Session::batch_broken(unsigned status, std::string_view message, RequestEnd end) {
   channel_->fail();
   keep_alive_ = false;
   if (status == 0 || head_sent_ || writing_) {
+    end_batch_request(head_sent_ ? 200 : 0, end);
     reset_ = !chunked_;
     return close();
   }
@@ -534,7 +658,7 @@ void Session::write_batch() {
     http::async_write_header(stream_, *batch_serializer_,
                              [self](beast::error_code ec, std::size_t) {
                                self->writing_ = false;
-                               if (ec) return self->batch_broken(0, {});
+                               if (ec) return self->batch_broken(0, {}, end_of(ec));
                                self->head_sent_ = true;
                                self->pump();
                              });
@@ -544,10 +668,13 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
+    sending_rows_ = pending_rows_;
+    pending_rows_ = 0;
     auto on_sent = [self](beast::error_code ec, std::size_t) {
       self->writing_ = false;
-      if (ec) return self->batch_broken(0, {});
+      if (ec) return self->batch_broken(0, {}, end_of(ec));
       self->sent_bytes_ += self->sending_.size();
+      self->rows_ += self->sending_rows_;
       self->channel_->sent(self->sending_);
       self->pump();
     };
@@ -569,7 +696,7 @@ void Session::write_batch() {
     }
     return;
   }
-  if (!finished_ok_) return batch_broken(0, {});
+  if (!finished_ok_) return batch_broken(0, {}, RequestEnd::failed);
   if (!chunked_) return batch_done({});
   writing_ = true;
   if (!batch_->is_done()) keep_alive_ = false;
@@ -584,7 +711,8 @@ void Session::batch_done(beast::error_code ec) {
     beast::error_code ignored;
     stream_.socket().set_option(net::socket_base::linger(false, 0), ignored);
   }
-  context_.log(method_, path_, 200, sent_bytes_, std::chrono::steady_clock::now() - started_);
+  count_written();
+  end_request(200, sent_bytes_, ec ? end_of(ec) : RequestEnd::complete);
   channel_->fail();  // lets go of this connection
   channel_.reset();
   phase_ = Phase::answer;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "serve/access_log.h"
 #include "serve/answer.h"
 #include "serve/batch_channel.h"
 #include "serve/routes.h"
@@ -56,7 +57,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void write_batch();
   // The answer was sent whole (after its last chunk, if chunked).
   void batch_done(beast::error_code ec);
-  void batch_broken(unsigned status, std::string_view message);
+  // end: why, when the batch is cut off rather than answered with status.
+  void batch_broken(unsigned status, std::string_view message, RequestEnd end);
   void send(Answer answer);
   void next_request();
   void close();
@@ -69,6 +71,25 @@ class Session : public std::enable_shared_from_this<Session> {
   // of this service; none when its Host is in order.
   template <class Request>
   std::optional<Answer> host_refusal(const Request& request) const;
+  // The answer to a request without a token it needs; none when it has one
+  // or needs none.
+  template <class Request>
+  std::optional<Answer> token_refusal(const Request& request) const;
+  // GET /metrics: the counters as Prometheus reads them.
+  template <class Request>
+  Answer metrics_answer(const Request& request) const;
+  // The request under way: counted in flight from its head on, and given
+  // its access-log line once, when it ends.
+  void begin_request();
+  void end_request(unsigned status, std::size_t bytes, RequestEnd end);
+  // As end_request, for a batch cut off: logged once its pricer has ended,
+  // with all that the pricer wrote.
+  void end_batch_request(unsigned status, RequestEnd end);
+  RequestRecord record_of(unsigned status, std::size_t bytes, RequestEnd end) const;
+  // Ends a request that is still under way as the connection closes.
+  void end_unfinished();
+  // Counts what the pricer wrote to the socket itself in what was sent.
+  void count_written();
   void arm(std::chrono::seconds limit);
   void disarm();
   template <class Fields>
@@ -91,6 +112,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point started_;
   bool keep_alive_ = false;
   unsigned version_ = 11;  // the request's HTTP version, 10 for HTTP/1.0
+  bool in_request_ = false;
+  std::string request_id_;
+  std::size_t rows_ = 0;      // the claims answered
+  std::size_t received_ = 0;  // body bytes of the request
   Plan plan_;
 
   // A batch in progress.
@@ -106,6 +131,7 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned refused_status_ = 0;
   std::string refused_message_;
   std::string pending_, sending_;
+  std::size_t pending_rows_ = 0, sending_rows_ = 0;  // the claims they answer
   std::size_t sent_bytes_ = 0;
   std::unique_ptr<http::response<http::empty_body>> batch_head_;
   std::unique_ptr<http::response_serializer<http::empty_body>> batch_serializer_;

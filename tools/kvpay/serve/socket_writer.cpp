@@ -48,7 +48,10 @@ bool SocketWriter::write(std::string_view bytes) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      if (wait.count() <= 0) return false;
+      if (wait.count() <= 0) {
+        timed_out_ = true;
+        return false;
+      }
       pollfd p{fd_, POLLOUT, 0};
       const int ready = ::poll(&p, 1, static_cast<int>(wait.count()) + 1);
       if (ready < 0 && errno != EINTR) return false;

@@ -28,6 +28,9 @@ class SocketWriter {
   // away, the socket was shut down, or they were not taken whole within
   // the patience.
   bool write(std::string_view bytes);
+  // The last write failed because the patience ran out (the peer did not
+  // read), not because the peer went away.
+  bool timed_out() const { return timed_out_; }
   // Lets go of the descriptor; no write is made after.
   void close();
   // Shuts the socket down, from any thread: a write under way ends at once.
@@ -37,6 +40,7 @@ class SocketWriter {
   int fd_;
   std::chrono::milliseconds patience_;
   bool chunked_;
+  bool timed_out_ = false;
 };
 
 }  // namespace kvpay::serve
