@@ -71,7 +71,12 @@ void BatchChannel::refuse(unsigned status, std::string message) {
   wake(lock);
 }
 
-bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
+std::size_t rows_within(std::span<const std::size_t> row_ends, std::size_t bytes) {
+  return static_cast<std::size_t>(std::upper_bound(row_ends.begin(), row_ends.end(), bytes) -
+                                  row_ends.begin());
+}
+
+bool BatchChannel::send(std::string_view bytes, std::span<const std::size_t> row_ends) {
   std::unique_lock lock(mutex_);
   ++room_waiters_;
   room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
@@ -85,10 +90,9 @@ bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
     lock.unlock();
     const bool written = writer.write(bytes);
     lock.lock();
-    if (written) {
-      written_.bytes += bytes.size();
-      written_.rows += rows;
-    } else {
+    written_.bytes += writer.taken();
+    written_.rows += rows_within(row_ends, writer.taken());
+    if (!written) {
       // The connection closes at once rather than wait on the body.
       work_.write_failed = true;
       work_.write_timed_out = writer.timed_out();
@@ -96,8 +100,8 @@ bool BatchChannel::send(std::string_view bytes, std::size_t rows) {
     }
     return written;
   }
+  for (const std::size_t end : row_ends) work_.unsent_row_ends.push_back(work_.unsent.size() + end);
   work_.unsent.append(bytes);
-  work_.unsent_rows += rows;
   wake(lock);
   return true;
 }

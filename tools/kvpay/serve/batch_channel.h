@@ -12,12 +12,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "serve/socket_writer.h"
 
 namespace kvpay::serve {
+
+// Of rows ending at row_ends (in order), how many end within the first
+// bytes bytes.
+std::size_t rows_within(std::span<const std::size_t> row_ends, std::size_t bytes);
 
 class BatchChannel {
  public:
@@ -38,7 +44,9 @@ class BatchChannel {
   // Queues answer bytes holding rows claims, or once the connection handed
   // over its socket writes them there; false once the connection failed
   // or the write did.
-  bool send(std::string_view bytes, std::size_t rows = 0);
+  // row_ends: where each row of bytes ends, so that a write that stops
+  // part way counts the rows it got out whole.
+  bool send(std::string_view bytes, std::span<const std::size_t> row_ends = {});
   // The answer is complete (ok), or broke off and must not look complete.
   void finish(bool ok);
 
@@ -50,11 +58,11 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;            // answer bytes to send now
-    std::size_t unsent_rows = 0;   // the claims those bytes answer
-    bool write_failed = false;     // the pricer's write failed: close
-    bool write_timed_out = false;  // it failed as the peer did not read in time
-    bool finished = false;         // after unsent: the answer is over
+    std::string unsent;                        // answer bytes to send now
+    std::vector<std::size_t> unsent_row_ends;  // where each claim's answer in unsent ends
+    bool write_failed = false;                 // the pricer's write failed: close
+    bool write_timed_out = false;              // it failed as the peer did not read in time
+    bool finished = false;                     // after unsent: the answer is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.

@@ -42,7 +42,7 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
       },
       [&](cli::PriceResult& result) {
         metrics.count_claims(result.tally);
-        return result.output.empty() || channel.send(result.output, result.row_ends.size());
+        return result.output.empty() || channel.send(result.output, result.row_ends);
       });
   bool sent = true;
   cli::RowBatch batch;

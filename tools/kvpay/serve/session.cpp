@@ -1,5 +1,6 @@
 #include "serve/session.h"
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <charconv>
@@ -518,7 +519,8 @@ void Session::begin_batch() {
   direct_ = false;
   chunked_ = batch_->get().version() >= 11;
   pending_.clear();
-  pending_rows_ = sending_rows_ = 0;
+  pending_row_ends_.clear();
+  sending_row_ends_.clear();
   sent_bytes_ = 0;
   read_batch_body();
   pump();  // what the pricer asked for meanwhile
@@ -537,7 +539,8 @@ void Session::pump() {
     refused_status_ = w.status;
     refused_message_ = w.message;
   }
-  pending_rows_ += w.unsent_rows;
+  for (const std::size_t end : w.unsent_row_ends)
+    pending_row_ends_.push_back(pending_.size() + end);
   if (w.write_failed)
     return batch_broken(0, {}, w.write_timed_out ? RequestEnd::timed_out : RequestEnd::client_left);
   if (pending_.empty())
@@ -668,13 +671,21 @@ void Session::write_batch() {
     writing_ = true;
     sending_.swap(pending_);
     pending_.clear();
-    sending_rows_ = pending_rows_;
-    pending_rows_ = 0;
-    auto on_sent = [self](beast::error_code ec, std::size_t) {
+    sending_row_ends_.swap(pending_row_ends_);
+    pending_row_ends_.clear();
+    // A chunk's size line goes out before its bytes.
+    std::size_t framing = 0;
+    if (chunked_) {
+      framing = 2;  // the size in hexadecimal, then CRLF
+      for (std::size_t size = sending_.size(); size != 0; size >>= 4) ++framing;
+    }
+    auto on_sent = [self, framing](beast::error_code ec, std::size_t n) {
       self->writing_ = false;
+      const std::size_t taken = ec ? std::min(self->sending_.size(), n > framing ? n - framing : 0)
+                                   : self->sending_.size();
+      self->sent_bytes_ += taken;
+      self->rows_ += rows_within(self->sending_row_ends_, taken);
       if (ec) return self->batch_broken(0, {}, end_of(ec));
-      self->sent_bytes_ += self->sending_.size();
-      self->rows_ += self->sending_rows_;
       self->channel_->sent(self->sending_);
       self->pump();
     };

@@ -131,7 +131,8 @@ class Session : public std::enable_shared_from_this<Session> {
   unsigned refused_status_ = 0;
   std::string refused_message_;
   std::string pending_, sending_;
-  std::size_t pending_rows_ = 0, sending_rows_ = 0;  // the claims they answer
+  // Where each claim's answer in pending_ and in sending_ ends.
+  std::vector<std::size_t> pending_row_ends_, sending_row_ends_;
   std::size_t sent_bytes_ = 0;
   std::unique_ptr<http::response<http::empty_body>> batch_head_;
   std::unique_ptr<http::response_serializer<http::empty_body>> batch_serializer_;

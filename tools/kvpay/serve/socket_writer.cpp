@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -26,6 +27,7 @@ void SocketWriter::shut_down() {
 }
 
 bool SocketWriter::write(std::string_view bytes) {
+  taken_ = 0;
   if (fd_ < 0) return false;
   if (bytes.empty()) return true;  // an empty chunk would end the body
   char size_line[24];
@@ -38,6 +40,7 @@ bool SocketWriter::write(std::string_view bytes) {
   iovec* next = chunked_ ? parts : parts + 1;
   int left = chunked_ ? 3 : 1;
   const auto deadline = std::chrono::steady_clock::now() + patience_;
+  std::size_t sent = 0;
   while (left > 0) {
     msghdr message{};
     message.msg_iov = next;
@@ -59,6 +62,10 @@ bool SocketWriter::write(std::string_view bytes) {
       continue;
     }
     auto done = static_cast<std::size_t>(n);
+    sent += done;
+    // The chunk's size line comes first: what went out of the bytes.
+    const std::size_t framing = chunked_ ? static_cast<std::size_t>(size_length) : 0;
+    taken_ = std::min(bytes.size(), sent > framing ? sent - framing : 0);
     while (left > 0 && done >= next->iov_len) {
       done -= next->iov_len;
       ++next;

@@ -28,6 +28,9 @@ class SocketWriter {
   // away, the socket was shut down, or they were not taken whole within
   // the patience.
   bool write(std::string_view bytes);
+  // Of the bytes of the last write, how many the socket took (all of them
+  // when it succeeded).
+  std::size_t taken() const { return taken_; }
   // The last write failed because the patience ran out (the peer did not
   // read), not because the peer went away.
   bool timed_out() const { return timed_out_; }
@@ -41,6 +44,7 @@ class SocketWriter {
   std::chrono::milliseconds patience_;
   bool chunked_;
   bool timed_out_ = false;
+  std::size_t taken_ = 0;
 };
 
 }  // namespace kvpay::serve
