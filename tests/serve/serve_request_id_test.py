@@ -4,7 +4,6 @@ characters of an HTTP token), else one the service makes, unique."""
 
 import re
 import socket
-import unittest
 
 from serve_support import GUARD, OneServerTest, example, raw_answer, read, read_head
 

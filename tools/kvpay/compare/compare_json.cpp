@@ -45,24 +45,6 @@ void settings_members(std::string& out, const CompareOutcome& o) {
   chosen_settings_members(out, o, "largest_difference");
 }
 
-void unpaired(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
-              const char* line_name) {
-  out += ",\n  ";
-  json_key(out, name);
-  ObjectList list(out);
-  for (const UnpairedRow& r : rows) {
-    list.open();
-    json_number(out, "row", r.row);
-    out += ',';
-    json_key(out, "id");
-    append_json_string(out, shown_value(compared_columns().front(), r.id).text);
-    out += ',';
-    json_number(out, line_name, r.line);
-    out += '}';
-  }
-  list.close();
-}
-
 }  // namespace
 
 std::string render_json(const CompareOutcome& o) {
@@ -165,8 +147,8 @@ std::string render_json(const CompareOutcome& o) {
   }
   known_row_list.close();
   if (o.keyed) {
-    unpaired(out, "only_in_claims_rows", o.keyed->claims_only_shown, "claims_line");
-    unpaired(out, "only_in_other_rows", o.keyed->other_only_shown, "other_line");
+    unpaired_rows(out, "only_in_claims_rows", o.keyed->claims_only_shown, "claims_line");
+    unpaired_rows(out, "only_in_other_rows", o.keyed->other_only_shown, "other_line");
   }
   out += "\n}\n";
   return out;

@@ -109,4 +109,22 @@ void field_difference_members(std::string& out, const FieldDifference& d, const 
   append_json_string(out, shown_value(column, d.mine).text);
 }
 
+void unpaired_rows(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
+                   const char* line_name) {
+  out += ",\n  ";
+  json_key(out, name);
+  ObjectList list(out);
+  for (const UnpairedRow& r : rows) {
+    list.open();
+    json_number(out, "row", r.row);
+    out += ',';
+    json_key(out, "id");
+    append_json_string(out, shown_value(compared_columns().front(), r.id).text);
+    out += ',';
+    json_number(out, line_name, r.line);
+    out += '}';
+  }
+  list.close();
+}
+
 }  // namespace kvpay::cli

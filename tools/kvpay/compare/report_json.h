@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "compare/compare_render.h"
 
@@ -31,6 +32,11 @@ void field_tallies(std::string& out, const CompareReport& r, const char* largest
 // side's as the member named other_name and this side's as this_name.
 void field_difference_members(std::string& out, const FieldDifference& d, const char* other_name,
                               const char* this_name);
+
+// ",\n  " then "name": the rows found on one side only, each with its
+// row number, its id and its line as the member named line_name.
+void unpaired_rows(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
+                   const char* line_name);
 
 // An array of objects written one a line: open() before the members of
 // each object, close() after the last (just "]" when none was opened).

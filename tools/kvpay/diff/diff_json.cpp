@@ -78,23 +78,6 @@ void changed_list(std::string& out, const CompareOutcome& o) {
   list.close();
 }
 
-void unpaired_list(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
-                   const char* line_name) {
-  out += ",\n  ";
-  json_key(out, name);
-  ObjectList list(out);
-  for (const UnpairedRow& r : rows) {
-    list.open();
-    json_number(out, "row", r.row);
-    out += ',';
-    id_member(out, true, r.id);
-    out += ',';
-    json_number(out, line_name, r.line);
-    out += '}';
-  }
-  list.close();
-}
-
 }  // namespace
 
 std::string render_diff_json(const CompareOutcome& o) {
@@ -135,8 +118,8 @@ std::string render_diff_json(const CompareOutcome& o) {
   code_list(out, o);
   changed_list(out, o);
   if (o.keyed) {
-    unpaired_list(out, "added_rows", o.keyed->claims_only_shown, "new_line");
-    unpaired_list(out, "removed_rows", o.keyed->other_only_shown, "old_line");
+    unpaired_rows(out, "added_rows", o.keyed->claims_only_shown, "new_line");
+    unpaired_rows(out, "removed_rows", o.keyed->other_only_shown, "old_line");
   }
   out += "\n}\n";
   return out;
