@@ -15,11 +15,7 @@ namespace {
 void place(std::string& out, const RowPlace& p) {
   json_number(out, "row", p.row);
   out += ',';
-  json_key(out, "id");
-  if (p.has_id)
-    append_json_string(out, shown_value(compared_columns().front(), p.id).text);
-  else
-    out += "null";
+  id_member(out, p.has_id, p.id);
   out += ',';
   json_number(out, "claims_line", p.claims_line);
   out += ',';

@@ -109,6 +109,14 @@ void field_difference_members(std::string& out, const FieldDifference& d, const 
   append_json_string(out, shown_value(column, d.mine).text);
 }
 
+void id_member(std::string& out, bool has_id, const std::string& id) {
+  json_key(out, "id");
+  if (has_id)
+    append_json_string(out, shown_value(compared_columns().front(), id).text);
+  else
+    out += "null";
+}
+
 void unpaired_rows(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,
                    const char* line_name) {
   out += ",\n  ";
@@ -118,8 +126,7 @@ void unpaired_rows(std::string& out, const char* name, const std::vector<Unpaire
     list.open();
     json_number(out, "row", r.row);
     out += ',';
-    json_key(out, "id");
-    append_json_string(out, shown_value(compared_columns().front(), r.id).text);
+    id_member(out, true, r.id);
     out += ',';
     json_number(out, line_name, r.line);
     out += '}';

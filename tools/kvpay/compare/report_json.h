@@ -33,6 +33,9 @@ void field_tallies(std::string& out, const CompareReport& r, const char* largest
 void field_difference_members(std::string& out, const FieldDifference& d, const char* other_name,
                               const char* this_name);
 
+// "id": the row's id as shown, or null when it has none.
+void id_member(std::string& out, bool has_id, const std::string& id);
+
 // ",\n  " then "name": the rows found on one side only, each with its
 // row number, its id and its line as the member named line_name.
 void unpaired_rows(std::string& out, const char* name, const std::vector<UnpairedRow>& rows,

@@ -23,14 +23,6 @@ void string_or_null(std::string& out, const std::optional<std::string>& text) {
   out += text ? *text : "null";
 }
 
-void id_member(std::string& out, bool has_id, const std::string& id) {
-  json_key(out, "id");
-  if (has_id)
-    append_json_string(out, shown_value(compared_columns().front(), id).text);
-  else
-    out += "null";
-}
-
 void code_list(std::string& out, const CompareOutcome& o) {
   json_key(out, "return_codes");
   ObjectList list(out);
