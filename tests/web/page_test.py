@@ -648,6 +648,112 @@ class ServiceGone(unittest.TestCase):
         BROWSER.console_errors()
 
 
+def output_amounts():
+    """The answer's numeric columns, from the service's layout description."""
+    _, body = get("/v1/columns")
+    return {column["column"] for column in json.loads(body)["output"] if "digits" in column["kind"]}
+
+
+def difference(after, before):
+    """after - before as the what-if table writes it: signed when not zero."""
+    d = Decimal(after) - Decimal(before)
+    return ("+" if d > 0 else "") + format(d, "f")
+
+
+def shown_whatif():
+    """The what-if table as shown: its headings and, per changed figure, the
+    column and the cells' texts; None when no comparison is shown."""
+    return PAGE.driver.execute_script(
+        """const [section, table] = [document.getElementById('whatif'), document.getElementById('whatif-table')];
+           if (section.hidden || table.hidden) return null;
+           return [[...table.tHead.rows[0].cells].map(c => c.textContent),
+                   [...table.tBodies[0].rows].filter(r => r.dataset.whatif)
+                     .map(r => [r.dataset.whatif, ...[...r.cells].slice(1).map(c => c.textContent)])];""")
+
+
+def stale():
+    """Which of the result and the what-if are marked out of date, with their notes shown."""
+    return PAGE.driver.execute_script(
+        """return ['result', 'whatif'].filter(id => {
+             const section = document.getElementById(id);
+             const note = section.querySelector(':scope > .stale-note');
+             return section.dataset.stale === 'true' && note.getClientRects().length > 0;
+           });""")
+
+
+class WhatIf(unittest.TestCase):
+    """A claim priced after another is shown beside it, a row per changed
+    figure with the exact difference; pinned results stay in the comparison
+    and in the link."""
+
+    def expected(self, claims, titles):
+        """The table for claims priced by the tool (oldest first)."""
+        answers = [dict(TOOL.priced_pairs(claim)) for claim in claims]
+        names = []
+        for answer in reversed(answers):
+            names += [name for name in answer if name not in names]
+        amounts = output_amounts()
+        last = "Difference" if titles[0] == "Before" else f"Difference from {titles[0]}"
+        rows = []
+        for name in names:
+            texts = [answer.get(name, "") for answer in answers]
+            if len(set(texts)) == 1:
+                continue
+            numeric = name in amounts and texts[0] != "" and texts[-1] != ""
+            rows.append([name, *texts, difference(texts[-1], texts[0]) if numeric else ""])
+        return [["Figure", *titles, last], rows]
+
+    def claim(self):
+        return {name: value for name, value in PAGE.controls() if value != ""}
+
+    def test_changes_priced_side_by_side_pinned_and_linked(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.price()
+        self.assertIsNone(shown_whatif())
+        priced = [self.claim()]
+        # (what is done, the claims compared as indexes into priced, their titles)
+        steps = [(lambda: PAGE.set_control("day_count", "30"), [0, 1], ["Before", "After"]),
+                 (lambda: PAGE.set_control("charges", "90000.00"), [1, 2], ["Before", "After"]),
+                 (lambda: (PAGE.find("#pin").click(), PAGE.set_control("area_index", "0.8500")), [2, 3],
+                  ["Pinned 1", "After"]),
+                 (lambda: PAGE.set_control("day_count", "3"), [2, 3, 4], ["Pinned 1", "Before", "After"]),
+                 (lambda: PAGE.set_control("exclusion_indicator", "Y"), [2, 4, 5], ["Pinned 1", "Before", "After"])]
+        for number, (change, compared, titles) in enumerate(steps, start=1):
+            with self.subTest(step=number):
+                change()
+                self.assertEqual(stale(), ["result", "whatif"] if number > 1 else ["result"])
+                PAGE.price()
+                self.assertEqual(stale(), [])
+                priced.append(self.claim())
+                self.assertEqual(shown_whatif(), self.expected([priced[i] for i in compared], titles))
+        with self.subTest(step="the link"):
+            PAGE.set_control("exclusion_indicator", "N")
+            PAGE.price()
+            link = PAGE.driver.current_url
+            PAGE.open(link)
+            PAGE.wait_pricings(1)
+            self.assertEqual(self.claim(), priced[4])
+            self.assertEqual(shown_whatif(), self.expected([priced[2], priced[4]], ["Pinned 1", "After"]))
+        with self.subTest(step="unpinned"):
+            PAGE.find("#pins button").click()
+            self.assertIsNone(shown_whatif())
+            self.assertEqual(PAGE.find_all("#pins li"), [])
+            self.assertNotIn("pin=", PAGE.driver.current_url)
+
+    def test_differences_exact_on_the_services_texts(self):
+        cases = [("710.00", "708.16"), ("0.05", "0.10"), ("-0.8500", "1.0000"), ("5.00", "5.00"), ("1", "1.50"),
+                 ("99999999999999999999.99", "0.01"), ("0.1000", "-0.2000"), ("12", "x"), ("", "1.00")]
+        PAGE.open()
+        shown = PAGE.driver.execute_async_script(
+            """const [cases, done] = arguments;
+               import('/js/decimal_text.js').then(m => done(cases.map(([a, b]) => m.decimalDifference(a, b))));""",
+            cases)
+        numeric = re.compile(r"^[+-]?[0-9]+(\.[0-9]+)?$")
+        self.assertEqual(shown, [difference(a, b) if numeric.match(a) and numeric.match(b) else "" for a, b in cases])
+
+
 class ExamplePicker(unittest.TestCase):
     def test_names_the_example_only_while_the_form_holds_it(self):
         PAGE.open()

@@ -59,8 +59,13 @@ export class ClaimForm {
 
   /** The claim as the service reads it: code lists as lists of codes. */
   claim() {
+    return this.claimOf(this.values());
+  }
+
+  /** The claim for a list of [column, text] pairs, as claim() gives it for a form holding them. */
+  claimOf(values) {
     const claim = {};
-    for (const [name, value] of this.values()) {
+    for (const [name, value] of values) {
       claim[name] = this.lists.has(name)
         ? value
             .split(";")

@@ -57,6 +57,7 @@ export class Layout {
     // The claim's identifier: passed through unchanged, in no record.
     this.idColumn = text(reply?.id_column) || kIdColumn;
     this.inputs = [];
+    this.amounts = new Set();
     this.labels = new Map([
       [this.idColumn, "Claim identifier"],
       ["return_code", "Return code"],
@@ -80,6 +81,7 @@ export class Layout {
       column.label = meaning ? meaning.charAt(0).toUpperCase() + meaning.slice(1) : words(name);
       column.hint = hint(column);
       if (column.direction === "input") this.inputs.push(column);
+      else if (column.kind.includes("digit")) this.amounts.add(name);
       if (!this.labels.has(name) || column.direction !== "input") this.labels.set(name, column.label);
     }
   }
@@ -87,6 +89,11 @@ export class Layout {
   /** The input columns of a record, in layout order. */
   inputsOf(record) {
     return this.inputs.filter((column) => column.record === record);
+  }
+
+  /** Whether a figure of the answer is a number (an amount, a factor, a rate). */
+  isAmount(name) {
+    return this.amounts.has(name);
   }
 
   /** The words for a column or figure name. */
