@@ -2,7 +2,7 @@
 against a `kvpay serve` started for the run on 127.0.0.1, every figure
 compared with what `kvpay price` writes for the same claim.
 
-Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR [TESTS] -- SERVER COMMAND...
+Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR --axe AXE_JS [TESTS] -- SERVER COMMAND...
 Exit status 77 (skipped) when the browser, its driver or Selenium is missing.
 """
 import argparse
@@ -177,6 +177,93 @@ class PageLoads(unittest.TestCase):
         active = PAGE.driver.switch_to.active_element
         PAGE.after_pricing(lambda: active.send_keys(Keys.TAB, Keys.ENTER))
         self.assertEqual(dict(PAGE.data_fields())["id"], first["id"])
+
+
+def active():
+    """The focused element, as its id (or name, or tag)."""
+    return PAGE.driver.execute_script(
+        "const e = document.activeElement; return e.id || e.name || e.getAttribute('aria-label') || e.tagName")
+
+
+def controls_to_reach():
+    """Every control a person may use now: shown, enabled, in the form, the
+    result, the what-if or the file section."""
+    return PAGE.driver.execute_script(
+        """return [...document.querySelectorAll(
+                 '#claim-form :is(input, select, button), #result button, #whatif button, #file input, #example')]
+             .filter(e => !e.disabled && e.getClientRects().length > 0)
+             .map(e => e.id || e.name || e.getAttribute('aria-label') || e.tagName);""")
+
+
+class Keyboard(unittest.TestCase):
+    """Every control is reached with Tab, in an order that follows the page,
+    and the form, the copy buttons, the what-if and the upload work with
+    the keyboard alone."""
+
+    def keys(self, *keys):
+        """Keys pressed where the focus is, as a person presses them."""
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        ActionChains(PAGE.driver).send_keys(*keys).perform()
+
+    def most_stops(self):
+        return len(PAGE.find_all("input, select, button, a, summary, textarea, [tabindex]")) + 2
+
+    def tab_stops(self):
+        """The elements Tab reaches from the top of the page, in order, once round."""
+        from selenium.webdriver.common.keys import Keys
+
+        # The page's first focusable element: the link past the form.
+        PAGE.driver.execute_script("document.querySelector('a.skip').focus()")
+        stops = [active()]
+        for _ in range(self.most_stops()):
+            self.keys(Keys.TAB)
+            if active() == stops[0]:
+                break
+            stops.append(active())
+        # Tab leaves the page for the browser after its last element.
+        return [stop for stop in stops if stop != "BODY"]
+
+    def press_on(self, name, *keys):
+        """Tabs on to a control and presses keys there."""
+        from selenium.webdriver.common.keys import Keys
+
+        for _ in range(self.most_stops()):
+            if active() == name:
+                break
+            self.keys(Keys.TAB)
+        self.assertEqual(active(), name)
+        if keys:
+            self.keys(*keys)
+
+    def test_every_control_reached_and_used_with_the_keyboard(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.after_pricing(lambda: self.press_on("price", Keys.ENTER))
+        self.press_on("in-day_count", Keys.END, Keys.BACKSPACE, Keys.BACKSPACE, "30")
+        PAGE.after_pricing(lambda: self.keys(Keys.ENTER))
+        self.assertEqual(dict(PAGE.controls())["day_count"], "30")
+        self.assertEqual([e.get_attribute("data-changed") for e in PAGE.find_all("#whatif-values li")], ["day_count"])
+        self.press_on("pin", Keys.ENTER)
+        self.assertEqual(len(PAGE.find_all("#pins li")), 1)
+        self.press_on("copy-json", Keys.ENTER)
+        PAGE.wait(lambda: PAGE.find("#copy-status").text, "the copy to finish")
+        stops = self.tab_stops()
+        self.assertEqual([c for c in controls_to_reach() if c not in stops], [])
+        self.assertEqual(stops.index("example") < stops.index("in-id") < stops.index("price") < stops.index("copy-json")
+                         < stops.index("upload"), True, stops)
+        self.press_on("Unpin Pinned 1", Keys.ENTER)
+        self.assertEqual(PAGE.find_all("#pins li"), [])
+        self.press_on("upload")
+        before = PAGE.batches()
+        PAGE.driver.switch_to.active_element.send_keys(example_path("claims.csv"))
+        PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+        self.assertTrue(PAGE.find("#download").is_displayed())
 
 
 class PricesOneClaim(unittest.TestCase):
@@ -771,6 +858,74 @@ class ExamplePicker(unittest.TestCase):
                 self.assertEqual(picked(), placeholder)
 
 
+# The rules of axe-core checked: every one of WCAG's levels A and AA.
+AXE_LEVELS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
+
+
+def axe_violations():
+    """What axe-core finds on the page as it is now, as (rule, impact,
+    [element, ...]) for each rule of levels A and AA broken. axe-core is
+    given to this page by the test alone: the service never serves it."""
+    with open(ARGS.axe, encoding="utf-8") as f:
+        source = f.read()
+    PAGE.driver.execute_script(source + "\nwindow.axe = axe;")
+    found = PAGE.driver.execute_async_script(
+        """const [levels, done] = arguments;
+           axe.run(document, {runOnly: {type: 'tag', values: levels}, resultTypes: ['violations']})
+             .then(r => done(r.violations.map(v => [v.id, v.impact, v.nodes.map(n => n.target.join(' '))])),
+                   e => done([['axe failed', String(e), []]]));""", AXE_LEVELS)
+    return [tuple(v) for v in found]
+
+
+class Accessibility(unittest.TestCase):
+    """axe-core finds no fault of levels A and AA in any view, light or dark."""
+
+    def test_every_view_passes_axe_in_light_and_dark(self):
+        by_name = {}
+
+        def opened():
+            PAGE.open()
+            by_name.update({name: value for value, name in PAGE.examples()})
+
+        def priced(name, *changes):
+            def view():
+                PAGE.choose_example(by_name[name])
+                for column, value in changes:
+                    PAGE.set_control(column, value)
+                PAGE.price()
+                # The explanation's list of every step, open.
+                PAGE.driver.execute_script("document.querySelectorAll('details').forEach(d => d.open = true)")
+            return view
+
+        def compared():
+            priced("outlier-12d")()
+            PAGE.find("#pin").click()
+            PAGE.set_control("day_count", "30")
+            PAGE.price()
+            PAGE.set_control("charges", "1.00")
+
+        def file_priced():
+            before = PAGE.batches()
+            PAGE.find("#upload").send_keys(example_path("claims.csv"))
+            PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+
+        views = [("the form", opened),
+                 ("one claim and its explanation", priced("outlier-12d")),
+                 ("a rejected claim", priced("reject-55-area-index-date")),
+                 ("a refused value", priced("outlier-12d", ("age", "4x"))),
+                 ("what-if, pinned and out of date", compared),
+                 ("file results", file_priced)]
+        try:
+            for view, make in views:
+                make()
+                for dark in (False, True):
+                    with self.subTest(view=view, dark=dark):
+                        BROWSER.scheme(dark)
+                        self.assertEqual(axe_violations(), [])
+        finally:
+            BROWSER.scheme(False)
+
+
 def overflow():
     """How many pixels the page is wider than the window."""
     return PAGE.driver.execute_script(
@@ -814,6 +969,7 @@ def main():
     parser.add_argument("--kvpay", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--outputs", required=True)
+    parser.add_argument("--axe", required=True, help="axe-core's axe.min.js, which the tests give the page")
     ARGS, rest = parser.parse_known_args(sys.argv[1:split])
     ARGS.server = sys.argv[split + 1:]
     if not ARGS.server:
