@@ -156,12 +156,12 @@ class PageLoads(unittest.TestCase):
         names = [name for name, _ in PAGE.controls()]
         self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
         grouped = PAGE.driver.execute_script(
-            "return [...document.querySelectorAll('#claim-fields fieldset')].map(f => f.querySelectorAll('input').length)")
+            "return [...document.querySelectorAll('#claim-fields > fieldset')].map(f => f.querySelectorAll('[name]').length)")
         _, body = get("/v1/columns")
         records = Counter(column["record"] for column in json.loads(body)["input"])
         self.assertEqual(grouped, [records["claim"] + 1, records["provider"], records["wage_index"]])
         unlabelled = PAGE.driver.execute_script(
-            """return [...document.querySelectorAll('input, select, button, textarea')]
+            """return [...document.querySelectorAll('input:not([type=hidden]), select, button, textarea')]
                  .filter(c => c.labels === null ? !c.textContent.trim() :
                               c.labels.length === 0 && !c.getAttribute('aria-label') && !c.textContent.trim())
                  .map(c => c.id || c.name || c.outerHTML)""")
@@ -249,6 +249,14 @@ class Keyboard(unittest.TestCase):
         PAGE.after_pricing(lambda: self.keys(Keys.ENTER))
         self.assertEqual(dict(PAGE.controls())["day_count"], "30")
         self.assertEqual([e.get_attribute("data-changed") for e in PAGE.find_all("#whatif-values li")], ["day_count"])
+        # A choice and a list of codes, with keys alone.
+        self.press_on("in-exclusion_indicator")
+        self.keys(Keys.END)
+        self.assertNotEqual(dict(PAGE.controls())["exclusion_indicator"], "")
+        self.press_on("Add a code to Principal code (entry 1) and secondary codes", Keys.ENTER)
+        self.keys("9654")
+        self.assertTrue(dict(PAGE.controls())["codes"].endswith("9654"), PAGE.controls())
+        PAGE.after_pricing(lambda: self.press_on("price", Keys.ENTER))
         self.press_on("pin", Keys.ENTER)
         self.assertEqual(len(PAGE.find_all("#pins li")), 1)
         self.press_on("copy-json", Keys.ENTER)
@@ -264,6 +272,122 @@ class Keyboard(unittest.TestCase):
         PAGE.driver.switch_to.active_element.send_keys(example_path("claims.csv"))
         PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
         self.assertTrue(PAGE.find("#download").is_displayed())
+
+
+def described_columns():
+    """The claim columns of the service's layout description, as given."""
+    _, body = get("/v1/columns")
+    return json.loads(body)["input"]
+
+
+def shown_kinds():
+    """For each column of the form: the tag of its named element, the
+    codes and texts of its choices (a select's options, or a datalist's),
+    whether it has a date picker, and for a list its entries' texts."""
+    return PAGE.driver.execute_script(
+        """return Object.fromEntries([...document.querySelectorAll('#claim-fields [name]')].map(c => {
+             const field = c.closest('.field');
+             const options = c.tagName === 'SELECT' ? [...c.options] : c.list ? [...c.list.options] : [];
+             return [c.name, {tag: c.tagName.toLowerCase(), type: c.type,
+                              choices: options.map(o => [o.value, o.label || o.text]),
+                              picker: !!field.querySelector('input[type=date]'),
+                              entries: [...field.querySelectorAll('.code-entries input')].map(e => e.value)}];
+           }));""")
+
+
+class FieldKinds(unittest.TestCase):
+    """Each column's control suits its kind: its codes as choices with their
+    meanings, a date typed or picked, a list of codes with add and remove;
+    the claim sent is the one the same texts always gave."""
+
+    def test_each_column_gets_the_control_of_its_kind(self):
+        PAGE.open()
+        shown = shown_kinds()
+        for column in described_columns():
+            name = column["column"]
+            with self.subTest(column=name):
+                kind = shown[name]
+                choices = [[c["code"], f'{c["code"]}: {c["meaning"]}'] for c in column.get("choices", [])]
+                if column["entries"] > 1:
+                    self.assertEqual((kind["tag"], kind["type"], kind["entries"]), ("input", "hidden", []))
+                elif choices and not column["open"]:
+                    self.assertEqual((kind["tag"], kind["choices"]), ("select", [["", "Not given"], *choices]))
+                elif choices:
+                    self.assertEqual((kind["tag"], kind["type"], kind["choices"]), ("input", "text", choices))
+                else:
+                    self.assertEqual((kind["tag"], kind["type"], kind["choices"]), ("input", "text", []))
+                self.assertEqual(kind["picker"], column["kind"] == "date")
+
+    def test_dates_typed_in_the_tools_forms_or_picked(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.open()
+        picker = PAGE.find('#claim-fields .field:has([name="claim_date"]) input[type=date]')
+        # (text typed, the picker's day; then the day picked, the text it
+        # gives, or None where the text is no date and the picker stays empty)
+        cases = [("20240315", "2024-03-15", "01022025", "20250102"),
+                 ("2024-03-15", "2024-03-15", "12312023", "2023-12-31"),
+                 ("2024-02-29", "2024-02-29", "02282023", "2023-02-28"),
+                 ("2024031", "", None, "2024031"),
+                 ("2024-13-01", "", None, "2024-13-01")]
+        for typed, day, picked, written in cases:
+            with self.subTest(typed=typed):
+                PAGE.set_control("claim_date", typed)
+                self.assertEqual(picker.get_property("value"), day)
+                if picked is None:
+                    self.assertEqual(dict(PAGE.controls())["claim_date"], written)
+                    continue
+                picker.click()
+                picker.send_keys(Keys.HOME, picked[:2], picked[2:4], picked[4:])
+                self.assertEqual(dict(PAGE.controls())["claim_date"], written)
+
+    def test_codes_added_and_removed_price_as_the_tool_does(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        row = next(r for r in example_rows() if r["id"] == "codes-C1-C2-C4")
+        PAGE.choose_example(by_name["codes-C1-C2-C4"])
+        codes = row["codes"].split(";")
+        self.assertEqual(shown_kinds()["codes"]["entries"], codes)
+        # Remove the second code, add one and type it.
+        PAGE.find('#claim-fields [aria-label^="Remove code 2 of"]').click()
+        adding = PAGE.find('#claim-fields .field:has([name="codes"]) .add-code')
+        adding.click()
+        PAGE.driver.switch_to.active_element.send_keys("9654")
+        changed = [codes[0], *codes[2:], "9654"]
+        self.assertEqual(dict(PAGE.controls())["codes"], ";".join(changed))
+        self.assertEqual(shown_kinds()["codes"]["entries"], changed)
+        PAGE.price()
+        claim = {k: v for k, v in dict(row, codes=";".join(changed)).items() if v != ""}
+        self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(TOOL.priced_pairs(claim)))
+        # The list holds as many codes as the field does, no more.
+        entries = next(c["entries"] for c in described_columns() if c["column"] == "codes")
+        for _ in range(entries - len(changed)):
+            adding.click()
+        self.assertEqual(len(shown_kinds()["codes"]["entries"]), entries)
+        self.assertFalse(adding.is_enabled())
+        # Clear empties every kind of control, the lists too.
+        PAGE.find("#clear").click()
+        self.assertEqual([(name, value) for name, value in PAGE.controls() if value != ""], [])
+        self.assertEqual([name for name, kind in shown_kinds().items() if kind["entries"]], [])
+
+    def test_a_code_none_of_the_choices_is_kept_and_sent(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for row in example_rows():
+            choices = {c["column"]: [x["code"] for x in c["choices"]] for c in described_columns()
+                       if "choices" in c and not c["open"]}
+            other = [name for name, codes in choices.items() if row[name] != "" and row[name] not in codes]
+            if not other:
+                continue
+            with self.subTest(example=row["id"], columns=other):
+                PAGE.choose_example(by_name[row["id"]])
+                self.assertEqual({name: dict(PAGE.controls())[name] for name in other}, {name: row[name] for name in other})
+                PAGE.price()
+                claim = {k: v for k, v in row.items() if v != ""}
+                self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(TOOL.priced_pairs(claim)))
+                break
+        else:
+            self.fail("no example has a code outside its column's choices")
 
 
 class PricesOneClaim(unittest.TestCase):

@@ -125,11 +125,20 @@ async function start() {
     event.preventDefault();
     price();
   });
-  $("claim-form").addEventListener("input", () => {
+  const claimChanged = () => {
     forgetExample();
     whatif.setStale(true);
+  };
+  $("claim-form").addEventListener("input", claimChanged);
+  // A choice also reports a change when set other than by a person's input.
+  $("claim-form").addEventListener("change", (event) => {
+    if (event.target.tagName === "SELECT") claimChanged();
   });
-  $("claim-form").addEventListener("reset", () => {
+  // Every control emptied by the form's own values, not by the browser's
+  // reset, which knows nothing of the code lists.
+  $("claim-form").addEventListener("reset", (event) => {
+    event.preventDefault();
+    form.setValues(new Map());
     forgetExample();
     form.clearErrors();
     forget();
