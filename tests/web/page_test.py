@@ -1064,6 +1064,11 @@ class Screenshots(unittest.TestCase):
         by_name = {name: value for value, name in PAGE.examples()}
         PAGE.choose_example(by_name["outlier-12d"])
         PAGE.price()
+        # A pinned result and a longer stay beside it, in the what-if.
+        PAGE.find("#pin").click()
+        PAGE.set_control("day_count", "30")
+        PAGE.price()
+        self.assertIsNotNone(shown_whatif())
         PAGE.find("#upload").send_keys(example_path("claims.csv"))
         PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
         for width, dark in [(1280, False), (390, False), (1280, True), (390, True)]:
