@@ -15,6 +15,7 @@ import sys
 import tempfile
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 from collections import Counter
 from decimal import Decimal
@@ -156,7 +157,8 @@ class PageLoads(unittest.TestCase):
         names = [name for name, _ in PAGE.controls()]
         self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
         grouped = PAGE.driver.execute_script(
-            "return [...document.querySelectorAll('#claim-fields > fieldset')].map(f => f.querySelectorAll('[name]').length)")
+            "return [...document.querySelectorAll('#claim-fields > fieldset')]"
+            ".map(f => f.querySelectorAll('[name]').length)")
         _, body = get("/v1/columns")
         records = Counter(column["record"] for column in json.loads(body)["input"])
         self.assertEqual(grouped, [records["claim"] + 1, records["provider"], records["wage_index"]])
@@ -381,7 +383,8 @@ class FieldKinds(unittest.TestCase):
                 continue
             with self.subTest(example=row["id"], columns=other):
                 PAGE.choose_example(by_name[row["id"]])
-                self.assertEqual({name: dict(PAGE.controls())[name] for name in other}, {name: row[name] for name in other})
+                form = dict(PAGE.controls())
+                self.assertEqual({name: form[name] for name in other}, {name: row[name] for name in other})
                 PAGE.price()
                 claim = {k: v for k, v in row.items() if v != ""}
                 self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(TOOL.priced_pairs(claim)))
@@ -855,6 +858,16 @@ class ServiceGone(unittest.TestCase):
         self.assertEqual(page.find("#progress-text").text,
                          "Not priced: claims.csv: the service could not be reached: is kvpay serve still running?")
         self.assertEqual(page.find("#progress").get_property("value"), 0)
+        # A link with a pinned variant: the pin says why it has no figures,
+        # and the claim is still tried.
+        before = page.pricings()
+        page.driver.execute_script("location.hash = arguments[0]",
+                                   "id=a&day_count=3&pin=" + urllib.parse.quote("id=b&day_count=4"))
+        page.wait(lambda: page.pricings() > before, "the linked claim to be tried")
+        self.assertEqual(page.find("#outcome").text,
+                         "Not priced: the service could not be reached: is kvpay serve still running?")
+        self.assertEqual([li.get_attribute("textContent") for li in page.find_all("#pins li")],
+                         ["Pinned 1: b, the service could not be reached: is kvpay serve still running? Unpin"])
         # The browser logs each request that got no answer: not the page's fault.
         BROWSER.console_errors()
 

@@ -111,8 +111,12 @@ async function start() {
     if (values.size === 0 && pinned.length === 0) return;
     const pins = await Promise.all(
       pinned.map(async (variant) => {
-        const priced = await postClaim("/v1/price", form.claimOf(variant));
-        return { values: variant, answer: priced.status === 200 && priced.value ? priced.value : { error: errorText(priced) } };
+        try {
+          const priced = await postClaim("/v1/price", form.claimOf(variant));
+          return { values: variant, answer: priced.status === 200 && priced.value ? priced.value : { error: errorText(priced) } };
+        } catch (error) {
+          return { values: variant, answer: { error: error.message } };
+        }
       }),
     );
     whatif.restorePins(pins);
