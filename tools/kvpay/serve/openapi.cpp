@@ -186,7 +186,10 @@ std::string field_list_schema() {
          "[\"text\", \"digits\", \"signed_digits\", \"date\"]}, \"offset\": {\"type\": "
          "\"integer\"}, "
          "\"width\": {\"type\": \"integer\"}, \"scale\": {\"type\": \"integer\"}, "
-         "\"entries\": {\"type\": \"integer\"}, \"meaning\": {\"type\": \"string\"}}}}";
+         "\"entries\": {\"type\": \"integer\"}, \"meaning\": {\"type\": \"string\"}, "
+         "\"open\": {\"type\": \"boolean\"}, \"choices\": {\"type\": \"array\", \"items\": "
+         "{\"type\": \"object\", \"required\": [\"code\", \"meaning\"], \"properties\": "
+         "{\"code\": {\"type\": \"string\"}, \"meaning\": {\"type\": \"string\"}}}}}}}";
 }
 
 std::string components() {
