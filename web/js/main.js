@@ -11,6 +11,7 @@ import { ExplainView } from "./explain_view.js";
 import { valueText } from "./json_text.js";
 import { Layout } from "./layout.js";
 import { ResultView } from "./result_view.js";
+import { SweepView } from "./sweep_view.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -36,12 +37,14 @@ async function start() {
   const form = new ClaimForm($("claim-fields"), layout);
   const result = new ResultView($("result"), layout, calculatedCodes(codes.value));
   const explanation = new ExplainView($("explanation"), layout);
+  const sweep = new SweepView($("sweep"), layout);
   const copies = { json: "", csv: "" };
   new BatchView($("file"));
 
   const forget = () => {
     $("result").hidden = true;
     explanation.hide();
+    sweep.hide();
   };
   // The claim's values, listed where the form is not shown (on paper).
   const listClaim = (values) => {
@@ -78,6 +81,7 @@ async function start() {
         $("copy-csv").disabled = copies.csv === "";
         if (explained.status === 200 && explained.value) explanation.show(explained.value);
         else explanation.hide();
+        sweep.show(claim, priced.value);
         return;
       }
       forget();
