@@ -413,7 +413,8 @@ class OpenApi(unittest.TestCase):
         request = {"claim": claim, "column": "charges", "from": "16430", "to": "16440", "step": "0.5"}
         self.assertTrue(valid(request, schemas["SweepRequest"], self.doc))
         self.assertFalse(valid(dict(request, step=None), schemas["SweepRequest"], self.doc))
-        answer = self.server.request("POST", "/v1/sweep", json.dumps(request, default=str), {"Content-Type": "application/json"})
+        answer = self.server.request("POST", "/v1/sweep", json.dumps(request, default=str),
+                                     {"Content-Type": "application/json"})
         self.assertEqual(answer[0], 200)
         self.assertTrue(valid(exact(answer[2]), schemas["Sweep"], self.doc))
 

@@ -4,7 +4,6 @@
 wrong."""
 
 import json
-import unittest
 
 from serve_support import OneServerTest, error_of, example, main, read, tool
 

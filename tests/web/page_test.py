@@ -395,6 +395,14 @@ class StayChart(unittest.TestCase):
                 self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
 
 
+def open_priced(example):
+    """Opens the page and prices the example claim of that id."""
+    PAGE.open()
+    by_name = {name: value for value, name in PAGE.examples()}
+    PAGE.choose_example(by_name[example])
+    PAGE.price()
+
+
 def draw_sweep(column, low, high, step):
     """Asks for the curve of the priced claim over a range of one input and
     waits until the page has shown the service's answer."""
@@ -406,7 +414,10 @@ def draw_sweep(column, low, high, step):
            document.getElementById('sweep-from').value = low;
            document.getElementById('sweep-to').value = high;
            document.getElementById('sweep-step').value = step;""", column, low, high, step)
-    sweeps = lambda: int(PAGE.driver.execute_script("return document.documentElement.dataset.sweeps || '0'"))
+
+    def sweeps():
+        return int(PAGE.driver.execute_script("return document.documentElement.dataset.sweeps || '0'"))
+
     before = sweeps()
     PAGE.find("#sweep-draw").click()
     PAGE.wait(lambda: sweeps() > before, "the curve to be priced")
@@ -448,10 +459,7 @@ class SweepCurve(unittest.TestCase):
 
     def test_each_point_and_the_hovered_amounts_are_the_services(self):
         BROWSER.console_errors()
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["outlier-3d"])
-        PAGE.price()
+        open_priced("outlier-3d")
         claim = dict(PAGE.controls())
         payable = PAGE.find("#payable").text
         for column, low, high, step in [("day_count", "1", "60", "1"), ("charges", "16000", "17000", "10"),
@@ -464,8 +472,9 @@ class SweepCurve(unittest.TestCase):
                 values = sorted(expected, key=Decimal)
                 charted, mark = self.charted()
                 series = dict(charted)
-                self.assertEqual([name for name, _ in charted], ["blended_total_payment", "stay_payment", "treatment_payment",
-                                                "ratio_stay_payment", "outlier_payment", "facility_portion"])
+                self.assertEqual([name for name, _ in charted],
+                                 ["blended_total_payment", "stay_payment", "treatment_payment", "ratio_stay_payment",
+                                  "outlier_payment", "facility_portion"])
                 for name, points in series.items():
                     self.assertEqual(points, [[v, expected[v].get(name, "")] for v in values], name)
                 self.assertEqual(mark, [claim[column], payable])
@@ -484,20 +493,14 @@ class SweepCurve(unittest.TestCase):
     def test_the_slider_reads_out_each_point_from_the_keyboard(self):
         from selenium.webdriver.common.keys import Keys
 
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["factors-25d"])
-        PAGE.price()
+        open_priced("factors-25d")
         draw_sweep("facility_ratio", "0", "0.2", "0.05")
         slider = PAGE.find("#sweep-point")
         slider.send_keys(Keys.RIGHT, Keys.RIGHT)
         PAGE.wait(lambda: self.read_out().get("facility_ratio") == "0.10", "the third point read out")
 
     def test_a_curve_the_service_refuses_says_why(self):
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["outlier-3d"])
-        PAGE.price()
+        open_priced("outlier-3d")
         for low, high, step, message in [("1", "60", "0", "STEP '0' must be above 0"),
                                          ("1", "20000", "1", "20000 values; a sweep takes at most 10000")]:
             with self.subTest(step=step, high=high):
@@ -786,10 +789,7 @@ class Screenshots(unittest.TestCase):
     def test_readable_at_phone_and_desktop_widths(self):
         from selenium.common.exceptions import TimeoutException
 
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["outlier-12d"])
-        PAGE.price()
+        open_priced("outlier-12d")
         draw_sweep("day_count", "1", "40", "1")
         PAGE.find("#upload").send_keys(example_path("claims.csv"))
         PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
