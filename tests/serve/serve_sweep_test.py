@@ -71,6 +71,12 @@ class Sweep(OneServerTest):
                 self.assertEqual(body, tool("explain", "--json", "--id", claim_id, "--sweep", spec,
                                             example("claims.jsonl")))
 
+    def test_a_claim_whose_swept_value_cannot_be_read_is_swept_all_the_same(self):
+        claim = claims()["outlier-3d"]
+        status, _, body = self.sweep({"claim": {**claim, "age": "4x"}, "column": "age", "values": [40, 70]})
+        self.assertEqual(status, 200, body)
+        self.assertEqual(body, self.sweep({"claim": claim, "column": "age", "values": [40, 70]})[2])
+
     def test_ten_thousand_points_at_most(self):
         claim = claims()["outlier-3d"]
         status, _, body = self.sweep({"claim": claim, "column": "charges", "from": "0.01", "to": "100.00",

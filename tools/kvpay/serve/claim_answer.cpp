@@ -73,13 +73,17 @@ std::string_view without_bom(std::string_view body) {
   return body;
 }
 
-bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
+bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused,
+                const std::vector<cli::ClaimChange>& changes) {
   body = without_bom(body);
   thread_local cli::ClaimReader reader;
   cli::RawRow raw;
   raw.line = 1;
   raw.length = body.size();
-  if (reader.read(request_file(), body, raw, row)) return true;
+  const bool read = changes.empty()
+                        ? reader.read(request_file(), body, raw, row)
+                        : cli::read_changed_row(request_file(), body, raw, changes, row);
+  if (read) return true;
   std::string why;
   std::optional<simdjson::dom::object> object;
   if (unreadable(body, why, object)) {

@@ -7,7 +7,9 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "explain/claim_changes.h"
 #include "input/claim_reader.h"
 #include "serve/answer.h"
 #include "serve/routes.h"
@@ -27,7 +29,10 @@ Answer body_answer(Action action, std::string_view body);
 
 // Reads the claim of body into row, or gives the error answer in refused.
 // A byte order mark before the claim is skipped, as at the start of a file.
-bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused);
+// The changes are made to its values before they are checked, as explain
+// --set makes them.
+bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused,
+                const std::vector<cli::ClaimChange>& changes = {});
 
 // The 400 for a body that is no JSON object (after a byte order mark), or
 // none.

@@ -28,9 +28,8 @@ std::string smallest_step(const kvpay_field& f) {
 // What every field schema says of the field it describes.
 std::string field_facts(const kvpay_field& f) {
   return "\"description\": " +
-         json_quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) +
-                     ", width " + std::to_string(f.width) + ", scale " +
-                     std::to_string(f.decimals)) +
+         json_quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) + ", width " +
+                     std::to_string(f.width) + ", scale " + std::to_string(f.decimals)) +
          ", \"x-kvpay-kind\": " + json_quoted(cli::kind_name(f)) +
          ", \"x-kvpay-width\": " + std::to_string(f.width) +
          ", \"x-kvpay-scale\": " + std::to_string(f.decimals);
@@ -38,9 +37,9 @@ std::string field_facts(const kvpay_field& f) {
 
 // An amount as a JSON number, exact at the field's scale.
 std::string number_schema(const kvpay_field& f) {
-  std::string out = "{\"type\": \"number\", \"format\": \"decimal\", \"multipleOf\": " +
-                    smallest_step(f) + ", \"x-scale\": " + std::to_string(f.decimals) +
-                    ", \"maximum\": " + largest(f);
+  std::string out =
+      "{\"type\": \"number\", \"format\": \"decimal\", \"multipleOf\": " + smallest_step(f) +
+      ", \"x-scale\": " + std::to_string(f.decimals) + ", \"maximum\": " + largest(f);
   out += f.kind == KVPAY_SIGNED_DIGITS ? ", \"minimum\": -" + largest(f)
                                        : std::string(", \"minimum\": 0");
   return out + "}";

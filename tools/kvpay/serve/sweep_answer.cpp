@@ -133,9 +133,11 @@ Answer sweep_answer(std::string_view text) {
   std::string problem = b.values ? cli::sweep_list(*b.values, sweep)
                                  : cli::sweep_range(*b.from, *b.to, b.step.value_or("1"), sweep);
   if (!problem.empty()) return error_answer(422, problem, key_of(problem, b.values.has_value()));
+  // The claim is read with the swept column at its first value, so that a
+  // claim whose value of that column cannot be read is swept all the same.
   cli::ClaimRow row;
   Answer a;
-  if (!read_claim(*b.claim, row, a)) return a;
+  if (!read_claim(*b.claim, row, a, {{sweep.column, sweep.values.front()}})) return a;
   const std::vector<cli::CallRecords> calls = cli::price_sweep(row.records, sweep);
   a.body = cli::sweep_json(sweep, calls, row.has_id ? &row.id : nullptr);
   return a;
