@@ -149,6 +149,8 @@ class WhatCannotBeSwept(TempDir):
             ("day_count=a..5", "FROM 'a' is not a decimal number"),
             ("day_count=1..", "TO '' is not a decimal number"),
             ("day_count=1..5:x", "STEP 'x' is not a decimal number"),
+            ("charges=1.." + "9" * 60, "TO '" + "9" * 40 + "...' is not a decimal number"),
+            ("charges=0.0000000000000000001..1", "FROM '0.0000000000000000001' is not a decimal number"),
             ("day_count=1..10001", "10001 values; a sweep takes at most 10000"),
             ("charges=0..99999999999:0.0001", "more than 1000000000 values; a sweep takes at most 10000"),
             ("day_count=1..2:0.5", "day_count: '1.5' must be a whole number"),

@@ -25,21 +25,24 @@ struct Exact {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads [-]digits[.digits], digits on at least one side of the point.
+// Reads [-]digits[.digits], digits on at least one side of the point and
+// at most kMaxDigits on each.
 std::optional<Exact> exact(std::string_view text) {
   Exact e;
   std::size_t at = text.starts_with('-') ? 1 : 0;
-  std::size_t whole = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at, ++whole)
+  std::size_t whole = 0, decimals = 0;
+  for (; at < text.size() && is_digit(text[at]); ++at) {
+    if (++whole > kMaxDigits) return std::nullopt;
     e.units = e.units * 10 + (text[at] - '0');
-  if (at < text.size() && text[at] == '.') {
-    for (++at; at < text.size() && is_digit(text[at]); ++at, ++e.scale)
-      e.units = e.units * 10 + (text[at] - '0');
   }
-  const bool digits = whole + static_cast<std::size_t>(e.scale) > 0;
-  if (at != text.size() || !digits || whole > kMaxDigits ||
-      static_cast<std::size_t>(e.scale) > kMaxDigits)
-    return std::nullopt;
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && is_digit(text[at]); ++at) {
+      if (++decimals > kMaxDigits) return std::nullopt;
+      e.units = e.units * 10 + (text[at] - '0');
+    }
+  }
+  if (at != text.size() || whole + decimals == 0) return std::nullopt;
+  e.scale = static_cast<int>(decimals);
   if (text.starts_with('-')) e.units = -e.units;
   return e;
 }
