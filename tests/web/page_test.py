@@ -609,6 +609,120 @@ class StayChart(unittest.TestCase):
                 self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
 
 
+def open_priced(example):
+    """Opens the page and prices the example claim of that id."""
+    PAGE.open()
+    by_name = {name: value for value, name in PAGE.examples()}
+    PAGE.choose_example(by_name[example])
+    PAGE.price()
+
+
+def draw_sweep(column, low, high, step):
+    """Asks for the curve of the priced claim over a range of one input and
+    waits until the page has shown the service's answer."""
+    PAGE.driver.execute_script(
+        """const [column, low, high, step] = arguments;
+           const select = document.getElementById('sweep-column');
+           select.value = column;
+           select.dispatchEvent(new Event('change', {bubbles: true}));
+           document.getElementById('sweep-from').value = low;
+           document.getElementById('sweep-to').value = high;
+           document.getElementById('sweep-step').value = step;""", column, low, high, step)
+
+    def sweeps():
+        return int(PAGE.driver.execute_script("return document.documentElement.dataset.sweeps || '0'"))
+
+    before = sweeps()
+    PAGE.find("#sweep-draw").click()
+    PAGE.wait(lambda: sweeps() > before, "the curve to be priced")
+
+
+class SweepCurve(unittest.TestCase):
+    """The payment as a curve: one input of the priced claim over a range,
+    one point of each figure per value the service priced, the claim
+    marked, and the point under the pointer read out in the service's own
+    texts."""
+
+    def charted(self):
+        """Each series of the chart as [(value, text)], and the claim's mark."""
+        return PAGE.driver.execute_script(
+            """const chart = Chart.getChart(document.getElementById('sweep-chart'));
+               if (!chart) return null;
+               const mark = chart.options.plugins.currentClaim;
+               return [chart.data.datasets.map(d => [d.series, d.data.map(p => [p.value, p.text])]),
+                       mark ? [mark.value, mark.text] : null];""")
+
+    def hover(self, i):
+        """Moves the pointer over the i-th value of the curve."""
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        canvas = PAGE.find("#sweep-chart")
+        dx, dy = PAGE.driver.execute_script(
+            """const canvas = arguments[0];
+               canvas.scrollIntoView({block: 'center'});
+               const chart = Chart.getChart(canvas);
+               const area = chart.chartArea;
+               return [chart.getDatasetMeta(0).data[arguments[1]].x - canvas.clientWidth / 2,
+                       (area.top + area.bottom) / 2 - canvas.clientHeight / 2];""", canvas, i)
+        ActionChains(PAGE.driver).move_to_element_with_offset(canvas, round(dx), round(dy)).perform()
+
+    def read_out(self):
+        return dict(PAGE.driver.execute_script(
+            "return [...document.querySelectorAll('#sweep-readout [data-sweep-field]')]"
+            ".map(e => [e.dataset.sweepField, e.textContent])"))
+
+    def test_each_point_and_the_hovered_amounts_are_the_services(self):
+        BROWSER.console_errors()
+        open_priced("outlier-3d")
+        claim = dict(PAGE.controls())
+        payable = PAGE.find("#payable").text
+        for column, low, high, step in [("day_count", "1", "60", "1"), ("charges", "16000", "17000", "10"),
+                                        ("area_index", "-1.5", "1.5", "0.25")]:
+            with self.subTest(column=column):
+                draw_sweep(column, low, high, step)
+                expected = json.loads(TOOL.run("explain", "--json", "--id", "outlier-3d", "--sweep",
+                                               f"{column}={low}..{high}:{step}", example_path("claims.csv")),
+                                      parse_float=str, parse_int=str)["points"]
+                values = sorted(expected, key=Decimal)
+                charted, mark = self.charted()
+                series = dict(charted)
+                self.assertEqual([name for name, _ in charted],
+                                 ["blended_total_payment", "stay_payment", "treatment_payment", "ratio_stay_payment",
+                                  "outlier_payment", "facility_portion"])
+                for name, points in series.items():
+                    self.assertEqual(points, [[v, expected[v].get(name, "")] for v in values], name)
+                self.assertEqual(mark, [claim[column], payable])
+                payables = [expected[v].get("blended_total_payment") for v in values]
+                bend = next(i for i in range(1, len(values)) if payables[i] != payables[i - 1])
+                for i in sorted({0, bend, len(values) // 2, len(values) - 1}):
+                    self.hover(i)
+                    PAGE.wait(lambda: self.read_out().get(column) == values[i], f"point {values[i]} read out")
+                    shown = self.read_out()
+                    row = expected[values[i]]
+                    self.assertEqual(shown["outcome"], f"{row['return_code']} {row['outcome']}")
+                    for name in series:
+                        self.assertEqual(shown[name], row.get(name, ""), (values[i], name))
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_the_slider_reads_out_each_point_from_the_keyboard(self):
+        from selenium.webdriver.common.keys import Keys
+
+        open_priced("factors-25d")
+        draw_sweep("facility_ratio", "0", "0.2", "0.05")
+        slider = PAGE.find("#sweep-point")
+        slider.send_keys(Keys.RIGHT, Keys.RIGHT)
+        PAGE.wait(lambda: self.read_out().get("facility_ratio") == "0.10", "the third point read out")
+
+    def test_a_curve_the_service_refuses_says_why(self):
+        open_priced("outlier-3d")
+        for low, high, step, message in [("1", "60", "0", "STEP '0' must be above 0"),
+                                         ("1", "20000", "1", "20000 values; a sweep takes at most 10000")]:
+            with self.subTest(step=step, high=high):
+                draw_sweep("day_count", low, high, step)
+                self.assertEqual(PAGE.find("#sweep-status").text, f"Not priced: {message}")
+                self.assertIsNone(self.charted())
+
+
 def poppler(tool, *arguments):
     return subprocess.run([f"/usr/bin/{tool}", *arguments], capture_output=True, text=True, check=True,
                           timeout=60).stdout
@@ -1073,15 +1187,13 @@ class Screenshots(unittest.TestCase):
     def test_readable_at_phone_and_desktop_widths(self):
         from selenium.common.exceptions import TimeoutException
 
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["outlier-12d"])
-        PAGE.price()
+        open_priced("outlier-12d")
         # A pinned result and a longer stay beside it, in the what-if.
         PAGE.find("#pin").click()
         PAGE.set_control("day_count", "30")
         PAGE.price()
         self.assertIsNotNone(shown_whatif())
+        draw_sweep("day_count", "1", "40", "1")
         PAGE.find("#upload").send_keys(example_path("claims.csv"))
         PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
         for width, dark in [(1280, False), (390, False), (1280, True), (390, True)]:

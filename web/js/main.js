@@ -11,6 +11,7 @@ import { ExplainView } from "./explain_view.js";
 import { valueText } from "./json_text.js";
 import { Layout } from "./layout.js";
 import { ResultView } from "./result_view.js";
+import { SweepView } from "./sweep_view.js";
 import { WhatIfView } from "./whatif_view.js";
 
 const $ = (id) => document.getElementById(id);
@@ -37,6 +38,7 @@ async function start() {
   const form = new ClaimForm($("claim-fields"), layout);
   const result = new ResultView($("result"), layout, calculatedCodes(codes.value));
   const explanation = new ExplainView($("explanation"), layout);
+  const sweep = new SweepView($("sweep"), layout);
   const copies = { json: "", csv: "" };
   new BatchView($("file"));
   // The address keeps the claim and the pinned variants.
@@ -46,6 +48,7 @@ async function start() {
   const forget = () => {
     $("result").hidden = true;
     explanation.hide();
+    sweep.hide();
   };
   // The claim's values, listed where the form is not shown (on paper).
   const listClaim = (values) => {
@@ -84,6 +87,7 @@ async function start() {
         $("copy-csv").disabled = copies.csv === "";
         if (explained.status === 200 && explained.value) explanation.show(explained.value);
         else explanation.hide();
+        sweep.show(claim, priced.value);
         return;
       }
       forget();
