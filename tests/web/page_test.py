@@ -199,8 +199,8 @@ def controls_to_reach():
 
 class Keyboard(unittest.TestCase):
     """Every control is reached with Tab, in an order that follows the page,
-    and the form, the copy buttons, the what-if and the upload work with
-    the keyboard alone."""
+    and the form, the copy buttons, the what-if, the curve and the upload
+    work with the keyboard alone."""
 
     def keys(self, *keys):
         """Keys pressed where the focus is, as a person presses them."""
@@ -263,6 +263,14 @@ class Keyboard(unittest.TestCase):
         self.assertEqual(len(PAGE.find_all("#pins li")), 1)
         self.press_on("copy-json", Keys.ENTER)
         PAGE.wait(lambda: PAGE.find("#copy-status").text, "the copy to finish")
+        # The curve: drawn and read out point by point with keys alone.
+        sweeps = int(PAGE.driver.execute_script("return document.documentElement.dataset.sweeps || '0'"))
+        self.press_on("sweep-draw", Keys.ENTER)
+        PAGE.wait(lambda: int(PAGE.driver.execute_script(
+            "return document.documentElement.dataset.sweeps || '0'")) > sweeps, "the curve to be priced")
+        readout = PAGE.find("#sweep-readout").text
+        self.press_on("sweep-point", Keys.RIGHT)
+        PAGE.wait(lambda: PAGE.find("#sweep-readout").text != readout, "the next point to be read out")
         stops = self.tab_stops()
         self.assertEqual([c for c in controls_to_reach() if c not in stops], [])
         self.assertEqual(stops.index("example") < stops.index("in-id") < stops.index("price") < stops.index("copy-json")
@@ -1155,6 +1163,10 @@ class Accessibility(unittest.TestCase):
             PAGE.price()
             PAGE.set_control("charges", "1.00")
 
+        def curve():
+            priced("outlier-12d")()
+            draw_sweep("day_count", "1", "40", "1")
+
         def file_priced():
             before = PAGE.batches()
             PAGE.find("#upload").send_keys(example_path("claims.csv"))
@@ -1165,6 +1177,7 @@ class Accessibility(unittest.TestCase):
                  ("a rejected claim", priced("reject-55-area-index-date")),
                  ("a refused value", priced("outlier-12d", ("age", "4x"))),
                  ("what-if, pinned and out of date", compared),
+                 ("the curve", curve),
                  ("file results", file_priced)]
         try:
             for view, make in views:
