@@ -12,6 +12,7 @@
 #include "common/messages.h"
 #include "output/output_sink.h"
 #include "pipeline/ordered_pool.h"
+#include "serve/answer_spool.h"
 #include "serve/server_context.h"
 #include "serve/session.h"
 
@@ -181,6 +182,15 @@ int serve(const ServeOptions& options) {
   if (ec || found.empty()) {
     cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + ec.message() + "\n");
     return 2;
+  }
+
+  {  // a spool directory that cannot be used is found at the start
+    AnswerSpool probe(0, 0);
+    std::string error;
+    if (!probe.open(context.spool_dir, error)) {
+      cli::to_stderr("kvpay serve: --spool-dir " + context.spool_dir + ": " + error + "\n");
+      return 2;
+    }
   }
 
   auto listener = std::make_shared<Listener>(contexts, context);
