@@ -25,11 +25,12 @@ void BatchState::heard(BatchChannel::Work& work) {
 }
 
 BatchState::Step BatchState::next(bool bytes_waiting) const {
+  // Out of room once the answer began: the rest is lost, so it must not
+  // look complete, at once, rather than after a write that may wait for
+  // a client that is not reading.
+  if (out_of_room_ && (head_sent_ || writing_)) return Step::cut_off;
   if (writing_) return Step::wait;
   if (refusal_status_ != 0 && !head_sent_) return Step::refuse;
-  // Out of room once the answer began: the rest is lost, so it must not
-  // look complete.
-  if (out_of_room_) return Step::cut_off;
   // The answer's head waits for the first block of the body, so that a
   // body broken from its start is refused rather than cut off.
   if (!begun_ || !body_started_) return Step::wait;

@@ -37,6 +37,25 @@ void ServerContext::closed(Session* s) {
   if (closed_) closed_();
 }
 
+bool ServerContext::close_an_idle_connection() {
+  std::shared_ptr<Session> longest;
+  std::chrono::steady_clock::time_point since{};
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [s, weak] : sessions_) {
+      const auto idle = s->idle_since();
+      if (!idle || (longest && *idle >= since)) continue;
+      if (auto session = weak.lock()) {
+        longest = std::move(session);
+        since = *idle;
+      }
+    }
+  }
+  if (!longest) return false;
+  boost::asio::post(longest->executor(), [longest] { longest->close_for_room(); });
+  return true;
+}
+
 std::size_t ServerContext::open_connections() const {
   std::lock_guard lock(mutex_);
   return sessions_.size();

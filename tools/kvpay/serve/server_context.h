@@ -55,6 +55,9 @@ class ServerContext {
   void closed(Session* s);
   std::size_t open_connections() const;
   void on_closed(std::function<void()> f) { closed_ = std::move(f); }
+  // Closes the connection that has waited longest for a request, to make
+  // room for a new one: false when none waits.
+  bool close_an_idle_connection();
 
   // Batches: a slot for a new one, or false when max_batches are in
   // progress; ended() gives the slot back once its pricing is over and its

@@ -138,6 +138,21 @@ void Session::stop_if_idle() {
   if (phase_ == Phase::idle) stream_.socket().cancel(ignored);
 }
 
+void Session::close_for_room() {
+  if (phase_ != Phase::idle) return;
+  phase_ = Phase::closing;  // nothing to answer, nothing to linger for
+  idle_since_.store(0, std::memory_order_relaxed);
+  disarm();
+  beast::error_code ignored;
+  stream_.socket().close(ignored);
+}
+
+std::optional<std::chrono::steady_clock::time_point> Session::idle_since() const {
+  const std::int64_t ticks = idle_since_.load(std::memory_order_relaxed);
+  if (ticks == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+}
+
 void Session::arm(std::chrono::seconds limit) {
   timed_out_ = false;
   deadline_.expires_after(limit);
@@ -155,6 +170,8 @@ void Session::disarm() { deadline_.cancel(); }
 void Session::wait_for_request(std::chrono::seconds patience) {
   phase_ = Phase::idle;
   if (context_.stopping()) return close();
+  idle_since_.store(std::chrono::steady_clock::now().time_since_epoch().count() | 1,
+                    std::memory_order_relaxed);
   if (buffer_.size() > 0) {  // a pipelined request is here already
     arm(context_.options.request_timeout);
     return read_head();
@@ -164,6 +181,7 @@ void Session::wait_for_request(std::chrono::seconds patience) {
   stream_.async_read_some(buffer_.prepare(4096),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             self->buffer_.commit(n);
+                            self->idle_since_.store(0, std::memory_order_relaxed);
                             if (ec) {
                               self->disarm();
                               return self->close();  // idle too long, or the peer closed

@@ -4,10 +4,12 @@
 // on the connection's strand.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +39,11 @@ class Session : public std::enable_shared_from_this<Session> {
   net::any_io_executor executor() { return stream_.get_executor(); }
   // At shutdown: closes the connection if no request is under way.
   void stop_if_idle();
+  // Closes the connection at once if it waits for a request, to make room
+  // for a new one; idle_since() tells how long it has waited (on any
+  // thread), or nullopt if it does not.
+  void close_for_room();
+  std::optional<std::chrono::steady_clock::time_point> idle_since() const;
 
  private:
   enum class Phase { idle, head, body, answer, batch, closing };
@@ -104,6 +111,9 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer deadline_;
   bool timed_out_ = false;
   Phase phase_ = Phase::idle;
+  // When it began to wait for a request, in steady_clock ticks; 0 while a
+  // request is under way. Read by other threads.
+  std::atomic<std::int64_t> idle_since_{0};
 
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> claim_;
