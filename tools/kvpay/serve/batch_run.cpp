@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "input/decompressor.h"
 #include "input/input_open.h"
 #include "pipeline/batch_pricer.h"
 #include "serve/routes.h"
@@ -61,12 +62,20 @@ struct Blocks {
 
 }  // namespace
 
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, TaskThreads& workers,
-               Metrics& metrics) {
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
+               TaskThreads& workers, Metrics& metrics) {
   std::unique_ptr<cli::InputSource> source = cli::InputSource::from_reader(
       "<request>", [&channel](char* dest, std::size_t n, std::string& error) {
         return channel.read(dest, n, error);
       });
+  if (body != cli::Compression::none) {
+    std::shared_ptr<cli::Decompressor> decompressor =
+        cli::Decompressor::make(body, std::move(source));
+    source = cli::InputSource::from_reader(
+        "<request>", [decompressor](char* dest, std::size_t n, std::string& error) {
+          return decompressor->read(dest, n, error);
+        });
+  }
   cli::OpenInput in;
   std::string error;
   if (!cli::open_input(std::move(source), input, in, error)) {

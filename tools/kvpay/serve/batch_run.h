@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "common/compression.h"
 #include "common/formats.h"
 #include "serve/batch_channel.h"
 #include "serve/metrics.h"
@@ -15,7 +16,8 @@ namespace kvpay::serve {
 // Runs on the calling thread (one of the batches' own) until the batch is
 // answered or the connection failed; at most a few blocks for each worker
 // are priced or waiting at once. The claims priced are counted in metrics.
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, TaskThreads& workers,
-               Metrics& metrics);
+// body: the compression of the body, none when it is sent as it is.
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
+               TaskThreads& workers, Metrics& metrics);
 
 }  // namespace kvpay::serve

@@ -148,7 +148,8 @@ std::string claim_errors() {
   return error_response("400", "unreadable JSON or invalid UTF-8") + ", " + misdirected() + ", " +
          error_response("413", "body over its limit") + ", " +
          error_response("415",
-                        "unsupported content type, or a Content-Encoding other than identity") +
+                        "unsupported content type, or a Content-Encoding other than identity "
+                        "(a batch may also be gzip or zstd)") +
          ", " + error_response("501", "a transfer coding besides chunked") + ", " +
          error_response("422",
                         "a key or value that cannot be converted, with the row-error message and "
@@ -168,7 +169,10 @@ std::string price_path() {
                       "}") +
          ", " + claim_errors() + ", " +
          error_response("406", "Accept rules out every format a batch is written in") + ", " +
-         error_response("503", "too many batches at once; try again") + "}}}";
+         error_response("503", "too many batches at once; try again") + ", " +
+         error_response("408", "a batch's body paused too long or came under the least rate") +
+         ", " + error_response("507", "no room for a batch's answer to wait while it is not read") +
+         "}}}";
 }
 
 std::string explain_path() {

@@ -493,7 +493,8 @@ std::optional<Answer> Session::start_pricer() {
   try {
     context_.batch_threads.run([channel = channel_, plan = plan_, context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, context->batch_workers, context->metrics);
+        run_batch(*channel, plan.input, plan.output, plan.body, context->batch_workers,
+                  context->metrics);
       } catch (const std::exception&) {  // out of memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
