@@ -139,7 +139,8 @@ void Session::stop_if_idle() {
 }
 
 void Session::close_for_room() {
-  if (phase_ != Phase::idle) return;
+  // A request came meanwhile: another connection that waits makes room.
+  if (phase_ != Phase::idle) return void(context_.close_an_idle_connection());
   phase_ = Phase::closing;  // nothing to answer, nothing to linger for
   idle_since_.store(0, std::memory_order_relaxed);
   disarm();
@@ -170,12 +171,13 @@ void Session::disarm() { deadline_.cancel(); }
 void Session::wait_for_request(std::chrono::seconds patience) {
   phase_ = Phase::idle;
   if (context_.stopping()) return close();
-  idle_since_.store(std::chrono::steady_clock::now().time_since_epoch().count() | 1,
-                    std::memory_order_relaxed);
   if (buffer_.size() > 0) {  // a pipelined request is here already
     arm(context_.options.request_timeout);
     return read_head();
   }
+  // (Never 0, which means "not idle".)
+  idle_since_.store(std::chrono::steady_clock::now().time_since_epoch().count() | 1,
+                    std::memory_order_relaxed);
   arm(patience);
   stream_.expires_never();
   stream_.async_read_some(buffer_.prepare(4096),

@@ -40,8 +40,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // At shutdown: closes the connection if no request is under way.
   void stop_if_idle();
   // Closes the connection at once if it waits for a request, to make room
-  // for a new one; idle_since() tells how long it has waited (on any
-  // thread), or nullopt if it does not.
+  // for a new one (else has another that waits closed); idle_since() tells
+  // since when it has waited (on any thread), or nullopt if it does not.
   void close_for_room();
   std::optional<std::chrono::steady_clock::time_point> idle_since() const;
 
