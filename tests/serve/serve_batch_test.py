@@ -6,10 +6,12 @@ connections that wait for a request while others bring one."""
 import hashlib
 import http.client
 import os
+import re
 import resource
 import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
 from serve_support import ARGS, GUARD, Server, example, read, receive_all, status_of
@@ -116,6 +118,36 @@ class LargeBatches(unittest.TestCase):
             self.assertLess(length, expected_length)
             line = server.wait_for_line(LINE)
             self.assertEqual((line["status"], line["end"]), ("200", "failed"))
+
+    def test_the_spool_in_use_is_counted_and_given_back(self):
+        def spooled(server):
+            text = server.request("GET", "/metrics")[2].decode()
+            return int(re.search(r"^kvpay_batch_spool_bytes (\d+)$", text, re.M).group(1))
+
+        def wait_for(server, done):
+            deadline = time.monotonic() + GUARD
+            while not done(spooled(server)):
+                self.assertLess(time.monotonic(), deadline, "the spool in use never changed as it must")
+                time.sleep(0.05)
+
+        with tempfile.TemporaryDirectory() as work, Server() as server:
+            # An answer many times what memory and the kernel's buffers hold
+            # while its client does not read: some of it must wait on disk.
+            path = repeated_example("jsonl", 4 * kernel_socket_buffers() + (64 << 20),
+                                    os.path.join(work, "claims.jsonl"))
+            expected = digest_of_price(path)
+            s = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
+            with open(path, "rb") as body:
+                s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
+                          b"Connection: close\r\nContent-Length: %d\r\n\r\n" % os.path.getsize(path))
+                s.sendfile(body)
+            wait_for(server, lambda n: n > 0)
+            answer = http.client.HTTPResponse(s, method="POST")
+            answer.begin()
+            self.assertEqual(answer.status, 200)
+            self.assertEqual(drained(answer), expected)
+            s.close()
+            wait_for(server, lambda n: n == 0)
 
     def test_no_room_for_the_answer_is_507_before_it_begins(self):
         claims = read(example("claims.jsonl"))

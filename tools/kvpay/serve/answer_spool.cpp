@@ -26,6 +26,7 @@ int unlinked_file(const std::string& dir) {
 }  // namespace
 
 AnswerSpool::~AnswerSpool() {
+  if (in_use_ != nullptr) in_use_->fetch_sub(spooled(), std::memory_order_relaxed);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -56,6 +57,7 @@ AnswerSpool::Put AnswerSpool::put(std::string_view bytes, std::span<const std::s
       done += static_cast<std::size_t>(n);
     }
     file_end_ += bytes.size();
+    if (in_use_ != nullptr) in_use_->fetch_add(bytes.size(), std::memory_order_relaxed);
   }
   if (!row_ends.empty()) {
     Rows rows{total_, {}};
@@ -90,6 +92,7 @@ bool AnswerSpool::take(std::string& out, std::vector<std::size_t>& row_ends, std
       done += static_cast<std::size_t>(n);
     }
     file_read_ += out.size();
+    if (in_use_ != nullptr) in_use_->fetch_sub(out.size(), std::memory_order_relaxed);
     if (file_read_ == file_end_) {  // read to its end: the file starts over, empty
       file_read_ = file_end_ = 0;
       if (::ftruncate(fd_, 0) != 0) {

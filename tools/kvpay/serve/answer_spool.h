@@ -6,6 +6,7 @@
 // owner (the batch's channel) holds a lock around every call.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,8 +19,11 @@ namespace kvpay::serve {
 
 class AnswerSpool {
  public:
-  AnswerSpool(std::size_t most_in_memory, std::uint64_t most_spooled)
-      : most_in_memory_(most_in_memory), most_spooled_(most_spooled) {}
+  // in_use, when given, is kept counting the bytes waiting in the file
+  // (with those of other spools).
+  AnswerSpool(std::size_t most_in_memory, std::uint64_t most_spooled,
+              std::atomic<std::uint64_t>* in_use = nullptr)
+      : most_in_memory_(most_in_memory), most_spooled_(most_spooled), in_use_(in_use) {}
   ~AnswerSpool();
   AnswerSpool(const AnswerSpool&) = delete;
   AnswerSpool& operator=(const AnswerSpool&) = delete;
@@ -52,6 +56,7 @@ class AnswerSpool {
 
   const std::size_t most_in_memory_;
   const std::uint64_t most_spooled_;
+  std::atomic<std::uint64_t>* const in_use_;
   int fd_ = -1;
   // The oldest bytes: memory_ from memory_read_ on; then the file's from
   // file_read_ to file_end_. Once the file holds bytes every new one goes

@@ -8,6 +8,7 @@
 // of its body and of its answer in memory, whatever its size.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -31,10 +32,13 @@ class BatchChannel {
   // wake is called, from the pricer's thread, whenever the connection has
   // something to do (see Work); it must hand over to the connection's own
   // thread and return at once. The answer is held in memory up to
-  // most_in_memory bytes, beyond that in a file of at most most_spooled.
+  // most_in_memory bytes, beyond that in a file of at most most_spooled;
+  // spooled counts the bytes in the file.
   BatchChannel(std::function<void()> wake, std::size_t most_unread, std::size_t most_in_memory,
-               std::uint64_t most_spooled)
-      : wake_(std::move(wake)), most_unread_(most_unread), spool_(most_in_memory, most_spooled) {}
+               std::uint64_t most_spooled, std::atomic<std::uint64_t>* spooled = nullptr)
+      : wake_(std::move(wake)),
+        most_unread_(most_unread),
+        spool_(most_in_memory, most_spooled, spooled) {}
 
   // Makes the answer's spool file in dir; false with error set if it cannot.
   bool open_spool(const std::string& dir, std::string& error);

@@ -479,7 +479,7 @@ void Session::linger() {
 std::optional<Answer> Session::start_pricer() {
   channel_ = std::make_shared<BatchChannel>(
       [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); },
-      kMostUnread, kMostUnsent, context_.options.max_spool);
+      kMostUnread, kMostUnsent, context_.options.max_spool, &context_.metrics.spooled());
   std::string error;
   if (!channel_->open_spool(context_.spool_dir, error)) {
     channel_->fail();
