@@ -7,11 +7,12 @@ import gzip
 import json
 import signal
 import socket
+import subprocess
 import time
 import unittest
 
-from serve_support import (GUARD, OneServerTest, Server, error_of, example, priced, raw_answer, read, read_head,
-                           receive_all, status_of, tool)
+from serve_support import (GUARD, OneServerTest, Server, dechunk, error_of, example, priced, raw_answer, read,
+                           read_head, receive_all, status_of, tool)
 
 JSON = {"Content-Type": "application/json"}
 NDJSON = {"Content-Type": "application/x-ndjson"}
@@ -140,27 +141,65 @@ class Accept(OneServerTest):
 class ContentEncoding(OneServerTest):
     def test_an_encoded_body_is_refused_by_its_encoding(self):
         csv_body = read(example("claims.csv"))
-        cases = [  # (path, content type, Content-Encoding fields, body, the coding refused)
-            ("/v1/price", CSV, ["gzip"], gzip.compress(csv_body), "gzip"),
-            ("/v1/price", NDJSON, ["gzip"], gzip.compress(read(example("claims.jsonl"))), "gzip"),
-            ("/v1/price", JSON, ["deflate"], first_claim(), "deflate"),
-            ("/v1/explain", JSON, ["br"], first_claim(), "br"),
-            ("/v1/price", CSV, ["GZIP"], gzip.compress(csv_body), "GZIP"),
-            ("/v1/price", CSV, ["identity, gzip"], gzip.compress(csv_body), "gzip"),
-            ("/v1/price", CSV, ["identity", "x-unknown"], csv_body, "x-unknown"),
-            ("/v1/price", {"Content-Type": "text/plain"}, ["gzip"], b"x", "gzip"),
+        batch_codings = "gzip, zstd, identity"
+        cases = [  # (path, content type, Content-Encoding fields, body, the coding refused, Accept-Encoding)
+            ("/v1/price", JSON, ["gzip"], gzip.compress(first_claim()), "gzip", "identity"),
+            ("/v1/price", JSON, ["deflate"], first_claim(), "deflate", "identity"),
+            ("/v1/explain", JSON, ["br"], first_claim(), "br", "identity"),
+            ("/v1/explain", JSON, ["zstd"], first_claim(), "zstd", "identity"),
+            ("/v1/price", CSV, ["identity", "x-unknown"], csv_body, "x-unknown", batch_codings),
+            ("/v1/price", CSV, ["deflate"], csv_body, "deflate", batch_codings),
+            ("/v1/price", CSV, ["gzip, gzip"], gzip.compress(gzip.compress(csv_body)), "gzip", batch_codings),
+            ("/v1/price", CSV, ["gzip", "br"], csv_body, "br", batch_codings),
+            ("/v1/price", {"Content-Type": "text/plain"}, ["gzip"], b"x", "gzip", "identity"),
         ]
-        for path, content_type, encodings, body, coding in cases:
+        for path, content_type, encodings, body, coding, accepted in cases:
             with self.subTest(path=path, encodings=encodings):
                 headers = [(k, v) for k, v in content_type.items()] + [("Content-Encoding", e) for e in encodings]
                 status, answer_headers, answer = raw_answer(self.server.raw(request_bytes(
                     "POST", path, body, headers + [("Connection", "close")])))
                 self.assertEqual(status, 415, answer)
-                self.assertEqual(answer_headers.get("accept-encoding"), "identity")
+                self.assertEqual(answer_headers.get("accept-encoding"), accepted)
                 message, field = error_of(answer)
                 self.assertIn("'%s'" % coding, message)
                 self.assertIn("encoding", message)
                 self.assertIsNone(field)
+
+    def test_a_compressed_batch_is_priced_as_the_tool_prices_its_file(self):
+        compressors = {"gzip": gzip.compress,
+                       "zstd": lambda data: subprocess.run(["zstd", "-q", "-c"], input=data, capture_output=True,
+                                                           check=True, timeout=GUARD).stdout}
+        cases = [  # (example file, content type, Content-Encoding fields, compressor)
+            ("claims.csv", CSV, ["gzip"], "gzip"),
+            ("claims.jsonl", NDJSON, ["gzip"], "gzip"),
+            ("claims.csv", CSV, ["GZIP"], "gzip"),
+            ("claims.csv", CSV, ["identity, gzip"], "gzip"),
+            ("claims.jsonl", NDJSON, ["zstd"], "zstd"),
+            ("claims.csv", CSV, ["identity", "zstd"], "zstd"),
+        ]
+        for name, content_type, encodings, compressor in cases:
+            with self.subTest(name=name, encodings=encodings):
+                body = compressors[compressor](read(example(name)))
+                headers = [(k, v) for k, v in content_type.items()] + [("Content-Encoding", e) for e in encodings]
+                status, _, answer = raw_answer(self.server.raw(request_bytes(
+                    "POST", "/v1/price", body, headers + [("Connection", "close")])))
+                self.assertEqual(status, 200, answer)
+                self.assertEqual(dechunk(answer), priced(example(name), name.rsplit(".", 1)[1]))
+
+    def test_a_damaged_compressed_batch_never_looks_answered(self):
+        body = gzip.compress(read(example("claims.csv")))
+        damaged = {"cut short": body[:len(body) // 2], "not gzip at all": b"id,day_count\n1,2\n"}
+        for name, data in damaged.items():
+            with self.subTest(name):
+                answer = self.server.raw(request_bytes("POST", "/v1/price", data,
+                                                       [("Content-Type", "text/csv"), ("Content-Encoding", "gzip"),
+                                                        ("Connection", "close")]))
+                status, _, rest = raw_answer(answer)
+                if status == 200:
+                    self.assertFalse(rest.endswith(b"\r\n0\r\n\r\n"), "a cut-off answer looks complete")
+                else:
+                    self.assertEqual(status, 422, answer)
+                    self.assertIn("gzip", error_of(rest)[0])
 
     def test_identity_is_no_encoding(self):
         for encodings in (["identity"], ["Identity", " identity "]):

@@ -239,13 +239,14 @@ class LateClients(HostileServer):
 
 
 class Limits(unittest.TestCase):
-    def test_connections_over_the_limit_wait_in_the_backlog(self):
-        # (Held connections that are never idle too long, however slow the
-        # test.)
-        with Server("--max-connections", "4", "--idle-timeout", "3600") as server:
+    def test_connections_over_the_limit_wait_in_the_backlog_while_none_is_idle(self):
+        claims, _ = claims_and_rows()
+        # (Held batches that are never cut off, however slow the test.)
+        with Server("--max-connections", "4", "--idle-timeout", "3600", "--min-body-rate", "0") as server:
             held = [socket.create_connection(("127.0.0.1", server.port), timeout=GUARD) for _ in range(4)]
-            for s in held:  # each has a request answered, so all four are open
-                s.sendall(request_bytes("GET", "/healthz"))
+            for s in held:  # each has a batch under way, so all four are open and none is idle
+                s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
+                          b"Content-Length: 100000\r\n\r\n" + claims[0])
                 self.assertEqual(status_of(read_head(s)), 200)
             waiting = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
             waiting.sendall(request_bytes("GET", "/healthz"))
@@ -263,7 +264,7 @@ class Limits(unittest.TestCase):
     def test_batches_over_the_limit_are_503_and_single_claims_go_on(self):
         claims, rows = claims_and_rows()
         # (A stalled batch that is never cut off, however slow the test.)
-        with Server("--max-batches", "1", "--idle-timeout", "3600") as server:
+        with Server("--max-batches", "1", "--idle-timeout", "3600", "--min-body-rate", "0") as server:
             stalled = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
             stalled.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"
                             b"Content-Length: 100000\r\n\r\n" + claims[0])
@@ -333,7 +334,7 @@ class Limits(unittest.TestCase):
         # answered, so they are answered while it runs (and never cut off
         # for the pause, however long they take).
         bulk, last = big[:-len(claims[-1])], claims[-1]
-        with Server("--batch-jobs", "1", "--idle-timeout", "3600") as server:
+        with Server("--batch-jobs", "1", "--idle-timeout", "3600", "--min-body-rate", "0") as server:
             s = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
             reader = AnswerReader(s)
             s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"

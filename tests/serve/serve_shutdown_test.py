@@ -34,7 +34,8 @@ class Shutdown(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGINT):
             # A grace that no batch outlasts: this is about the batch, not the
             # grace's end.
-            with self.subTest(signal=sig), Server("--batch-jobs", "2", "--grace", "3600") as server:
+            with self.subTest(signal=sig), Server("--batch-jobs", "2", "--grace", "3600",
+                                                  "--min-body-rate", "0") as server:
                 s = socket.create_connection(("127.0.0.1", server.port), timeout=GUARD)
                 reader = AnswerReader(s)
                 s.sendall(b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-ndjson\r\n"

@@ -76,46 +76,29 @@ std::size_t rows_within(std::span<const std::size_t> row_ends, std::size_t bytes
                                   row_ends.begin());
 }
 
-bool BatchChannel::send(std::string_view bytes, std::span<const std::size_t> row_ends) {
-  std::unique_lock lock(mutex_);
-  ++room_waiters_;
-  room_cv_.wait(lock, [&] { return failed_ || work_.unsent.size() + in_flight_ < most_unsent_; });
-  --room_waiters_;
-  if (failed_) return false;
-  if (writer_) {
-    // Sends come one at a time (from the thread that delivers the answer
-    // in order, then finish), and the writer is never replaced once set:
-    // it is written through outside the lock.
-    SocketWriter& writer = *writer_;
-    lock.unlock();
-    const bool written = writer.write(bytes);
-    lock.lock();
-    written_.bytes += writer.taken();
-    written_.rows += rows_within(row_ends, writer.taken());
-    if (!written) {
-      // The connection closes at once rather than wait on the body.
-      work_.write_failed = true;
-      work_.write_timed_out = writer.timed_out();
-      wake(lock);
-    }
-    return written;
-  }
-  for (const std::size_t end : row_ends) work_.unsent_row_ends.push_back(work_.unsent.size() + end);
-  work_.unsent.append(bytes);
-  wake(lock);
-  return true;
+bool BatchChannel::open_spool(const std::string& dir, std::string& error) {
+  std::lock_guard lock(mutex_);
+  return spool_.open(dir, error);
 }
 
-bool BatchChannel::write_directly(std::unique_ptr<SocketWriter>& writer) {
-  std::lock_guard lock(mutex_);
-  if (failed_ || work_.finished || !work_.unsent.empty() || in_flight_ > 0) return false;
-  writer_ = std::move(writer);
-  return true;
+bool BatchChannel::send(std::string_view bytes, std::span<const std::size_t> row_ends) {
+  std::unique_lock lock(mutex_);
+  if (failed_) return false;
+  std::string error;
+  const AnswerSpool::Put put = spool_.put(bytes, row_ends, error);
+  if (put != AnswerSpool::Put::ok) {
+    work_.overflow = true;
+    work_.message = put == AnswerSpool::Put::full
+                        ? "the answer outgrew the room it may wait in (see --max-spool) "
+                          "while the client did not read it"
+                        : error;
+  }
+  wake(lock);
+  return put == AnswerSpool::Put::ok;
 }
 
 void BatchChannel::finish(bool ok) {
   std::unique_lock lock(mutex_);
-  if (writer_) writer_->close();  // no more writes: the connection has its socket alone
   work_.finished = true;
   work_.ok = ok;
   wake(lock);
@@ -124,52 +107,18 @@ void BatchChannel::finish(bool ok) {
 BatchChannel::Work BatchChannel::take_work() {
   std::lock_guard lock(mutex_);
   wake_posted_ = false;
-  Work w = std::move(work_);
-  work_ = Work{};
-  work_.unsent.swap(spare_);
-  in_flight_ += w.unsent.size();
-  return w;
+  return std::exchange(work_, Work{});
 }
 
-BatchChannel::Written BatchChannel::take_written() {
+bool BatchChannel::take_answer(std::string& out, std::vector<std::size_t>& row_ends,
+                               std::size_t most, std::string& error) {
   std::lock_guard lock(mutex_);
-  return std::exchange(written_, Written{});
+  return spool_.take(out, row_ends, most, error);
 }
 
-void BatchChannel::when_pricer_ends(std::function<void(Written)> done) {
-  std::unique_lock lock(mutex_);
-  if (!pricer_ended_) {
-    on_pricer_end_ = std::move(done);
-    return;
-  }
-  const Written written = std::exchange(written_, Written{});
-  lock.unlock();
-  done(written);
-}
-
-void BatchChannel::pricer_ended() {
-  std::unique_lock lock(mutex_);
-  pricer_ended_ = true;
-  if (!on_pricer_end_) return;  // the connection takes what was written itself
-  std::function<void(Written)> done = std::move(on_pricer_end_);
-  const Written written = std::exchange(written_, Written{});
-  lock.unlock();
-  done(written);
-}
-
-void BatchChannel::sent(std::string& buffer) {
+bool BatchChannel::answer_waiting() {
   std::lock_guard lock(mutex_);
-  in_flight_ -= std::min(buffer.size(), in_flight_);
-  buffer.clear();
-  if (buffer.capacity() > spare_.capacity()) buffer.swap(spare_);
-  if (room_waiters_ > 0) room_cv_.notify_all();
-}
-
-void BatchChannel::cut() {
-  fail();
-  // The writer's descriptor is closed only under the lock (finish()).
-  std::lock_guard lock(mutex_);
-  if (writer_) writer_->shut_down();
+  return !spool_.empty();
 }
 
 void BatchChannel::fail() {
@@ -178,7 +127,6 @@ void BatchChannel::fail() {
   failed_ = true;
   dropped.swap(wake_);
   body_cv_.notify_all();
-  room_cv_.notify_all();
 }
 
 }  // namespace kvpay::serve

@@ -1,23 +1,25 @@
 // Between a connection, which receives a batch's body and sends its answer
 // asynchronously, and the thread that prices the batch, which reads and
 // writes as if from a file. The connection reads the body ahead of the
-// pricer until most_unread bytes wait, and the pricer waits while
-// most_unsent bytes of its answer are unsent (or, once the connection has
-// handed it the socket, while the socket takes no more), so a batch holds
-// a bounded part of its body and of its answer, whatever its size.
+// pricer until most_unread bytes wait; the pricer's answer waits in an
+// AnswerSpool (in memory, beyond its bound in a file) until the connection
+// sends it, so the pricer never waits for a client that does not read yet
+// (one that sends its whole body first), and a batch holds a bounded part
+// of its body and of its answer in memory, whatever its size.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "serve/socket_writer.h"
+#include "serve/answer_spool.h"
 
 namespace kvpay::serve {
 
@@ -29,9 +31,17 @@ class BatchChannel {
  public:
   // wake is called, from the pricer's thread, whenever the connection has
   // something to do (see Work); it must hand over to the connection's own
-  // thread and return at once.
-  BatchChannel(std::function<void()> wake, std::size_t most_unread, std::size_t most_unsent)
-      : wake_(std::move(wake)), most_unread_(most_unread), most_unsent_(most_unsent) {}
+  // thread and return at once. The answer is held in memory up to
+  // most_in_memory bytes, beyond that in a file of at most most_spooled;
+  // spooled counts the bytes in the file.
+  BatchChannel(std::function<void()> wake, std::size_t most_unread, std::size_t most_in_memory,
+               std::uint64_t most_spooled, std::atomic<std::uint64_t>* spooled = nullptr)
+      : wake_(std::move(wake)),
+        most_unread_(most_unread),
+        spool_(most_in_memory, most_spooled, spooled) {}
+
+  // Makes the answer's spool file in dir; false with error set if it cannot.
+  bool open_spool(const std::string& dir, std::string& error);
 
   // ---- the pricer's side
   // Up to n body bytes: the count, 0 at the end of the body, or -1 with
@@ -41,9 +51,8 @@ class BatchChannel {
   void begin(std::string_view content_type);
   // Refuses the batch before any of the answer was sent (a bad CSV header).
   void refuse(unsigned status, std::string message);
-  // Queues answer bytes holding rows claims, or once the connection handed
-  // over its socket writes them there; false once the connection failed
-  // or the write did.
+  // Queues answer bytes; false once the connection failed, or the spool
+  // is full or broken (the connection is told; see Work::overflow).
   // row_ends: where each row of bytes ends, so that a write that stops
   // part way counts the rows it got out whole.
   bool send(std::string_view bytes, std::span<const std::size_t> row_ends = {});
@@ -58,45 +67,27 @@ class BatchChannel {
     bool refused = false;  // answer status/message instead, then close
     unsigned status = 0;
     std::string message;
-    std::string unsent;                        // answer bytes to send now
-    std::vector<std::size_t> unsent_row_ends;  // where each claim's answer in unsent ends
-    bool write_failed = false;                 // the pricer's write failed: close
-    bool write_timed_out = false;              // it failed as the peer did not read in time
-    bool finished = false;                     // after unsent: the answer is over
+    bool overflow = false;  // the answer has no room to wait: message says why
+    bool finished = false;  // once the answer waiting is sent, it is over
     bool ok = false;
   };
   // What is to be done now; each part is handed out once.
   Work take_work();
-  // The answer bytes, and the claims they answer, that the pricer wrote to
-  // the socket itself since the last call.
-  struct Written {
-    std::size_t bytes = 0, rows = 0;
-  };
-  Written take_written();
-  // Calls done, with what the pricer wrote and was not taken, once the
-  // pricer has ended (at once if it has): a write of its own may be under
-  // way until then.
-  void when_pricer_ends(std::function<void(Written)> done);
-  // ---- the pricer's thread, at its very end
-  void pricer_ended();
+  // Moves up to most of the answer's waiting bytes into out, and where each
+  // row among them ends into row_ends; false with error set when the spool
+  // could not be read.
+  bool take_answer(std::string& out, std::vector<std::size_t>& row_ends, std::size_t most,
+                   std::string& error);
+  bool answer_waiting();
   // Body bytes that arrived; last at the end of the body. more_soon: more
   // are there to be read at once, so a waiting pricer is woken only once
   // a good part of the buffer is filled (each wake costs the connection's
   // thread a system call). True when the connection should read on at
   // once; else it waits for wants_body.
   bool give_body(std::string_view bytes, bool last, bool more_soon = false);
-  // The unsent bytes taken in buffer were sent; its storage is kept for
-  // later answer bytes, so that a large buffer is not allocated for each.
-  void sent(std::string& buffer);
-  // The connection failed or closed: the pricer's reads and sends fail.
+  // The connection failed or closed, or the service ends: the pricer's
+  // reads and sends fail.
   void fail();
-  // As fail(), and a write of the pricer's to the socket under way ends at
-  // once, the socket shut down: at the end of the service.
-  void cut();
-  // From now on the pricer writes its answer bytes through writer itself;
-  // false (writer unused) while answer bytes wait for the connection, which
-  // sends those first and may then try again.
-  bool write_directly(std::unique_ptr<SocketWriter>& writer);
 
  private:
   // Hands over to the connection, unless a hand-over is already on its
@@ -105,13 +96,12 @@ class BatchChannel {
 
   std::function<void()> wake_;
   const std::size_t most_unread_;
-  const std::size_t most_unsent_;
   std::mutex mutex_;
-  // The pricer waits for body bytes on one, for room in the answer on the
-  // other; each is notified only when it is waited on, so that the
-  // connection's thread makes no futex call for every block it hands over.
-  std::condition_variable body_cv_, room_cv_;
-  int body_waiters_ = 0, room_waiters_ = 0;
+  // The pricer waits for body bytes; it is notified only when it waits, so
+  // that the connection's thread makes no futex call for every block it
+  // hands over.
+  std::condition_variable body_cv_;
+  int body_waiters_ = 0;
   bool wake_posted_ = false;  // a hand-over not yet taken
   std::string body_;          // arrived, not yet read
   std::size_t body_read_ = 0;
@@ -119,12 +109,7 @@ class BatchChannel {
   bool body_end_ = false;
   bool failed_ = false;
   Work work_;
-  std::size_t in_flight_ = 0;             // bytes taken by the connection, not yet sent
-  std::string spare_;                     // storage for the next unsent bytes
-  std::unique_ptr<SocketWriter> writer_;  // set once the pricer writes itself
-  Written written_;                       // through writer_, not yet taken
-  bool pricer_ended_ = false;
-  std::function<void(Written)> on_pricer_end_;
+  AnswerSpool spool_;
 };
 
 }  // namespace kvpay::serve

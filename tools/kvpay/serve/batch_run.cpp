@@ -1,49 +1,106 @@
 #include "serve/batch_run.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
-#include <vector>
+#include <mutex>
 
+#include "input/decompressor.h"
 #include "input/input_open.h"
 #include "pipeline/batch_pricer.h"
-#include "pipeline/ordered_pool.h"
 #include "serve/routes.h"
 
 namespace kvpay::serve {
+namespace {
 
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs,
-               Metrics& metrics) {
+// One block of the batch, priced by a worker while the batch's thread
+// frames the next ones; shared, so that a worker still pricing a block of
+// a batch that gave up holds what it needs.
+struct Block {
+  cli::PriceJob job;
+  cli::PriceResult result;
+  bool done = false;
+  std::exception_ptr failure;
+};
+
+// The blocks of one batch under way, oldest first, and a worker's signal
+// that one of them is done.
+struct Blocks {
+  std::mutex mutex;
+  std::condition_variable done_cv;
+  std::shared_ptr<const cli::RowWriter> writer;
+  std::deque<std::shared_ptr<Block>> queued;
+
+  void price(TaskThreads& workers, cli::PriceJob job, const std::shared_ptr<Blocks>& self) {
+    auto block = std::make_shared<Block>();
+    block->job = std::move(job);
+    queued.push_back(block);
+    workers.run([self, block] {
+      try {
+        cli::BatchPricer(*self->writer).run(block->job, block->result);
+      } catch (...) {  // out of memory: the batch breaks off
+        block->failure = std::current_exception();
+      }
+      block->job = cli::PriceJob{};  // its rows are let go of on the worker
+      std::lock_guard lock(self->mutex);
+      block->done = true;
+      self->done_cv.notify_all();
+    });
+  }
+
+  // The oldest block, once priced; its failure rethrown.
+  std::shared_ptr<Block> oldest() {
+    std::shared_ptr<Block> block = queued.front();
+    queued.pop_front();
+    std::unique_lock lock(mutex);
+    done_cv.wait(lock, [&] { return block->done; });
+    if (block->failure) std::rethrow_exception(block->failure);
+    return block;
+  }
+};
+
+}  // namespace
+
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
+               TaskThreads& workers, Metrics& metrics) {
   std::unique_ptr<cli::InputSource> source = cli::InputSource::from_reader(
       "<request>", [&channel](char* dest, std::size_t n, std::string& error) {
         return channel.read(dest, n, error);
       });
+  if (body != cli::Compression::none) {
+    std::shared_ptr<cli::Decompressor> decompressor =
+        cli::Decompressor::make(body, std::move(source));
+    source = cli::InputSource::from_reader(
+        "<request>", [decompressor](char* dest, std::size_t n, std::string& error) {
+          return decompressor->read(dest, n, error);
+        });
+  }
   cli::OpenInput in;
   std::string error;
   if (!cli::open_input(std::move(source), input, in, error)) {
     channel.refuse(422, error);
     return;
   }
-  const std::unique_ptr<cli::RowWriter> writer = cli::make_writer(output);
+  auto blocks = std::make_shared<Blocks>();
+  blocks->writer = cli::make_writer(output);
   channel.begin(batch_content_type(output));
   std::string head;
-  writer->begin(head);
+  blocks->writer->begin(head);
   if (!head.empty() && !channel.send(head)) {
     channel.finish(false);
     return;
   }
 
-  const std::size_t threads = jobs < 1 ? 1 : jobs;
-  std::vector<std::unique_ptr<cli::BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i)
-    pricers.push_back(std::make_unique<cli::BatchPricer>(*writer));
-  cli::OrderedPool<cli::PriceJob, cli::PriceResult> pool(
-      threads,
-      [&](std::size_t worker, cli::PriceJob& job, cli::PriceResult& result) {
-        pricers[worker]->run(job, result);
-      },
-      [&](cli::PriceResult& result) {
-        metrics.count_claims(result.tally);
-        return result.output.empty() || channel.send(result.output, result.row_ends);
-      });
+  // Enough blocks ahead to keep every worker busy while the oldest waits
+  // for the slowest of them.
+  const std::size_t most_queued = 2 * workers.most() + 2;
+  auto deliver_oldest = [&] {
+    const std::shared_ptr<Block> block = blocks->oldest();
+    metrics.count_claims(block->result.tally);
+    return block->result.output.empty() ||
+           channel.send(block->result.output, block->result.row_ends);
+  };
   bool sent = true;
   cli::RowBatch batch;
   while (sent && in.framer->next_batch(batch, cli::kBatchRows, cli::kBatchBytes)) {
@@ -51,9 +108,10 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std
     job.file = in.file;
     job.batch = std::move(batch);
     batch = cli::RowBatch{};
-    sent = pool.submit(std::move(job));
+    blocks->price(workers, std::move(job), blocks);
+    if (blocks->queued.size() >= most_queued) sent = deliver_oldest();
   }
-  pool.finish();
+  while (sent && !blocks->queued.empty()) sent = deliver_oldest();
   channel.finish(sent && in.framer->error().empty());
 }
 

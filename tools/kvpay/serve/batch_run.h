@@ -1,20 +1,23 @@
 // Prices a batch read through a channel: the rows of its body framed, read,
-// priced and written exactly as `kvpay price` does for a file, on a pool
-// of worker threads, the answer in input order.
+// priced and written exactly as `kvpay price` does for a file, its blocks
+// priced on the service's shared workers, the answer in input order.
 #pragma once
 
 #include <cstddef>
 
+#include "common/compression.h"
 #include "common/formats.h"
 #include "serve/batch_channel.h"
 #include "serve/metrics.h"
+#include "serve/task_threads.h"
 
 namespace kvpay::serve {
 
-// Runs on a thread of its own until the batch is answered or the
-// connection failed. jobs: worker threads for this batch. The claims
-// priced are counted in metrics.
-void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, std::size_t jobs,
-               Metrics& metrics);
+// Runs on the calling thread (one of the batches' own) until the batch is
+// answered or the connection failed; at most a few blocks for each worker
+// are priced or waiting at once. The claims priced are counted in metrics.
+// body: the compression of the body, none when it is sent as it is.
+void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
+               TaskThreads& workers, Metrics& metrics);
 
 }  // namespace kvpay::serve

@@ -108,8 +108,11 @@ std::string Metrics::text(std::size_t batches_running) const {
   if (const std::uint64_t n = claims_unread_.load(kRelaxed))
     sample(out, "kvpay_claims_total", "code=\"unread\"", n);
 
-  head(out, "kvpay_batches_running", "gauge", "Batches being priced now.");
+  head(out, "kvpay_batches_running", "gauge", "Batches being priced or answered now.");
   sample(out, "kvpay_batches_running", {}, batches_running);
+  head(out, "kvpay_batch_spool_bytes", "gauge",
+       "Bytes of batch answers waiting in spool files for their clients to read them.");
+  sample(out, "kvpay_batch_spool_bytes", {}, spooled_.load(kRelaxed));
   head(out, "kvpay_http_request_body_bytes_total", "counter", "Body bytes of requests received.");
   sample(out, "kvpay_http_request_body_bytes_total", {}, bytes_in_.load(kRelaxed));
   head(out, "kvpay_http_response_body_bytes_total", "counter", "Body bytes of answers sent.");

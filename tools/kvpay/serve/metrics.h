@@ -1,8 +1,9 @@
 // The service's counters, shown at GET /metrics in the Prometheus text
 // format: requests by route and status, their durations, claims priced by
-// return code, batches running, body bytes in and out. Counting is a
-// relaxed atomic add each, no lock: any thread counts at any time, and a
-// scrape reads each counter once.
+// return code, batches running, body bytes in and out, the bytes of batch
+// answers waiting in spool files. Counting is a relaxed atomic add each,
+// no lock: any thread counts at any time, and a scrape reads each counter
+// once.
 #pragma once
 
 #include <array>
@@ -28,6 +29,9 @@ class Metrics {
   // One claim priced with this ReturnCode; the rows of a block of a batch.
   void count_claim(std::string_view return_code);
   void count_claims(const cli::Tally& tally);
+  // The bytes of batch answers waiting in spool files now, which each
+  // spool adds to and takes from.
+  std::atomic<std::uint64_t>& spooled() { return spooled_; }
 
   // The text of all counters; batches_running is read by the caller.
   std::string text(std::size_t batches_running) const;
@@ -53,6 +57,7 @@ class Metrics {
   Counter claims_unread_{0};  // rows of a batch that could not be read
   Counter claims_other_{0};   // a ReturnCode that is not two digits
   Counter bytes_in_{0}, bytes_out_{0};
+  Counter spooled_{0};
 };
 
 }  // namespace kvpay::serve

@@ -43,9 +43,13 @@ constexpr ErrorAnswer kErrors[] = {
      "UTF-8, not an object; a Transfer-Encoding that does not end with chunked"},
     {"401", "with --token-file: no Authorization: Bearer header with a token of the file"},
     {"406", "Accept rules out both formats a batch is written in"},
-    {"408", "the request line and headers, or the body, did not arrive in time"},
+    {"408",
+     "the request line and headers, or the body, did not arrive in time; a batch's body that "
+     "came under --min-body-rate"},
     {"413", "a body over --max-claim-bytes (at once, with Expect: 100-continue)"},
-    {"415", "a content type the path does not take, or a Content-Encoding other than identity"},
+    {"415",
+     "a content type the path does not take, or a Content-Encoding other than identity (a batch "
+     "may also be gzip or zstd)"},
     {"421", "the Host header is not a loopback name nor one --allow-host gave"},
     {"422",
      "a key or value the tool would refuse, with its message, the key or column at fault "
@@ -53,6 +57,7 @@ constexpr ErrorAnswer kErrors[] = {
     {"431", "request line and header fields over --max-header-bytes"},
     {"501", "a transfer coding besides chunked"},
     {"503", "--max-batches batches are being priced already; Retry-After: 1"},
+    {"507", "a batch's answer has no room to wait (--spool-dir, --max-spool) while it is not read"},
 };
 
 std::string json_content(std::string_view schema, std::string_view example = {}) {
@@ -141,7 +146,7 @@ std::string price_path() {
                                    "id,return_code,outcome,error,...\n"
                                    "neutral-3d,00,calculated,,...\n") +
                       "}");
-  o.errors = errors({"406", "413", "415", "422", "501", "503"});
+  o.errors = errors({"406", "408", "413", "415", "422", "501", "503", "507"});
   return operation(o);
 }
 

@@ -182,18 +182,22 @@ std::optional<cli::Format> accepted(std::string_view accept, cli::Format input) 
 }
 
 Plan post_plan(const Endpoint& e, const Head& head) {
-  const std::string_view coding = unsupported_coding(head.content_encoding);
-  if (!coding.empty()) {
-    Answer a = error_answer(415, "unsupported content encoding " + cli::quoted(coding) +
-                                     ": send the body uncompressed");
-    a.accept_encoding = "identity";
-    return answer(std::move(a));
-  }
+  const BodyCoding coding = body_coding(head.content_encoding);
   const std::string type = media_type(head.content_type);
   // Of the routes that take a claim, only /v1/price takes a batch too.
   const std::optional<Action> single = e.path == "/v1/explain" ? std::optional(Action::explain)
                                        : e.path == "/v1/sweep" ? std::optional(Action::sweep)
                                                                : std::nullopt;
+  const bool batch = !single && batch_format(type);
+  if (!coding.readable || (coding.kind != cli::Compression::none && !batch)) {
+    const bool second = coding.kind != cli::Compression::none && !coding.readable;
+    Answer a = error_answer(415, "unsupported content encoding " + cli::quoted(coding.name) +
+                                     (second  ? " after another: a batch may have one, gzip or zstd"
+                                      : batch ? ": send the batch uncompressed, or as gzip or zstd"
+                                              : ": send the body uncompressed"));
+    a.accept_encoding = batch ? "gzip, zstd, identity" : "identity";
+    return answer(std::move(a));
+  }
   if (type == kJson) {
     Plan p;
     p.action = single.value_or(Action::price);
@@ -214,6 +218,7 @@ Plan post_plan(const Endpoint& e, const Head& head) {
   p.action = Action::batch;
   p.input = *input;
   p.output = *output;
+  p.body = coding.kind;
   return p;
 }
 
@@ -231,12 +236,23 @@ std::string media_type(std::string_view value) {
   return out;
 }
 
-std::string_view unsupported_coding(std::string_view value) {
-  while (!value.empty()) {
+BodyCoding body_coding(std::string_view value) {
+  BodyCoding out;
+  while (!value.empty() && out.readable) {
     const std::string_view coding = next_item(value);
-    if (!coding.empty() && media_type(coding) != "identity") return coding;
+    const std::string name = media_type(coding);
+    if (coding.empty() || name == "identity") continue;
+    out.name = coding;
+    if (out.kind != cli::Compression::none) {  // a second coding
+      out.readable = false;
+      break;
+    }
+    out.kind = name == "gzip"   ? cli::Compression::gzip
+               : name == "zstd" ? cli::Compression::zstd
+                                : cli::Compression::none;
+    out.readable = out.kind != cli::Compression::none;
   }
-  return {};
+  return out;
 }
 
 std::optional<Answer> transfer_refusal(std::string_view codings, bool present) {

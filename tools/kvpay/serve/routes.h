@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/compression.h"
 #include "common/formats.h"
 #include "serve/answer.h"
 
@@ -32,6 +33,7 @@ struct Plan {
   Answer answer;
   cli::Format input = cli::Format::csv;
   cli::Format output = cli::Format::csv;
+  cli::Compression body = cli::Compression::none;  // a batch's body, compressed so
 };
 
 Plan plan_request(const Head& head);
@@ -49,9 +51,16 @@ std::string_view path_of(std::string_view target);
 // parameters or white space: "Text/CSV; charset=utf-8" gives "text/csv".
 std::string media_type(std::string_view value);
 
-// The first content coding of a Content-Encoding value that is not
-// "identity" (as sent), or "" when the body is not encoded.
-std::string_view unsupported_coding(std::string_view value);
+// The content coding of a body, from its Content-Encoding value: none for
+// no value or "identity"; gzip or zstd, which a batch's body may have;
+// else not readable: a coding besides those (kind none), or a second one
+// (kind the first's, name the second).
+struct BodyCoding {
+  cli::Compression kind = cli::Compression::none;
+  std::string_view name;  // the coding besides identity, as sent
+  bool readable = true;
+};
+BodyCoding body_coding(std::string_view value);
 
 // The content type of a batch answer in this format.
 std::string_view batch_content_type(cli::Format format);

@@ -37,7 +37,7 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   cmd->add_option("--batch-jobs", o.batch_jobs,
-                  "Pricing threads of each batch (default: one per core)")
+                  "Pricing threads, made once and shared by all batches (default: one per core)")
       ->check(CLI::Range(1, 1024))
       ->option_text("N");
   cmd->add_option("--max-batches", o.max_batches, "Batches priced at once; more are answered 503")
@@ -72,6 +72,24 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
   seconds("--idle-timeout", o.idle_timeout,
           "Keep-alive wait between requests; longest pause in a batch's body or in any answer");
   seconds("--grace", o.grace, "At SIGTERM or SIGINT, longest wait for requests in flight");
+  cmd->add_option("--spool-dir", o.spool_dir,
+                  "Where a batch's answer waits, in a file no name leads to, while the client "
+                  "does not read it (default: $TMPDIR, else /tmp)")
+      ->option_text("DIR");
+  cmd->add_option("--max-spool", o.max_spool,
+                  "Most bytes of one batch's answer waiting in --spool-dir; beyond, the batch is "
+                  "answered 507, or cut off if its answer began")
+      ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 50))
+      ->option_text("BYTES")
+      ->capture_default_str();
+  cmd->add_option("--min-body-rate", o.min_body_rate,
+                  "Least rate of a batch's body, averaged over --min-body-rate-window; slower "
+                  "is answered 408 (0: any rate)")
+      ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 40))
+      ->option_text("BYTES/S")
+      ->capture_default_str();
+  seconds("--min-body-rate-window", o.min_body_rate_window,
+          "The time over which --min-body-rate is averaged");
   cmd->add_flag("--access-log", o.access_log,
                 "One line per request on stderr when it ends: time, method, path, status, bytes, "
                 "duration, rows, why it ended");

@@ -6,12 +6,16 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <thread>
 #include <vector>
 
 #include "common/messages.h"
 #include "output/output_sink.h"
 #include "pipeline/ordered_pool.h"
+#include "serve/answer_spool.h"
 #include "serve/server_context.h"
 #include "serve/session.h"
 
@@ -22,7 +26,8 @@ using tcp = net::ip::tcp;
 
 // Accepts connections while fewer than max_connections are open; at the
 // limit it stops accepting, so that more wait in the kernel's backlog,
-// and goes on when one closes. Each connection lives on one of the I/O
+// closes the connection that has waited longest for a request, if one
+// does, when one comes, and goes on when one closes. Each connection lives on one of the I/O
 // contexts, in turn, each run by one thread: its handlers need no strand,
 // and no handler wakes a thread of another context.
 class Listener : public std::enable_shared_from_this<Listener> {
@@ -69,6 +74,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     if (context_.stopping() || !acceptor_.is_open()) return;
     if (context_.open_connections() >= context_.options.max_connections) {
       paused_ = true;
+      make_room_when_one_waits();
       return;
     }
     net::io_context& home = *contexts_[next_++ % contexts_.size()];
@@ -77,8 +83,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
                              if (ec == net::error::operation_aborted || self->context_.stopping())
                                return;
                              if (ec) {
-                               // Out of descriptors, or the like: try again shortly, never fall
-                               // over.
+                               // Out of descriptors, or the like: an idle connection makes
+                               // room if there is one; try again shortly, never fall over.
+                               self->context_.close_an_idle_connection();
                                self->retry_.expires_after(std::chrono::milliseconds(50));
                                self->retry_.async_wait([self](beast::error_code e) {
                                  if (!e) self->accept();
@@ -92,13 +99,37 @@ class Listener : public std::enable_shared_from_this<Listener> {
                            });
   }
 
+  // At the limit: once a connection waits in the backlog, the one that
+  // has waited longest for a request is closed to make room for it;
+  // accepting goes on once it has closed.
+  void make_room_when_one_waits() {
+    if (watching_) return;
+    watching_ = true;
+    acceptor_.async_wait(tcp::acceptor::wait_read,
+                         [self = shared_from_this()](beast::error_code ec) {
+                           self->watching_ = false;
+                           if (!ec && self->paused_) self->context_.close_an_idle_connection();
+                         });
+  }
+
   std::vector<std::unique_ptr<net::io_context>>& contexts_;
   tcp::acceptor acceptor_;
   net::steady_timer retry_;
   ServerContext& context_;
   std::size_t next_ = 0;
   bool paused_ = false;
+  bool watching_ = false;  // for a connection that waits while paused
 };
+
+// A batch's large buffers (its blocks of rows, its answer) are mapped for
+// it and given back to the system when freed, instead of staying in the
+// allocator's arenas, where, spread over the threads that freed them, they
+// add up batch after batch.
+void map_large_buffers() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 std::string token_file_message(const std::string& path, const std::string& what) {
   return "kvpay serve: --token-file " + path + ": " + what + "\n";
@@ -166,6 +197,7 @@ int serve(const ServeOptions& options) {
       return 2;
     }
   }
+  map_large_buffers();
   const std::size_t threads = cli::worker_count(options.threads);
   // Declared before the I/O contexts, whose pending handlers hold the
   // connections, which tell the context when they close.
@@ -181,6 +213,15 @@ int serve(const ServeOptions& options) {
   if (ec || found.empty()) {
     cli::to_stderr("kvpay serve: cannot listen on " + options.listen + ": " + ec.message() + "\n");
     return 2;
+  }
+
+  {  // a spool directory that cannot be used is found at the start
+    AnswerSpool probe(0, 0);
+    std::string error;
+    if (!probe.open(context.spool_dir, error)) {
+      cli::to_stderr("kvpay serve: --spool-dir " + context.spool_dir + ": " + error + "\n");
+      return 2;
+    }
   }
 
   auto listener = std::make_shared<Listener>(contexts, context);

@@ -1,11 +1,28 @@
 #include "serve/server_context.h"
 
 #include <boost/asio/post.hpp>
+#include <cstdlib>
 
 #include "output/output_sink.h"
+#include "pipeline/ordered_pool.h"
 #include "serve/session.h"
 
 namespace kvpay::serve {
+namespace {
+
+std::string chosen_spool_dir(const ServeOptions& options) {
+  if (!options.spool_dir.empty()) return options.spool_dir;
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+}  // namespace
+
+ServerContext::ServerContext(const ServeOptions& options)
+    : options(options),
+      spool_dir(chosen_spool_dir(options)),
+      batch_workers(cli::worker_count(options.batch_jobs)),
+      batch_threads(options.max_batches) {}
 
 void ServerContext::opened(Session* s, std::weak_ptr<Session> w) {
   std::lock_guard lock(mutex_);
@@ -18,6 +35,25 @@ void ServerContext::closed(Session* s) {
     sessions_.erase(s);
   }
   if (closed_) closed_();
+}
+
+bool ServerContext::close_an_idle_connection() {
+  std::shared_ptr<Session> longest;
+  std::chrono::steady_clock::time_point since{};
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [s, weak] : sessions_) {
+      const auto idle = s->idle_since();
+      if (!idle || (longest && *idle >= since)) continue;
+      if (auto session = weak.lock()) {
+        longest = std::move(session);
+        since = *idle;
+      }
+    }
+  }
+  if (!longest) return false;
+  boost::asio::post(longest->executor(), [longest] { longest->close_for_room(); });
+  return true;
 }
 
 std::size_t ServerContext::open_connections() const {
@@ -35,7 +71,17 @@ bool ServerContext::start_batch(const std::shared_ptr<BatchChannel>& channel) {
 void ServerContext::batch_ended(BatchChannel* channel) {
   std::lock_guard lock(mutex_);
   batches_.erase(channel);
-  batches_cv_.notify_all();
+}
+
+void ServerContext::pricing_begun() {
+  std::lock_guard lock(mutex_);
+  ++pricing_;
+}
+
+void ServerContext::pricing_ended() {
+  std::lock_guard lock(mutex_);
+  --pricing_;
+  pricing_cv_.notify_all();
 }
 
 void ServerContext::stop() {
@@ -57,10 +103,10 @@ void ServerContext::end_batches() {
     for (auto& [c, weak] : batches_)
       if (auto channel = weak.lock()) running.push_back(std::move(channel));
   }
-  for (auto& channel : running) channel->cut();
+  for (auto& channel : running) channel->fail();
   running.clear();
   std::unique_lock lock(mutex_);
-  batches_cv_.wait(lock, [&] { return batches_.empty(); });
+  pricing_cv_.wait(lock, [&] { return pricing_ == 0; });
 }
 
 std::size_t ServerContext::batches_running() const {

@@ -1,5 +1,6 @@
 // What the connections of one server share: the options, the count of open
-// connections and of batches in progress, and shutdown.
+// connections and of batches in progress, the threads that price batches,
+// and shutdown.
 #pragma once
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,6 +19,7 @@
 #include "serve/metrics.h"
 #include "serve/request_id.h"
 #include "serve/serve_options.h"
+#include "serve/task_threads.h"
 #include "serve/tokens.h"
 
 namespace kvpay::serve {
@@ -25,8 +28,10 @@ class Session;
 
 class ServerContext {
  public:
-  explicit ServerContext(const ServeOptions& options) : options(options) {}
+  explicit ServerContext(const ServeOptions& options);
   const ServeOptions options;
+  // Where batches' answers wait on disk: --spool-dir, else $TMPDIR, else /tmp.
+  const std::string spool_dir;
   // The Host names requests may give; set once the address is bound,
   // before the first connection is accepted.
   HostCheck hosts;
@@ -34,6 +39,11 @@ class ServerContext {
   TokenCheck tokens;
   Metrics metrics;
   std::size_t batches_running() const;
+  // Made once for all batches: the workers that price their blocks
+  // (--batch-jobs), and a thread for each batch in progress, which reads
+  // its body and hands on its answer. The batches' threads end first.
+  TaskThreads batch_workers;
+  TaskThreads batch_threads;
   // The ids of requests that bring none.
   RequestIds request_ids;
 
@@ -45,16 +55,23 @@ class ServerContext {
   void closed(Session* s);
   std::size_t open_connections() const;
   void on_closed(std::function<void()> f) { closed_ = std::move(f); }
+  // Closes the connection that has waited longest for a request, to make
+  // room for a new one: false when none waits.
+  bool close_an_idle_connection();
 
   // Batches: a slot for a new one, or false when max_batches are in
-  // progress; ended() gives the slot back.
+  // progress; ended() gives the slot back once its pricing is over and its
+  // answer sent (or given up).
   bool start_batch(const std::shared_ptr<BatchChannel>& channel);
   void batch_ended(BatchChannel* channel);
+  // A batch's pricing, from its start on one of batch_threads to its end.
+  void pricing_begun();
+  void pricing_ended();
 
   // Shutdown: no new requests; idle connections close at once.
   void stop();
-  // After the grace: every batch still running is cut off, its writes to
-  // the socket too; waits for their threads to end.
+  // After the grace: every batch still running is cut off; waits for their
+  // pricing to end.
   void end_batches();
 
   // Requests: one begun is counted in flight until it ends, when its
@@ -72,7 +89,8 @@ class ServerContext {
   std::atomic<bool> cut_off_{false};
   std::atomic<std::size_t> in_flight_{0};
   mutable std::mutex mutex_;
-  std::condition_variable batches_cv_;
+  std::condition_variable pricing_cv_;
+  std::size_t pricing_ = 0;
   std::unordered_map<Session*, std::weak_ptr<Session>> sessions_;
   std::unordered_map<BatchChannel*, std::weak_ptr<BatchChannel>> batches_;
   std::function<void()> closed_;

@@ -5,9 +5,7 @@
 #include <boost/asio/write.hpp>
 #include <charconv>
 #include <system_error>
-#include <thread>
 
-#include "pipeline/ordered_pool.h"
 #include "serve/batch_run.h"
 #include "serve/claim_answer.h"
 
@@ -24,8 +22,10 @@ constexpr std::size_t kMostUnread = std::size_t{2} << 20;
 // most this long, so that the answer reaches it rather than a reset.
 constexpr std::chrono::seconds kLinger{1};
 constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
-// A batch's answer bytes not yet sent, beyond which its pricer waits.
+// A batch's answer bytes waiting in memory, beyond which they wait in its
+// spool file; and the most sent in one write.
 constexpr std::size_t kMostUnsent = std::size_t{2} << 20;
+constexpr std::size_t kMostSent = std::size_t{1} << 20;
 
 // A write's completion condition: all of its size bytes, each system call
 // offered all that are left (the library's own offers 64 KiB at a time,
@@ -80,11 +80,15 @@ std::string joined(const Request& request, http::field name) {
 }  // namespace
 
 Session::Session(net::ip::tcp::socket socket, ServerContext& context)
-    : stream_(std::move(socket)), context_(context), deadline_(stream_.get_executor()) {}
+    : stream_(std::move(socket)),
+      context_(context),
+      deadline_(stream_.get_executor()),
+      watch_(stream_.get_executor()) {}
 
 Session::~Session() {
   // A request cut off with the service (its handlers dropped) ends here.
   end_unfinished();
+  let_go_of_batch();
   context_.closed(this);
 }
 
@@ -118,34 +122,8 @@ void Session::end_request(unsigned status, std::size_t bytes, RequestEnd end) {
   request_id_.clear();
 }
 
-void Session::end_batch_request(unsigned status, RequestEnd end) {
-  if (!in_request_) return;
-  in_request_ = false;
-  count_written();
-  channel_->when_pricer_ends([context = &context_, record = record_of(status, sent_bytes_, end),
-                              method = method_, path = path_,
-                              id = request_id_](BatchChannel::Written written) mutable {
-    // The record's texts are the connection's, which may be gone by now.
-    record.method = method;
-    record.path = path;
-    record.id = id;
-    record.bytes += written.bytes;
-    record.rows += written.rows;
-    context->request_ended(record);
-  });
-  request_id_.clear();
-}
-
-void Session::count_written() {
-  if (!channel_) return;
-  const BatchChannel::Written written = channel_->take_written();
-  sent_bytes_ += written.bytes;
-  rows_ += written.rows;
-}
-
 void Session::end_unfinished() {
-  count_written();
-  end_request(head_sent_ ? 200 : 0, sent_bytes_,
+  end_request(batch_ && batch_->head_sent() ? 200 : 0, sent_bytes_,
               context_.cutting_off() ? RequestEnd::shutdown : RequestEnd::client_left);
 }
 
@@ -158,6 +136,22 @@ void Session::stop_if_idle() {
   // The wait for a request ends, and with it the connection.
   beast::error_code ignored;
   if (phase_ == Phase::idle) stream_.socket().cancel(ignored);
+}
+
+void Session::close_for_room() {
+  // A request came meanwhile: another connection that waits makes room.
+  if (phase_ != Phase::idle) return void(context_.close_an_idle_connection());
+  phase_ = Phase::closing;  // nothing to answer, nothing to linger for
+  idle_since_.store(0, std::memory_order_relaxed);
+  disarm();
+  beast::error_code ignored;
+  stream_.socket().close(ignored);
+}
+
+std::optional<std::chrono::steady_clock::time_point> Session::idle_since() const {
+  const std::int64_t ticks = idle_since_.load(std::memory_order_relaxed);
+  if (ticks == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
 }
 
 void Session::arm(std::chrono::seconds limit) {
@@ -181,11 +175,15 @@ void Session::wait_for_request(std::chrono::seconds patience) {
     arm(context_.options.request_timeout);
     return read_head();
   }
+  // (Never 0, which means "not idle".)
+  idle_since_.store(std::chrono::steady_clock::now().time_since_epoch().count() | 1,
+                    std::memory_order_relaxed);
   arm(patience);
   stream_.expires_never();
   stream_.async_read_some(buffer_.prepare(4096),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             self->buffer_.commit(n);
+                            self->idle_since_.store(0, std::memory_order_relaxed);
                             if (ec) {
                               self->disarm();
                               return self->close();  // idle too long, or the peer closed
@@ -270,7 +268,7 @@ void Session::on_head(beast::error_code ec) {
   keep_alive_ = false;
   version_ = 11;
   if (ec) return read_failed(ec);
-  head_sent_ = false;
+  batch_.reset();
   sent_bytes_ = 0;
   const auto& request = head_->get();
   // The client's own id, unless it is repeated or not sane.
@@ -327,9 +325,9 @@ void Session::on_head(beast::error_code ec) {
       return then_continue(&Session::read_claim);
     case Action::batch:
       disarm();
-      if (!start_pricer()) {
+      if (std::optional<Answer> refused = start_pricer()) {
         keep_alive_ = false;
-        return send(error_answer(503, "too many batches at once; try again shortly"));
+        return send(std::move(*refused));
       }
       return then_continue(&Session::begin_batch);
   }
@@ -436,7 +434,7 @@ void Session::send(Answer a) {
 void Session::next_request() {
   head_.reset();
   claim_.reset();
-  batch_.reset();
+  batch_parser_.reset();
   // A batch's large buffers are not kept by a connection that waits.
   std::string().swap(block_);
   if (buffer_.capacity() > kBodyBlock) buffer_.shrink_to_fit();
@@ -448,12 +446,12 @@ void Session::close() {
   if (phase_ == Phase::closing) return;
   phase_ = Phase::closing;
   disarm();
-  if (channel_) channel_->fail();
+  let_go_of_batch();
   beast::error_code ec;
-  // Without a shutdown, the socket (set to be reset) is reset once the
-  // pricer's writer, too, lets go of it.
+  // Without a shutdown, the socket (set to be reset) is reset.
   if (reset_) return stream_.close();
-  if (reading_ || writing_) {  // cut off: the operations under way end with it
+  if (batch_ && (batch_->reading() || batch_->writing())) {
+    // cut off: the operations under way end with it
     stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
     return stream_.close();
   }
@@ -474,86 +472,100 @@ void Session::linger() {
 
 // ---- batches
 
-// A slot among the batches, a channel and the thread that prices through
-// it; false when max_batches are in progress. The pricer waits for the
-// connection to hand it the body. The channel's wake keeps the connection
-// alive while the pricer works, until fail() lets go of it.
-bool Session::start_pricer() {
+// A slot among the batches, a channel with its spool, and one of the
+// batches' threads to price through it; the answer to give instead when
+// there is none. The pricer waits for the connection to hand it the body.
+// The channel's wake keeps the connection alive while the pricer works,
+// until fail() lets go of it.
+std::optional<Answer> Session::start_pricer() {
   channel_ = std::make_shared<BatchChannel>(
       [self = shared_from_this()] { net::post(self->executor(), [self] { self->pump(); }); },
-      kMostUnread, kMostUnsent);
+      kMostUnread, kMostUnsent, context_.options.max_spool, &context_.metrics.spooled());
+  std::string error;
+  if (!channel_->open_spool(context_.spool_dir, error)) {
+    channel_->fail();
+    channel_.reset();
+    return error_answer(507, "no room to hold the answer while the client reads it: " + error);
+  }
   if (!context_.start_batch(channel_)) {
     channel_->fail();
     channel_.reset();
-    return false;
+    return error_answer(503, "too many batches at once; try again shortly");
   }
+  context_.pricing_begun();
   try {
-    std::thread([channel = channel_, plan = plan_,
-                 jobs = cli::worker_count(context_.options.batch_jobs), context = &context_] {
+    context_.batch_threads.run([channel = channel_, plan = plan_, context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, jobs, context->metrics);
-      } catch (const std::exception&) {  // out of threads or memory: refused, or cut off
+        run_batch(*channel, plan.input, plan.output, plan.body, context->batch_workers,
+                  context->metrics);
+      } catch (const std::exception&) {  // out of memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
       }
-      channel->pricer_ended();
-      context->batch_ended(channel.get());
-    }).detach();
+      context->pricing_ended();
+    });
   } catch (const std::system_error&) {  // no thread to be had: as if at the limit
-    context_.batch_ended(channel_.get());
-    channel_->fail();
-    channel_.reset();
-    return false;
+    context_.pricing_ended();
+    let_go_of_batch();
+    return error_answer(503, "too many batches at once; try again shortly");
   }
-  return true;
+  return std::nullopt;
+}
+
+void Session::let_go_of_batch() {
+  if (!channel_) return;
+  channel_->fail();
+  context_.batch_ended(channel_.get());
+  channel_.reset();
+  watch_.cancel();
 }
 
 void Session::begin_batch() {
   phase_ = Phase::batch;
-  batch_.emplace(std::move(*head_));
+  batch_parser_.emplace(std::move(*head_));
   head_.reset();
-  batch_->body_limit(kNoLimit);
-  batch_->eager(true);
-  wants_body_ = reading_ = writing_ = begun_ = head_sent_ = finished_ = finished_ok_ = refused_ =
-      false;
-  body_started_ = false;
-  direct_ = false;
-  chunked_ = batch_->get().version() >= 11;
-  pending_.clear();
-  pending_row_ends_.clear();
-  sending_row_ends_.clear();
+  batch_parser_->body_limit(kNoLimit);
+  batch_parser_->eager(true);
+  batch_.emplace(batch_parser_->get().version() >= 11);
+  const auto now = std::chrono::steady_clock::now();
+  body_rate_.emplace(context_.options.min_body_rate, context_.options.min_body_rate_window, now);
+  last_progress_ = now;
   sent_bytes_ = 0;
+  // The stream's own deadlines would end a read or a write that waits
+  // while the other direction moves; the watch judges the two together.
+  stream_.expires_never();
+  watch();
   read_batch_body();
   pump();  // what the pricer asked for meanwhile
 }
 
+// Once a second while the batch is under way: a batch that moved in
+// neither direction for the idle timeout, or whose body comes slower than
+// the least rate, is ended.
+void Session::watch() {
+  watch_.expires_after(std::chrono::seconds(1));
+  watch_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (ec || self->phase_ != Phase::batch) return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool waiting = self->batch_->reading() || self->batch_->writing();
+    if (waiting && now - self->last_progress_ >= self->context_.options.idle_timeout)
+      return self->batch_broken(408, "the body did not arrive in time", RequestEnd::timed_out);
+    if (self->batch_->reading() && !self->body_rate_->keeps_up(now))
+      return self->batch_broken(408,
+                                "the body came slower than " +
+                                    std::to_string(self->context_.options.min_body_rate) +
+                                    " bytes a second (see --min-body-rate)",
+                                RequestEnd::timed_out);
+    self->watch();
+  });
+}
+
 void Session::pump() {
   if (!channel_ || phase_ != Phase::batch) return;
-  BatchChannel::Work w = channel_->take_work();
-  wants_body_ = wants_body_ || w.wants_body;
-  if (w.begin) {
-    begun_ = true;
-    plan_.answer.content_type = w.content_type;
-  }
-  if (w.refused) {
-    refused_ = true;
-    refused_status_ = w.status;
-    refused_message_ = w.message;
-  }
-  for (const std::size_t end : w.unsent_row_ends)
-    pending_row_ends_.push_back(pending_.size() + end);
-  if (w.write_failed)
-    return batch_broken(0, {}, w.write_timed_out ? RequestEnd::timed_out : RequestEnd::client_left);
-  if (pending_.empty())
-    pending_.swap(w.unsent);
-  else
-    pending_ += w.unsent;
-  if (w.finished) {
-    finished_ = true;
-    finished_ok_ = w.ok;
-  }
-  if (wants_body_ && !reading_) read_batch_body();
-  if (phase_ == Phase::batch && !writing_) write_batch();
+  BatchChannel::Work work = channel_->take_work();
+  batch_->heard(work);
+  if (batch_->body_wanted()) read_batch_body();
+  if (phase_ == Phase::batch) write_batch();
 }
 
 // Parses the buffered bytes of the body into blocks and hands them to the
@@ -561,35 +573,39 @@ void Session::pump() {
 // connection's buffer, rather than the parser's own small ones, so that a
 // large body costs few system calls on the connection's thread.
 void Session::read_batch_body() {
-  wants_body_ = false;
+  batch_->body_given();
+  body_rate_->resumed(std::chrono::steady_clock::now());
   for (;;) {
     beast::error_code ec;
     const std::size_t got = parse_batch_body(ec);
     if (ec) return batch_broken(400, "malformed request: " + ec.message(), RequestEnd::malformed);
-    const bool done = batch_->is_done();
+    const bool done = batch_parser_->is_done();
     if (got == 0 && !done) break;  // every buffered byte parsed
-    body_started_ = true;
+    batch_->body_started();
     received_ += got;
     beast::error_code ignored;
     const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
-    if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) return;
+    if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) {
+      // The pricer's buffer is full (until it asks again), or the body over.
+      body_rate_->paused(std::chrono::steady_clock::now());
+      return;
+    }
   }
-  reading_ = true;
-  stream_.expires_after(context_.options.idle_timeout);
+  batch_->read_begun();
   stream_.async_read_some(buffer_.prepare(kBodyRead),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             self->buffer_.commit(n);
-                            self->on_batch_body(ec);
+                            self->on_batch_body(ec, n);
                           });
 }
 
 std::size_t Session::parse_batch_body(beast::error_code& ec) {
   block_.resize(kBodyBlock);
-  auto& body = batch_->get().body();
+  auto& body = batch_parser_->get().body();
   body.data = block_.data();
   body.size = block_.size();
-  while (buffer_.size() > 0 && body.size > 0 && !batch_->is_done()) {
-    const std::size_t used = batch_->put(buffer_.data(), ec);
+  while (buffer_.size() > 0 && body.size > 0 && !batch_parser_->is_done()) {
+    const std::size_t used = batch_parser_->put(buffer_.data(), ec);
     buffer_.consume(used);
     if (ec == http::error::need_more || ec == http::error::need_buffer) {
       ec = {};
@@ -601,16 +617,18 @@ std::size_t Session::parse_batch_body(beast::error_code& ec) {
   return block_.size() - body.size;
 }
 
-void Session::on_batch_body(beast::error_code ec) {
-  reading_ = false;
+void Session::on_batch_body(beast::error_code ec, std::size_t n) {
   if (phase_ != Phase::batch) return;
+  batch_->read_ended();
+  if (n > 0) {
+    last_progress_ = std::chrono::steady_clock::now();
+    body_rate_->received(n);
+  }
   // A body cut short is malformed; cut off by the client's close, if the
   // answer is under way.
   const RequestEnd broken = ec == net::error::eof ? RequestEnd::client_left : RequestEnd::malformed;
-  if (ec == net::error::eof) batch_->put_eof(ec);
+  if (ec == net::error::eof) batch_parser_->put_eof(ec);
   if (ec) {
-    if (ec == beast::error::timeout)
-      return batch_broken(408, "the body did not arrive in time", RequestEnd::timed_out);
     if (peer_gone(ec)) return batch_broken(0, {}, RequestEnd::client_left);
     return batch_broken(400, "malformed request: " + ec.message(), broken);
   }
@@ -622,11 +640,11 @@ void Session::on_batch_body(beast::error_code ec) {
 // else cut off, so that the client sees an incomplete answer: a chunked
 // one lacks its last chunk, one that the close would end is reset.
 void Session::batch_broken(unsigned status, std::string_view message, RequestEnd end) {
-  channel_->fail();
+  let_go_of_batch();
   keep_alive_ = false;
-  if (status == 0 || head_sent_ || writing_) {
-    end_batch_request(head_sent_ ? 200 : 0, end);
-    reset_ = !chunked_;
+  if (status == 0 || batch_->head_sent() || batch_->writing()) {
+    end_request(batch_->head_sent() ? 200 : 0, sent_bytes_, end);
+    reset_ = !batch_->chunked();
     return close();
   }
   phase_ = Phase::answer;
@@ -634,100 +652,98 @@ void Session::batch_broken(unsigned status, std::string_view message, RequestEnd
 }
 
 void Session::write_batch() {
-  if (refused_ && !head_sent_) {
-    keep_alive_ = false;  // the rest of the body is not read
-    channel_->fail();
-    return send(error_answer(refused_status_, refused_message_, {}));
+  using Step = BatchState::Step;
+  std::string error;
+  const Step step = batch_->next(channel_->answer_waiting());
+  switch (step) {
+    case Step::wait:
+      return;
+    case Step::refuse:
+      if (batch_->out_of_room()) return batch_broken(507, batch_->refusal(), RequestEnd::failed);
+      keep_alive_ = false;  // the rest of the body is not read
+      let_go_of_batch();
+      return send(error_answer(batch_->refusal_status(), batch_->refusal(), {}));
+    case Step::cut_off:
+      return batch_broken(0, {}, RequestEnd::failed);
+    case Step::done:
+      return batch_done({});
+    case Step::head:
+      return write_batch_head();
+    case Step::bytes:
+      if (!channel_->take_answer(sending_, sending_row_ends_, kMostSent, error))
+        return batch_broken(0, {}, RequestEnd::failed);
+      return write_batch_bytes();
+    case Step::last:
+      batch_->write_begun();
+      if (!batch_parser_->is_done()) keep_alive_ = false;
+      net::async_write(stream_, http::make_chunk_last(),
+                       [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                         self->batch_->write_ended(Step::last, !ec);
+                         self->batch_done(ec);
+                       });
+      return;
   }
-  // The answer's head waits for the first block of the body, so that a
-  // body broken from its start is refused rather than cut off.
-  if (!begun_ || !body_started_) return;
-  auto self = shared_from_this();
-  stream_.expires_after(context_.options.idle_timeout);
-  if (!head_sent_) {
-    writing_ = true;
-    batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
-    batch_head_->set(http::field::content_type, plan_.answer.content_type);
-    add_common_headers(*batch_head_, false);
-    if (!chunked_) {
-      keep_alive_ = false;  // the close ends the body
-      // Until the answer is complete, any close of the socket, the
-      // stream's own at a deadline too, resets it.
-      beast::error_code ignored;
-      stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
-    }
-    batch_head_->keep_alive(keep_alive_);
-    batch_head_->chunked(chunked_);
-    batch_serializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*batch_head_);
-    http::async_write_header(stream_, *batch_serializer_,
-                             [self](beast::error_code ec, std::size_t) {
-                               self->writing_ = false;
-                               if (ec) return self->batch_broken(0, {}, end_of(ec));
-                               self->head_sent_ = true;
-                               self->pump();
-                             });
-    return;
+}
+
+void Session::write_batch_head() {
+  batch_->write_begun();
+  batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
+  batch_head_->set(http::field::content_type, batch_->content_type());
+  add_common_headers(*batch_head_, false);
+  if (!batch_->chunked()) {
+    keep_alive_ = false;  // the close ends the body
+    // Until the answer is complete, any close of the socket, the
+    // stream's own at a deadline too, resets it.
+    beast::error_code ignored;
+    stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
   }
-  if (!pending_.empty()) {
-    writing_ = true;
-    sending_.swap(pending_);
-    pending_.clear();
-    sending_row_ends_.swap(pending_row_ends_);
-    pending_row_ends_.clear();
-    // A chunk's size line goes out before its bytes.
-    std::size_t framing = 0;
-    if (chunked_) {
-      framing = 2;  // the size in hexadecimal, then CRLF
-      for (std::size_t size = sending_.size(); size != 0; size >>= 4) ++framing;
-    }
-    auto on_sent = [self, framing](beast::error_code ec, std::size_t n) {
-      self->writing_ = false;
-      const std::size_t taken = ec ? std::min(self->sending_.size(), n > framing ? n - framing : 0)
-                                   : self->sending_.size();
-      self->sent_bytes_ += taken;
-      self->rows_ += rows_within(self->sending_row_ends_, taken);
-      if (ec) return self->batch_broken(0, {}, end_of(ec));
-      self->channel_->sent(self->sending_);
-      self->pump();
-    };
-    if (!chunked_)
-      return net::async_write(stream_, net::buffer(sending_), whole(sending_.size()), on_sent);
-    const auto chunk = http::make_chunk(net::buffer(sending_));
-    net::async_write(stream_, chunk, whole(net::buffer_size(chunk)), on_sent);
-    return;
+  batch_head_->keep_alive(keep_alive_);
+  batch_head_->chunked(batch_->chunked());
+  batch_serializer_ = std::make_unique<http::response_serializer<http::empty_body>>(*batch_head_);
+  http::async_write_header(stream_, *batch_serializer_,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (self->phase_ != Phase::batch) return;
+                             self->batch_->write_ended(BatchState::Step::head, !ec);
+                             if (ec) return self->batch_broken(0, {}, end_of(ec));
+                             self->last_progress_ = std::chrono::steady_clock::now();
+                             self->pump();
+                           });
+}
+
+void Session::write_batch_bytes() {
+  batch_->write_begun();
+  // A chunk's size line goes out before its bytes.
+  std::size_t framing = 0;
+  if (batch_->chunked()) {
+    framing = 2;  // the size in hexadecimal, then CRLF
+    for (std::size_t size = sending_.size(); size != 0; size >>= 4) ++framing;
   }
-  if (!finished_) {
-    // Nothing waits to be sent: the pricer writes the rest of the answer
-    // itself, and this thread goes on reading the body.
-    if (!direct_) {
-      auto writer = std::make_unique<SocketWriter>(
-          stream_.socket().native_handle(),
-          std::chrono::duration_cast<std::chrono::milliseconds>(context_.options.idle_timeout),
-          chunked_);
-      direct_ = writer->valid() && channel_->write_directly(writer);
-    }
-    return;
-  }
-  if (!finished_ok_) return batch_broken(0, {}, RequestEnd::failed);
-  if (!chunked_) return batch_done({});
-  writing_ = true;
-  if (!batch_->is_done()) keep_alive_ = false;
-  net::async_write(stream_, http::make_chunk_last(), [self](beast::error_code ec, std::size_t) {
-    self->writing_ = false;
-    self->batch_done(ec);
-  });
+  auto on_sent = [self = shared_from_this(), framing](beast::error_code ec, std::size_t n) {
+    if (self->phase_ != Phase::batch) return;
+    self->batch_->write_ended(BatchState::Step::bytes, !ec);
+    const std::size_t taken =
+        ec ? std::min(self->sending_.size(), n > framing ? n - framing : 0) : self->sending_.size();
+    self->sent_bytes_ += taken;
+    self->rows_ += rows_within(self->sending_row_ends_, taken);
+    if (ec) return self->batch_broken(0, {}, end_of(ec));
+    self->last_progress_ = std::chrono::steady_clock::now();
+    self->pump();
+  };
+  if (!batch_->chunked())
+    return net::async_write(stream_, net::buffer(sending_), whole(sending_.size()), on_sent);
+  const auto chunk = http::make_chunk(net::buffer(sending_));
+  net::async_write(stream_, chunk, whole(net::buffer_size(chunk)), on_sent);
 }
 
 void Session::batch_done(beast::error_code ec) {
-  if (!chunked_) {  // complete: closed, no longer reset
+  if (!batch_->chunked()) {  // complete: closed, no longer reset
     beast::error_code ignored;
     stream_.socket().set_option(net::socket_base::linger(false, 0), ignored);
   }
-  count_written();
   end_request(200, sent_bytes_, ec ? end_of(ec) : RequestEnd::complete);
-  channel_->fail();  // lets go of this connection
-  channel_.reset();
+  let_go_of_batch();
   phase_ = Phase::answer;
+  std::string().swap(sending_);
   if (ec || !keep_alive_ || context_.stopping()) return close();
   next_request();
 }

@@ -4,10 +4,12 @@
 // on the connection's strand.
 #pragma once
 
+#include <atomic>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include "serve/access_log.h"
 #include "serve/answer.h"
 #include "serve/batch_channel.h"
+#include "serve/batch_state.h"
+#include "serve/body_rate.h"
 #include "serve/routes.h"
 #include "serve/server_context.h"
 
@@ -35,6 +39,11 @@ class Session : public std::enable_shared_from_this<Session> {
   net::any_io_executor executor() { return stream_.get_executor(); }
   // At shutdown: closes the connection if no request is under way.
   void stop_if_idle();
+  // Closes the connection at once if it waits for a request, to make room
+  // for a new one (else has another that waits closed); idle_since() tells
+  // since when it has waited (on any thread), or nullopt if it does not.
+  void close_for_room();
+  std::optional<std::chrono::steady_clock::time_point> idle_since() const;
 
  private:
   enum class Phase { idle, head, body, answer, batch, closing };
@@ -47,14 +56,20 @@ class Session : public std::enable_shared_from_this<Session> {
   bool claim_over_limit() const;
   void read_claim();
   void on_claim(beast::error_code ec);
-  bool start_pricer();
+  // The answer to give instead of pricing the batch, when it cannot be.
+  std::optional<Answer> start_pricer();
+  // Gives the batch's slot back and lets go of its channel.
+  void let_go_of_batch();
   void begin_batch();
+  void watch();
   void pump();
   void read_batch_body();
   // The body bytes buffered, parsed into block_: their count.
   std::size_t parse_batch_body(beast::error_code& ec);
-  void on_batch_body(beast::error_code ec);
+  void on_batch_body(beast::error_code ec, std::size_t n);
   void write_batch();
+  void write_batch_head();
+  void write_batch_bytes();
   // The answer was sent whole (after its last chunk, if chunked).
   void batch_done(beast::error_code ec);
   // end: why, when the batch is cut off rather than answered with status.
@@ -82,14 +97,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // its access-log line once, when it ends.
   void begin_request();
   void end_request(unsigned status, std::size_t bytes, RequestEnd end);
-  // As end_request, for a batch cut off: logged once its pricer has ended,
-  // with all that the pricer wrote.
-  void end_batch_request(unsigned status, RequestEnd end);
   RequestRecord record_of(unsigned status, std::size_t bytes, RequestEnd end) const;
   // Ends a request that is still under way as the connection closes.
   void end_unfinished();
-  // Counts what the pricer wrote to the socket itself in what was sent.
-  void count_written();
   void arm(std::chrono::seconds limit);
   void disarm();
   template <class Fields>
@@ -101,10 +111,13 @@ class Session : public std::enable_shared_from_this<Session> {
   net::steady_timer deadline_;
   bool timed_out_ = false;
   Phase phase_ = Phase::idle;
+  // When it began to wait for a request, in steady_clock ticks; 0 while a
+  // request is under way. Read by other threads.
+  std::atomic<std::int64_t> idle_since_{0};
 
   std::optional<http::request_parser<http::empty_body>> head_;
   std::optional<http::request_parser<http::string_body>> claim_;
-  std::optional<http::request_parser<http::buffer_body>> batch_;
+  std::optional<http::request_parser<http::buffer_body>> batch_parser_;
   std::shared_ptr<http::response<http::string_body>> answer_;
 
   // The request under way, for its answer and the access log.
@@ -120,19 +133,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // A batch in progress.
   std::shared_ptr<BatchChannel> channel_;
-  std::string block_;  // the body block being read
-  bool wants_body_ = false, reading_ = false, writing_ = false;
-  bool begun_ = false, head_sent_ = false, finished_ = false, finished_ok_ = false;
-  bool refused_ = false;
-  bool body_started_ = false;  // a block of the body was read
-  bool direct_ = false;        // the pricer writes the answer's chunks itself
-  bool chunked_ = true;        // the answer is chunked; for HTTP/1.0 the close ends it
-  bool reset_ = false;         // the connection is reset rather than closed
-  unsigned refused_status_ = 0;
-  std::string refused_message_;
-  std::string pending_, sending_;
-  // Where each claim's answer in pending_ and in sending_ ends.
-  std::vector<std::size_t> pending_row_ends_, sending_row_ends_;
+  std::optional<BatchState> batch_;
+  std::optional<BodyRate> body_rate_;
+  net::steady_timer watch_;
+  std::chrono::steady_clock::time_point last_progress_;  // of its body or its answer
+  std::string block_;                                    // the body block being read
+  bool reset_ = false;  // the connection is reset rather than closed
+  std::string sending_;
+  std::vector<std::size_t> sending_row_ends_;  // where each claim's answer in sending_ ends
   std::size_t sent_bytes_ = 0;
   std::unique_ptr<http::response<http::empty_body>> batch_head_;
   std::unique_ptr<http::response_serializer<http::empty_body>> batch_serializer_;
