@@ -217,19 +217,28 @@ class OutputFile(TempDir):
                 self.assertLeftAsItWas(err)
 
     def test_a_write_failure_leaves_the_file_as_it_was(self):
+        """The rows counted as written are those wholly before the first
+        byte that could not be written, however many threads write."""
         source = self.write("in.claims.csv", generated(5000))
-        limit = 64 * 1024  # far below the output, far above out.csv
+        _, whole, _ = kvpay("price", "-q", source)
+        for limit in (64 * 1024, 300 * 1024):  # far below the output, far above out.csv
+            # The header line is not a row.
+            rows = whole[:limit].count(b"\n") - 1
 
-        def limited():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            def limited():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        run = subprocess.run([ARGS.kvpay, "price", "-q", source, "-o", self.out],
-                             capture_output=True, preexec_fn=limited)
-        err = run.stderr.decode("utf-8", "replace")
-        self.assertEqual(run.returncode, 2, err)
-        self.assertIn("File too large", err)
-        self.assertRegex(err, r"kvpay: stopped after writing \d+ rows?; .*out\.csv left as it was\n$")
-        self.assertLeftAsItWas(err)
+            for jobs in ("1", "4", "15"):
+                with self.subTest(limit=limit, jobs=jobs):
+                    run = subprocess.run(
+                        [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
+                        capture_output=True, preexec_fn=limited)
+                    err = run.stderr.decode("utf-8", "replace")
+                    self.assertEqual(run.returncode, 2, err)
+                    self.assertRegex(err, "^kvpay: .*out\\.csv: File too large\n"
+                                     f"kvpay: stopped after writing {rows} rows; "
+                                     ".*out\\.csv left as it was\n$")
+                    self.assertLeftAsItWas(err)
 
     def test_standard_output_that_stops_early_says_so(self):
         proc = subprocess.Popen([ARGS.kvpay, "price", "-"], stdin=subprocess.PIPE,

@@ -137,7 +137,14 @@ std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::strin
     }
   }
   std::unique_ptr<OutputSink> sink = open_file(path, error);
-  if (sink) sink->compressor_ = std::move(compressor);
+  if (!sink) return sink;
+  sink->compressor_ = std::move(compressor);
+  // Not a name of an open file (/dev/stdout), which may be shared with
+  // other writers or open for appending.
+  struct stat st {};
+  sink->positional_ = sink->owned_ && !sink->compressor_ && !starts_with(path, "/dev/") &&
+                      !starts_with(path, "/proc/") && ::fstat(sink->fd_, &st) == 0 &&
+                      S_ISREG(st.st_mode);
   return sink;
 }
 
@@ -225,8 +232,29 @@ bool OutputSink::write_bytes(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     last_written_ += static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+std::size_t OutputSink::write_at(std::uint64_t offset, std::string_view bytes) {
+  // Each write goes out whatever failed before, so that the bytes out
+  // before the first failure in the file's order are all there and can be
+  // counted.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      const std::lock_guard lock(error_mutex_);
+      if (error_.empty()) error_ = name_ + ": " + why;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 bool OutputSink::name_new_file() {

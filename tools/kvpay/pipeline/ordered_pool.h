@@ -10,6 +10,9 @@
 // cores, so a worker is not put off its core in the middle of the result
 // every later one waits for. A submitter that finds the window full sleeps
 // until a quarter of it is free, so that it is woken once for several jobs.
+//
+// A job with a member `sequence` is given its place among the jobs
+// submitted (0, 1, 2, ...) there, for work that needs to know it.
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +68,7 @@ class OrderedPool {
   bool submit(Job job) {
     if (threads_ == 1) {
       if (stopped_) return false;
+      number(job, submitted_++);
       Result result;
       work_(0, job, result);
       stopped_ = !deliver_(result);
@@ -79,6 +83,7 @@ class OrderedPool {
       submitter_waiting_ = false;
     }
     if (stopped_) return false;
+    number(job, submitted_);
     jobs_.emplace_back(submitted_++, std::move(job));
     job_cv_.notify_one();
     return true;
@@ -100,6 +105,10 @@ class OrderedPool {
   }
 
  private:
+  static void number(Job& job, std::size_t sequence) {
+    if constexpr (requires { job.sequence = sequence; }) job.sequence = sequence;
+  }
+
   void work_loop(std::size_t worker) {
     for (;;) {
       std::pair<std::size_t, Job> job;
