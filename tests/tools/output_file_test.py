@@ -240,6 +240,30 @@ class OutputFile(TempDir):
                                      ".*out\\.csv left as it was\n$")
                     self.assertLeftAsItWas(err)
 
+    def test_a_failed_write_in_place_leaves_only_the_bytes_before_it(self):
+        """A file with other names is written in place: after a write that
+        fails, it holds the bytes before the failure and none of the later
+        batches that their workers wrote first."""
+        library = os.environ.get("KVPAY_TEST_PWRITE_FAILS")
+        if not library:
+            self.skipTest("KVPAY_TEST_PWRITE_FAILS (the library ctest gives) is not set")
+        os.link(self.out, os.path.join(self.dir, "in.other-name.csv"))
+        source = self.write("in.claims.csv", generated(20000))
+        _, whole, _ = kvpay("price", "-q", source)
+        fails_at = len(whole) // 5
+        rows = whole[:fails_at].count(b"\n") - 1  # the header line is not a row
+        env = dict(os.environ, LD_PRELOAD=library, KVPAY_TEST_PWRITE_FAILS_AT=str(fails_at))
+        for jobs in ("1", "4", "15"):
+            with self.subTest(jobs=jobs):
+                run = subprocess.run(
+                    [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
+                    capture_output=True, env=env)
+                err = run.stderr.decode("utf-8", "replace")
+                self.assertEqual(run.returncode, 2, err)
+                self.assertRegex(err, "^kvpay: .*out\\.csv: No space left on device\n"
+                                 f"kvpay: stopped after writing {rows} rows\n$")
+                self.assertEqual(read(self.out), whole[:fails_at])
+
     def test_standard_output_that_stops_early_says_so(self):
         proc = subprocess.Popen([ARGS.kvpay, "price", "-"], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)

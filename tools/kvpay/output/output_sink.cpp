@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -188,8 +189,17 @@ std::unique_ptr<OutputSink> OutputSink::open_file(const std::string& path, std::
 OutputSink::OutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 OutputSink::~OutputSink() {
-  if (owned_) ::close(fd_);  // an unnamed new file goes with it
+  if (owned_) close_file();  // an unnamed new file goes with it
   discard();
+}
+
+bool OutputSink::close_file() {
+  owned_ = false;
+  // A new file that replaces another is dropped whole after a failure.
+  if (failed_at_ && target_.empty() && ::ftruncate(fd_, static_cast<off_t>(*failed_at_)) != 0) {
+    // The message of the failed write stands; the file keeps its length.
+  }
+  return ::close(fd_) == 0;
 }
 
 void OutputSink::discard() {
@@ -250,6 +260,7 @@ std::size_t OutputSink::write_at(std::uint64_t offset, std::string_view bytes) {
       const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
       const std::lock_guard lock(error_mutex_);
       if (error_.empty()) error_ = name_ + ": " + why;
+      failed_at_ = std::min(failed_at_.value_or(offset + done), offset + done);
       break;
     }
     done += static_cast<std::size_t>(n);
@@ -289,10 +300,7 @@ bool OutputSink::close() {
   // The unnamed file is named while it is still open: it is reached through
   // its descriptor.
   if (unnamed_ && error_.empty()) name_new_file();
-  if (owned_) {
-    owned_ = false;
-    if (::close(fd_) != 0 && error_.empty()) error_ = name_ + ": " + std::strerror(errno);
-  }
+  if (owned_ && !close_file() && error_.empty()) error_ = name_ + ": " + std::strerror(errno);
   if (target_.empty()) return error_.empty();
   if (!error_.empty()) {
     discard();

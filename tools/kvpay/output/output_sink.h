@@ -61,7 +61,9 @@ class OutputSink {
   // Writes bytes at offset, without moving write()'s place; safe to call
   // from several threads at once. Returns how many bytes went out (all of
   // them, or fewer when a write failed, which sets error(); of several
-  // failures, the first sets it).
+  // failures, the first sets it). A file written in place that such a
+  // write failed on is cut, as the sink closes, where the first byte not
+  // written lies: it holds no part of what came after it.
   std::size_t write_at(std::uint64_t offset, std::string_view bytes);
   // Ends the output (of compressed output, its last bytes written): a file
   // given with -o is closed and put in place of the file of that name.
@@ -91,6 +93,9 @@ class OutputSink {
   bool name_new_file();
   // Removes the named new file, if there is one still, and stops watching.
   void discard();
+  // Closes the descriptor, cutting a file written in place at the first
+  // failed write_at; false when closing fails.
+  bool close_file();
 
   int fd_;
   bool owned_ = false;
@@ -104,8 +109,9 @@ class OutputSink {
   bool positional_ = false;
   std::uint64_t written_ = 0;
   std::size_t last_written_ = 0;
-  std::mutex error_mutex_;  // for error_ as write_at sets it
+  std::mutex error_mutex_;  // for error_ and failed_at_ as write_at sets them
   std::string error_;
+  std::optional<std::uint64_t> failed_at_;  // the first byte write_at could not write
   std::unique_ptr<Compressor> compressor_;  // null: written as given
   std::string compressed_;                  // what the compressor gave, to be written
 };
