@@ -252,7 +252,10 @@ class OutputFile(TempDir):
         _, whole, _ = kvpay("price", "-q", source)
         fails_at = len(whole) // 5
         rows = whole[:fails_at].count(b"\n") - 1  # the header line is not a row
-        env = dict(os.environ, LD_PRELOAD=library, KVPAY_TEST_PWRITE_FAILS_AT=str(fails_at))
+        # A tool built with AddressSanitizer wants its runtime loaded first.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = dict(os.environ, LD_PRELOAD=library, KVPAY_TEST_PWRITE_FAILS_AT=str(fails_at),
+                   ASAN_OPTIONS=asan)
         for jobs in ("1", "4", "15"):
             with self.subTest(jobs=jobs):
                 run = subprocess.run(
