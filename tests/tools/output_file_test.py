@@ -216,28 +216,38 @@ class OutputFile(TempDir):
                 self.assertEqual(run.returncode, -signal.SIGINT, err)  # strace ends as the tool did
                 self.assertLeftAsItWas(err)
 
+    def runs_stopped_by_a_write(self, source, why, rows, left, **how):
+        """Prices source into out.csv at several --jobs, each run stopped by
+        a write that fails with why (as how, the arguments of the run, makes
+        it): exit status 2, and stderr says why and that the rows wholly
+        written before the failure were written (and that out.csv was left
+        as it was, when left). Yields the stderr of each run."""
+        ending = "; .*out\\.csv left as it was" if left else ""
+        for jobs in ("1", "4", "15"):
+            with self.subTest(jobs=jobs):
+                run = subprocess.run(
+                    [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
+                    capture_output=True, **how)
+                err = run.stderr.decode("utf-8", "replace")
+                self.assertEqual(run.returncode, 2, err)
+                self.assertRegex(err, f"^kvpay: .*out\\.csv: {why}\n"
+                                 f"kvpay: stopped after writing {rows} rows{ending}\n$")
+                yield err
+
     def test_a_write_failure_leaves_the_file_as_it_was(self):
         """The rows counted as written are those wholly before the first
         byte that could not be written, however many threads write."""
         source = self.write("in.claims.csv", generated(5000))
         _, whole, _ = kvpay("price", "-q", source)
         for limit in (64 * 1024, 300 * 1024):  # far below the output, far above out.csv
-            # The header line is not a row.
-            rows = whole[:limit].count(b"\n") - 1
+            rows = whole[:limit].count(b"\n") - 1  # the header line is not a row
 
             def limited():
                 resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-            for jobs in ("1", "4", "15"):
-                with self.subTest(limit=limit, jobs=jobs):
-                    run = subprocess.run(
-                        [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
-                        capture_output=True, preexec_fn=limited)
-                    err = run.stderr.decode("utf-8", "replace")
-                    self.assertEqual(run.returncode, 2, err)
-                    self.assertRegex(err, "^kvpay: .*out\\.csv: File too large\n"
-                                     f"kvpay: stopped after writing {rows} rows; "
-                                     ".*out\\.csv left as it was\n$")
+            with self.subTest(limit=limit):
+                for err in self.runs_stopped_by_a_write(source, "File too large", rows, True,
+                                                        preexec_fn=limited):
                     self.assertLeftAsItWas(err)
 
     def test_a_failed_write_in_place_leaves_only_the_bytes_before_it(self):
@@ -256,16 +266,9 @@ class OutputFile(TempDir):
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         env = dict(os.environ, LD_PRELOAD=library, KVPAY_TEST_PWRITE_FAILS_AT=str(fails_at),
                    ASAN_OPTIONS=asan)
-        for jobs in ("1", "4", "15"):
-            with self.subTest(jobs=jobs):
-                run = subprocess.run(
-                    [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
-                    capture_output=True, env=env)
-                err = run.stderr.decode("utf-8", "replace")
-                self.assertEqual(run.returncode, 2, err)
-                self.assertRegex(err, "^kvpay: .*out\\.csv: No space left on device\n"
-                                 f"kvpay: stopped after writing {rows} rows\n$")
-                self.assertEqual(read(self.out), whole[:fails_at])
+        for _ in self.runs_stopped_by_a_write(source, "No space left on device", rows, False,
+                                              env=env):
+            self.assertEqual(read(self.out), whole[:fails_at])
 
     def test_standard_output_that_stops_early_says_so(self):
         proc = subprocess.Popen([ARGS.kvpay, "price", "-"], stdin=subprocess.PIPE,
