@@ -14,12 +14,19 @@
 #     machine's at the same J;
 #   - the tool writing a file: rows per second, output bytes per second, and
 #     those as a share of a plain write of the same number of bytes to the
-#     same filesystem (dd from /dev/zero, measured once), and the peak memory.
+#     same filesystem (dd from /dev/zero, measured once), and the peak memory;
+#   - the machine writing that file: J threads each filling batches of the
+#     size of the tool's (the output of one block of input) afresh and
+#     writing them at their places, with no pricing (kvpay_write_threads),
+#     and the tool's writing as a share of it;
+#   - with -c OTHER, another build's tool (say the one before a change) on
+#     the same runs, its seconds beside the tool's.
 # Each time is the best of RUNS runs (the peak memory is that of one more
 # run); the load average before and after is printed, since on a shared
 # machine the seconds change with it.
 #
 #   bench/tool_throughput.sh [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j "1 2 4 ..."] [-f csv|jsonl|records]
+#                            [-c OTHER_KVPAY]
 #
 # Defaults: build-bench, 1000000 rows, best of 3 runs, threads "1 <nproc>",
 # CSV. The input and the output are in the format given.
@@ -34,14 +41,16 @@ runs=3
 cores=$(nproc)
 threads="1 $cores"
 format=csv
-while getopts b:n:r:j:f: opt; do
+other=""
+while getopts b:n:r:j:f:c: opt; do
   case $opt in
     b) build=$OPTARG ;;
     n) rows=$OPTARG ;;
     r) runs=$OPTARG ;;
     j) threads=$OPTARG ;;
     f) format=$OPTARG ;;
-    *) echo "usage: $0 [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j \"THREADS...\"] [-f csv|jsonl|records]" >&2; exit 2 ;;
+    c) other=$OPTARG ;;
+    *) echo "usage: $0 [-b BUILD_DIR] [-n ROWS] [-r RUNS] [-j \"THREADS...\"] [-f csv|jsonl|records] [-c OTHER_KVPAY]" >&2; exit 2 ;;
   esac
 done
 case $format in
@@ -53,8 +62,9 @@ esac
 
 tool=$build/tools/kvpay/kvpay
 pricer=$build/bench/kvpay_price_threads
+writer=$build/bench/kvpay_write_threads
 generator=$here/../tests/tools/gen_claims.py
-for f in "$tool" "$pricer"; do
+for f in "$tool" "$pricer" "$writer" ${other:+"$other"}; do
   if [ ! -x "$f" ]; then
     echo "tool_throughput.sh: $f not found; build the bench preset first:" >&2
     echo "  cmake --preset bench && cmake --build --preset bench" >&2
@@ -123,7 +133,19 @@ for j in $threads; do
   file=$(best_of "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
   rss=$(peak_kb "$tool" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
   [ -n "$bytes" ] || bytes=$(wc -c <"$out/priced.$extension")
-  echo "$j $m $null $file $rss" >>"$results"
+  # A batch of output is what one block of input gives: 64 blocks of 128 to
+  # 512 KiB (block_bytes_for in tools/kvpay/input/block_framer.h).
+  input_bytes=$(wc -c <"$claims")
+  block=$((input_bytes / 64 < 131072 ? 131072 : input_bytes / 64 > 524288 ? 524288 : input_bytes / 64))
+  blocks=$(((input_bytes + block - 1) / block))
+  written=$(best_of "$writer" "$j" "$out/plain" "$bytes" $((bytes / blocks)))
+  if [ -n "$other" ]; then
+    other_null=$(best_of "$other" price -q --jobs "$j" -o /dev/null "$claims")
+    other_file=$(best_of "$other" price -q --jobs "$j" -o "$out/priced.$extension" "$claims")
+  else
+    other_null=- other_file=-
+  fi
+  echo "$j $m $null $file $rss $written $other_null $other_file" >>"$results"
 done
 plain=$(best_of dd if=/dev/zero of="$out/plain" bs=1M count="$bytes" iflag=count_bytes status=none)
 
@@ -137,7 +159,16 @@ awk -v n="$rows" 'NR == 1 { m1 = $2; t1 = $3 }
 echo
 echo "writing a file of $bytes bytes, against a plain write of as many bytes to the same filesystem"
 awk -v b="$bytes" -v p="$plain" 'BEGIN { printf "plain write: %.4f s, %.0f MB/s\n", p, b / p / 1e6 }'
-printf '%8s %10s %12s %10s %14s %10s\n' threads seconds rows/s "MB/s" "of plain write" "peak MB"
+echo "writing threads: as many threads filling and writing batches of the tool's size, no pricing"
+printf '%8s %10s %12s %10s %14s %10s %16s %17s\n' threads seconds rows/s "MB/s" "of plain write" "peak MB" \
+  "writing threads" "of writing threads"
 awk -v n="$rows" -v b="$bytes" -v p="$plain" '{
-    printf "%8d %10.4f %12.0f %10.0f %13.0f%% %10.1f\n", $1, $4, n / $4, b / $4 / 1e6, 100 * p / $4, $5 / 1024 }' "$results"
+    printf "%8d %10.4f %12.0f %10.0f %13.0f%% %10.1f %15.4fs %17.0f%%\n", $1, $4, n / $4, b / $4 / 1e6,
+      100 * p / $4, $5 / 1024, $6, 100 * $6 / $4 }' "$results"
+if [ -n "$other" ]; then
+  echo
+  echo "beside $other, the same runs (seconds; ratio: other / this tool)"
+  printf '%8s %12s %12s %8s %12s %12s %8s\n' threads "/dev/null" "other" ratio file other ratio
+  awk '{ printf "%8d %12.4f %12.4f %7.2fx %12.4f %12.4f %7.2fx\n", $1, $3, $7, $7 / $3, $4, $8, $8 / $4 }' "$results"
+fi
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

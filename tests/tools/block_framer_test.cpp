@@ -113,6 +113,34 @@ void expect_same_rows(const std::string& content, std::size_t most_block, std::s
   }
 }
 
+// A short input in blocks of 128 KiB, so that every worker gets some; a
+// long one in 64 blocks of up to 512 KiB, so that each job is long beside
+// the waking of its worker.
+TEST(BlockFramer, BlocksGrowWithTheInputUpToALimit) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  const struct {
+    std::uint64_t input;
+    std::size_t block;
+  } cases[] = {{0, kBlockBytes},
+               {1000, kBlockBytes},
+               {8 * kMiB, kBlockBytes},
+               {12 * kMiB, 192 * 1024},
+               {16 * kMiB, 256 * 1024},
+               {32 * kMiB, kLongestBlockBytes},
+               {std::uint64_t{1} << 40, kLongestBlockBytes}};
+  for (const auto& c : cases) EXPECT_EQ(block_bytes_for(c.input), c.block) << c.input;
+  // The framer's own choice, from what is left after the header.
+  const std::string header = "id,x\n";
+  TempFile file(header + std::string(3 * kBlockBytes + 5, 'r'));
+  std::string error;
+  std::shared_ptr<InputSource> source = InputSource::open(file.path(), error);
+  ASSERT_TRUE(source) << error;
+  RowFramer framer(*source, RowFramer::Framing::csv, true, 1 << 20);
+  RowBatch batch;
+  ASSERT_TRUE(framer.next_row(batch));
+  EXPECT_EQ(BlockFramer(source, framer).blocks(), 4u);
+}
+
 TEST(BlockFramer, GivesTheRowsOfOneFramerForEveryBlockSize) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string inputs[] = {

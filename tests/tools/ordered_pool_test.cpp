@@ -3,6 +3,7 @@
 #include "pipeline/ordered_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,27 @@ namespace kvpay::cli {
 namespace {
 
 using Pool = OrderedPool<int, int>;
+
+// The default is one worker for each core the process may run on (as
+// taskset or a container's CPU set allows), not for each core the machine
+// has: more would take turns on the same cores.
+TEST(WorkerCount, IsOnePerCoreThisThreadMayRunOn) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(worker_count(0), static_cast<std::size_t>(CPU_COUNT(&allowed)));
+  cpu_set_t fewer;
+  CPU_ZERO(&fewer);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &fewer);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+  const std::size_t on_fewer = worker_count(0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
+  EXPECT_EQ(on_fewer, static_cast<std::size_t>(CPU_COUNT(&fewer)));
+  EXPECT_EQ(worker_count(7), 7u);
+}
 
 // Later jobs finish sooner, so out-of-order completion is the rule.
 void slow_square(std::size_t, int& job, int& result) {

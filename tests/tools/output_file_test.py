@@ -216,20 +216,59 @@ class OutputFile(TempDir):
                 self.assertEqual(run.returncode, -signal.SIGINT, err)  # strace ends as the tool did
                 self.assertLeftAsItWas(err)
 
+    def runs_stopped_by_a_write(self, source, why, rows, left, **how):
+        """Prices source into out.csv at several --jobs, each run stopped by
+        a write that fails with why (as how, the arguments of the run, makes
+        it): exit status 2, and stderr says why and that the rows wholly
+        written before the failure were written (and that out.csv was left
+        as it was, when left). Yields the stderr of each run."""
+        ending = "; .*out\\.csv left as it was" if left else ""
+        for jobs in ("1", "4", "15"):
+            with self.subTest(jobs=jobs):
+                run = subprocess.run(
+                    [ARGS.kvpay, "price", "-q", "--jobs", jobs, source, "-o", self.out],
+                    capture_output=True, **how)
+                err = run.stderr.decode("utf-8", "replace")
+                self.assertEqual(run.returncode, 2, err)
+                self.assertRegex(err, f"^kvpay: .*out\\.csv: {why}\n"
+                                 f"kvpay: stopped after writing {rows} rows{ending}\n$")
+                yield err
+
     def test_a_write_failure_leaves_the_file_as_it_was(self):
+        """The rows counted as written are those wholly before the first
+        byte that could not be written, however many threads write."""
         source = self.write("in.claims.csv", generated(5000))
-        limit = 64 * 1024  # far below the output, far above out.csv
+        _, whole, _ = kvpay("price", "-q", source)
+        for limit in (64 * 1024, 300 * 1024):  # far below the output, far above out.csv
+            rows = whole[:limit].count(b"\n") - 1  # the header line is not a row
 
-        def limited():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            def limited():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        run = subprocess.run([ARGS.kvpay, "price", "-q", source, "-o", self.out],
-                             capture_output=True, preexec_fn=limited)
-        err = run.stderr.decode("utf-8", "replace")
-        self.assertEqual(run.returncode, 2, err)
-        self.assertIn("File too large", err)
-        self.assertRegex(err, r"kvpay: stopped after writing \d+ rows?; .*out\.csv left as it was\n$")
-        self.assertLeftAsItWas(err)
+            with self.subTest(limit=limit):
+                for err in self.runs_stopped_by_a_write(source, "File too large", rows, True,
+                                                        preexec_fn=limited):
+                    self.assertLeftAsItWas(err)
+
+    def test_a_failed_write_in_place_leaves_only_the_bytes_before_it(self):
+        """A file with other names is written in place: after a write that
+        fails, it holds the bytes before the failure and none of the later
+        batches that their workers wrote first."""
+        library = os.environ.get("KVPAY_TEST_PWRITE_FAILS")
+        if not library:
+            self.skipTest("KVPAY_TEST_PWRITE_FAILS (the library ctest gives) is not set")
+        os.link(self.out, os.path.join(self.dir, "in.other-name.csv"))
+        source = self.write("in.claims.csv", generated(20000))
+        _, whole, _ = kvpay("price", "-q", source)
+        fails_at = len(whole) // 5
+        rows = whole[:fails_at].count(b"\n") - 1  # the header line is not a row
+        # A tool built with AddressSanitizer wants its runtime loaded first.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = dict(os.environ, LD_PRELOAD=library, KVPAY_TEST_PWRITE_FAILS_AT=str(fails_at),
+                   ASAN_OPTIONS=asan)
+        for _ in self.runs_stopped_by_a_write(source, "No space left on device", rows, False,
+                                              env=env):
+            self.assertEqual(read(self.out), whole[:fails_at])
 
     def test_standard_output_that_stops_early_says_so(self):
         proc = subprocess.Popen([ARGS.kvpay, "price", "-"], stdin=subprocess.PIPE,

@@ -4,8 +4,11 @@
 through a pipe (framed by the reading thread): the example files, generated
 claims with bad rows, generated claims whose rows hold quoted line feeds,
 carriage returns, empty lines and quotes never closed, and a file given as
-standard input after part of it was read."""
+standard input after part of it was read. A file given with -o, whose
+batches the workers write at their places, holds the bytes standard output
+is given, in every pair of input and output formats."""
 
+import os
 import random
 import subprocess
 import sys
@@ -121,6 +124,28 @@ class SameAtEveryJobCount(cli_support.TempDir):
                 self.assertEqual(
                     (run.returncode, run.stdout, run.stderr.decode()),
                     (expected[0], expected[1], expected[2].replace(tail, "<stdin>")))
+
+
+class SameInAFile(cli_support.TempDir):
+    def test_every_format_pair_at_several_job_counts(self):
+        # Inputs of 8 blocks of 128 KiB or more each, so that many batches
+        # are in flight and finish out of order.
+        inputs = {fmt: self.write("in." + fmt, generated(fmt, rows, 0.01 if fmt != "records" else 0))
+                  for fmt, rows in (("csv", 9000), ("jsonl", 4000), ("records", 4000))}
+        out = os.path.join(self.dir, "out")
+        for in_fmt, path in inputs.items():
+            self.assertGreater(os.path.getsize(path), 8 << 17)
+            for out_fmt in ("csv", "jsonl", "records"):
+                base = kvpay("price", "--quiet", "--jobs", "1", "--input-format", in_fmt,
+                             "--output-format", out_fmt, path)
+                self.assertIn(base[0], (0, 1), base[2])
+                for jobs in ("1", "4", "15"):
+                    with self.subTest(input=in_fmt, output=out_fmt, jobs=jobs):
+                        code, printed, messages = kvpay(
+                            "price", "--quiet", "--jobs", jobs, "--input-format", in_fmt,
+                            "--output-format", out_fmt, path, "-o", out)
+                        self.assertEqual((code, printed, messages), (base[0], b"", base[2]))
+                        self.assertEqual(cli_support.read(out), base[1])
 
 
 if __name__ == "__main__":

@@ -13,16 +13,21 @@ constexpr std::uint64_t kReadPast = 1 << 12;
 
 }  // namespace
 
+std::size_t block_bytes_for(std::uint64_t input_bytes) {
+  const std::uint64_t even = input_bytes / kBlocksWanted;
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(even, kBlockBytes, kLongestBlockBytes));
+}
+
 BlockFramer::BlockFramer(std::shared_ptr<const InputSource> source, const RowFramer& framer,
                          std::size_t block_bytes)
     : source_(std::move(source)),
       rules_(framer.rules()),
       bom_pending_(!framer.started() && framer.rules().skip_bom),
-      first_(framer.next_row_offset()),
-      block_bytes_(std::max<std::size_t>(block_bytes, 1)) {
+      first_(framer.next_row_offset()) {
   // The last block reads on to the end, wherever it comes.
   end_ = source_->size();
   const std::uint64_t left = end_ > first_ ? end_ - first_ : 0;
+  block_bytes_ = block_bytes > 0 ? block_bytes : block_bytes_for(left);
   blocks_ = static_cast<std::size_t>(
       std::max<std::uint64_t>(1, (left + block_bytes_ - 1) / block_bytes_));
   Slot& head = slots_[0];

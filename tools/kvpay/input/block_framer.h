@@ -30,16 +30,25 @@
 
 namespace kvpay::cli {
 
-// About as many rows as a batch (kBatchRows) of claims, so that the work
-// and the memory in flight per block stay those of a batch.
+// The length of an input's blocks: long enough that waking a worker for
+// one is a small part of its work, and, for a short input, so many that
+// every worker gets several. An input of up to 8 MiB is cut into blocks of
+// kBlockBytes (128 KiB: about a batch, kBatchRows, of CSV rows); a longer
+// one into kBlocksWanted blocks, of at most kLongestBlockBytes (512 KiB),
+// beyond which longer blocks save little and cost memory, as 2 x jobs + 2
+// of them are in flight.
 inline constexpr std::size_t kBlockBytes = std::size_t{1} << 17;
+inline constexpr std::size_t kLongestBlockBytes = std::size_t{1} << 19;
+inline constexpr std::uint64_t kBlocksWanted = 64;
+std::size_t block_bytes_for(std::uint64_t input_bytes);
 
 class BlockFramer {
  public:
   // Takes up the framing of source, a positional input, where framer stands
-  // (after a header row, or at the start), with its rules.
+  // (after a header row, or at the start), with its rules, in blocks of
+  // block_bytes (0: block_bytes_for what is left of the input).
   BlockFramer(std::shared_ptr<const InputSource> source, const RowFramer& framer,
-              std::size_t block_bytes = kBlockBytes);
+              std::size_t block_bytes = 0);
 
   // The blocks of the input: at least one; the last runs to the end.
   std::size_t blocks() const { return blocks_; }

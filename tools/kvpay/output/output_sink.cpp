@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -137,7 +138,14 @@ std::unique_ptr<OutputSink> OutputSink::open(const std::string& path, std::strin
     }
   }
   std::unique_ptr<OutputSink> sink = open_file(path, error);
-  if (sink) sink->compressor_ = std::move(compressor);
+  if (!sink) return sink;
+  sink->compressor_ = std::move(compressor);
+  // Not a name of an open file (/dev/stdout), which may be shared with
+  // other writers or open for appending.
+  struct stat st {};
+  sink->positional_ = sink->owned_ && !sink->compressor_ && !starts_with(path, "/dev/") &&
+                      !starts_with(path, "/proc/") && ::fstat(sink->fd_, &st) == 0 &&
+                      S_ISREG(st.st_mode);
   return sink;
 }
 
@@ -181,8 +189,17 @@ std::unique_ptr<OutputSink> OutputSink::open_file(const std::string& path, std::
 OutputSink::OutputSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 OutputSink::~OutputSink() {
-  if (owned_) ::close(fd_);  // an unnamed new file goes with it
+  if (owned_) close_file();  // an unnamed new file goes with it
   discard();
+}
+
+bool OutputSink::close_file() {
+  owned_ = false;
+  // A new file that replaces another is dropped whole after a failure.
+  if (failed_at_ && target_.empty() && ::ftruncate(fd_, static_cast<off_t>(*failed_at_)) != 0) {
+    // The message of the failed write stands; the file keeps its length.
+  }
+  return ::close(fd_) == 0;
 }
 
 void OutputSink::discard() {
@@ -225,8 +242,30 @@ bool OutputSink::write_bytes(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
     last_written_ += static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+std::size_t OutputSink::write_at(std::uint64_t offset, std::string_view bytes) {
+  // Each write goes out whatever failed before, so that the bytes out
+  // before the first failure in the file's order are all there and can be
+  // counted.
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      const std::lock_guard lock(error_mutex_);
+      if (error_.empty()) error_ = name_ + ": " + why;
+      failed_at_ = std::min(failed_at_.value_or(offset + done), offset + done);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 bool OutputSink::name_new_file() {
@@ -261,10 +300,7 @@ bool OutputSink::close() {
   // The unnamed file is named while it is still open: it is reached through
   // its descriptor.
   if (unnamed_ && error_.empty()) name_new_file();
-  if (owned_) {
-    owned_ = false;
-    if (::close(fd_) != 0 && error_.empty()) error_ = name_ + ": " + std::strerror(errno);
-  }
+  if (owned_ && !close_file() && error_.empty()) error_ = name_ + ": " + std::strerror(errno);
   if (target_.empty()) return error_.empty();
   if (!error_.empty()) {
     discard();

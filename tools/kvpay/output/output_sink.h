@@ -14,9 +14,17 @@
 //
 // A file whose name ends in .gz or .zst is written compressed (gzip, zstd),
 // as is any output given a compression.
+//
+// A regular file that the sink opens itself (the new file, or a file with
+// other names) and writes as given also takes writes at an offset, from
+// any number of threads at once (write_at), so that parts of the output
+// made on several threads go out where they belong without passing
+// through one thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +53,18 @@ class OutputSink {
   // succeeded; none of a failed write to compressed output, where how many
   // the compressed bytes written hold is not known).
   std::size_t last_written() const { return last_written_; }
+  // True when write_at may be used: a regular file opened by name, not
+  // compressed.
+  bool positional() const { return positional_; }
+  // The bytes write() has written: where writes at an offset may begin.
+  std::uint64_t written() const { return written_; }
+  // Writes bytes at offset, without moving write()'s place; safe to call
+  // from several threads at once. Returns how many bytes went out (all of
+  // them, or fewer when a write failed, which sets error(); of several
+  // failures, the first sets it). A file written in place that such a
+  // write failed on is cut, as the sink closes, where the first byte not
+  // written lies: it holds no part of what came after it.
+  std::size_t write_at(std::uint64_t offset, std::string_view bytes);
   // Ends the output (of compressed output, its last bytes written): a file
   // given with -o is closed and put in place of the file of that name.
   // False and error() when that fails, or when a write failed before (the
@@ -73,6 +93,9 @@ class OutputSink {
   bool name_new_file();
   // Removes the named new file, if there is one still, and stops watching.
   void discard();
+  // Closes the descriptor, cutting a file written in place at the first
+  // failed write_at; false when closing fails.
+  bool close_file();
 
   int fd_;
   bool owned_ = false;
@@ -83,8 +106,12 @@ class OutputSink {
   int watched_ = -1;       // its place among the files a signal leaves as they were
   bool replaced_ = false;
   bool closed_by_reader_ = false;
+  bool positional_ = false;
+  std::uint64_t written_ = 0;
   std::size_t last_written_ = 0;
+  std::mutex error_mutex_;  // for error_ and failed_at_ as write_at sets them
   std::string error_;
+  std::optional<std::uint64_t> failed_at_;  // the first byte write_at could not write
   std::unique_ptr<Compressor> compressor_;  // null: written as given
   std::string compressed_;                  // what the compressor gave, to be written
 };

@@ -31,6 +31,7 @@ struct PriceJob {
   // InputSource::changed_since_open says whether it changed meanwhile.
   std::shared_ptr<const InputSource> read_whole;
   std::uint64_t bytes_done = 0;  // of all inputs, for the progress line
+  std::size_t sequence = 0;      // its place among the jobs, set by the pool
 };
 
 struct PriceResult {
@@ -49,6 +50,9 @@ struct PriceResult {
   // A read error that ended the input after these rows, or "".
   std::string input_error;
   std::shared_ptr<const InputSource> read_whole;  // the job's, to check when delivered
+  // Set when output was written where it belongs by the thread that priced
+  // it: how many of its bytes went out (fewer than all when that failed).
+  std::optional<std::size_t> written;
 };
 
 // One per worker thread.

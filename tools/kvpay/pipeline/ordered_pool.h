@@ -10,7 +10,12 @@
 // cores, so a worker is not put off its core in the middle of the result
 // every later one waits for. A submitter that finds the window full sleeps
 // until a quarter of it is free, so that it is woken once for several jobs.
+//
+// A job with a member `sequence` is given its place among the jobs
+// submitted (0, 1, 2, ...) there, for work that needs to know it.
 #pragma once
+
+#include <sched.h>
 
 #include <condition_variable>
 #include <cstddef>
@@ -25,9 +30,14 @@
 
 namespace kvpay::cli {
 
-// Worker threads for a --jobs value: as asked, or one per core for 0.
+// Worker threads for a --jobs value: as asked, or for 0 one per core that
+// the process may run on (taskset, a container's CPU set), since more would
+// only take turns on those cores.
 inline std::size_t worker_count(std::size_t asked) {
   if (asked > 0) return asked;
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<std::size_t>(CPU_COUNT(&allowed));
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }
@@ -65,6 +75,7 @@ class OrderedPool {
   bool submit(Job job) {
     if (threads_ == 1) {
       if (stopped_) return false;
+      number(job, submitted_++);
       Result result;
       work_(0, job, result);
       stopped_ = !deliver_(result);
@@ -79,6 +90,7 @@ class OrderedPool {
       submitter_waiting_ = false;
     }
     if (stopped_) return false;
+    number(job, submitted_);
     jobs_.emplace_back(submitted_++, std::move(job));
     job_cv_.notify_one();
     return true;
@@ -100,6 +112,10 @@ class OrderedPool {
   }
 
  private:
+  static void number(Job& job, std::size_t sequence) {
+    if constexpr (requires { job.sequence = sequence; }) job.sequence = sequence;
+  }
+
   void work_loop(std::size_t worker) {
     for (;;) {
       std::pair<std::size_t, Job> job;

@@ -14,6 +14,7 @@
 #include "output/progress.h"
 #include "output/stats_json.h"
 #include "output/stop_signals.h"
+#include "pipeline/batch_output.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "pipeline/recycler.h"
@@ -240,6 +241,8 @@ int price_command(const PriceOptions& options) {
     writer->begin(head);
     sink->write(head);
   }
+  // Each batch written by its worker where a regular file allows, else in order.
+  BatchOutput batch_output(*sink);
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
@@ -265,6 +268,7 @@ int price_command(const PriceOptions& options) {
         result.output = outputs.take();
         result.output.clear();
         pricers[worker]->run(job, result);
+        batch_output.priced(job.sequence, result);
         if (job.file) batches.give(std::move(job.batch));
       },
       [&](PriceResult& result) {
@@ -290,10 +294,10 @@ int price_command(const PriceOptions& options) {
         // Counted as they go to the output, so that a signal that comes while
         // they are written reports them too.
         stop_signals_rows(rows_written + result.tally.rows);
-        const bool written = result.output.empty() || sink->write(result.output);
+        const bool written = batch_output.deliver(result);
         outputs.give(std::move(result.output));
         if (!written) {
-          rows_written += rows_ended_by(result.row_ends, sink->last_written());
+          rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
           return false;
         }
         rows_written += result.tally.rows;
