@@ -60,7 +60,7 @@ std::string explain_json(const Explained& e) {
         out += " ";
       in.empty = false;
     }
-    if (!p.key.empty()) {
+    if (!open.empty() && !open.back().array) {
       append_json_string(out, p.key);
       out += ": ";
     }
