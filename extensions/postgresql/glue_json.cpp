@@ -82,6 +82,7 @@ void put_parts(const std::vector<kvpay::cli::ExplanationPart> &parts, kvpay_pg_e
     std::size_t at, len;
   };
   std::string bytes;
+  bytes.reserve(out.byte_room);
   std::vector<Span> keys, texts;
   keys.reserve(parts.size());
   texts.reserve(parts.size());
@@ -90,7 +91,7 @@ void put_parts(const std::vector<kvpay::cli::ExplanationPart> &parts, kvpay_pg_e
     bytes += p.key;
     const std::size_t text_at = bytes.size();
     if (p.kind == Kind::number)
-      bytes += kvpay::cli::scaled_text(p.units, p.scale);
+      kvpay::cli::append_scaled_text(bytes, p.units, p.scale);
     else
       bytes += p.text;
     texts.push_back({text_at, bytes.size() - text_at});

@@ -36,9 +36,18 @@ typedef struct JsonState {
   /* The parts of an explanation, their room as large as the largest so
    * far; its result's figures are priced's. */
   kvpay_pg_explanation explanation;
+  /* Where an explanation's jsonb is built, emptied for each: its first
+   * block, kept when it is emptied, holds what most take, so that a call
+   * neither asks the system for memory nor gives it back. */
+  MemoryContext scratch;
 } JsonState;
 
-enum { FIRST_TEXT_ROOM = 16384, FIRST_PART_ROOM = 256, FIRST_PART_BYTES = 4096 };
+enum {
+  FIRST_TEXT_ROOM = 16384,
+  FIRST_PART_ROOM = 256,
+  FIRST_PART_BYTES = 4096,
+  SCRATCH_ROOM = 256 * 1024
+};
 
 /* Room for count parts and bytes bytes of text, in the state's memory. */
 static void explanation_room(JsonState *s, size_t count, size_t bytes) {
@@ -62,6 +71,8 @@ static JsonState *json_state_in(MemoryContext context) {
   s->text = MemoryContextAlloc(context, s->text_room + 1);
   s->explanation.result = s->priced;
   explanation_room(s, FIRST_PART_ROOM, FIRST_PART_BYTES);
+  s->scratch = AllocSetContextCreate(context, "kvpay explanation", SCRATCH_ROOM, SCRATCH_ROOM,
+                                     ALLOCSET_DEFAULT_MAXSIZE);
   return s;
 }
 
@@ -205,6 +216,22 @@ static Jsonb *explanation_jsonb(JsonState *s, const JsonClaim *claim, const char
   return json_explanation(claim, e);
 }
 
+/* explanation_jsonb's answer built in the scratch memory, and copied into
+ * the caller's. */
+static Jsonb *explanation_copy(JsonState *s, const JsonClaim *claim, const char *name) {
+  MemoryContext caller = MemoryContextSwitchTo(s->scratch);
+  Jsonb *built, *answer = NULL;
+
+  MemoryContextReset(s->scratch);
+  built = explanation_jsonb(s, claim, name);
+  MemoryContextSwitchTo(caller);
+  if (built != NULL) {
+    answer = palloc(VARSIZE(built));
+    memcpy(answer, built, VARSIZE(built));
+  }
+  return answer;
+}
+
 PG_FUNCTION_INFO_V1(kvpay_sql_explain);
 Datum kvpay_sql_explain(PG_FUNCTION_ARGS) {
   static const char name[] = "kvpay.explain";
@@ -214,7 +241,7 @@ Datum kvpay_sql_explain(PG_FUNCTION_ARGS) {
 
   claim.values = s->values;
   if (json_claim_read(in, &claim)) {
-    Jsonb *answer = explanation_jsonb(s, &claim, name);
+    Jsonb *answer = explanation_copy(s, &claim, name);
     Writing w = {0};
     if (answer != NULL) PG_RETURN_JSONB_P(answer);
     w.from_claim = kvpay_pg_explain_values;

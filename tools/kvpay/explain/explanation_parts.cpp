@@ -7,6 +7,7 @@ using Kind = ExplanationPart::Kind;
 
 class Parts {
  public:
+  explicit Parts(std::size_t room) { parts_.reserve(room); }
   void open(std::string_view key, Kind kind) { add(kind, key); }
   void close() { add(Kind::close, {}); }
   void null(std::string_view key) { add(Kind::null, key); }
@@ -47,7 +48,10 @@ void add_step(Parts& parts, const Step& s) {
 }  // namespace
 
 std::vector<ExplanationPart> explanation_parts(const Explained& e) {
-  Parts parts;
+  // The document's members and a step's own parts, beside its values.
+  std::size_t count = 16 + (e.changes != nullptr ? e.changes->size() : 0);
+  for (const Step& s : *e.steps) count += 6 + s.values.size();
+  Parts parts(count);
   parts.open({}, Kind::open_object);
   if (e.from_blanks) {
     parts.null("input");
