@@ -1,9 +1,11 @@
 /*
- * The parts of an explanation pushed in turn as jsonb values: each number
- * the numeric of its decimal text at its scale (as numeric_in reads it),
- * each text a string, the result the priced row of json_claim.c. The
- * object's keys are ordered and kept unique by pushJsonbValue, as jsonb_in
- * does for the text.
+ * The parts of an explanation made into a tree of jsonb values, which
+ * JsonbValueToJsonb writes as jsonb: each number the numeric of its
+ * decimal text at its scale (as numeric_in reads it), each text a string,
+ * the result the priced row of json_claim.c. Each object's members are put
+ * in the order jsonb keeps keys in (shorter first, then by their bytes),
+ * and of a key given twice the last is kept, as jsonb_in does for the
+ * text. Every array of the tree is made at its size at once.
  */
 #include "json_explanation.h"
 
@@ -11,63 +13,117 @@
 
 #include "numeric_figure.h"
 
-/* The typmod of a number of that scale: no fewer digits than a 64-bit
- * integer's, at the scale it has. */
+/* The typmod that keeps a number of that scale as it is. */
 static int32 number_typmod(int scale) { return ((NUMERIC_MAX_PRECISION << 16) | scale) + VARHDRSZ; }
 
-static void push_key(JsonbParseState **state, const kvpay_pg_text *key) {
-  JsonbValue v;
-  v.type = jbvString;
-  v.val.string.val = (char *)key->data;
-  v.val.string.len = (int)key->len;
-  pushJsonbValue(state, WJB_KEY, &v);
+/* The number of values directly in the object or array opened at parts[at]. */
+static int members(const kvpay_pg_explanation *e, size_t at) {
+  int depth = 0, count = 0;
+  for (++at; at < e->part_count; ++at) {
+    const int kind = e->parts[at].kind;
+    if (kind == KVPAY_PG_PART_CLOSE) {
+      if (depth-- == 0) break;
+      continue;
+    }
+    if (depth == 0) ++count;
+    if (kind == KVPAY_PG_PART_OBJECT || kind == KVPAY_PG_PART_ARRAY) ++depth;
+  }
+  return count;
+}
+
+static int key_compare(const JsonbValue *a, const JsonbValue *b) {
+  if (a->val.string.len != b->val.string.len) return a->val.string.len < b->val.string.len ? -1 : 1;
+  return memcmp(a->val.string.val, b->val.string.val, a->val.string.len);
+}
+
+/* The pairs in jsonb's order, of equal keys only the last; returns their
+ * count. (Sorted by insertion, which keeps equal keys in their order: the
+ * objects are small, or given in that order already.) */
+static int ordered_pairs(JsonbPair *pairs, int count) {
+  int i, j, kept = 0;
+  for (i = 1; i < count; ++i) {
+    const JsonbPair p = pairs[i];
+    for (j = i; j > 0 && key_compare(&pairs[j - 1].key, &p.key) > 0; --j) pairs[j] = pairs[j - 1];
+    pairs[j] = p;
+  }
+  for (i = 0; i < count; ++i) {
+    if (i + 1 < count && key_compare(&pairs[i].key, &pairs[i + 1].key) == 0) continue;
+    pairs[kept++] = pairs[i];
+  }
+  return kept;
+}
+
+static void string_value(JsonbValue *v, const kvpay_pg_text *text) {
+  v->type = jbvString;
+  v->val.string.val = (char *)text->data;
+  v->val.string.len = (int)text->len;
+}
+
+typedef struct Building {
+  const kvpay_pg_explanation *e;
+  const JsonClaim *claim;
+  size_t at; /* the next part */
+} Building;
+
+/* The value of the part at b->at, with all it holds: b->at moves past
+ * them. */
+static void part_value(Building *b, JsonbValue *v) {
+  const size_t at = b->at++;
+  const kvpay_pg_part *part = &b->e->parts[at];
+  JsonbParseState *state = NULL;
+  int i, n;
+
+  switch (part->kind) {
+    case KVPAY_PG_PART_OBJECT:
+      n = members(b->e, at);
+      v->type = jbvObject;
+      v->val.object.pairs = palloc(sizeof(JsonbPair) * Max(n, 1));
+      for (i = 0; i < n; ++i) {
+        JsonbPair *pair = &v->val.object.pairs[i];
+        string_value(&pair->key, &b->e->parts[b->at].key);
+        pair->order = (uint32)i;
+        part_value(b, &pair->value);
+      }
+      v->val.object.nPairs = ordered_pairs(v->val.object.pairs, n);
+      ++b->at; /* its close */
+      return;
+    case KVPAY_PG_PART_ARRAY:
+      n = members(b->e, at);
+      v->type = jbvArray;
+      v->val.array.rawScalar = false;
+      v->val.array.nElems = n;
+      v->val.array.elems = palloc(sizeof(JsonbValue) * Max(n, 1));
+      for (i = 0; i < n; ++i) part_value(b, &v->val.array.elems[i]);
+      ++b->at;
+      return;
+    case KVPAY_PG_PART_RESULT:
+      /* (Checked before: the row can be built.) */
+      *v = *json_push_priced_row(&state, b->claim, &b->e->result);
+      return;
+    case KVPAY_PG_PART_TEXT:
+      string_value(v, &part->text);
+      return;
+    case KVPAY_PG_PART_NUMBER:
+      v->type = jbvNumeric;
+      v->val.numeric = DatumGetNumeric(
+          numeric_figure_value(part->text.data, (int)part->text.len, number_typmod(part->scale)));
+      return;
+    default:
+      v->type = jbvNull;
+      return;
+  }
 }
 
 Jsonb *json_explanation(const JsonClaim *claim, const kvpay_pg_explanation *explanation) {
   const kvpay_pg_priced *result = &explanation->result;
-  JsonbParseState *state = NULL;
-  JsonbValue *document = NULL;
-  bool *in_array; /* by depth: whether what is open there is an array */
-  int depth = 0;
-  size_t i;
+  Building b;
+  JsonbValue document;
 
   if (!result->read) return json_priced_row(claim, result);
-  if (result->error[0] != '\0') return NULL;
-  in_array = palloc(sizeof(bool) * (explanation->part_count + 1));
-  for (i = 0; i < explanation->part_count; ++i) {
-    const kvpay_pg_part *part = &explanation->parts[i];
-    const bool element = depth > 0 && in_array[depth - 1];
-    JsonbValue v;
-    if (part->kind == KVPAY_PG_PART_CLOSE) {
-      --depth;
-      document = pushJsonbValue(&state, in_array[depth] ? WJB_END_ARRAY : WJB_END_OBJECT, NULL);
-      continue;
-    }
-    if (depth > 0 && !element) push_key(&state, &part->key);
-    switch (part->kind) {
-      case KVPAY_PG_PART_OBJECT:
-      case KVPAY_PG_PART_ARRAY:
-        in_array[depth++] = part->kind == KVPAY_PG_PART_ARRAY;
-        pushJsonbValue(&state, in_array[depth - 1] ? WJB_BEGIN_ARRAY : WJB_BEGIN_OBJECT, NULL);
-        continue;
-      case KVPAY_PG_PART_RESULT:
-        (void)json_push_priced_row(&state, claim, result);
-        continue;
-      case KVPAY_PG_PART_TEXT:
-        v.type = jbvString;
-        v.val.string.val = (char *)part->text.data;
-        v.val.string.len = (int)part->text.len;
-        break;
-      case KVPAY_PG_PART_NUMBER:
-        v.type = jbvNumeric;
-        v.val.numeric = DatumGetNumeric(
-            numeric_figure_value(part->text.data, (int)part->text.len, number_typmod(part->scale)));
-        break;
-      default:
-        v.type = jbvNull;
-        break;
-    }
-    pushJsonbValue(&state, element ? WJB_ELEM : WJB_VALUE, &v);
-  }
-  return JsonbValueToJsonb(document);
+  if (result->error[0] != '\0' || explanation->part_count == 0) return NULL;
+  b.e = explanation;
+  b.claim = claim;
+  b.at = 0;
+  part_value(&b, &document);
+  return JsonbValueToJsonb(&document);
 }
