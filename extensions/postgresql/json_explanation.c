@@ -16,19 +16,23 @@
 /* The typmod that keeps a number of that scale as it is. */
 static int32 number_typmod(int scale) { return ((NUMERIC_MAX_PRECISION << 16) | scale) + VARHDRSZ; }
 
-/* The number of values directly in the object or array opened at parts[at]. */
-static int members(const kvpay_pg_explanation *e, size_t at) {
-  int depth = 0, count = 0;
-  for (++at; at < e->part_count; ++at) {
-    const int kind = e->parts[at].kind;
+/* By part, for each object or array opened: the number of values directly
+ * in it. */
+static int *member_counts(const kvpay_pg_explanation *e) {
+  int *counts = palloc0(sizeof(int) * e->part_count);
+  size_t *open = palloc(sizeof(size_t) * (e->part_count + 1));
+  int depth = 0;
+  size_t i;
+  for (i = 0; i < e->part_count; ++i) {
+    const int kind = e->parts[i].kind;
     if (kind == KVPAY_PG_PART_CLOSE) {
-      if (depth-- == 0) break;
+      --depth;
       continue;
     }
-    if (depth == 0) ++count;
-    if (kind == KVPAY_PG_PART_OBJECT || kind == KVPAY_PG_PART_ARRAY) ++depth;
+    if (depth > 0) ++counts[open[depth - 1]];
+    if (kind == KVPAY_PG_PART_OBJECT || kind == KVPAY_PG_PART_ARRAY) open[depth++] = i;
   }
-  return count;
+  return counts;
 }
 
 static int key_compare(const JsonbValue *a, const JsonbValue *b) {
@@ -61,6 +65,7 @@ static void string_value(JsonbValue *v, const kvpay_pg_text *text) {
 
 typedef struct Building {
   const kvpay_pg_explanation *e;
+  const int *counts; /* member_counts(e) */
   const JsonClaim *claim;
   size_t at; /* the next part */
 } Building;
@@ -75,7 +80,7 @@ static void part_value(Building *b, JsonbValue *v) {
 
   switch (part->kind) {
     case KVPAY_PG_PART_OBJECT:
-      n = members(b->e, at);
+      n = b->counts[at];
       v->type = jbvObject;
       v->val.object.pairs = palloc(sizeof(JsonbPair) * Max(n, 1));
       for (i = 0; i < n; ++i) {
@@ -88,7 +93,7 @@ static void part_value(Building *b, JsonbValue *v) {
       ++b->at; /* its close */
       return;
     case KVPAY_PG_PART_ARRAY:
-      n = members(b->e, at);
+      n = b->counts[at];
       v->type = jbvArray;
       v->val.array.rawScalar = false;
       v->val.array.nElems = n;
@@ -122,6 +127,7 @@ Jsonb *json_explanation(const JsonClaim *claim, const kvpay_pg_explanation *expl
   if (!result->read) return json_priced_row(claim, result);
   if (result->error[0] != '\0' || explanation->part_count == 0) return NULL;
   b.e = explanation;
+  b.counts = member_counts(explanation);
   b.claim = claim;
   b.at = 0;
   part_value(&b, &document);
