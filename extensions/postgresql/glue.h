@@ -107,15 +107,16 @@ enum kvpay_pg_part_kind {
   KVPAY_PG_PART_CLOSE = 2,  /* the object or array opened last, closed */
   KVPAY_PG_PART_NULL = 3,
   KVPAY_PG_PART_TEXT = 4,
-  KVPAY_PG_PART_NUMBER = 5, /* its decimal text, with scale decimals */
+  KVPAY_PG_PART_NUMBER = 5, /* units x 10^-scale, at that scale */
   KVPAY_PG_PART_RESULT = 6  /* the priced row, kvpay_pg_explanation.result */
 };
 
 typedef struct kvpay_pg_part {
   int kind;           /* enum kvpay_pg_part_kind */
   int scale;          /* NUMBER */
+  long long units;    /* NUMBER */
   kvpay_pg_text key;  /* a member's name; len 0 for the document and an element */
-  kvpay_pg_text text; /* TEXT and NUMBER */
+  kvpay_pg_text text; /* TEXT */
 } kvpay_pg_part;
 
 /* An explanation as parts, in memory the caller owns. */

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/decimal_text.h"
 #include "common/pricing.h"
 #include "explain/explain_render.h"
 #include "explain/explanation_parts.h"
@@ -78,35 +77,29 @@ static_assert(static_cast<int>(Kind::open_object) == KVPAY_PG_PART_OBJECT &&
 // The parts into out, when they fit: their keys and texts one after the
 // other in out.bytes.
 void put_parts(const std::vector<kvpay::cli::ExplanationPart> &parts, kvpay_pg_explanation &out) {
-  struct Span {
-    std::size_t at, len;
+  std::size_t used = 0;
+  const auto put = [&](std::string_view text) {
+    kvpay_pg_text t{nullptr, text.size()};
+    if (used + text.size() <= out.byte_room) {
+      t.data = out.bytes + used;
+      std::memcpy(out.bytes + used, text.data(), text.size());
+    }
+    used += text.size();
+    return t;
   };
-  std::string bytes;
-  bytes.reserve(out.byte_room);
-  std::vector<Span> keys, texts;
-  keys.reserve(parts.size());
-  texts.reserve(parts.size());
-  for (const kvpay::cli::ExplanationPart &p : parts) {
-    keys.push_back({bytes.size(), p.key.size()});
-    bytes += p.key;
-    const std::size_t text_at = bytes.size();
-    if (p.kind == Kind::number)
-      kvpay::cli::append_scaled_text(bytes, p.units, p.scale);
-    else
-      bytes += p.text;
-    texts.push_back({text_at, bytes.size() - text_at});
+  const bool fit = parts.size() <= out.part_room;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const kvpay::cli::ExplanationPart &p = parts[i];
+    kvpay_pg_part to;
+    to.kind = static_cast<int>(p.kind);
+    to.scale = p.scale;
+    to.units = p.units;
+    to.key = put(p.key);
+    to.text = put(p.text);
+    if (fit) out.parts[i] = to;
   }
   out.part_count = parts.size();
-  out.byte_count = bytes.size();
-  if (out.part_count > out.part_room || out.byte_count > out.byte_room) return;
-  std::memcpy(out.bytes, bytes.data(), bytes.size());
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    kvpay_pg_part &to = out.parts[i];
-    to.kind = static_cast<int>(parts[i].kind);
-    to.scale = parts[i].scale;
-    to.key = {out.bytes + keys[i].at, keys[i].len};
-    to.text = {out.bytes + texts[i].at, texts[i].len};
-  }
+  out.byte_count = used;
 }
 
 std::string explain_text(std::string_view json) {

@@ -1,7 +1,7 @@
 /*
  * The parts of an explanation made into a tree of jsonb values, which
- * JsonbValueToJsonb writes as jsonb: each number the numeric of its
- * decimal text at its scale (as numeric_in reads it), each text a string,
+ * JsonbValueToJsonb writes as jsonb: each number the numeric of its units
+ * at its scale (which numeric_in makes of its decimal text), each text a string,
  * the result the priced row of json_claim.c. Each object's members are put
  * in the order jsonb keeps keys in (shorter first, then by their bytes),
  * and of a key given twice the last is kept, as jsonb_in does for the
@@ -10,11 +10,6 @@
 #include "json_explanation.h"
 
 #include "utils/numeric.h"
-
-#include "numeric_figure.h"
-
-/* The typmod that keeps a number of that scale as it is. */
-static int32 number_typmod(int scale) { return ((NUMERIC_MAX_PRECISION << 16) | scale) + VARHDRSZ; }
 
 /* By part, for each object or array opened: the number of values directly
  * in it. */
@@ -110,8 +105,7 @@ static void part_value(Building *b, JsonbValue *v) {
       return;
     case KVPAY_PG_PART_NUMBER:
       v->type = jbvNumeric;
-      v->val.numeric = DatumGetNumeric(
-          numeric_figure_value(part->text.data, (int)part->text.len, number_typmod(part->scale)));
+      v->val.numeric = int64_div_fast_to_numeric(part->units, part->scale);
       return;
     default:
       v->type = jbvNull;
