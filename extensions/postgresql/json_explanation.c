@@ -11,6 +11,8 @@
 
 #include "utils/numeric.h"
 
+#include "numeric_figure.h"
+
 /* By part, for each object or array opened: the number of values directly
  * in it. */
 static int *member_counts(const kvpay_pg_explanation *e) {
@@ -105,7 +107,7 @@ static void part_value(Building *b, JsonbValue *v) {
       return;
     case KVPAY_PG_PART_NUMBER:
       v->type = jbvNumeric;
-      v->val.numeric = int64_div_fast_to_numeric(part->units, part->scale);
+      v->val.numeric = DatumGetNumeric(numeric_figure_units(part->units, part->scale));
       return;
     default:
       v->type = jbvNull;
