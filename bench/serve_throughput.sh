@@ -4,8 +4,10 @@
 #   2. POST /v1/price (one claim per request, bench/serve_price.lua) at the peak
 #   3. POST /v1/price held near half of its peak rate (a pause per request on
 #      enough connections): the rate reached and its latency percentiles
-#   4. an NDJSON batch through POST /v1/price beside `kvpay price` on the same
-#      file: claims per second each, best of the runs
+#   4. an NDJSON batch through POST /v1/price, sent by curl -T and by Python's
+#      http.client (which sends the whole body before it reads the answer),
+#      beside `kvpay price` on the same file: claims per second each, best of
+#      the runs
 # The server and wrk share the machine; the server gets --threads (default:
 # half the cores), wrk the rest.
 #
@@ -87,10 +89,10 @@ awk -v h="$(awk '/Requests\/sec/ {print $2}' "$work/healthz.txt")" -v p="$peak" 
 
 echo "generating $rows claims ..." >&2
 python3 "$here/../tests/tools/gen_claims.py" --rows "$rows" --seed 1 --format jsonl >"$work/claims.jsonl"
-best() {  # best wall time in seconds of RUNS runs of the command
+best() {  # best wall time in seconds of RUNS runs of the command; "failed" if one fails
   b=
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1
+    /usr/bin/time -f %e -o "$work/time" "$@" >/dev/null 2>&1 || { echo failed; return; }
     t=$(tail -1 "$work/time")
     b=$(awk -v a="$t" -v b="$b" 'BEGIN {print (b == "" || a < b) ? a : b}')
   done
@@ -102,7 +104,13 @@ tool_s=$(best "$tool" price --quiet "$work/claims.jsonl")
 # would be timed as the server's.
 serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' -T "$work/claims.jsonl" \
                -o /dev/null "$url/v1/price")
-awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" 'BEGIN {
+# http.client sends the whole body, then reads the answer; a server that
+# only answers a client reading as it sends would hang it, so the client
+# gives up after 600 s and the run is reported as failed.
+client_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl")
+awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" 'BEGIN {
   printf "kvpay price (all cores)           %10.0f claims/s  (%.2f s)\n", n / t, t
-  printf "POST /v1/price NDJSON batch       %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / s, s, 100 * t / s
+  printf "POST /v1/price batch, curl -T     %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / s, s, 100 * t / s
+  if (c == "failed") printf "POST /v1/price batch, http.client     failed\n"
+  else printf "POST /v1/price batch, http.client %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / c, c, 100 * t / c
 }'

@@ -5,6 +5,7 @@
 //   bit 1 set:   the rest is a head instead: method, target, content type,
 //                accept and content encoding, one a line, routed as the
 //                server routes it
+//   the byte 4:  the rest is a sweep's body for POST /v1/sweep
 // What is checked: every answer has a status the service documents and a
 // JSON body ({"error": ...} for an error); the same body gets the same
 // answer twice; and a priced claim is answered exactly as the batch path
@@ -18,11 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "explain/sweep_values.h"
 #include "input/claim_reader.h"
 #include "output/output.h"
 #include "pipeline/batch_pricer.h"
 #include "serve/claim_answer.h"
 #include "serve/routes.h"
+#include "serve/sweep_answer.h"
 
 namespace kvpay::fuzz {
 
@@ -99,9 +102,26 @@ inline std::string check_head(std::string_view text) {
   return {};
 }
 
+// A sweep's answer has the shape of every answer, the same twice, and
+// when priced, from 1 to kMaxSweepPoints points.
+inline std::string check_sweep(std::string_view body) {
+  const serve::Answer a = serve::sweep_answer(body);
+  if (std::string p = check_answer_shape(a); !p.empty()) return p;
+  const serve::Answer again = serve::sweep_answer(body);
+  if (again.status != a.status || again.body != a.body) return "a second sweep answer differs";
+  if (a.status != 200) return {};
+  simdjson::dom::parser parser;
+  simdjson::dom::object points;
+  if (parser.parse(a.body).at_key("points").get(points)) return "a sweep without points";
+  if (points.size() == 0 || points.size() > cli::kMaxSweepPoints)
+    return std::to_string(points.size()) + " points";
+  return {};
+}
+
 inline std::string check_serve_request(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return {};
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] == 4) return check_sweep(rest);
   if (data[0] & 2) return check_head(rest);
   return check_claim((data[0] & 1) != 0, rest);
 }

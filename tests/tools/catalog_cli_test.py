@@ -45,12 +45,50 @@ def as_listed(f):
             "entries": f.entries, "meaning": f.meaning.decode()}
 
 
+# The members a claim column with a list of codes adds to its field.
+CHOICE_MEMBERS = ("open", "choices")
+
+
+def without_choices(column):
+    return {k: v for k, v in column.items() if k not in CHOICE_MEMBERS}
+
+
 class Columns(unittest.TestCase):
     def test_the_json_list_is_the_layout_description(self):
         supplied, reported = library_fields()
         columns = listed("columns")
-        self.assertEqual(columns["input"], [as_listed(f) for f in supplied])
+        self.assertEqual([without_choices(c) for c in columns["input"]], [as_listed(f) for f in supplied])
         self.assertEqual(columns["output"], [as_listed(f) for f in reported])
+
+    def test_each_listed_code_is_read_and_the_list_matters(self):
+        """A claim column's codes fit its field, each has a meaning, each is
+        read by price in every example, and the codes (with one outside the
+        list) do not all price alike."""
+        examples = list(csv.DictReader(io.StringIO(read(example("claims.csv")).decode())))
+        with_codes = [c for c in listed("columns")["input"] if "choices" in c]
+        self.assertTrue(with_codes)
+        for column in with_codes:
+            name = column["column"]
+            with self.subTest(column=name):
+                self.assertEqual((column["kind"], column["entries"]), ("text", 1))
+                codes = [choice["code"] for choice in column["choices"]]
+                self.assertEqual(len(set(codes)), len(codes))
+                self.assertTrue(all(0 < len(code) <= column["width"] for code in codes), codes)
+                self.assertTrue(all(choice["meaning"] for choice in column["choices"]))
+                outside = "" if not column["open"] else "9" * column["width"]
+                self.assertNotIn(outside, codes)
+                priced = set()
+                for code in [*codes, outside]:
+                    rows = io.StringIO()
+                    writer = csv.DictWriter(rows, fieldnames=list(examples[0]), lineterminator="\n")
+                    writer.writeheader()
+                    writer.writerows(dict(row, **{name: code}) for row in examples)
+                    status, out, err = kvpay("price", "-q", "--output-format", "jsonl", "--input-format", "csv", "-",
+                                             stdin=rows.getvalue().encode())
+                    self.assertEqual((status, err), (0, ""), code)
+                    self.assertNotIn('"error"', out.decode(), code)
+                    priced.add(out)
+                self.assertGreater(len(priced), 1, f"{name}: every code prices alike")
 
     def test_the_columns_are_those_price_reads_and_writes(self):
         columns = listed("columns")

@@ -65,12 +65,19 @@ class Page:
                poll();""")
 
     def controls(self):
-        """Name and value of every control of the claim form, in order."""
+        """Name and text of every column of the claim form, in order: the
+        element named by the column holds its text, whatever its kind."""
         return [tuple(pair) for pair in self.driver.execute_script(
-            "return [...document.querySelectorAll('#claim-fields input')].map(c => [c.name, c.value])")]
+            "return [...document.querySelectorAll('#claim-fields [name]')].map(c => [c.name, c.value])")]
 
     def set_control(self, name, value):
-        control = self.find(f'#claim-fields input[name="{name}"]')
+        """Gives a column a text as a person would: typed, or chosen where the column is a choice."""
+        from selenium.webdriver.support.ui import Select
+
+        control = self.find(f'#claim-fields [name="{name}"]')
+        if control.tag_name == "select":
+            Select(control).select_by_value(value)
+            return
         control.clear()
         if value:
             control.send_keys(value)

@@ -2,7 +2,7 @@
 against a `kvpay serve` started for the run on 127.0.0.1, every figure
 compared with what `kvpay price` writes for the same claim.
 
-Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR [TESTS] -- SERVER COMMAND...
+Usage: page_test.py --kvpay KVPAY --examples DIR --outputs DIR --axe AXE_JS [TESTS] -- SERVER COMMAND...
 Exit status 77 (skipped) when the browser, its driver or Selenium is missing.
 """
 import argparse
@@ -15,6 +15,7 @@ import sys
 import tempfile
 import unittest
 import urllib.error
+import urllib.parse
 import urllib.request
 from collections import Counter
 from decimal import Decimal
@@ -156,12 +157,13 @@ class PageLoads(unittest.TestCase):
         names = [name for name, _ in PAGE.controls()]
         self.assertEqual(sorted(names), sorted(["id", *input_columns()]))
         grouped = PAGE.driver.execute_script(
-            "return [...document.querySelectorAll('#claim-fields fieldset')].map(f => f.querySelectorAll('input').length)")
+            "return [...document.querySelectorAll('#claim-fields > fieldset')]"
+            ".map(f => f.querySelectorAll('[name]').length)")
         _, body = get("/v1/columns")
         records = Counter(column["record"] for column in json.loads(body)["input"])
         self.assertEqual(grouped, [records["claim"] + 1, records["provider"], records["wage_index"]])
         unlabelled = PAGE.driver.execute_script(
-            """return [...document.querySelectorAll('input, select, button, textarea')]
+            """return [...document.querySelectorAll('input:not([type=hidden]), select, button, textarea')]
                  .filter(c => c.labels === null ? !c.textContent.trim() :
                               c.labels.length === 0 && !c.getAttribute('aria-label') && !c.textContent.trim())
                  .map(c => c.id || c.name || c.outerHTML)""")
@@ -177,6 +179,218 @@ class PageLoads(unittest.TestCase):
         active = PAGE.driver.switch_to.active_element
         PAGE.after_pricing(lambda: active.send_keys(Keys.TAB, Keys.ENTER))
         self.assertEqual(dict(PAGE.data_fields())["id"], first["id"])
+
+
+def active():
+    """The focused element, as its id (or name, or tag)."""
+    return PAGE.driver.execute_script(
+        "const e = document.activeElement; return e.id || e.name || e.getAttribute('aria-label') || e.tagName")
+
+
+def controls_to_reach():
+    """Every control a person may use now: shown, enabled, in the form, the
+    result, the what-if or the file section."""
+    return PAGE.driver.execute_script(
+        """return [...document.querySelectorAll(
+                 '#claim-form :is(input, select, button), #result button, #whatif button, #file input, #example')]
+             .filter(e => !e.disabled && e.getClientRects().length > 0)
+             .map(e => e.id || e.name || e.getAttribute('aria-label') || e.tagName);""")
+
+
+class Keyboard(unittest.TestCase):
+    """Every control is reached with Tab, in an order that follows the page,
+    and the form, the copy buttons, the what-if and the upload work with
+    the keyboard alone."""
+
+    def keys(self, *keys):
+        """Keys pressed where the focus is, as a person presses them."""
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        ActionChains(PAGE.driver).send_keys(*keys).perform()
+
+    def most_stops(self):
+        return len(PAGE.find_all("input, select, button, a, summary, textarea, [tabindex]")) + 2
+
+    def tab_stops(self):
+        """The elements Tab reaches from the top of the page, in order, once round."""
+        from selenium.webdriver.common.keys import Keys
+
+        # The page's first focusable element: the link past the form.
+        PAGE.driver.execute_script("document.querySelector('a.skip').focus()")
+        stops = [active()]
+        for _ in range(self.most_stops()):
+            self.keys(Keys.TAB)
+            if active() == stops[0]:
+                break
+            stops.append(active())
+        # Tab leaves the page for the browser after its last element.
+        return [stop for stop in stops if stop != "BODY"]
+
+    def press_on(self, name, *keys):
+        """Tabs on to a control and presses keys there."""
+        from selenium.webdriver.common.keys import Keys
+
+        for _ in range(self.most_stops()):
+            if active() == name:
+                break
+            self.keys(Keys.TAB)
+        self.assertEqual(active(), name)
+        if keys:
+            self.keys(*keys)
+
+    def test_every_control_reached_and_used_with_the_keyboard(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url, "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.after_pricing(lambda: self.press_on("price", Keys.ENTER))
+        self.press_on("in-day_count", Keys.END, Keys.BACKSPACE, Keys.BACKSPACE, "30")
+        PAGE.after_pricing(lambda: self.keys(Keys.ENTER))
+        self.assertEqual(dict(PAGE.controls())["day_count"], "30")
+        self.assertEqual([e.get_attribute("data-changed") for e in PAGE.find_all("#whatif-values li")], ["day_count"])
+        # A choice and a list of codes, with keys alone.
+        self.press_on("in-exclusion_indicator")
+        self.keys(Keys.END)
+        self.assertNotEqual(dict(PAGE.controls())["exclusion_indicator"], "")
+        self.press_on("Add a code to Principal code (entry 1) and secondary codes", Keys.ENTER)
+        self.keys("9654")
+        self.assertTrue(dict(PAGE.controls())["codes"].endswith("9654"), PAGE.controls())
+        PAGE.after_pricing(lambda: self.press_on("price", Keys.ENTER))
+        self.press_on("pin", Keys.ENTER)
+        self.assertEqual(len(PAGE.find_all("#pins li")), 1)
+        self.press_on("copy-json", Keys.ENTER)
+        PAGE.wait(lambda: PAGE.find("#copy-status").text, "the copy to finish")
+        stops = self.tab_stops()
+        self.assertEqual([c for c in controls_to_reach() if c not in stops], [])
+        self.assertEqual(stops.index("example") < stops.index("in-id") < stops.index("price") < stops.index("copy-json")
+                         < stops.index("upload"), True, stops)
+        self.press_on("Unpin Pinned 1", Keys.ENTER)
+        self.assertEqual(PAGE.find_all("#pins li"), [])
+        self.press_on("upload")
+        before = PAGE.batches()
+        PAGE.driver.switch_to.active_element.send_keys(example_path("claims.csv"))
+        PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+        self.assertTrue(PAGE.find("#download").is_displayed())
+
+
+def described_columns():
+    """The claim columns of the service's layout description, as given."""
+    _, body = get("/v1/columns")
+    return json.loads(body)["input"]
+
+
+def shown_kinds():
+    """For each column of the form: the tag of its named element, the
+    codes and texts of its choices (a select's options, or a datalist's),
+    whether it has a date picker, and for a list its entries' texts."""
+    return PAGE.driver.execute_script(
+        """return Object.fromEntries([...document.querySelectorAll('#claim-fields [name]')].map(c => {
+             const field = c.closest('.field');
+             const options = c.tagName === 'SELECT' ? [...c.options] : c.list ? [...c.list.options] : [];
+             return [c.name, {tag: c.tagName.toLowerCase(), type: c.type,
+                              choices: options.map(o => [o.value, o.label || o.text]),
+                              picker: !!field.querySelector('input[type=date]'),
+                              entries: [...field.querySelectorAll('.code-entries input')].map(e => e.value)}];
+           }));""")
+
+
+class FieldKinds(unittest.TestCase):
+    """Each column's control suits its kind: its codes as choices with their
+    meanings, a date typed or picked, a list of codes with add and remove;
+    the claim sent is the one the same texts always gave."""
+
+    def test_each_column_gets_the_control_of_its_kind(self):
+        PAGE.open()
+        shown = shown_kinds()
+        for column in described_columns():
+            name = column["column"]
+            with self.subTest(column=name):
+                kind = shown[name]
+                choices = [[c["code"], f'{c["code"]}: {c["meaning"]}'] for c in column.get("choices", [])]
+                if column["entries"] > 1:
+                    self.assertEqual((kind["tag"], kind["type"], kind["entries"]), ("input", "hidden", []))
+                elif choices and not column["open"]:
+                    self.assertEqual((kind["tag"], kind["choices"]), ("select", [["", "Not given"], *choices]))
+                elif choices:
+                    self.assertEqual((kind["tag"], kind["type"], kind["choices"]), ("input", "text", choices))
+                else:
+                    self.assertEqual((kind["tag"], kind["type"], kind["choices"]), ("input", "text", []))
+                self.assertEqual(kind["picker"], column["kind"] == "date")
+
+    def test_dates_typed_in_the_tools_forms_or_picked(self):
+        from selenium.webdriver.common.keys import Keys
+
+        PAGE.open()
+        picker = PAGE.find('#claim-fields .field:has([name="claim_date"]) input[type=date]')
+        # (text typed, the picker's day; then the day picked, the text it
+        # gives, or None where the text is no date and the picker stays empty)
+        cases = [("20240315", "2024-03-15", "01022025", "20250102"),
+                 ("2024-03-15", "2024-03-15", "12312023", "2023-12-31"),
+                 ("2024-02-29", "2024-02-29", "02282023", "2023-02-28"),
+                 ("2024031", "", None, "2024031"),
+                 ("2024-13-01", "", None, "2024-13-01")]
+        for typed, day, picked, written in cases:
+            with self.subTest(typed=typed):
+                PAGE.set_control("claim_date", typed)
+                self.assertEqual(picker.get_property("value"), day)
+                if picked is None:
+                    self.assertEqual(dict(PAGE.controls())["claim_date"], written)
+                    continue
+                picker.click()
+                picker.send_keys(Keys.HOME, picked[:2], picked[2:4], picked[4:])
+                self.assertEqual(dict(PAGE.controls())["claim_date"], written)
+
+    def test_codes_added_and_removed_price_as_the_tool_does(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        row = next(r for r in example_rows() if r["id"] == "codes-C1-C2-C4")
+        PAGE.choose_example(by_name["codes-C1-C2-C4"])
+        codes = row["codes"].split(";")
+        self.assertEqual(shown_kinds()["codes"]["entries"], codes)
+        # Remove the second code, add one and type it.
+        PAGE.find('#claim-fields [aria-label^="Remove code 2 of"]').click()
+        adding = PAGE.find('#claim-fields .field:has([name="codes"]) .add-code')
+        adding.click()
+        PAGE.driver.switch_to.active_element.send_keys("9654")
+        changed = [codes[0], *codes[2:], "9654"]
+        self.assertEqual(dict(PAGE.controls())["codes"], ";".join(changed))
+        self.assertEqual(shown_kinds()["codes"]["entries"], changed)
+        PAGE.price()
+        claim = {k: v for k, v in dict(row, codes=";".join(changed)).items() if v != ""}
+        self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(TOOL.priced_pairs(claim)))
+        # The list holds as many codes as the field does, no more.
+        entries = next(c["entries"] for c in described_columns() if c["column"] == "codes")
+        for _ in range(entries - len(changed)):
+            adding.click()
+        self.assertEqual(len(shown_kinds()["codes"]["entries"]), entries)
+        self.assertFalse(adding.is_enabled())
+        # Clear empties every kind of control, the lists too.
+        PAGE.find("#clear").click()
+        self.assertEqual([(name, value) for name, value in PAGE.controls() if value != ""], [])
+        self.assertEqual([name for name, kind in shown_kinds().items() if kind["entries"]], [])
+
+    def test_a_code_none_of_the_choices_is_kept_and_sent(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        for row in example_rows():
+            choices = {c["column"]: [x["code"] for x in c["choices"]] for c in described_columns()
+                       if "choices" in c and not c["open"]}
+            other = [name for name, codes in choices.items() if row[name] != "" and row[name] not in codes]
+            if not other:
+                continue
+            with self.subTest(example=row["id"], columns=other):
+                PAGE.choose_example(by_name[row["id"]])
+                form = dict(PAGE.controls())
+                self.assertEqual({name: form[name] for name in other}, {name: row[name] for name in other})
+                PAGE.price()
+                claim = {k: v for k, v in row.items() if v != ""}
+                self.assertEqual(sorted(map(tuple, PAGE.data_fields())), sorted(TOOL.priced_pairs(claim)))
+                break
+        else:
+            self.fail("no example has a code outside its column's choices")
 
 
 class PricesOneClaim(unittest.TestCase):
@@ -393,6 +607,120 @@ class StayChart(unittest.TestCase):
                        return seen;""")
                 self.assertTrue(seen, "no running sum point lies on a bar")
                 self.assertEqual([shown for shown, _, _ in seen], [line for _, line, _ in seen], seen)
+
+
+def open_priced(example):
+    """Opens the page and prices the example claim of that id."""
+    PAGE.open()
+    by_name = {name: value for value, name in PAGE.examples()}
+    PAGE.choose_example(by_name[example])
+    PAGE.price()
+
+
+def draw_sweep(column, low, high, step):
+    """Asks for the curve of the priced claim over a range of one input and
+    waits until the page has shown the service's answer."""
+    PAGE.driver.execute_script(
+        """const [column, low, high, step] = arguments;
+           const select = document.getElementById('sweep-column');
+           select.value = column;
+           select.dispatchEvent(new Event('change', {bubbles: true}));
+           document.getElementById('sweep-from').value = low;
+           document.getElementById('sweep-to').value = high;
+           document.getElementById('sweep-step').value = step;""", column, low, high, step)
+
+    def sweeps():
+        return int(PAGE.driver.execute_script("return document.documentElement.dataset.sweeps || '0'"))
+
+    before = sweeps()
+    PAGE.find("#sweep-draw").click()
+    PAGE.wait(lambda: sweeps() > before, "the curve to be priced")
+
+
+class SweepCurve(unittest.TestCase):
+    """The payment as a curve: one input of the priced claim over a range,
+    one point of each figure per value the service priced, the claim
+    marked, and the point under the pointer read out in the service's own
+    texts."""
+
+    def charted(self):
+        """Each series of the chart as [(value, text)], and the claim's mark."""
+        return PAGE.driver.execute_script(
+            """const chart = Chart.getChart(document.getElementById('sweep-chart'));
+               if (!chart) return null;
+               const mark = chart.options.plugins.currentClaim;
+               return [chart.data.datasets.map(d => [d.series, d.data.map(p => [p.value, p.text])]),
+                       mark ? [mark.value, mark.text] : null];""")
+
+    def hover(self, i):
+        """Moves the pointer over the i-th value of the curve."""
+        from selenium.webdriver.common.action_chains import ActionChains
+
+        canvas = PAGE.find("#sweep-chart")
+        dx, dy = PAGE.driver.execute_script(
+            """const canvas = arguments[0];
+               canvas.scrollIntoView({block: 'center'});
+               const chart = Chart.getChart(canvas);
+               const area = chart.chartArea;
+               return [chart.getDatasetMeta(0).data[arguments[1]].x - canvas.clientWidth / 2,
+                       (area.top + area.bottom) / 2 - canvas.clientHeight / 2];""", canvas, i)
+        ActionChains(PAGE.driver).move_to_element_with_offset(canvas, round(dx), round(dy)).perform()
+
+    def read_out(self):
+        return dict(PAGE.driver.execute_script(
+            "return [...document.querySelectorAll('#sweep-readout [data-sweep-field]')]"
+            ".map(e => [e.dataset.sweepField, e.textContent])"))
+
+    def test_each_point_and_the_hovered_amounts_are_the_services(self):
+        BROWSER.console_errors()
+        open_priced("outlier-3d")
+        claim = dict(PAGE.controls())
+        payable = PAGE.find("#payable").text
+        for column, low, high, step in [("day_count", "1", "60", "1"), ("charges", "16000", "17000", "10"),
+                                        ("area_index", "-1.5", "1.5", "0.25")]:
+            with self.subTest(column=column):
+                draw_sweep(column, low, high, step)
+                expected = json.loads(TOOL.run("explain", "--json", "--id", "outlier-3d", "--sweep",
+                                               f"{column}={low}..{high}:{step}", example_path("claims.csv")),
+                                      parse_float=str, parse_int=str)["points"]
+                values = sorted(expected, key=Decimal)
+                charted, mark = self.charted()
+                series = dict(charted)
+                self.assertEqual([name for name, _ in charted],
+                                 ["blended_total_payment", "stay_payment", "treatment_payment", "ratio_stay_payment",
+                                  "outlier_payment", "facility_portion"])
+                for name, points in series.items():
+                    self.assertEqual(points, [[v, expected[v].get(name, "")] for v in values], name)
+                self.assertEqual(mark, [claim[column], payable])
+                payables = [expected[v].get("blended_total_payment") for v in values]
+                bend = next(i for i in range(1, len(values)) if payables[i] != payables[i - 1])
+                for i in sorted({0, bend, len(values) // 2, len(values) - 1}):
+                    self.hover(i)
+                    PAGE.wait(lambda: self.read_out().get(column) == values[i], f"point {values[i]} read out")
+                    shown = self.read_out()
+                    row = expected[values[i]]
+                    self.assertEqual(shown["outcome"], f"{row['return_code']} {row['outcome']}")
+                    for name in series:
+                        self.assertEqual(shown[name], row.get(name, ""), (values[i], name))
+        self.assertEqual(BROWSER.console_errors(), [])
+
+    def test_the_slider_reads_out_each_point_from_the_keyboard(self):
+        from selenium.webdriver.common.keys import Keys
+
+        open_priced("factors-25d")
+        draw_sweep("facility_ratio", "0", "0.2", "0.05")
+        slider = PAGE.find("#sweep-point")
+        slider.send_keys(Keys.RIGHT, Keys.RIGHT)
+        PAGE.wait(lambda: self.read_out().get("facility_ratio") == "0.10", "the third point read out")
+
+    def test_a_curve_the_service_refuses_says_why(self):
+        open_priced("outlier-3d")
+        for low, high, step, message in [("1", "60", "0", "STEP '0' must be above 0"),
+                                         ("1", "20000", "1", "20000 values; a sweep takes at most 10000")]:
+            with self.subTest(step=step, high=high):
+                draw_sweep("day_count", low, high, step)
+                self.assertEqual(PAGE.find("#sweep-status").text, f"Not priced: {message}")
+                self.assertIsNone(self.charted())
 
 
 def poppler(tool, *arguments):
@@ -644,8 +972,124 @@ class ServiceGone(unittest.TestCase):
         self.assertEqual(page.find("#progress-text").text,
                          "Not priced: claims.csv: the service could not be reached: is kvpay serve still running?")
         self.assertEqual(page.find("#progress").get_property("value"), 0)
+        # A link with a pinned variant: the pin says why it has no figures,
+        # and the claim is still tried.
+        before = page.pricings()
+        page.driver.execute_script("location.hash = arguments[0]",
+                                   "id=a&day_count=3&pin=" + urllib.parse.quote("id=b&day_count=4"))
+        page.wait(lambda: page.pricings() > before, "the linked claim to be tried")
+        self.assertEqual(page.find("#outcome").text,
+                         "Not priced: the service could not be reached: is kvpay serve still running?")
+        self.assertEqual([li.get_attribute("textContent") for li in page.find_all("#pins li")],
+                         ["Pinned 1: b, the service could not be reached: is kvpay serve still running? Unpin"])
         # The browser logs each request that got no answer: not the page's fault.
         BROWSER.console_errors()
+
+
+def output_amounts():
+    """The answer's numeric columns, from the service's layout description."""
+    _, body = get("/v1/columns")
+    return {column["column"] for column in json.loads(body)["output"] if "digits" in column["kind"]}
+
+
+def difference(after, before):
+    """after - before as the what-if table writes it: signed when not zero."""
+    d = Decimal(after) - Decimal(before)
+    return ("+" if d > 0 else "") + format(d, "f")
+
+
+def shown_whatif():
+    """The what-if table as shown: its headings and, per changed figure, the
+    column and the cells' texts; None when no comparison is shown."""
+    return PAGE.driver.execute_script(
+        """const [section, table] = [document.getElementById('whatif'), document.getElementById('whatif-table')];
+           if (section.hidden || table.hidden) return null;
+           return [[...table.tHead.rows[0].cells].map(c => c.textContent),
+                   [...table.tBodies[0].rows].filter(r => r.dataset.whatif)
+                     .map(r => [r.dataset.whatif, ...[...r.cells].slice(1).map(c => c.textContent)])];""")
+
+
+def stale():
+    """Which of the result and the what-if are marked out of date, with their notes shown."""
+    return PAGE.driver.execute_script(
+        """return ['result', 'whatif'].filter(id => {
+             const section = document.getElementById(id);
+             const note = section.querySelector(':scope > .stale-note');
+             return section.dataset.stale === 'true' && note.getClientRects().length > 0;
+           });""")
+
+
+class WhatIf(unittest.TestCase):
+    """A claim priced after another is shown beside it, a row per changed
+    figure with the exact difference; pinned results stay in the comparison
+    and in the link."""
+
+    def expected(self, claims, titles):
+        """The table for claims priced by the tool (oldest first)."""
+        answers = [dict(TOOL.priced_pairs(claim)) for claim in claims]
+        names = []
+        for answer in reversed(answers):
+            names += [name for name in answer if name not in names]
+        amounts = output_amounts()
+        last = "Difference" if titles[0] == "Before" else f"Difference from {titles[0]}"
+        rows = []
+        for name in names:
+            texts = [answer.get(name, "") for answer in answers]
+            if len(set(texts)) == 1:
+                continue
+            numeric = name in amounts and texts[0] != "" and texts[-1] != ""
+            rows.append([name, *texts, difference(texts[-1], texts[0]) if numeric else ""])
+        return [["Figure", *titles, last], rows]
+
+    def claim(self):
+        return {name: value for name, value in PAGE.controls() if value != ""}
+
+    def test_changes_priced_side_by_side_pinned_and_linked(self):
+        PAGE.open()
+        by_name = {name: value for value, name in PAGE.examples()}
+        PAGE.choose_example(by_name["outlier-12d"])
+        PAGE.price()
+        self.assertIsNone(shown_whatif())
+        priced = [self.claim()]
+        # (what is done, the claims compared as indexes into priced, their titles)
+        steps = [(lambda: PAGE.set_control("day_count", "30"), [0, 1], ["Before", "After"]),
+                 (lambda: PAGE.set_control("charges", "90000.00"), [1, 2], ["Before", "After"]),
+                 (lambda: (PAGE.find("#pin").click(), PAGE.set_control("area_index", "0.8500")), [2, 3],
+                  ["Pinned 1", "After"]),
+                 (lambda: PAGE.set_control("day_count", "3"), [2, 3, 4], ["Pinned 1", "Before", "After"]),
+                 (lambda: PAGE.set_control("exclusion_indicator", "Y"), [2, 4, 5], ["Pinned 1", "Before", "After"])]
+        for number, (change, compared, titles) in enumerate(steps, start=1):
+            with self.subTest(step=number):
+                change()
+                self.assertEqual(stale(), ["result", "whatif"] if number > 1 else ["result"])
+                PAGE.price()
+                self.assertEqual(stale(), [])
+                priced.append(self.claim())
+                self.assertEqual(shown_whatif(), self.expected([priced[i] for i in compared], titles))
+        with self.subTest(step="the link"):
+            PAGE.set_control("exclusion_indicator", "N")
+            PAGE.price()
+            link = PAGE.driver.current_url
+            PAGE.open(link)
+            PAGE.wait_pricings(1)
+            self.assertEqual(self.claim(), priced[4])
+            self.assertEqual(shown_whatif(), self.expected([priced[2], priced[4]], ["Pinned 1", "After"]))
+        with self.subTest(step="unpinned"):
+            PAGE.find("#pins button").click()
+            self.assertIsNone(shown_whatif())
+            self.assertEqual(PAGE.find_all("#pins li"), [])
+            self.assertNotIn("pin=", PAGE.driver.current_url)
+
+    def test_differences_exact_on_the_services_texts(self):
+        cases = [("710.00", "708.16"), ("0.05", "0.10"), ("-0.8500", "1.0000"), ("5.00", "5.00"), ("1", "1.50"),
+                 ("99999999999999999999.99", "0.01"), ("0.1000", "-0.2000"), ("12", "x"), ("", "1.00")]
+        PAGE.open()
+        shown = PAGE.driver.execute_async_script(
+            """const [cases, done] = arguments;
+               import('/js/decimal_text.js').then(m => done(cases.map(([a, b]) => m.decimalDifference(a, b))));""",
+            cases)
+        numeric = re.compile(r"^[+-]?[0-9]+(\.[0-9]+)?$")
+        self.assertEqual(shown, [difference(a, b) if numeric.match(a) and numeric.match(b) else "" for a, b in cases])
 
 
 class ExamplePicker(unittest.TestCase):
@@ -665,6 +1109,74 @@ class ExamplePicker(unittest.TestCase):
                 self.assertEqual(picked(), placeholder)
 
 
+# The rules of axe-core checked: every one of WCAG's levels A and AA.
+AXE_LEVELS = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa"]
+
+
+def axe_violations():
+    """What axe-core finds on the page as it is now, as (rule, impact,
+    [element, ...]) for each rule of levels A and AA broken. axe-core is
+    given to this page by the test alone: the service never serves it."""
+    with open(ARGS.axe, encoding="utf-8") as f:
+        source = f.read()
+    PAGE.driver.execute_script(source + "\nwindow.axe = axe;")
+    found = PAGE.driver.execute_async_script(
+        """const [levels, done] = arguments;
+           axe.run(document, {runOnly: {type: 'tag', values: levels}, resultTypes: ['violations']})
+             .then(r => done(r.violations.map(v => [v.id, v.impact, v.nodes.map(n => n.target.join(' '))])),
+                   e => done([['axe failed', String(e), []]]));""", AXE_LEVELS)
+    return [tuple(v) for v in found]
+
+
+class Accessibility(unittest.TestCase):
+    """axe-core finds no fault of levels A and AA in any view, light or dark."""
+
+    def test_every_view_passes_axe_in_light_and_dark(self):
+        by_name = {}
+
+        def opened():
+            PAGE.open()
+            by_name.update({name: value for value, name in PAGE.examples()})
+
+        def priced(name, *changes):
+            def view():
+                PAGE.choose_example(by_name[name])
+                for column, value in changes:
+                    PAGE.set_control(column, value)
+                PAGE.price()
+                # The explanation's list of every step, open.
+                PAGE.driver.execute_script("document.querySelectorAll('details').forEach(d => d.open = true)")
+            return view
+
+        def compared():
+            priced("outlier-12d")()
+            PAGE.find("#pin").click()
+            PAGE.set_control("day_count", "30")
+            PAGE.price()
+            PAGE.set_control("charges", "1.00")
+
+        def file_priced():
+            before = PAGE.batches()
+            PAGE.find("#upload").send_keys(example_path("claims.csv"))
+            PAGE.wait(lambda: PAGE.batches() > before, "the file to be priced")
+
+        views = [("the form", opened),
+                 ("one claim and its explanation", priced("outlier-12d")),
+                 ("a rejected claim", priced("reject-55-area-index-date")),
+                 ("a refused value", priced("outlier-12d", ("age", "4x"))),
+                 ("what-if, pinned and out of date", compared),
+                 ("file results", file_priced)]
+        try:
+            for view, make in views:
+                make()
+                for dark in (False, True):
+                    with self.subTest(view=view, dark=dark):
+                        BROWSER.scheme(dark)
+                        self.assertEqual(axe_violations(), [])
+        finally:
+            BROWSER.scheme(False)
+
+
 def overflow():
     """How many pixels the page is wider than the window."""
     return PAGE.driver.execute_script(
@@ -675,10 +1187,13 @@ class Screenshots(unittest.TestCase):
     def test_readable_at_phone_and_desktop_widths(self):
         from selenium.common.exceptions import TimeoutException
 
-        PAGE.open()
-        by_name = {name: value for value, name in PAGE.examples()}
-        PAGE.choose_example(by_name["outlier-12d"])
+        open_priced("outlier-12d")
+        # A pinned result and a longer stay beside it, in the what-if.
+        PAGE.find("#pin").click()
+        PAGE.set_control("day_count", "30")
         PAGE.price()
+        self.assertIsNotNone(shown_whatif())
+        draw_sweep("day_count", "1", "40", "1")
         PAGE.find("#upload").send_keys(example_path("claims.csv"))
         PAGE.wait(lambda: PAGE.batches() > 0, "the file to be priced")
         for width, dark in [(1280, False), (390, False), (1280, True), (390, True)]:
@@ -708,6 +1223,7 @@ def main():
     parser.add_argument("--kvpay", required=True)
     parser.add_argument("--examples", required=True)
     parser.add_argument("--outputs", required=True)
+    parser.add_argument("--axe", required=True, help="axe-core's axe.min.js, which the tests give the page")
     ARGS, rest = parser.parse_known_args(sys.argv[1:split])
     ARGS.server = sys.argv[split + 1:]
     if not ARGS.server:

@@ -36,6 +36,10 @@ class Tool:
                        stdin=(json.dumps(claim) + "\n").encode()).decode()
         return out.splitlines()[-1]
 
+    def priced_pairs(self, claim):
+        """The row the tool writes for one claim (a dict of texts) as (key, text) pairs."""
+        return _text_pairs(self.priced_line(claim, "jsonl"))
+
     def row_error(self, claim):
         """The tool's message for a claim it cannot read, or None."""
         out = self.run("price", "-q", "--input-format", "jsonl", "--output-format", "jsonl", "-",

@@ -195,10 +195,12 @@ void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& ro
   add_coding(cmd, c.coding, "", files);
 }
 
-// explain's choice of claims: --row, --line, --id, --set.
+// explain's choice of claims: --row, --line, --id, --set, and --sweep.
 struct ExplainChoices {
   std::vector<std::uint64_t> rows, lines;
   std::vector<std::string> ids, sets;
+  std::string sweep;
+  CLI::Option* sweep_opt = nullptr;
   CLI::Option *file_opt = nullptr, *row_opt = nullptr, *line_opt = nullptr, *id_opt = nullptr;
 };
 
@@ -230,6 +232,11 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
                  "from blanks")
       ->allow_extra_args(false)
       ->option_text("COLUMN=VALUE");
+  c.sweep_opt = cmd.add_option("--sweep", c.sweep,
+                               "Price the one claim at each value of a numeric column, from FROM "
+                               "to TO in steps of STEP (default 1) or at the values listed (at "
+                               "most 10000), and write CSV (or --json) instead of explaining")
+                    ->option_text("COLUMN=FROM..TO[:STEP]|COLUMN=V1,V2,...");
 }
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
@@ -244,7 +251,11 @@ int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& o
     problem = kvpay::cli::parse_change(text, change);
     options.changes.push_back(std::move(change));
   }
-  options.from_blanks = !c.sets.empty() && !*c.file_opt;
+  if (problem.empty() && *c.sweep_opt) {
+    problem = kvpay::cli::parse_sweep(c.sweep, options.sweep.emplace());
+    if (!problem.empty()) problem = "--sweep " + problem;
+  }
+  options.from_blanks = (!c.sets.empty() || *c.sweep_opt) && !*c.file_opt;
   if (problem.empty()) return 0;
   return usage_error("explain", problem);
 }

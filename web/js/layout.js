@@ -43,8 +43,8 @@ function entries(reply) {
 /** A short description of the value a column takes, e.g. "9 digits, 2 decimals". */
 function hint(column) {
   const { kind, width, scale, entries: count } = column;
-  if (count > 1) return `up to ${count} codes of ${Math.floor(width / count)} characters, separated by ;`;
-  if (column.date || kind.includes("date")) return "a date: YYYYMMDD";
+  if (count > 1) return `up to ${count} codes of ${Math.floor(width / count)} characters`;
+  if (column.date || kind.includes("date")) return "a date: YYYYMMDD or YYYY-MM-DD";
   if (kind.includes("digit") || kind === "number" || kind === "decimal") {
     const places = scale > 0 ? `, ${scale} after the point` : "";
     return `${width} digits${places}${kind.includes("signed") ? ", may be negative" : ""}`;
@@ -57,6 +57,7 @@ export class Layout {
     // The claim's identifier: passed through unchanged, in no record.
     this.idColumn = text(reply?.id_column) || kIdColumn;
     this.inputs = [];
+    this.amounts = new Set();
     this.labels = new Map([
       [this.idColumn, "Claim identifier"],
       ["return_code", "Return code"],
@@ -75,11 +76,14 @@ export class Layout {
         entries: Number(text(entry.entries)) || 1,
         direction: direction(entry, section),
         date: entry.date === true,
+        choices: Array.isArray(entry.choices) ? entry.choices.map((c) => ({ code: text(c.code), meaning: text(c.meaning) })) : [],
+        open: entry.open === true,
       };
       const meaning = text(entry.meaning ?? entry.description ?? entry.label ?? entry.title);
       column.label = meaning ? meaning.charAt(0).toUpperCase() + meaning.slice(1) : words(name);
       column.hint = hint(column);
       if (column.direction === "input") this.inputs.push(column);
+      else if (column.kind.includes("digit")) this.amounts.add(name);
       if (!this.labels.has(name) || column.direction !== "input") this.labels.set(name, column.label);
     }
   }
@@ -87,6 +91,11 @@ export class Layout {
   /** The input columns of a record, in layout order. */
   inputsOf(record) {
     return this.inputs.filter((column) => column.record === record);
+  }
+
+  /** Whether a figure of the answer is a number (an amount, a factor, a rate). */
+  isAmount(name) {
+    return this.amounts.has(name);
   }
 
   /** The words for a column or figure name. */

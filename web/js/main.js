@@ -3,7 +3,7 @@
 import { errorText, getJson, postClaim, priceAsBatch } from "./api.js";
 import { BatchView } from "./batch_view.js";
 import { ClaimForm } from "./claim_form.js";
-import { fragmentOf, valuesOf } from "./claim_link.js";
+import { fragmentOf, pinsOf, valuesOf } from "./claim_link.js";
 import { copyText } from "./clipboard.js";
 import { definitionList, words } from "./dom.js";
 import { loadExamples, offerExamples } from "./examples.js";
@@ -11,6 +11,8 @@ import { ExplainView } from "./explain_view.js";
 import { valueText } from "./json_text.js";
 import { Layout } from "./layout.js";
 import { ResultView } from "./result_view.js";
+import { SweepView } from "./sweep_view.js";
+import { WhatIfView } from "./whatif_view.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -36,12 +38,17 @@ async function start() {
   const form = new ClaimForm($("claim-fields"), layout);
   const result = new ResultView($("result"), layout, calculatedCodes(codes.value));
   const explanation = new ExplainView($("explanation"), layout);
+  const sweep = new SweepView($("sweep"), layout);
   const copies = { json: "", csv: "" };
   new BatchView($("file"));
+  // The address keeps the claim and the pinned variants.
+  const keepLink = () => history.replaceState(null, "", `#${fragmentOf(form.values(), whatif.pinnedValues())}`);
+  const whatif = new WhatIfView($("whatif"), layout, { marked: [$("result")], pinButton: $("pin"), onPins: keepLink });
 
   const forget = () => {
     $("result").hidden = true;
     explanation.hide();
+    sweep.hide();
   };
   // The claim's values, listed where the form is not shown (on paper).
   const listClaim = (values) => {
@@ -61,9 +68,10 @@ async function start() {
     form.clearErrors();
     $("copy-status").textContent = "";
     $("copy-text").hidden = true;
-    history.replaceState(null, "", `#${fragmentOf(form.values())}`);
+    keepLink();
+    const values = form.values();
     try {
-      const claim = form.claim();
+      const claim = form.claimOf(values);
       const [priced, explained, csv] = await Promise.all([
         postClaim("/v1/price", claim),
         postClaim("/v1/explain", claim),
@@ -72,15 +80,18 @@ async function start() {
       if (mine !== latest) return;
       if (priced.status === 200 && priced.value) {
         result.show(priced.value, explained.status === 200 ? explained.value : null);
+        whatif.priced({ values, answer: priced.value });
         listClaim(form.values());
         copies.json = priced.text.replace(/\n$/, "");
         copies.csv = csv.status === 200 ? csv.text.slice(csv.text.indexOf("\n") + 1).replace(/\n$/, "") : "";
         $("copy-csv").disabled = copies.csv === "";
         if (explained.status === 200 && explained.value) explanation.show(explained.value);
         else explanation.hide();
+        sweep.show(claim, priced.value);
         return;
       }
       forget();
+      whatif.failed();
       const message = errorText(priced);
       const field = valueText(priced.value?.field);
       // A refused value is shown beside its control as well.
@@ -89,6 +100,7 @@ async function start() {
     } catch (error) {
       if (mine !== latest) return;
       forget();
+      whatif.failed();
       result.showMessage(`Not priced: ${error.message}`);
     } finally {
       if (mine === latest) single.removeAttribute("aria-busy");
@@ -96,8 +108,22 @@ async function start() {
     }
   };
 
-  const openLink = () => {
+  // A link's pinned variants are priced again, then its claim.
+  const openLink = async () => {
     const values = valuesOf(location.hash);
+    const pinned = pinsOf(location.hash);
+    if (values.size === 0 && pinned.length === 0) return;
+    const pins = await Promise.all(
+      pinned.map(async (variant) => {
+        try {
+          const priced = await postClaim("/v1/price", form.claimOf(variant));
+          return { values: variant, answer: priced.status === 200 && priced.value ? priced.value : { error: errorText(priced) } };
+        } catch (error) {
+          return { values: variant, answer: { error: error.message } };
+        }
+      }),
+    );
+    whatif.restorePins(pins);
     if (values.size === 0) return;
     form.setValues(values);
     price();
@@ -107,12 +133,25 @@ async function start() {
     event.preventDefault();
     price();
   });
-  $("claim-form").addEventListener("input", forgetExample);
-  $("claim-form").addEventListener("reset", () => {
+  const claimChanged = () => {
+    forgetExample();
+    whatif.setStale(true);
+  };
+  $("claim-form").addEventListener("input", claimChanged);
+  // A choice also reports a change when set other than by a person's input.
+  $("claim-form").addEventListener("change", (event) => {
+    if (event.target.tagName === "SELECT") claimChanged();
+  });
+  // Every control emptied by the form's own values, not by the browser's
+  // reset, which knows nothing of the code lists.
+  $("claim-form").addEventListener("reset", (event) => {
+    event.preventDefault();
+    form.setValues(new Map());
     forgetExample();
     form.clearErrors();
     forget();
-    history.replaceState(null, "", location.pathname);
+    whatif.forget();
+    history.replaceState(null, "", whatif.pinnedValues().length > 0 ? `#${fragmentOf([], whatif.pinnedValues())}` : location.pathname);
   });
   $("copy-json").addEventListener("click", () => copyText(copies.json, $("copy-status"), $("copy-text")));
   $("copy-csv").addEventListener("click", () => copyText(copies.csv, $("copy-status"), $("copy-text")));
@@ -125,7 +164,8 @@ async function start() {
     if (!chosen) return;
     form.setValues(chosen);
     forget();
-    history.replaceState(null, "", `#${fragmentOf(form.values())}`);
+    whatif.setStale(true);
+    keepLink();
   });
   openLink();
   document.documentElement.dataset.ready = "true";

@@ -17,7 +17,8 @@ int codes_command(const CatalogOptions& options) {
 std::string columns_command_help() {
   return "\nEvery column of a claim row and of a priced row, with the record, field,\n"
          "offset (from 0), width, scale and kind of its field and a short meaning, from\n"
-         "the library's layout description.\n\n"
+         "the library's layout description; with --json, a claim column whose codes\n"
+         "mean something to the calculation also lists them with their meanings.\n\n"
          "Example: kvpay columns --json";
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/code_choices.h"
 #include "common/json.h"
 #include "common/layout_view.h"
 
@@ -17,7 +18,22 @@ void append_text_member(std::string& out, const char* key, const char* value, bo
   append_json_string(out, value);
 }
 
-void append_field(std::string& out, const kvpay_field& f) {
+// `, "open": B, "choices": [{"code", "meaning"}...]` for a claim column
+// with a list of codes.
+void append_choices(std::string& out, const ColumnCodes& codes) {
+  out += std::string(", \"open\": ") + (codes.open ? "true" : "false") + ", \"choices\": [";
+  for (std::size_t i = 0; i < codes.choices.size(); ++i) {
+    out += i == 0 ? "{" : ", {";
+    out += "\"code\": ";
+    append_json_string(out, codes.choices[i].code);
+    out += ", \"meaning\": ";
+    append_json_string(out, codes.choices[i].meaning);
+    out += "}";
+  }
+  out += "]";
+}
+
+void append_field(std::string& out, const kvpay_field& f, bool input) {
   out += "{";
   append_text_member(out, "column", f.column, true);
   append_text_member(out, "record", f.record);
@@ -27,14 +43,16 @@ void append_field(std::string& out, const kvpay_field& f) {
          ", \"scale\": " + std::to_string(f.decimals) +
          ", \"entries\": " + std::to_string(f.entries);
   append_text_member(out, "meaning", f.meaning != nullptr ? f.meaning : "");
+  if (const ColumnCodes* codes = input ? codes_of_column(f.column) : nullptr)
+    append_choices(out, *codes);
   out += "}";
 }
 
-void append_fields(std::string& out, const std::vector<const kvpay_field*>& fields) {
+void append_fields(std::string& out, const std::vector<const kvpay_field*>& fields, bool input) {
   out += "[";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     out += i == 0 ? "\n    " : ",\n    ";
-    append_field(out, *fields[i]);
+    append_field(out, *fields[i], input);
   }
   out += "\n  ]";
 }
@@ -61,9 +79,9 @@ std::string columns_json() {
   std::string out = "{\n  \"id_column\": ";
   append_json_string(out, kIdColumn);
   out += ",\n  \"input\": ";
-  append_fields(out, view.inputs);
+  append_fields(out, view.inputs, true);
   out += ",\n  \"output\": ";
-  append_fields(out, outputs);
+  append_fields(out, outputs, false);
   out += "\n}\n";
   return out;
 }

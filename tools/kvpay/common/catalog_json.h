@@ -13,7 +13,9 @@ namespace kvpay::cli {
 // {"id_column": "id", "input": [FIELD...], "output": [FIELD...]} where
 // FIELD is {"column", "record", "name", "kind", "offset", "width", "scale",
 // "entries", "meaning"}; input in the order of a claim row's columns, output
-// ReturnCode first, then the columns of a priced row.
+// ReturnCode first, then the columns of a priced row. A claim column with a
+// list of codes (code_choices.h) adds "open" and "choices": [{"code",
+// "meaning"}...].
 std::string columns_json();
 
 // {"codes": [{"code", "name", "outcome", "calculated"}...]}

@@ -19,12 +19,34 @@ constexpr std::string_view kHelpFooter =
     "\nExit status: 0 explained, 1 a row could not be read, 2 usage error,\n"
     "unreadable input or no such row.\n\n"
     "Example: kvpay explain --id outlier-3d examples/claims.csv\n"
-    "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv";
+    "Example: kvpay explain --row 5 --set day_count=12 examples/claims.csv\n"
+    "Example: kvpay explain --id outlier-3d --sweep day_count=1..60 examples/claims.csv";
 
 // Says what is wrong with the command line; returns the exit status.
 int usage_error(const std::string& problem) {
   to_stderr(usage_message("explain", problem));
   return 2;
+}
+
+// With --sweep, what keeps it from pricing one claim: more than one row
+// asked for, or its column also set; "" when nothing does.
+std::string sweep_conflict(const ExplainOptions& options) {
+  if (!options.sweep) return {};
+  if (options.rows.size() + options.lines.size() + options.ids.size() > 1)
+    return "--sweep prices one claim; ask for one row";
+  for (const ClaimChange& c : options.changes)
+    if (c.column == options.sweep->column)
+      return "--sweep " + c.column + " and --set " + c.column + " do not go together";
+  return {};
+}
+
+// The changes a row is read with: those of --set, and with --sweep its
+// column at its first value, so that a row whose value of that column
+// cannot be read is still swept.
+std::vector<ClaimChange> reading_changes(const ExplainOptions& options) {
+  std::vector<ClaimChange> changes = options.changes;
+  if (options.sweep) changes.push_back({options.sweep->column, options.sweep->values.front()});
+  return changes;
 }
 
 }  // namespace
@@ -35,6 +57,8 @@ int explain_command(const ExplainOptions& options) {
   if (const std::string problem = check_changes(options.changes); !problem.empty()) {
     return usage_error(problem);
   }
+  if (const std::string problem = sweep_conflict(options); !problem.empty())
+    return usage_error(problem);
   const bool chosen = !options.rows.empty() || !options.lines.empty() || !options.ids.empty();
   // Changes without FILE start from blanks when standard input has no claim
   // to give: it is a terminal (which would be read by hand), or, read, it is
@@ -71,7 +95,7 @@ int explain_command(const ExplainOptions& options) {
     return usage_error("records carry no id; use --row or --line");
   }
 
-  const RowRequest request{options.rows, options.lines, options.ids, options.changes};
+  const RowRequest request{options.rows, options.lines, options.ids, reading_changes(options)};
   const Selection selection = select_rows(input, request);
   if (!input.framer->error().empty()) {
     to_stderr("kvpay: " + input.framer->error() + "\n");

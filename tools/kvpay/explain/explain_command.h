@@ -10,6 +10,7 @@
 #include "common/formats.h"
 #include "common/host_records.h"
 #include "explain/claim_changes.h"
+#include "explain/sweep_values.h"
 
 namespace kvpay::cli {
 
@@ -25,6 +26,9 @@ struct ExplainOptions {
   // Changes without a FILE: the claim starts from blanks, unless standard
   // input, which is no terminal, gives one.
   bool from_blanks = false;
+  // --sweep: the one claim priced at each of these values of a column,
+  // written as CSV (or JSON) instead of explained.
+  std::optional<SweepValues> sweep;
   bool json = false;
   std::string output = "-";
   // --delimiter: between the fields of a CSV input; without it a tab for a

@@ -4,14 +4,24 @@
 
 #include "common/messages.h"
 #include "explain/explain_render.h"
+#include "explain/sweep_prices.h"
 #include "explain/trace_collector.h"
 #include "output/output_sink.h"
 
 namespace kvpay::cli {
 namespace {
 
-// One claim priced with the observer and explained.
+// One claim priced at every value of the sweep.
+std::string sweep_one(const ExplainOptions& options, const ClaimRow& row) {
+  const SweepValues& sweep = *options.sweep;
+  const std::vector<CallRecords> calls = price_sweep(row.records, sweep);
+  const std::string* id = row.has_id ? &row.id : nullptr;
+  return options.json ? sweep_json(sweep, calls, id) : sweep_csv(sweep, calls, id);
+}
+
+// One claim priced with the observer and explained, or swept.
 std::string explain_one(const ExplainOptions& options, Explained e, const ClaimRow& row) {
+  if (options.sweep) return sweep_one(options, row);
   TraceCollector trace;
   const CallRecords call = price_claim(row.records, &trace);
   e.id = row.has_id ? &row.id : nullptr;

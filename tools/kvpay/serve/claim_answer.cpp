@@ -10,6 +10,7 @@
 #include "explain/trace_collector.h"
 #include "input/claim_reader.h"
 #include "output/output.h"
+#include "serve/sweep_answer.h"
 
 namespace kvpay::serve {
 namespace {
@@ -64,16 +65,25 @@ std::string_view sole_unknown_key(const simdjson::dom::object& object) {
   return unknown == 1 ? found : std::string_view{};
 }
 
-// Reads the claim of body into row, or gives the error answer. A byte
-// order mark before the claim is skipped, as at the start of a file.
-bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
+}  // namespace
+
+std::string_view without_bom(std::string_view body) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (body.substr(0, kBom.size()) == kBom) body.remove_prefix(kBom.size());
+  return body;
+}
+
+bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused,
+                const std::vector<cli::ClaimChange>& changes) {
+  body = without_bom(body);
   thread_local cli::ClaimReader reader;
   cli::RawRow raw;
   raw.line = 1;
   raw.length = body.size();
-  if (reader.read(request_file(), body, raw, row)) return true;
+  const bool read = changes.empty()
+                        ? reader.read(request_file(), body, raw, row)
+                        : cli::read_changed_row(request_file(), body, raw, changes, row);
+  if (read) return true;
   std::string why;
   std::optional<simdjson::dom::object> object;
   if (unreadable(body, why, object)) {
@@ -87,7 +97,12 @@ bool read_claim(std::string_view body, cli::ClaimRow& row, Answer& refused) {
   return false;
 }
 
-}  // namespace
+std::optional<Answer> json_object_refusal(std::string_view body) {
+  std::string why;
+  std::optional<simdjson::dom::object> object;
+  if (!unreadable(without_bom(body), why, object)) return std::nullopt;
+  return error_answer(400, why);
+}
 
 std::string_view field_of(std::string_view problem) {
   const std::size_t colon = problem.find(": ");
@@ -127,6 +142,21 @@ Answer explain_answer(std::string_view body) {
   a.body = cli::explain_json(e);
   a.claim_code = call.return_code();
   return a;
+}
+
+}  // namespace kvpay::serve
+
+namespace kvpay::serve {
+
+Answer body_answer(Action action, std::string_view body) {
+  switch (action) {
+    case Action::explain:
+      return explain_answer(body);
+    case Action::sweep:
+      return sweep_answer(body);
+    default:
+      return price_answer(body);
+  }
 }
 
 }  // namespace kvpay::serve

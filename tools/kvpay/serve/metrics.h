@@ -33,9 +33,9 @@ class Metrics {
   std::string text(std::size_t batches_running) const;
 
   // The routes counted apart; any other path counts as "other".
-  static constexpr std::array<std::string_view, 9> kRoutes = {
-      "/v1/price", "/v1/explain",   "/v1/columns", "/v1/codes", "/v1/version",
-      "/healthz",  "/openapi.json", "/metrics",    "other"};
+  static constexpr std::array<std::string_view, 10> kRoutes = {
+      "/v1/price",   "/v1/explain", "/v1/sweep",     "/v1/columns", "/v1/codes",
+      "/v1/version", "/healthz",    "/openapi.json", "/metrics",    "other"};
   // Upper bounds of the duration buckets, in microseconds.
   static constexpr std::array<std::uint64_t, 14> kBucketMicros = {
       100,   250,   500,    1000,   2500,    5000,    10000,

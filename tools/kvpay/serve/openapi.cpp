@@ -1,220 +1,175 @@
 #include "serve/openapi.h"
 
+#include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "common/catalog_json.h"
-#include "common/json.h"
-#include "common/layout_view.h"
+#include "serve/claim_answer.h"
+#include "serve/metrics.h"
+#include "serve/openapi_schemas.h"
+#include "serve/sweep_answer.h"
 
 namespace kvpay::serve {
 namespace {
 
-using cli::append_json_string;
+// The claim of the examples: three days, every factor 1.00.
+constexpr std::string_view kExampleClaim =
+    "{\"id\": \"neutral-3d\", \"claim_date\": \"20240315\", \"status_code\": \"30\", \"age\": 40, "
+    "\"group_code\": \"100\", \"day_count\": 3, \"outlier_indicator\": \"N\", "
+    "\"treatment_count\": 0, \"charges\": 0.00, \"provider_effective_date\": \"20240101\", "
+    "\"exclusion_indicator\": \"N\", \"first_day_indicator\": \"N\", \"blend_indicator\": \"4\", "
+    "\"facility_rate\": 0.00, \"facility_ratio\": 0, \"cost_ratio\": 0.500, \"site_code\": "
+    "\"001\", \"wage_index_effective_date\": \"20240101\", \"area_index\": 1.0000}";
 
-std::string quoted(std::string_view s) {
-  std::string out;
-  append_json_string(out, s);
-  return out;
+std::string example_sweep_request() {
+  return "{\"claim\": " + std::string(kExampleClaim) +
+         ", \"column\": \"day_count\", \"from\": 1, \"to\": 3, \"step\": 1}";
 }
 
-// The largest value of a digit field as a decimal: width 5, scale 2 gives
-// "999.99". A signed field's last byte holds a digit and the sign.
-std::string largest(const kvpay_field& f) {
-  const std::size_t scale = static_cast<std::size_t>(f.decimals);
-  std::string digits(static_cast<std::size_t>(f.width) - scale, '9');
-  if (scale > 0) digits.append(1, '.').append(scale, '9');
-  return digits;
+// A JSON document without the line end it is written with.
+std::string document(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
-// What every field schema says of the field it describes.
-std::string field_facts(const kvpay_field& f) {
-  std::string out =
-      "\"description\": " +
-      quoted(std::string(f.record) + "." + f.name + ": " + cli::kind_name(f) + ", width " +
-             std::to_string(f.width) + ", scale " + std::to_string(f.decimals)) +
-      ", \"x-kvpay-kind\": " + quoted(cli::kind_name(f)) +
-      ", \"x-kvpay-width\": " + std::to_string(f.width) +
-      ", \"x-kvpay-scale\": " + std::to_string(f.decimals);
-  return out;
+// The error answers, by status, and when each is given.
+struct ErrorAnswer {
+  std::string_view status;
+  std::string_view when;
+};
+constexpr ErrorAnswer kErrors[] = {
+    {"400",
+     "a request the HTTP parser refuses, no Host or two; for a body: unreadable JSON, invalid "
+     "UTF-8, not an object; a Transfer-Encoding that does not end with chunked"},
+    {"401", "with --token-file: no Authorization: Bearer header with a token of the file"},
+    {"406", "Accept rules out both formats a batch is written in"},
+    {"408", "the request line and headers, or the body, did not arrive in time"},
+    {"413", "a body over --max-claim-bytes (at once, with Expect: 100-continue)"},
+    {"415", "a content type the path does not take, or a Content-Encoding other than identity"},
+    {"421", "the Host header is not a loopback name nor one --allow-host gave"},
+    {"422",
+     "a key or value the tool would refuse, with its message, the key or column at fault "
+     "(field) and the claim's id"},
+    {"431", "request line and header fields over --max-header-bytes"},
+    {"501", "a transfer coding besides chunked"},
+    {"503", "--max-batches batches are being priced already; Retry-After: 1"},
+};
+
+std::string json_content(std::string_view schema, std::string_view example = {}) {
+  std::string out = "{\"application/json\": {\"schema\": " + std::string(schema);
+  if (!example.empty()) out += ", \"example\": " + std::string(example);
+  return out + "}}";
 }
 
-std::string number_schema(const kvpay_field& f) {
-  std::string out = "{\"type\": \"number\", \"maximum\": " + largest(f);
-  out += f.kind == KVPAY_SIGNED_DIGITS ? ", \"minimum\": -" + largest(f)
-                                       : std::string(", \"minimum\": 0");
-  return out + "}";
-}
-
-std::string text_schema(int width) {
-  return "{\"type\": \"string\", \"maxLength\": " + std::to_string(width) + "}";
-}
-
-// A claim column: text as a string; a date as YYYYMMDD or YYYY-MM-DD; digits as a JSON number or a
-// string of digits; a code list as an array of codes or one string with ';' between.
-std::string input_schema(const kvpay_field& f) {
-  std::string out(1, '{');
-  out += field_facts(f);
-  out += ", ";
-  if (cli::is_code_list(f)) {
-    out += "\"oneOf\": [{\"type\": \"array\", \"maxItems\": " + std::to_string(f.entries) +
-           ", \"items\": " + text_schema(cli::entry_width(f)) + "}, {\"type\": \"string\"}]";
-  } else if (cli::is_digits(f)) {
-    out += "\"oneOf\": [" + number_schema(f) + ", {\"type\": \"string\"}]";
-  } else if (cli::is_date(f)) {
-    out += "\"type\": \"string\", \"pattern\": \"^([0-9]{8}|[0-9]{4}-[0-9]{2}-[0-9]{2})?$\"";
-  } else {
-    out += "\"type\": \"string\", \"maxLength\": " + std::to_string(f.width);
-  }
-  out += ", \"nullable\": true}";
-  return out;
-}
-
-// A priced row's column: digits as a JSON number at the field's scale,
-// text as its bytes.
-std::string output_schema(const kvpay_field& f) {
-  if (cli::is_digits(f) && f.width <= 60) {
-    std::string number = number_schema(f);
-    number.pop_back();
-    return number + ", " + field_facts(f) + "}";
-  }
-  return "{\"type\": \"string\", \"maxLength\": " + std::to_string(f.width) + ", " +
-         field_facts(f) + "}";
-}
-
-std::string properties(const std::vector<const kvpay_field*>& fields,
-                       std::string (*schema)(const kvpay_field&), std::string first) {
-  std::string out = "{" + first;
-  for (const kvpay_field* f : fields) out += ",\n        " + quoted(f->column) + ": " + schema(*f);
-  return out + "}";
-}
-
-std::string claim_schema() {
-  return "{\"type\": \"object\", \"additionalProperties\": false, \"properties\": " +
-         properties(cli::layout().inputs, input_schema,
-                    quoted(cli::kIdColumn) +
-                        ": {\"description\": \"passed through unchanged\", \"nullable\": true, "
-                        "\"oneOf\": [{\"type\": \"string\"}, {\"type\": \"number\"}]}") +
-         "}";
-}
-
-std::string row_schema() {
-  std::string codes;
-  for (std::size_t i = 0; i < kvpay_return_code_count(); ++i)
-    codes += (i == 0 ? "" : ", ") + quoted(kvpay_return_code_at(i)->code);
-  const std::string first =
-      quoted(cli::kIdColumn) + ": {\"type\": \"string\", \"nullable\": true},\n        " +
-      "\"return_code\": {\"type\": \"string\", \"enum\": [" + codes + "]},\n        " +
-      "\"outcome\": {\"type\": \"string\"},\n        " +
-      "\"error\": {\"type\": \"string\", \"description\": \"why the row could not be read\"}";
-  return "{\"type\": \"object\", \"required\": [\"id\"], \"properties\": " +
-         properties(cli::layout().outputs, output_schema, first) + "}";
-}
-
-std::string ref(std::string_view name) {
-  return "{\"$ref\": \"#/components/schemas/" + std::string(name) + "\"}";
-}
-
-std::string json_content(std::string_view schema) {
-  return "{\"application/json\": {\"schema\": " + std::string(schema) + "}}";
-}
-
-std::string text_content(std::string_view type) {
-  return quoted(type) + ": {\"schema\": {\"type\": \"string\"}}";
+// A media type whose body is text, with an example of it.
+std::string text_content(std::string_view type, std::string_view example) {
+  return json_quoted(type) +
+         ": {\"schema\": {\"type\": \"string\"}, \"example\": " + json_quoted(example) + "}";
 }
 
 std::string response(std::string_view status, std::string_view description,
                      std::string_view content) {
-  std::string out = quoted(status) + ": {\"description\": " + quoted(description);
-  if (!content.empty()) out += ", \"content\": " + std::string(content);
-  return out + "}";
+  return json_quoted(status) + ": {\"description\": " + json_quoted(description) +
+         ", \"content\": " + std::string(content) + "}";
 }
 
-std::string error_response(std::string_view status, std::string_view description) {
-  return response(status, description, json_content(ref("Error")));
+std::string errors(std::initializer_list<std::string_view> statuses) {
+  std::string out;
+  for (std::string_view status : statuses)
+    for (const ErrorAnswer& e : kErrors)
+      if (e.status == status)
+        out += ", " + response(e.status, e.when, json_content(schema_ref("Error")));
+  return out;
 }
 
-// Answered to any request whose Host is not a name of the service.
-std::string misdirected() {
-  return error_response("421", "the Host header is not a loopback name nor one --allow-host gave");
+// What every request may be answered besides its own answers.
+std::string common_errors(bool open) {
+  return open ? errors({"400", "408", "421", "431"}) : errors({"400", "401", "408", "421", "431"});
 }
 
-std::string get(std::string_view summary, std::string_view schema) {
-  return "{\"get\": {\"summary\": " + quoted(summary) + ", \"responses\": {" +
-         response("200", summary, json_content(schema)) + ", " + misdirected() + "}}}";
+struct Operation {
+  std::string_view method;
+  std::string_view id;  // operationId
+  std::string_view summary;
+  std::string_view description;
+  std::string request;  // the requestBody, or ""
+  std::string ok;       // the 200 response
+  std::string errors;   // the error responses, each after ", "
+  bool open = false;    // answered without a token
+};
+
+std::string operation(const Operation& o) {
+  std::string out = "{";
+  out += json_quoted(o.method) + ": {\"operationId\": " + json_quoted(o.id) +
+         ", \"summary\": " + json_quoted(o.summary);
+  if (!o.description.empty()) out += ", \"description\": " + json_quoted(o.description);
+  if (o.open) out += ", \"security\": []";
+  if (!o.request.empty()) out += ", \"requestBody\": " + o.request;
+  return out + ", \"responses\": {" + o.ok + common_errors(o.open) + o.errors + "}}}";
 }
 
-std::string claim_errors() {
-  return error_response("400", "unreadable JSON or invalid UTF-8") + ", " + misdirected() + ", " +
-         error_response("413", "body over its limit") + ", " +
-         error_response("415",
-                        "unsupported content type, or a Content-Encoding other than identity") +
-         ", " + error_response("501", "a transfer coding besides chunked") + ", " +
-         error_response("422",
-                        "a key or value that cannot be converted, with the row-error message and "
-                        "the claim's id");
+std::string get(std::string_view id, std::string_view summary, std::string_view schema,
+                std::string_view example, bool open = false) {
+  Operation o{"get",   id,
+              summary, "Accept: application/json (or none).",
+              "",      response("200", summary, json_content(schema, example)),
+              "",      open};
+  return operation(o);
 }
 
 std::string price_path() {
-  return "{\"post\": {\"summary\": \"Price one claim (JSON) or a batch (NDJSON or CSV, "
-         "streamed)\", "
-         "\"requestBody\": {\"required\": true, \"content\": {" +
-         std::string("\"application/json\": {\"schema\": ") + ref("Claim") + "}, " +
-         text_content("application/x-ndjson") + ", " + text_content("text/csv") + "}}, " +
-         "\"responses\": {" +
-         response("200", "the priced row; for a batch one row per input row, in input order",
-                  "{\"application/json\": {\"schema\": " + ref("PricedRow") + "}, " +
-                      text_content("application/x-ndjson") + ", " + text_content("text/csv") +
-                      "}") +
-         ", " + claim_errors() + ", " +
-         error_response("406", "Accept rules out every format a batch is written in") + ", " +
-         error_response("503", "too many batches at once; try again") + "}}}";
+  const std::string claim(kExampleClaim);
+  const std::string row = document(price_answer(kExampleClaim).body);
+  const std::string csv_row = "id,claim_date,day_count,...\nneutral-3d,20240315,3,...\n";
+  Operation o;
+  o.method = "post";
+  o.id = "price";
+  o.summary = "Price one claim (JSON) or a batch (NDJSON or CSV, streamed)";
+  o.description =
+      "A batch is answered in the format Accept prefers, weighed by its q values: "
+      "application/x-ndjson or text/csv (by default the input's); q=0 rules one out, and 406 "
+      "answers an Accept that rules out both. One claim is answered application/json.";
+  o.request = "{\"required\": true, \"content\": {\"application/json\": {\"schema\": " +
+              schema_ref("Claim") + ", \"example\": " + claim + "}, " +
+              text_content("application/x-ndjson", claim + "\n") + ", " +
+              text_content("text/csv", csv_row) + "}}";
+  o.ok = response("200", "the priced row; for a batch one row per input row, in input order",
+                  "{\"application/json\": {\"schema\": " + schema_ref("PricedRow") +
+                      ", \"example\": " + row + "}, " +
+                      text_content("application/x-ndjson", row + "\n") + ", " +
+                      text_content("text/csv",
+                                   "id,return_code,outcome,error,...\n"
+                                   "neutral-3d,00,calculated,,...\n") +
+                      "}");
+  o.errors = errors({"406", "413", "415", "422", "501", "503"});
+  return operation(o);
 }
 
-std::string explain_path() {
-  return "{\"post\": {\"summary\": \"Explain one claim step by step\", "
-         "\"requestBody\": {\"required\": true, \"content\": " +
-         json_content(ref("Claim")) + "}, \"responses\": {" +
-         response("200", "the steps and the priced row", json_content(ref("Explanation"))) + ", " +
-         claim_errors() + "}}}";
+// A route that reads one JSON body and answers it with one JSON document.
+std::string single_path(std::string_view id, std::string_view summary,
+                        std::string_view request_schema, const std::string& request,
+                        std::string_view answer_schema, const std::string& answer) {
+  Operation o;
+  o.method = "post";
+  o.id = id;
+  o.summary = summary;
+  o.description = "Content-Type: application/json; answered application/json.";
+  o.request = "{\"required\": true, \"content\": " + json_content(request_schema, request) + "}";
+  o.ok = response("200", summary, json_content(answer_schema, answer));
+  o.errors = errors({"413", "415", "422", "501"});
+  return operation(o);
 }
 
-std::string field_list_schema() {
-  return "{\"type\": \"array\", \"items\": {\"type\": \"object\", \"properties\": {"
-         "\"column\": {\"type\": \"string\"}, \"record\": {\"type\": \"string\"}, "
-         "\"name\": {\"type\": \"string\"}, \"kind\": {\"type\": \"string\", \"enum\": "
-         "[\"text\", \"digits\", \"signed_digits\", \"date\"]}, \"offset\": {\"type\": "
-         "\"integer\"}, "
-         "\"width\": {\"type\": \"integer\"}, \"scale\": {\"type\": \"integer\"}, "
-         "\"entries\": {\"type\": \"integer\"}, \"meaning\": {\"type\": \"string\"}}}}";
-}
-
-std::string components() {
-  return "{\"schemas\": {\n    \"Claim\": " + claim_schema() +
-         ",\n    \"PricedRow\": " + row_schema() +
-         ",\n    \"Error\": {\"type\": \"object\", \"required\": [\"error\"], \"properties\": "
-         "{\"id\": {\"type\": \"string\"}, \"error\": {\"type\": \"string\"}, "
-         "\"field\": {\"type\": \"string\"}}}"
-         ",\n    \"Columns\": {\"type\": \"object\", \"properties\": {\"id_column\": {\"type\": "
-         "\"string\"}, \"input\": " +
-         field_list_schema() + ", \"output\": " + field_list_schema() +
-         "}}"
-         ",\n    \"Codes\": {\"type\": \"object\", \"properties\": {\"codes\": {\"type\": "
-         "\"array\", "
-         "\"items\": {\"type\": \"object\", \"properties\": {\"code\": {\"type\": \"string\"}, "
-         "\"name\": {\"type\": \"string\"}, \"outcome\": {\"type\": \"string\"}, \"calculated\": "
-         "{\"type\": \"boolean\"}}}}}}"
-         ",\n    \"Version\": {\"type\": \"object\", \"properties\": {\"version\": {\"type\": "
-         "\"string\"}, \"calc_version\": {\"type\": \"string\"}}}"
-         ",\n    \"Health\": {\"type\": \"object\", \"properties\": {\"status\": {\"type\": "
-         "\"string\"}}}"
-         ",\n    \"Explanation\": {\"type\": \"object\", \"properties\": {\"input\": {\"type\": "
-         "\"string\"}, \"line\": {\"type\": \"integer\"}, \"row\": {\"type\": \"integer\"}, "
-         "\"id\": "
-         "{\"type\": \"string\", \"nullable\": true}, \"steps\": {\"type\": \"array\", \"items\": "
-         "{\"type\": \"object\", \"properties\": {\"step\": {\"type\": \"string\"}, \"note\": "
-         "{\"type\": \"string\"}, \"values\": {\"type\": \"object\"}}}}, \"result\": " +
-         ref("PricedRow") + "}}\n  }}";
+std::string metrics_path() {
+  Operation o{"get",
+              "metrics",
+              "The service's counters in the Prometheus text format",
+              "Accept: text/plain (or none).",
+              "",
+              "\"200\": {\"description\": \"the counters\", \"content\": {" +
+                  text_content("text/plain", Metrics().text(0)) + "}}",
+              ""};
+  return operation(o);
 }
 
 }  // namespace
@@ -222,18 +177,38 @@ std::string components() {
 std::string openapi_json() {
   std::string out =
       "{\n  \"openapi\": \"3.0.3\",\n  \"info\": {\"title\": \"kvpay\", \"version\": " +
-      quoted(kvpay_version()) +
+      json_quoted(kvpay_version()) +
       ", \"description\": \"Claims priced by the routine over HTTP; calculation version " +
-      std::string(kvpay_calc_version()) + "\"},\n  \"paths\": {";
+      std::string(kvpay_calc_version()) +
+      ". Amounts are JSON numbers written at their field's scale (x-scale, multipleOf): read "
+      "them as decimals, not binary floating point.\"},\n"
+      "  \"servers\": [{\"url\": \"{scheme}://{host}:{port}\", \"description\": \"kvpay serve "
+      "--listen HOST:PORT\", \"variables\": {\"scheme\": {\"default\": \"http\", \"enum\": "
+      "[\"http\", \"https\"]}, \"host\": {\"default\": \"127.0.0.1\"}, \"port\": {\"default\": "
+      "\"8042\"}}}],\n"
+      "  \"security\": [{}, {\"bearer\": []}],\n  \"paths\": {";
   out += "\n    \"/v1/price\": " + price_path();
-  out += ",\n    \"/v1/explain\": " + explain_path();
-  out += ",\n    \"/v1/columns\": " +
-         get("The columns of a claim row and of a priced row", ref("Columns"));
-  out += ",\n    \"/v1/codes\": " + get("The return codes", ref("Codes"));
-  out += ",\n    \"/v1/version\": " + get("The library and calculation versions", ref("Version"));
-  out += ",\n    \"/healthz\": " + get("The service is up", ref("Health"));
-  out += ",\n    \"/openapi.json\": " + get("This document", "{\"type\": \"object\"}");
-  out += "\n  },\n  \"components\": " + components() + "\n}\n";
+  out += ",\n    \"/v1/explain\": " + single_path("explain", "Explain one claim step by step",
+                                                  schema_ref("Claim"), std::string(kExampleClaim),
+                                                  schema_ref("Explanation"),
+                                                  document(explain_answer(kExampleClaim).body));
+  out += ",\n    \"/v1/sweep\": " +
+         single_path("sweep", "Price one claim at every value of one numeric column",
+                     schema_ref("SweepRequest"), example_sweep_request(), schema_ref("Sweep"),
+                     document(sweep_answer(example_sweep_request()).body));
+  out +=
+      ",\n    \"/v1/columns\": " + get("columns", "The columns of a claim row and of a priced row",
+                                       schema_ref("Columns"), document(cli::columns_json()));
+  out += ",\n    \"/v1/codes\": " +
+         get("codes", "The return codes", schema_ref("Codes"), document(cli::codes_json()));
+  out += ",\n    \"/v1/version\": " + get("version", "The library and calculation versions",
+                                          schema_ref("Version"), document(cli::version_json()));
+  out += ",\n    \"/healthz\": " +
+         get("health", "The service is up", schema_ref("Health"), "{\"status\": \"ok\"}", true);
+  out += ",\n    \"/metrics\": " + metrics_path();
+  out += ",\n    \"/openapi.json\": " +
+         get("openapi", "This document", "{\"type\": \"object\"}", "{\"openapi\": \"3.0.3\"}");
+  out += "\n  },\n  \"components\": " + openapi_components() + "\n}\n";
   return out;
 }
 

@@ -43,9 +43,10 @@ const std::string& openapi() {
   return body;
 }
 
-constexpr std::array<Endpoint, 7> kEndpoints{{
+constexpr std::array<Endpoint, 8> kEndpoints{{
     {"/v1/price", true, nullptr},
     {"/v1/explain", true, nullptr},
+    {"/v1/sweep", true, nullptr},
     {"/v1/columns", false, columns},
     {"/v1/codes", false, codes},
     {"/v1/version", false, version},
@@ -189,18 +190,21 @@ Plan post_plan(const Endpoint& e, const Head& head) {
     return answer(std::move(a));
   }
   const std::string type = media_type(head.content_type);
-  const bool explain = e.path == "/v1/explain";
+  // Of the routes that take a claim, only /v1/price takes a batch too.
+  const std::optional<Action> single = e.path == "/v1/explain" ? std::optional(Action::explain)
+                                       : e.path == "/v1/sweep" ? std::optional(Action::sweep)
+                                                               : std::nullopt;
   if (type == kJson) {
     Plan p;
-    p.action = explain ? Action::explain : Action::price;
+    p.action = single.value_or(Action::price);
     return p;
   }
-  const std::optional<cli::Format> input = explain ? std::nullopt : batch_format(type);
+  const std::optional<cli::Format> input = single ? std::nullopt : batch_format(type);
   if (!input)
     return answer(error_answer(
-        415, explain ? "unsupported content type: expected application/json"
-                     : "unsupported content type: expected application/json, application/x-ndjson "
-                       "or text/csv"));
+        415, single ? "unsupported content type: expected application/json"
+                    : "unsupported content type: expected application/json, application/x-ndjson "
+                      "or text/csv"));
   const std::optional<cli::Format> output = accepted(head.accept, *input);
   if (!output)
     return answer(error_answer(406,

@@ -15,6 +15,7 @@ enum class Action {
   answer,   // Plan::answer is the whole answer
   price,    // one claim in a JSON body, priced
   explain,  // one claim in a JSON body, explained
+  sweep,    // one claim in a JSON body, priced at every value of a column
   batch,    // rows of Plan::input, priced into rows of Plan::output
 };
 

@@ -12,6 +12,8 @@ const char* const kServeFooter =
     "                     with its header row) streamed back in the format Accept asks\n"
     "                     for (default: the input's), byte for byte as 'price' writes it\n"
     "  POST /v1/explain   one claim, explained as 'explain --json' writes it\n"
+    "  POST /v1/sweep     one claim priced at each value of a column (from, to and\n"
+    "                     step, or values), as 'explain --json --sweep' writes it\n"
     "  GET  /v1/columns   the columns of a claim and of a priced row\n"
     "  GET  /v1/codes     the return codes\n"
     "  GET  /v1/version   library and calculation versions\n"

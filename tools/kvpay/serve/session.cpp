@@ -318,6 +318,7 @@ void Session::on_head(beast::error_code ec) {
       return send(std::move(plan_.answer));
     case Action::price:
     case Action::explain:
+    case Action::sweep:
       // Refused before any 100 (Continue), so that the body is not sent.
       if (claim_over_limit()) {
         keep_alive_ = false;  // the body is not read
@@ -377,7 +378,7 @@ void Session::on_claim(beast::error_code ec) {
   }
   disarm();
   const std::string& body = claim_->get().body();
-  Answer answer = plan_.action == Action::explain ? explain_answer(body) : price_answer(body);
+  Answer answer = body_answer(plan_.action, body);
   rows_ = answer.status == 200 ? 1 : 0;
   received_ = body.size();
   if (!answer.claim_code.empty()) context_.metrics.count_claim(answer.claim_code);
