@@ -3,6 +3,9 @@
 // that price would write for the claim. The document's members go one to a
 // line, and so do the elements of an array among them (the steps); all
 // else is written on the line of its member.
+#include <string>
+#include <vector>
+
 #include "common/decimal_text.h"
 #include "common/json.h"
 #include "explain/explain_render.h"
@@ -79,7 +82,7 @@ std::string explain_json(const Explained& e) {
         append_json_string(out, p.text);
         break;
       case Kind::number:
-        out += scaled_text(p.units, p.scale);
+        append_scaled_text(out, p.units, p.scale);
         break;
       case Kind::result:
         out += result_row(e);
