@@ -98,6 +98,49 @@ int kvpay_pg_explain(const char *json, size_t len, char *out, size_t room, size_
 int kvpay_pg_explain_values(const kvpay_pg_value *values, const kvpay_pg_text *id, char *out,
                             size_t room, size_t *needed);
 
+/* A part of an explanation: the members of its JSON document one after the
+ * other, as a reader of the document meets them (an object or array holds
+ * the parts up to its CLOSE). */
+enum kvpay_pg_part_kind {
+  KVPAY_PG_PART_OBJECT = 0, /* an object opened */
+  KVPAY_PG_PART_ARRAY = 1,  /* an array opened */
+  KVPAY_PG_PART_CLOSE = 2,  /* the object or array opened last, closed */
+  KVPAY_PG_PART_NULL = 3,
+  KVPAY_PG_PART_TEXT = 4,
+  KVPAY_PG_PART_NUMBER = 5, /* units x 10^-scale, at that scale */
+  KVPAY_PG_PART_RESULT = 6  /* the priced row, kvpay_pg_explanation.result */
+};
+
+typedef struct kvpay_pg_part {
+  int kind;           /* enum kvpay_pg_part_kind */
+  int scale;          /* NUMBER */
+  long long units;    /* NUMBER */
+  kvpay_pg_text key;  /* a member's name; len 0 for the document and an element */
+  kvpay_pg_text text; /* TEXT */
+} kvpay_pg_part;
+
+/* An explanation as parts, in memory the caller owns. */
+typedef struct kvpay_pg_explanation {
+  kvpay_pg_part *parts; /* room for part_room parts */
+  size_t part_room;
+  size_t part_count; /* the explanation's parts, whether they fitted or not */
+  char *bytes;       /* room for byte_room bytes: the texts of the parts */
+  size_t byte_room;
+  size_t byte_count;
+  /* The claim priced, as kvpay_pg_price gives it: when it could not be
+   * read (result.read 0), the explanation has no parts. */
+  kvpay_pg_priced result;
+} kvpay_pg_explanation;
+
+/*
+ * The explanation kvpay_pg_explain_values writes, as parts: written into
+ * out when part_count <= part_room and byte_count <= byte_room, else to be
+ * asked for again with room enough. Returns 0, or -1 when memory ran out,
+ * with out->result.error saying so.
+ */
+int kvpay_pg_explain_parts(const kvpay_pg_value *values, const kvpay_pg_text *id,
+                           kvpay_pg_explanation *out);
+
 #ifdef __cplusplus
 }
 #endif

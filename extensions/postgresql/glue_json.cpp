@@ -5,11 +5,14 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/pricing.h"
 #include "explain/explain_render.h"
+#include "explain/explanation_parts.h"
 #include "explain/trace_collector.h"
 #include "glue.h"
+#include "glue_figures.h"
 #include "glue_place.h"
 #include "input/claim_reader.h"
 #include "output/output.h"
@@ -47,15 +50,56 @@ std::string price_text(std::string_view json) {
   return priced_row(row, &call);
 }
 
-// The explanation of a claim read into row.
-std::string explained(const ClaimRow &row) {
+// A claim read into row, priced with the observer and explained as
+// explain --json explains a claim that came from no file.
+struct Explaining {
+  explicit Explaining(const ClaimRow &row) : call(kvpay::cli::price_claim(row.records, &trace)) {
+    e.id = row.has_id ? &row.id : nullptr;
+    e.steps = &trace.steps();
+    e.call = &call;
+  }
   kvpay::cli::TraceCollector trace;
-  const kvpay::cli::CallRecords call = kvpay::cli::price_claim(row.records, &trace);
-  kvpay::cli::Explained e;  // no input file: the document carries no place
-  e.id = row.has_id ? &row.id : nullptr;
-  e.steps = &trace.steps();
-  e.call = &call;
-  return kvpay::cli::explain_json(e);
+  const kvpay::cli::CallRecords call;
+  kvpay::cli::Explained e;
+};
+
+std::string explained(const ClaimRow &row) { return kvpay::cli::explain_json(Explaining(row).e); }
+
+using Kind = kvpay::cli::ExplanationPart::Kind;
+static_assert(static_cast<int>(Kind::open_object) == KVPAY_PG_PART_OBJECT &&
+              static_cast<int>(Kind::open_array) == KVPAY_PG_PART_ARRAY &&
+              static_cast<int>(Kind::close) == KVPAY_PG_PART_CLOSE &&
+              static_cast<int>(Kind::null) == KVPAY_PG_PART_NULL &&
+              static_cast<int>(Kind::text) == KVPAY_PG_PART_TEXT &&
+              static_cast<int>(Kind::number) == KVPAY_PG_PART_NUMBER &&
+              static_cast<int>(Kind::result) == KVPAY_PG_PART_RESULT);
+
+// The parts into out, when they fit: their keys and texts one after the
+// other in out.bytes.
+void put_parts(const std::vector<kvpay::cli::ExplanationPart> &parts, kvpay_pg_explanation &out) {
+  std::size_t used = 0;
+  const auto put = [&](std::string_view text) {
+    kvpay_pg_text t{nullptr, text.size()};
+    if (used + text.size() <= out.byte_room) {
+      t.data = out.bytes + used;
+      std::memcpy(out.bytes + used, text.data(), text.size());
+    }
+    used += text.size();
+    return t;
+  };
+  const bool fit = parts.size() <= out.part_room;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const kvpay::cli::ExplanationPart &p = parts[i];
+    kvpay_pg_part to;
+    to.kind = static_cast<int>(p.kind);
+    to.scale = p.scale;
+    to.units = p.units;
+    to.key = put(p.key);
+    to.text = put(p.text);
+    if (fit) out.parts[i] = to;
+  }
+  out.part_count = parts.size();
+  out.byte_count = used;
 }
 
 std::string explain_text(std::string_view json) {
@@ -100,4 +144,24 @@ extern "C" int kvpay_pg_explain_values(const kvpay_pg_value *values, const kvpay
         return row.error.empty() ? explained(row) : priced_row(row, nullptr);
       },
       out, room, needed);
+}
+
+extern "C" int kvpay_pg_explain_parts(const kvpay_pg_value *values, const kvpay_pg_text *id,
+                                      kvpay_pg_explanation *out) {
+  out->part_count = 0;
+  out->byte_count = 0;
+  kvpay_pg::clear_priced(out->result);
+  return kvpay_pg::guarded(out->result, [&] {
+    ClaimRow row;
+    row.has_id = id != nullptr;
+    if (id != nullptr) row.id.assign(id->data, id->len);
+    if (const std::string problem = kvpay_pg::place_claim(values, row.records); !problem.empty()) {
+      kvpay_pg::copy_error(out->result, problem);
+      return 0;
+    }
+    const Explaining explaining(row);
+    kvpay_pg::put_figures(explaining.call, out->result);
+    put_parts(kvpay::cli::explanation_parts(explaining.e), *out);
+    return 0;
+  });
 }

@@ -11,10 +11,11 @@
 #include "common/pricing.h"
 #include "common/return_codes.h"
 #include "glue.h"
+#include "glue_figures.h"
 #include "glue_place.h"
 #include "output/output_fields.h"
 
-namespace {
+namespace kvpay_pg {
 
 void copy_error(kvpay_pg_priced &out, std::string_view message) {
   const std::size_t n = std::min(message.size(), sizeof out.error - 1);
@@ -22,9 +23,18 @@ void copy_error(kvpay_pg_priced &out, std::string_view message) {
   out.error[n] = '\0';
 }
 
+void clear_priced(kvpay_pg_priced &out) {
+  out.read = 0;
+  out.return_code[0] = '\0';
+  out.outcome = nullptr;
+  out.error[0] = '\0';
+  for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out.len[i] = -1;
+}
+
 // The figures of a call: those it reported, as the JSON Lines writer shows
 // them (decimals at their field's scale, texts as their bytes).
 void put_figures(const kvpay::cli::CallRecords &records, kvpay_pg_priced &out) {
+  out.read = 1;
   const std::string_view code = records.return_code();
   const kvpay::cli::CodeFacts *facts = kvpay::cli::code_facts(code);
   const bool calculated = facts != nullptr ? facts->calculated : records.calculated();
@@ -56,28 +66,17 @@ void put_figures(const kvpay::cli::CallRecords &records, kvpay_pg_priced &out) {
   }
 }
 
-}  // namespace
+}  // namespace kvpay_pg
 
 extern "C" int kvpay_pg_price(const kvpay_pg_value *values, kvpay_pg_priced *out) {
-  out->read = 0;
-  out->return_code[0] = '\0';
-  out->outcome = nullptr;
-  out->error[0] = '\0';
-  try {
+  kvpay_pg::clear_priced(*out);
+  return kvpay_pg::guarded(*out, [&] {
     kvpay::cli::ClaimRecords records;
     if (const std::string problem = kvpay_pg::place_claim(values, records); !problem.empty()) {
-      copy_error(*out, problem);
-      for (std::size_t i = 0; i < kvpay::cli::output_fields().size(); ++i) out->len[i] = -1;
+      kvpay_pg::copy_error(*out, problem);
       return 0;
     }
-    out->read = 1;
-    put_figures(kvpay::cli::price_claim(records), *out);
+    kvpay_pg::put_figures(kvpay::cli::price_claim(records), *out);
     return 0;
-  } catch (const std::bad_alloc &) {
-    copy_error(*out, "out of memory");
-  } catch (...) {
-    copy_error(*out, "unexpected failure in the formats code");
-  }
-  out->read = 0;
-  return -1;
+  });
 }

@@ -196,20 +196,20 @@ static void push_id(JsonbParseState **state, const JsonClaim *claim) {
   pushJsonbValue(state, WJB_VALUE, &v);
 }
 
-Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
+JsonbValue *json_push_priced_row(JsonbParseState **state, const JsonClaim *claim,
+                                 const kvpay_pg_priced *priced) {
   const KeyOrder *keys = priced_keys();
-  JsonbParseState *state = NULL;
   JsonbValue v;
   int k;
 
   if (priced->read && priced->error[0] != '\0') return NULL;
-  pushJsonbValue(&state, WJB_BEGIN_OBJECT, NULL);
+  pushJsonbValue(state, WJB_BEGIN_OBJECT, NULL);
   if (!priced->read) {
     /* ("id" comes before "error".) */
-    push_id(&state, claim);
-    push_key(&state, "error", 5);
-    push_string(&state, priced->error, strlen(priced->error));
-    return JsonbValueToJsonb(pushJsonbValue(&state, WJB_END_OBJECT, NULL));
+    push_id(state, claim);
+    push_key(state, "error", 5);
+    push_string(state, priced->error, strlen(priced->error));
+    return pushJsonbValue(state, WJB_END_OBJECT, NULL);
   }
   for (k = 0; k < keys->count; ++k) {
     const Key *key = &keys->keys[k];
@@ -217,29 +217,35 @@ Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
     const char *text;
     switch (i) {
       case KEY_ID:
-        push_id(&state, claim);
+        push_id(state, claim);
         continue;
       case KEY_RETURN_CODE:
-        push_key(&state, key->name, key->len);
-        push_string(&state, priced->return_code, strlen(priced->return_code));
+        push_key(state, key->name, key->len);
+        push_string(state, priced->return_code, strlen(priced->return_code));
         continue;
       case KEY_OUTCOME:
-        push_key(&state, key->name, key->len);
-        push_string(&state, priced->outcome, strlen(priced->outcome));
+        push_key(state, key->name, key->len);
+        push_string(state, priced->outcome, strlen(priced->outcome));
         continue;
       default:
         break;
     }
     if (priced->len[i] < 0) continue;
     text = priced->figures + priced->start[i];
-    push_key(&state, key->name, key->len);
+    push_key(state, key->name, key->len);
     if (key->text) {
-      push_string(&state, text, (size_t)priced->len[i]);
+      push_string(state, text, (size_t)priced->len[i]);
       continue;
     }
     v.type = jbvNumeric;
     v.val.numeric = DatumGetNumeric(numeric_figure_value(text, priced->len[i], key->typmod));
-    pushJsonbValue(&state, WJB_VALUE, &v);
+    pushJsonbValue(state, WJB_VALUE, &v);
   }
-  return JsonbValueToJsonb(pushJsonbValue(&state, WJB_END_OBJECT, NULL));
+  return pushJsonbValue(state, WJB_END_OBJECT, NULL);
+}
+
+Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced) {
+  JsonbParseState *state = NULL;
+  JsonbValue *row = json_push_priced_row(&state, claim, priced);
+  return row != NULL ? JsonbValueToJsonb(row) : NULL;
 }

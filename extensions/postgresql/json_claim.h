@@ -38,4 +38,11 @@ bool json_claim_read(Jsonb *in, JsonClaim *claim);
  */
 Jsonb *json_priced_row(const JsonClaim *claim, const kvpay_pg_priced *priced);
 
+/* The same row pushed onto *state as a value (a member's, after its key, or
+ * an element). Returns what pushJsonbValue returns for its end (the row,
+ * when *state was NULL), or NULL, pushing nothing, when json_priced_row
+ * gives NULL. */
+JsonbValue *json_push_priced_row(JsonbParseState **state, const JsonClaim *claim,
+                                 const kvpay_pg_priced *priced);
+
 #endif

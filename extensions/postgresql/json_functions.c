@@ -7,7 +7,8 @@
  * of an array.
  *
  * An object of the plain form nearly every claim has is read from the
- * jsonb directly (json_claim.h), and its priced row built as jsonb; any
+ * jsonb directly (json_claim.h), and its priced row or explanation built
+ * as jsonb (json_explanation.h); any
  * other object goes as its text to the tool's JSON reader, whose messages
  * word every problem of form, and the answer's text becomes the jsonb.
  */
@@ -21,6 +22,7 @@
 
 #include "glue.h"
 #include "json_claim.h"
+#include "json_explanation.h"
 
 /* What a call keeps: room for the values of a claim and its figures, and
  * for the text of an answer, as large as the largest so far, so that an
@@ -31,9 +33,32 @@ typedef struct JsonState {
   MemoryContext context; /* of the state, which lasts as long as the call */
   char *text;
   size_t text_room; /* the bytes at text, less one for a terminating zero */
+  /* The parts of an explanation, their room as large as the largest so
+   * far; its result's figures are priced's. */
+  kvpay_pg_explanation explanation;
+  /* Where an explanation's jsonb is built, emptied for each: its first
+   * block, kept when it is emptied, holds what most take, so that a call
+   * neither asks the system for memory nor gives it back. */
+  MemoryContext scratch;
 } JsonState;
 
-enum { FIRST_TEXT_ROOM = 16384 };
+enum {
+  FIRST_TEXT_ROOM = 16384,
+  FIRST_PART_ROOM = 256,
+  FIRST_PART_BYTES = 4096,
+  SCRATCH_ROOM = 256 * 1024
+};
+
+/* Room for count parts and bytes bytes of text, in the state's memory. */
+static void explanation_room(JsonState *s, size_t count, size_t bytes) {
+  kvpay_pg_explanation *e = &s->explanation;
+  if (e->parts != NULL) pfree(e->parts);
+  if (e->bytes != NULL) pfree(e->bytes);
+  e->parts = MemoryContextAlloc(s->context, sizeof(kvpay_pg_part) * count);
+  e->part_room = count;
+  e->bytes = MemoryContextAlloc(s->context, bytes);
+  e->byte_room = bytes;
+}
 
 static JsonState *json_state_in(MemoryContext context) {
   JsonState *s = MemoryContextAllocZero(context, sizeof(JsonState));
@@ -44,6 +69,10 @@ static JsonState *json_state_in(MemoryContext context) {
   s->context = context;
   s->text_room = FIRST_TEXT_ROOM;
   s->text = MemoryContextAlloc(context, s->text_room + 1);
+  s->explanation.result = s->priced;
+  explanation_room(s, FIRST_PART_ROOM, FIRST_PART_BYTES);
+  s->scratch = AllocSetContextCreate(context, "kvpay explanation", SCRATCH_ROOM, SCRATCH_ROOM,
+                                     ALLOCSET_DEFAULT_MAXSIZE);
   return s;
 }
 
@@ -167,18 +196,57 @@ Datum kvpay_sql_price_json_array(PG_FUNCTION_ARGS) {
   SRF_RETURN_NEXT(call, priced_json(batch->s, JsonbValueToJsonb(&v), name));
 }
 
+/* The explanation of claim as jsonb (NULL as json_explanation gives it),
+ * its parts asked for again with room enough when they did not fit. */
+static Jsonb *explanation_jsonb(JsonState *s, const JsonClaim *claim, const char *name) {
+  kvpay_pg_explanation *e = &s->explanation;
+  const kvpay_pg_text *id = claim->has_id ? &claim->id : NULL;
+  bool fits;
+
+  if (kvpay_pg_explain_parts(claim->values, id, e) != 0)
+    ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("%s: %s", name, e->result.error)));
+  fits = e->part_count <= e->part_room && e->byte_count <= e->byte_room;
+  if (!fits) {
+    /* Priced again into room enough for it; the result is the same. */
+    explanation_room(s, Max(e->part_count, e->part_room), Max(e->byte_count, e->byte_room));
+    if (kvpay_pg_explain_parts(claim->values, id, e) != 0 || e->part_count > e->part_room ||
+        e->byte_count > e->byte_room)
+      ereport(ERROR, (errcode(ERRCODE_OUT_OF_MEMORY), errmsg("%s: out of memory", name)));
+  }
+  return json_explanation(claim, e);
+}
+
+/* explanation_jsonb's answer built in the scratch memory, and copied into
+ * the caller's. */
+static Jsonb *explanation_copy(JsonState *s, const JsonClaim *claim, const char *name) {
+  MemoryContext caller = MemoryContextSwitchTo(s->scratch);
+  Jsonb *built, *answer = NULL;
+
+  MemoryContextReset(s->scratch);
+  built = explanation_jsonb(s, claim, name);
+  MemoryContextSwitchTo(caller);
+  if (built != NULL) {
+    answer = palloc(VARSIZE(built));
+    memcpy(answer, built, VARSIZE(built));
+  }
+  return answer;
+}
+
 PG_FUNCTION_INFO_V1(kvpay_sql_explain);
 Datum kvpay_sql_explain(PG_FUNCTION_ARGS) {
+  static const char name[] = "kvpay.explain";
   Jsonb *in = PG_GETARG_JSONB_P(0);
   JsonState *s = json_state(fcinfo);
   JsonClaim claim;
 
   claim.values = s->values;
   if (json_claim_read(in, &claim)) {
+    Jsonb *answer = explanation_copy(s, &claim, name);
     Writing w = {0};
+    if (answer != NULL) PG_RETURN_JSONB_P(answer);
     w.from_claim = kvpay_pg_explain_values;
     w.claim = &claim;
-    return written_jsonb(s, &w, "kvpay.explain");
+    return written_jsonb(s, &w, name);
   }
-  return from_text(s, in, kvpay_pg_explain, "kvpay.explain");
+  return from_text(s, in, kvpay_pg_explain, name);
 }

@@ -18,6 +18,7 @@
 
 #include "fmgr.h"
 #include "utils/builtins.h"
+#include "utils/numeric.h"
 
 #include "glue.h"
 #include "numeric_form.h"
@@ -44,35 +45,18 @@ static bool add_digits(const char *p, const char *end, uint64 *value) {
 
 static const uint64 kPad[NUMERIC_FORM_DEC_DIGITS] = {1, 1000, 100, 10};
 
-int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
-  const char *p = text, *end = text + len, *point;
-  bool negative = false;
-  int whole, scale, lead, precision, fraction_groups, weight, size, low = 0, count = 0, i;
-  uint64 value = 0, rest;
+/* Writes the numeric of value x 10^-scale, at that scale, negative when
+ * negative is, as numeric_figure_write writes it; value has no more than
+ * NUMERIC_FIGURE_MAX_DIGITS digits, the fraction's counted in whole
+ * groups of four. Returns its size, or 0 for a weight the short form
+ * cannot hold. */
+static int write_scaled(char *dest, bool negative, uint64 value, int scale) {
+  const int fraction_groups = (scale + NUMERIC_FORM_DEC_DIGITS - 1) / NUMERIC_FORM_DEC_DIGITS;
+  int weight, size, low = 0, count = 0, i;
+  uint64 rest;
   int16 digits[NUMERIC_FIGURE_MAX_DIGITS / NUMERIC_FORM_DEC_DIGITS + 2];
   uint16 header;
 
-  if (typmod < (int32)VARHDRSZ) return 0;
-  precision = ((typmod - VARHDRSZ) >> 16) & 0xffff;
-  scale = (((typmod - VARHDRSZ) & 0x7ff) ^ 1024) - 1024;
-  if (p < end && *p == '-') {
-    negative = true;
-    ++p;
-  }
-  /* Only a text at the typmod's scale: its point, if any, is where that
-   * scale puts it (a byte out of place is no digit, below). */
-  whole = (int)(end - p) - (scale > 0 ? scale + 1 : 0);
-  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX || whole < 0) return 0;
-  point = p + whole;
-  fraction_groups = (scale + NUMERIC_FORM_DEC_DIGITS - 1) / NUMERIC_FORM_DEC_DIGITS;
-  if (whole + scale == 0 ||
-      whole + fraction_groups * NUMERIC_FORM_DEC_DIGITS > NUMERIC_FIGURE_MAX_DIGITS ||
-      (scale > 0 && *point != '.') || !add_digits(p, point, &value) ||
-      (scale > 0 && !add_digits(point + 1, end, &value)))
-    return 0;
-  /* Digits before the point beyond the typmod's: numeric_in's error. */
-  for (lead = 0; lead < whole && p[lead] == '0';) ++lead;
-  if (whole - lead > precision - scale) return 0;
   /* The fraction padded with zeros to whole groups of four. */
   value *= kPad[scale % NUMERIC_FORM_DEC_DIGITS];
 
@@ -103,16 +87,66 @@ int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
   return size;
 }
 
-Datum numeric_figure_value(const char *text, int len, int32 typmod) {
-  char room[NUMERIC_FIGURE_ROOM];
-  const int size = numeric_figure_write(room, text, len, typmod);
+int numeric_figure_write(char *dest, const char *text, int len, int32 typmod) {
+  const char *p = text, *end = text + len, *point;
+  bool negative = false;
+  int whole, scale, lead, precision, fraction_groups;
+  uint64 value = 0;
+
+  if (typmod < (int32)VARHDRSZ) return 0;
+  precision = ((typmod - VARHDRSZ) >> 16) & 0xffff;
+  scale = (((typmod - VARHDRSZ) & 0x7ff) ^ 1024) - 1024;
+  if (p < end && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  /* Only a text at the typmod's scale: its point, if any, is where that
+   * scale puts it (a byte out of place is no digit, below). */
+  whole = (int)(end - p) - (scale > 0 ? scale + 1 : 0);
+  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX || whole < 0) return 0;
+  point = p + whole;
+  fraction_groups = (scale + NUMERIC_FORM_DEC_DIGITS - 1) / NUMERIC_FORM_DEC_DIGITS;
+  if (whole + scale == 0 ||
+      whole + fraction_groups * NUMERIC_FORM_DEC_DIGITS > NUMERIC_FIGURE_MAX_DIGITS ||
+      (scale > 0 && *point != '.') || !add_digits(p, point, &value) ||
+      (scale > 0 && !add_digits(point + 1, end, &value)))
+    return 0;
+  /* Digits before the point beyond the typmod's: numeric_in's error. */
+  for (lead = 0; lead < whole && p[lead] == '0';) ++lead;
+  if (whole - lead > precision - scale) return 0;
+  return write_scaled(dest, negative, value, scale);
+}
+
+int numeric_figure_write_units(char *dest, int64 units, int scale) {
+  const uint64 value = units < 0 ? 0 - (uint64)units : (uint64)units;
+  if (scale < 0 || scale > NUMERIC_FORM_SHORT_DSCALE_MAX ||
+      value > PG_UINT64_MAX / kPad[scale % NUMERIC_FORM_DEC_DIGITS] / 10)
+    return 0;
+  return write_scaled(dest, units < 0, value, scale);
+}
+
+/* The numeric of size bytes written at room, with the four-byte header of a
+ * value built in memory, palloc'd. */
+static Datum in_memory(const char *room, int size) {
   const int data = size - VARHDRSZ_SHORT;
-  struct varlena *n;
-  if (size == 0) return numeric_figure_in(text, len, typmod);
-  n = palloc(VARHDRSZ + data);
+  struct varlena *n = palloc(VARHDRSZ + data);
   SET_VARSIZE(n, VARHDRSZ + data);
   memcpy(VARDATA(n), room + VARHDRSZ_SHORT, data);
   return PointerGetDatum(n);
+}
+
+Datum numeric_figure_value(const char *text, int len, int32 typmod) {
+  char room[NUMERIC_FIGURE_ROOM];
+  const int size = numeric_figure_write(room, text, len, typmod);
+  if (size == 0) return numeric_figure_in(text, len, typmod);
+  return in_memory(room, size);
+}
+
+Datum numeric_figure_units(int64 units, int scale) {
+  char room[NUMERIC_FIGURE_ROOM];
+  const int size = numeric_figure_write_units(room, units, scale);
+  if (size == 0) return NumericGetDatum(int64_div_fast_to_numeric(units, scale));
+  return in_memory(room, size);
 }
 
 int32 numeric_figure_typmod(size_t output) {

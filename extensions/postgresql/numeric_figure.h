@@ -30,6 +30,16 @@ Datum numeric_figure_in(const char *text, int len, int32 typmod);
  * tuple. */
 Datum numeric_figure_value(const char *text, int len, int32 typmod);
 
+/* numeric_figure_write for the number units x 10^-scale, written at that
+ * scale: the numeric numeric_in makes of its decimal text. 0 when it is
+ * not one written here (more digits than 64 bits hold in whole groups of
+ * four, a scale or weight the short form cannot hold). */
+int numeric_figure_write_units(char *dest, int64 units, int scale);
+
+/* The same numeric as numeric_figure_value gives it; those not written
+ * here through int64_div_fast_to_numeric. */
+Datum numeric_figure_units(int64 units, int scale);
+
 /* The typmod of output `output`'s numeric: its field's digits and decimal
  * places. */
 int32 numeric_figure_typmod(size_t output);

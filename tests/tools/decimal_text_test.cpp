@@ -263,6 +263,12 @@ TEST(ScaledText, PlacesThePointAndTheSign) {
                {std::numeric_limits<long long>::min(), 4, "-922337203685477.5808"},
                {std::numeric_limits<long long>::max(), 0, "9223372036854775807"}};
   for (const auto& c : cases) EXPECT_EQ(scaled_text(c.units, c.scale), c.text) << c.units;
+  // Appended after what a text holds already, which stays as it was.
+  for (const auto& c : cases) {
+    std::string out = "x: ";
+    append_scaled_text(out, c.units, c.scale);
+    EXPECT_EQ(out, std::string("x: ") + c.text) << c.units;
+  }
   // A sum too large for 64 bits gives the same text where both can hold it.
   for (const auto& c : cases) EXPECT_EQ(wide_scaled_text(c.units, c.scale), c.text) << c.units;
 }

@@ -83,6 +83,9 @@ cp "$here/data/bad_claims.csv" "$data/"
 for id in outlier-3d factors-25d; do
   "$kvpay" explain --json --id "$id" "$data/claims.csv" -o "$data/$id.explain.json"
 done
+# Every claim of claims.jsonl explained, as one array in their order.
+"$kvpay" explain --json $(awk '{ printf " --row %d", NR }' "$data/claims.jsonl") \
+  "$data/claims.jsonl" -o "$data/claims.explain.json"
 "$python" "$generator" --rows 100000 --seed 16 >"$data/generated.csv"
 "$kvpay" price --quiet "$data/generated.csv" -o "$data/generated.priced.csv"
 cp -r "$here/sql" "$here/expected" "$tmp/"

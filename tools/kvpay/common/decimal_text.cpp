@@ -178,22 +178,34 @@ DecimalWriter::DecimalWriter(const kvpay_field& f)
   past_zeros_ = ~first_bytes(f.width - f.decimals - 1);
 }
 
-std::string scaled_text(long long units, int scale) {
-  const bool negative = units < 0;
-  // The magnitude as digits, without overflow for the most negative value.
-  std::string digits;
-  unsigned long long m = negative ? 0ULL - static_cast<unsigned long long>(units)
-                                  : static_cast<unsigned long long>(units);
+void append_scaled_text(std::string& out, long long units, int scale) {
+  // The digits from the last, in room for the most a long long has, its
+  // point and the zeros before it.
+  const std::size_t s = scale > 0 ? static_cast<std::size_t>(scale) : 0;
+  const std::size_t room = 21 + s;
+  const std::size_t start = out.size();
+  out.resize(start + room);
+  char* const end = out.data() + out.size();
+  char* p = end;
+  // The magnitude, without overflow for the most negative value.
+  unsigned long long m = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
+                                   : static_cast<unsigned long long>(units);
+  for (std::size_t i = 0; i < s; ++i, m /= 10) *--p = static_cast<char>('0' + m % 10);
+  if (s > 0) *--p = '.';
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + m % 10));
+    *--p = static_cast<char>('0' + m % 10);
     m /= 10;
   } while (m > 0);
-  if (scale > 0) {
-    const std::size_t s = static_cast<std::size_t>(scale);
-    if (digits.size() <= s) digits.insert(0, s + 1 - digits.size(), '0');
-    digits.insert(digits.size() - s, 1, '.');
-  }
-  return negative ? "-" + digits : digits;
+  if (units < 0) *--p = '-';
+  const std::size_t size = static_cast<std::size_t>(end - p);
+  std::memmove(out.data() + start, p, size);
+  out.resize(start + size);
+}
+
+std::string scaled_text(long long units, int scale) {
+  std::string out;
+  append_scaled_text(out, units, scale);
+  return out;
 }
 
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {

@@ -18,19 +18,18 @@ std::string Step::get(std::string_view name) const {
 }
 
 void TraceCollector::on_step(const kvpay::TraceStep& step) {
-  Step s;
+  Step& s = steps_.emplace_back();
   s.step = step.step;
   s.note = step.note;
+  s.values.reserve(step.values.size());
   for (const kvpay::TraceValue& v : step.values) {
-    StepValue c;
+    StepValue& c = s.values.emplace_back();
     c.name = v.name;
     c.is_text = v.kind == kvpay::TraceValue::Kind::text;
     c.units = v.units;
     c.scale = v.scale;
     c.text = v.text;
-    s.values.push_back(std::move(c));
   }
-  steps_.push_back(std::move(s));
 }
 
 }  // namespace kvpay::cli

@@ -35,6 +35,8 @@ struct Step {
 
 class TraceCollector final : public kvpay::Observer {
  public:
+  // Room for the steps of most claims made at once.
+  TraceCollector() { steps_.reserve(64); }
   void on_step(const kvpay::TraceStep& step) override;
   const std::vector<Step>& steps() const { return steps_; }
 

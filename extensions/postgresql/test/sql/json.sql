@@ -98,4 +98,15 @@ SELECT j.line ->> 'id' AS id,
   FROM json_lines j
  WHERE j.line ->> 'id' IN ('outlier-3d', 'factors-25d')
  ORDER BY 1;
+-- Claims whose explanation is not the tool's, in value or in the image
+-- stored.
+\set explained :data '/claims.explain.json'
+SELECT count(*) > 0 AS explained FROM json_lines;
+SELECT j.n, j.line ->> 'id' AS id
+  FROM json_lines j
+  FULL JOIN jsonb_array_elements(pg_read_file(:'explained')::jsonb) WITH ORDINALITY t(doc, n)
+       ON t.n = j.n
+ WHERE record_image_eq(ROW(kvpay.explain(j.line)), ROW(t.doc - 'input' - 'line' - 'row'))
+       IS NOT TRUE
+ ORDER BY 1;
 SELECT kvpay.explain('{"id": "bad-2", "age": -4}');
