@@ -13,7 +13,8 @@
 //   byte % 4 == 3  stay:   amount (4 bytes), days (3 bytes) and first-day
 //                          factor (1 byte), little-endian, priced by the
 //                          pass that reports each day and by the one that
-//                          sums the days from tables
+//                          sums the days from tables, for those days and
+//                          for every count up to just past the tables
 #pragma once
 
 #include <cstdint>
@@ -134,11 +135,29 @@ struct ReadEveryValue : Observer {
   }
 };
 
-// The outcome of a stay pass: its total and the value that lost digits.
-inline std::string stay_outcome(const detail::Call& c, std::int64_t total) {
+// The outcome of a stay pass, by the pass that reports each day (traced)
+// or the one that sums the days from tables: its total and the value that
+// lost digits.
+inline std::string stay_outcome(bool traced, std::int64_t amount, std::int64_t days,
+                                std::uint8_t first_day_factor) {
+  detail::Call c{};
+  std::memcpy(c.day_scale, detail::DayScaleTable.data(), sizeof c.day_scale);
+  c.day_scale[1] = first_day_factor;
+  std::int64_t total;
+  if (traced) {
+    ReadEveryValue observer;
+    detail::ObserverTrace trace{observer};
+    total = detail::stay_pass(c, trace, 1, amount, days);
+  } else {
+    detail::NoTrace trace;
+    total = detail::stay_pass(c, trace, 1, amount, days);
+  }
   return std::to_string(total) + (c.lost == nullptr ? "" : std::string(" lost ") + c.lost);
 }
 
+// The stay at the amount and first-day factor of the input for its day
+// count and for every count from none to just past the days priced one by
+// one, where the two passes part ways.
 inline std::string check_stay(const std::uint8_t* p, std::size_t n) {
   std::uint8_t bytes[8] = {};
   std::memcpy(bytes, p, n < sizeof bytes ? n : sizeof bytes);
@@ -146,27 +165,18 @@ inline std::string check_stay(const std::uint8_t* p, std::size_t n) {
   // digits, a first-day factor in hundredths as a day's scale holds it.
   const std::int64_t amount =
       (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::int64_t{bytes[3]} << 24) % 1000000000;
-  const std::int64_t days = (bytes[4] | bytes[5] << 8 | bytes[6] << 16) % 100000;
-  std::string outcome[2];
-  for (int traced = 0; traced < 2; ++traced) {
-    detail::Call c{};
-    std::memcpy(c.day_scale, detail::DayScaleTable.data(), sizeof c.day_scale);
-    c.day_scale[1] = bytes[7];
-    std::int64_t total;
-    if (traced) {
-      ReadEveryValue observer;
-      detail::ObserverTrace trace{observer};
-      total = detail::stay_pass(c, trace, 1, amount, days);
-    } else {
-      detail::NoTrace trace;
-      total = detail::stay_pass(c, trace, 1, amount, days);
-    }
-    outcome[traced] = stay_outcome(c, total);
+  const std::int64_t given_days = (bytes[4] | bytes[5] << 8 | bytes[6] << 16) % 100000;
+  const std::uint8_t first = bytes[7];
+  for (std::int64_t days = 0; days <= detail::kScaledDays + 2; ++days) {
+    const std::int64_t d = days == detail::kScaledDays + 2 ? given_days : days;
+    const std::string tables = stay_outcome(false, amount, d, first);
+    const std::string day_by_day = stay_outcome(true, amount, d, first);
+    if (tables != day_by_day)
+      return "stay of " + std::to_string(d) + " days at " + std::to_string(amount) +
+             ", first-day factor " + std::to_string(first) + ": tables " + tables +
+             ", day by day " + day_by_day;
   }
-  if (outcome[0] == outcome[1]) return {};
-  return "stay of " + std::to_string(days) + " days at " + std::to_string(amount) +
-         ", first-day factor " + std::to_string(bytes[7]) + ": tables " + outcome[0] +
-         ", day by day " + outcome[1];
+  return {};
 }
 
 // Returns the first difference between twins, or an empty string.
