@@ -31,7 +31,6 @@ TEXT, DIGITS, SIGNED, DATE = 0, 1, 2, 3
 INPUT = 0
 
 
-
 def description(library):
     lib = ctypes.CDLL(library)
     lib.kvpay_field_count.restype = ctypes.c_size_t
