@@ -3,7 +3,9 @@
 // the pair; the rest is its input.
 //   byte % 4 == 0  field:  the rest as one value, placed into every input
 //                          field by FieldPlacer::put (the usual value's quick
-//                          placing) and by put_checked (the full rules)
+//                          placing) and by put_checked (the full rules), and
+//                          into a list of codes also as the items between
+//                          its ';' by put_list
 //   byte % 4 == 1  csv:    the rest as a header line and one row, delimited
 //                          by kDelimiters[byte / 4 % 4], read straight into
 //                          records and through its named values
@@ -19,6 +21,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +91,26 @@ inline std::string check_field(std::string_view text) {
     keep_records(slow, checked);
     std::string problem = differ(placer.field().column, fast, slow);
     if (!problem.empty()) return problem;
+    if (placer.rule() == cli::FieldPlacer::Rule::codes) {
+      // The codes of the text as the items of a list (as JSON gives them),
+      // placed by put_list: what the full rules place for the text.
+      std::vector<std::string_view> items;
+      for (std::size_t from = 0;;) {
+        const std::size_t to = text.find(';', from);
+        items.push_back(text.substr(from, to - from));
+        if (to == std::string_view::npos) break;
+        from = to + 1;
+      }
+      cli::ClaimRecords listed;
+      cli::FieldPlacer::Bases listed_bases;
+      cli::FieldPlacer::bases_of(listed, listed_bases);
+      TwinRead list;
+      list.problem =
+          placer.put_list(std::span<const std::string_view>(items), placer.dest(listed_bases));
+      keep_records(list, listed);
+      problem = differ(std::string(placer.field().column) + " as a list", list, slow);
+      if (!problem.empty()) return problem;
+    }
   }
   return {};
 }
