@@ -68,7 +68,7 @@ def main():
                                                       jobs=args.jobs))),
         ]
     print("%d claims, jobs %s, %d cores, best of %d" % (len(claims), args.jobs or "per core",
-                                                       os.cpu_count(), args.runs))
+                                                        os.cpu_count(), args.runs))
     for name, count, seconds in figures:
         print("  %-40s %10.0f claims/s  (%.2f us a claim)"
               % (name, count / seconds, seconds / count * 1e6))

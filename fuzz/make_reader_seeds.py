@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the claim-reader fuzz targets from a CSV file
 of example claims: the whole file and each row alone, in CSV and in JSON
-Lines, with LF and CRLF line ends, with and without a byte order mark.
+Lines, with LF and CRLF line ends, with and without a byte order mark; and
+those of the twins target (fuzz/twins_check.h): each value alone, each row
+under its header with every delimiter, each row as a JSON line, and stays
+of the day counts around the days priced one by one.
 
-Usage: make_reader_seeds.py CLAIMS.csv CORPUS_FOLDER   (writes csv_reader/
-and jsonl_reader/ below CORPUS_FOLDER)
+Usage: make_reader_seeds.py CLAIMS.csv CORPUS_FOLDER   (writes csv_reader/,
+jsonl_reader/ and twins/ below CORPUS_FOLDER)
 """
 
 import csv
@@ -45,6 +48,31 @@ def jsonl_text(header, rows, end="\n"):
     return (end.join(lines) + end).encode()
 
 
+# The twins target's first byte: the pair (its value modulo 4) and, for a
+# CSV row, the delimiter (its value divided by 4, of TWIN_DELIMITERS).
+TWIN_FIELD, TWIN_CSV, TWIN_JSONL, TWIN_STAY = range(4)
+TWIN_DELIMITERS = ",;\t|"
+
+
+def twin_seeds(header, rows):
+    seeds = {}
+    values = sorted({v for row in rows for v in row if v != ""})
+    for i, value in enumerate(values, 1):
+        seeds[f"value{i:03}"] = bytes([TWIN_FIELD]) + value.encode()
+    for i, row in enumerate(rows, 1):
+        for d, delimiter in enumerate(TWIN_DELIMITERS):
+            out = io.StringIO()
+            csv.writer(out, delimiter=delimiter, lineterminator="\n").writerows([header, row])
+            seeds[f"row{i:02}_delimiter{d}.csv"] = bytes([TWIN_CSV + 4 * d]) + out.getvalue().rstrip("\n").encode()
+        seeds[f"row{i:02}.jsonl"] = bytes([TWIN_JSONL]) + jsonl_text(header, [row]).rstrip(b"\n")
+    for amount in (0, 1, 49, 50, 12345, 999999999):
+        for days in (0, 1, 2, 21, 22, 99999):
+            for first in (119, 131):
+                seeds[f"stay_{amount}_{days}_{first}"] = (bytes([TWIN_STAY]) + amount.to_bytes(4, "little")
+                                                          + days.to_bytes(3, "little") + bytes([first]))
+    return seeds
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
@@ -52,7 +80,7 @@ def main():
     with open(sys.argv[1], newline="") as f:
         table = list(csv.reader(f))
     header, rows = table[0], table[1:]
-    seeds = {"csv_reader": {}, "jsonl_reader": {}}
+    seeds = {"csv_reader": {}, "jsonl_reader": {}, "twins": twin_seeds(header, rows)}
     seeds["csv_reader"]["claims.csv"] = csv_text(header, rows)
     seeds["csv_reader"]["claims_crlf.csv"] = csv_text(header, rows, end="\r\n")
     seeds["csv_reader"]["claims_bom_quoted.csv"] = b"\xef\xbb\xbf" + csv_text(header, rows, quote_all=True)

@@ -9,9 +9,6 @@
 namespace kvpay::cli {
 namespace {
 
-static_assert(KVPAY_FORMATS_RECORDS_SIZE ==
-              KVPAY_CLAIM_RECORD_SIZE + KVPAY_PROVIDER_RECORD_SIZE + KVPAY_WAGE_INDEX_RECORD_SIZE);
-
 int claim_records(std::string input, Format format, char* records, char** error) {
   OpenInput in;
   std::string problem;

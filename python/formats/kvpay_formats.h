@@ -9,6 +9,8 @@
 
 #include <stddef.h>
 
+#include "kvpay/kvpay.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -53,7 +55,8 @@ KVPAY_FORMATS_API void kvpay_formats_free(char* output);
  * freed with kvpay_formats_free; 2 when the input cannot be used, with
  * *error its reason; -1 for a null pointer or a format out of range; -2
  * when memory ran out. */
-#define KVPAY_FORMATS_RECORDS_SIZE 324
+#define KVPAY_FORMATS_RECORDS_SIZE \
+  (KVPAY_CLAIM_RECORD_SIZE + KVPAY_PROVIDER_RECORD_SIZE + KVPAY_WAGE_INDEX_RECORD_SIZE)
 KVPAY_FORMATS_API int kvpay_formats_claim_records(const char* input, size_t size, int input_format,
                                                   char* records, char** error);
 

@@ -74,7 +74,7 @@ def _exact(name, data):
     data = bytes(data)
     if len(data) != RECORD_SIZES[name]:
         raise ValueError("%s record: %d bytes, expected %d" % (name, len(data),
-                                                                 RECORD_SIZES[name]))
+                                                               RECORD_SIZES[name]))
     return data
 
 

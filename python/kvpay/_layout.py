@@ -28,7 +28,8 @@ class _CField(ctypes.Structure):
     _fields_ = [("record", ctypes.c_char_p), ("name", ctypes.c_char_p),
                 ("column", ctypes.c_char_p), ("record_id", ctypes.c_int),
                 ("offset", ctypes.c_int), ("width", ctypes.c_int), ("decimals", ctypes.c_int),
-                ("entries", ctypes.c_int), ("kind", ctypes.c_int), ("direction", ctypes.c_int)]
+                ("entries", ctypes.c_int), ("kind", ctypes.c_int), ("direction", ctypes.c_int),
+                ("meaning", ctypes.c_char_p)]
 
 
 class _CReturnCode(ctypes.Structure):

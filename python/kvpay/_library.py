@@ -114,4 +114,3 @@ def load_formats():
                            "with the tool (KVPAY_BUILD_TOOLS)" % (path, e)) from None
     check_version(lib.kvpay_formats_version().decode("ascii"), _build.VERSION)
     return lib
-

@@ -15,6 +15,23 @@
 namespace kvpay::detail {
 
 inline constexpr std::uint64_t kEightZeros = 0x3030303030303030;  // "00000000"
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// The bytes of the word w that are not ASCII digits, as the non-zero bytes
+// of the result: a byte fails when its high nibble is not 3, or when adding
+// 6 to it carries out of its low nibble (the nibble is above 9). A carry out
+// of a byte goes only into the bytes above it in the word (after it in
+// memory, on a little-endian machine), and only from a byte that fails
+// anyway, so the result is zero exactly when all eight bytes are digits,
+// and exact for every byte below the lowest that fails: a test of the low
+// bytes alone (the result masked) is exact too.
+constexpr std::uint64_t non_digits(std::uint64_t w) {
+  constexpr std::uint64_t kHigh = 0xF0 * kEachByte;
+  return ((w & kHigh) ^ kEightZeros) | (((w + 0x06 * kEachByte) & kHigh) ^ kEightZeros);
+}
+
+// True when each of the eight bytes of w is an ASCII digit.
+constexpr bool eight_digits(std::uint64_t w) { return non_digits(w) == 0; }
 
 // The integer of the 8 bytes at p, each an ASCII digit. Any other byte gives
 // an unspecified value (the arithmetic wraps), never a fault.

@@ -62,15 +62,6 @@ constexpr std::int64_t read_signed(const char* field, int width) {
 // field is.
 inline constexpr bool kWordTests = std::endian::native == std::endian::little;
 
-// True when every byte of the word is an ASCII digit: its high nibble is 3,
-// and adding 6 leaves it 3 (the low nibble is at most 9). With every high
-// nibble 3, adding 6 to all bytes at once carries from none into the next.
-constexpr bool all_digits(std::uint64_t x) {
-  constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
-  constexpr std::uint64_t kSixes = 0x0606060606060606;
-  return (x & kHighNibbles) == kEightZeros && ((x + kSixes) & kHighNibbles) == kEightZeros;
-}
-
 // The word of a field of `width` bytes (1 to 8) that ends at `end`.
 inline std::uint64_t field_word(const char* end, int width) {
   std::uint64_t x;
@@ -84,11 +75,11 @@ inline std::uint64_t field_word(const char* end, int width) {
 // byte 'p'-'y' is its digit with bit 0x40 set; the last byte is the word's
 // highest.
 inline bool word_is_numeric(const char* end, int width) {
-  return all_digits(field_word(end, width));
+  return eight_digits(field_word(end, width));
 }
 inline bool word_is_signed_numeric(const char* end, int width) {
   constexpr std::uint64_t kSignBit = std::uint64_t{0x40} << 56;
-  return all_digits(field_word(end, width) & ~kSignBit);
+  return eight_digits(field_word(end, width) & ~kSignBit);
 }
 
 }  // namespace kvpay::detail

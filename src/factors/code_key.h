@@ -28,19 +28,6 @@ static_assert(kCodeChars == sizeof(CodeKey) - 1,
 inline constexpr CodeKey kKeyMask = (CodeKey{1} << (8 * kCodeChars)) - 1;  // the characters
 inline constexpr CodeKey kAllBlanks = kKeyMask / 0xFF * ' ';
 
-// The key of the 7 characters at p.
-inline CodeKey load_code(const char* p) {
-  if constexpr (std::endian::native == std::endian::little) {
-    CodeKey raw = 0;
-    std::memcpy(&raw, p, kCodeChars);
-    return __builtin_bswap64(raw) >> 8;
-  } else {
-    CodeKey key = 0;
-    for (int i = 0; i < kCodeChars; ++i) key = key << 8 | static_cast<unsigned char>(p[i]);
-    return key;
-  }
-}
-
 // The key of a code of exactly 7 characters, in a constant expression.
 constexpr CodeKey code_key(std::string_view code) {
   CodeKey key = 0;

@@ -7,13 +7,18 @@
 #include <array>
 #include <cstdint>
 
+#include "kvpay/kvpay.h"
+
 namespace kvpay::detail {
 
 enum class Record : std::uint8_t { claim, result, payment, provider, wage_index };
 enum class Kind : std::uint8_t { text, digits, signed_digits, date };
 enum class Direction : std::uint8_t { input, output, in_out };
 
-inline constexpr std::array<int, 5> kRecordSize = {161, 62, 189, 142, 21};
+// The size of each record, by Record, as the public header gives it.
+inline constexpr std::array<int, 5> kRecordSize = {
+    KVPAY_CLAIM_RECORD_SIZE, KVPAY_RESULT_RECORD_SIZE, KVPAY_PAYMENT_RECORD_SIZE,
+    KVPAY_PROVIDER_RECORD_SIZE, KVPAY_WAGE_INDEX_RECORD_SIZE};
 
 struct Field {
   Record record;

@@ -61,7 +61,7 @@ std::vector<HandChecked> load() {
       throw std::runtime_error("hand_checked.csv: short row " + line);
     HandChecked c;
     c.id = fields[0];
-    c.row.reset();
+    c.row.reset(claim_columns().size());
     for (const auto& [column, input] : inputs) {
       InputValue& v = c.row.values[static_cast<std::size_t>(input)];
       v.kind = InputValue::Kind::text;

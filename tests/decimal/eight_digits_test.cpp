@@ -84,5 +84,38 @@ TEST(EightDigits, FieldsOfEveryWidth) {
   }
 }
 
+// The word test against a byte-by-byte one: every byte value at every
+// place among digits, and beside a second byte that is no digit. The
+// result is zero only for eight digits, and names exactly each byte below
+// the lowest that fails.
+TEST(EightDigits, WordTestFindsEveryByteThatIsNoDigit) {
+  const auto is_digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  const auto word = [](const std::string& bytes) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(bytes[i]);
+    return w;  // the first byte lowest, as a little-endian machine reads it
+  };
+  for (int b = 0; b < 256; ++b)
+    for (int at = 0; at < 8; ++at)
+      for (const int other : {-1, 0x2F, 0x3A, 0xFF}) {
+        std::string bytes = "31415926";
+        bytes[at] = static_cast<char>(b);
+        const int other_at = (at + 3) % 8;
+        if (other >= 0) bytes[other_at] = static_cast<char>(other);
+        const std::uint64_t failed = non_digits(word(bytes));
+        bool all = true;
+        for (int i = 0; i < 8; ++i) {
+          const bool digit = is_digit(static_cast<unsigned char>(bytes[i]));
+          if (all) {
+            EXPECT_EQ((failed >> (8 * i) & 0xFF) == 0, digit)
+                << b << " at " << at << ", byte " << i;
+          }
+          all = all && digit;
+        }
+        EXPECT_EQ(eight_digits(word(bytes)), all) << b << " at " << at;
+        EXPECT_EQ(failed == 0, all) << b << " at " << at;
+      }
+}
+
 }  // namespace
 }  // namespace kvpay::detail

@@ -60,11 +60,17 @@ TEST(CodeKey, LoadStoreRoundTripAndByteOrder) {
       "  01 23",
       "  00999",
   };
+  // Each code read as the calculation reads it: followed by a byte (the
+  // string's terminator), and with a byte before it.
   for (const std::string& a : texts) {
-    EXPECT_EQ(shown(text_of(detail::load_code(a.data()))), shown(a));
+    const std::string preceded = "\xAA" + a;
+    EXPECT_EQ(shown(text_of(detail::load_code_followed(a.data()))), shown(a));
+    EXPECT_EQ(detail::load_code_preceded(preceded.data() + 1), detail::load_code_followed(a.data()))
+        << shown(a);
     for (const std::string& b : texts) {
       const int bytes = std::memcmp(a.data(), b.data(), 7);
-      const CodeKey ka = detail::load_code(a.data()), kb = detail::load_code(b.data());
+      const CodeKey ka = detail::load_code_followed(a.data()),
+                    kb = detail::load_code_followed(b.data());
       EXPECT_EQ(bytes < 0, ka < kb) << shown(a) << " " << shown(b);
       EXPECT_EQ(bytes == 0, ka == kb) << shown(a) << " " << shown(b);
     }
@@ -79,7 +85,8 @@ TEST(CodeKey, NormalisedFormMatchesTheLiteralRuleForEveryLengthAndByte) {
       for (bool run : {false, true}) {
         std::string e(7, ' ');
         for (int i = run ? 0 : at; i <= at; ++i) e[i] = static_cast<char>(b);
-        const std::string got = text_of(detail::normalised_code(detail::load_code(e.data())));
+        const std::string got =
+            text_of(detail::normalised_code(detail::load_code_followed(e.data())));
         ASSERT_EQ(shown(got), shown(literal::normalised(e))) << shown(e);
       }
     }
@@ -174,7 +181,7 @@ TEST(CategoryIndex, AgreesWithTheListsAroundEveryCodeBoundAndCharacterPair) {
     }
   }
   auto check = [](const std::string& seven) {
-    const int got = detail::selected_category(detail::load_code(seven.data()));
+    const int got = detail::selected_category(detail::load_code_followed(seven.data()));
     const int want = category_by_scan(seven);
     EXPECT_EQ(got, want) << shown(seven);
     return want;
@@ -236,7 +243,9 @@ TEST(CodeSlots, FindListedKeysOnly) {
 }
 
 TEST(CategoryIndex, PairedSecondCodesAreLeftAligned) {
-  const auto key = [](const char* text) { return detail::load_code(entry_text(text).data()); };
+  const auto key = [](const char* text) {
+    return detail::load_code_followed(entry_text(text).data());
+  };
   EXPECT_TRUE(detail::is_paired_second_code(key("9221")));
   EXPECT_TRUE(detail::is_paired_second_code(key("9925")));
   EXPECT_FALSE(detail::is_paired_second_code(key("   9221")));

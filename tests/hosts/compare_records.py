@@ -56,8 +56,7 @@ def first_difference(got, expected):
         if g == e:
             continue
         at = next((i for i in range(min(len(g), len(e))) if g[i] != e[i]), min(len(g), len(e)))
-        record, offset = ("result", at) if at < SIZES["result"] else ("payment",
-                                                                       at - SIZES["result"])
+        record, offset = ("result", at) if at < SIZES["result"] else ("payment", at - SIZES["result"])
         return "line %d, byte %d (%s.%s): got %r, expected %r" % (
             n, at, record, field_at(record, offset), g[at:at + 12], e[at:at + 12])
     return None

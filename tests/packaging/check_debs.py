@@ -41,7 +41,6 @@ PACKAGES = {
 }
 
 
-
 def postgresql_package(major):
     """The extension's package for a server's major version, in PACKAGES' form."""
     extension = "share/postgresql/%s/extension/" % major
@@ -55,8 +54,8 @@ def run(*command, **options):
     done = subprocess.run(command, capture_output=True, **options)
     if done.returncode != 0:
         raise AssertionError("%s failed (%d):\n%s%s" % (" ".join(command), done.returncode,
-                                                         done.stdout.decode(errors="replace"),
-                                                         done.stderr.decode(errors="replace")))
+                                                        done.stdout.decode(errors="replace"),
+                                                        done.stderr.decode(errors="replace")))
     return done.stdout
 
 

@@ -166,7 +166,8 @@ class Errors(ServerTest):
     def test_values_that_cannot_be_converted_are_422_with_the_tools_message(self):
         first = json.loads(lines(read(example("claims.jsonl")))[0])
         cases = [("day_count", "x1"), ("day_count", -1), ("age", True), ("charges", "12.345.6"),
-                 ("claim_date", "20241345"), ("claim_date", 20240315), ("group_code", ["1", 2]), ("status_code", {"a": 1}),
+                 ("claim_date", "20241345"), ("claim_date", 20240315), ("group_code", ["1", 2]),
+                 ("status_code", {"a": 1}),
                  ("charges", 1e400), ("site_code", "toolong" * 3)]
         for column, value in cases:
             with self.subTest(column=column, value=value):
@@ -326,7 +327,7 @@ class AccessLog(ServerTest):
         logged = self.server.lines[-2:]
         pattern = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z kvpay serve: (\S+) (\S+) (\d{3}) (\d+) "
                              r"\d+\.\d{3} ms rows=\d+ end=complete id=\S+$")
-        self.assertEqual([pattern.match(l).groups()[:3] for l in logged],
+        self.assertEqual([pattern.match(line).groups()[:3] for line in logged],
                          [("POST", "/v1/price", "200"), ("GET", "/nowhere", "404")])
         self.assertEqual(int(pattern.match(logged[0]).group(4)), len(priced(example("claims.jsonl"), "jsonl")
                                                                      .splitlines(keepends=True)[0]))

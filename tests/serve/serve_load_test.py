@@ -131,10 +131,8 @@ class HostileServer(unittest.TestCase):
         self.assertEqual((status, body), (200, self.rows[3]))
 
 
-
 class Hostile(HostileServer):
     def test_malformed_requests_are_refused_whole(self):
-        claim = self.claims[0]
         cases = [
             ("request line of megabytes", b"GET /" + b"a" * (2 << 20) + b" HTTP/1.1\r\n\r\n", 431),
             ("header of megabytes", b"GET /healthz HTTP/1.1\r\nX-A: " + b"b" * (2 << 20) + b"\r\n\r\n", 431),

@@ -106,7 +106,8 @@ class Start(TokenTest):
             ("empty", lambda: write(self.path, ""), "no token in it"),
             ("only comments", lambda: write(self.path, "# none yet\n\n"), "no token in it"),
             ("a folder", lambda: os.mkdir(self.path), "not a file"),
-            ("a line with a blank", lambda: write(self.path, TOKEN + "\nsecret token\n"), "line 2 is not a token (letters, digits, -._~+/, then any '=')"),
+            ("a line with a blank", lambda: write(self.path, TOKEN + "\nsecret token\n"),
+             "line 2 is not a token (letters, digits, -._~+/, then any '=')"),
         ]
         for name, make, said in cases:
             with self.subTest(file=name):

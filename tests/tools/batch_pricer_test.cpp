@@ -84,10 +84,8 @@ PriceResult one_by_one(const PriceJob& job, const RowWriter& writer) {
     OutputRow out;
     if (reader.read(*job.file, job.batch.row_text(raw), raw, row)) {
       const CallRecords call = price_claim(row.records);
-      result.tally.count_code(call.return_code());
-      result.tally.add_payment(
-          call.return_code(),
-          {field_bytes(call, *total_payment), static_cast<std::size_t>(total_payment->width)});
+      result.tally.add_priced(call.return_code(), {field_bytes(call, *total_payment),
+                                                   static_cast<std::size_t>(total_payment->width)});
       out.call = &call;
       writer.row(result.output, out);
     } else {

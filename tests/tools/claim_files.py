@@ -18,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "oracle"))
 
 import fields as F  # noqa: E402
+from c_structs import ReturnCode  # noqa: E402
 import reference as R  # noqa: E402
 
 # Tool column -> (record table, field name). The column names are the
@@ -154,13 +155,9 @@ def jsonl_line(row):
 class Outcomes:
     """The outcome texts of the return codes, from the library's table."""
 
-    class _Code(ctypes.Structure):
-        _fields_ = [("code", ctypes.c_char_p), ("name", ctypes.c_char_p),
-                    ("outcome", ctypes.c_char_p), ("calculated", ctypes.c_int)]
-
     def __init__(self, library):
         lib = ctypes.CDLL(library)
-        lib.kvpay_return_code_find.restype = ctypes.POINTER(self._Code)
+        lib.kvpay_return_code_find.restype = ctypes.POINTER(ReturnCode)
         lib.kvpay_return_code_find.argtypes = [ctypes.c_char_p]
         self._find = lib.kvpay_return_code_find
 

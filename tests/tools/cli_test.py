@@ -78,7 +78,7 @@ class Formats(TempDir):
 
     def test_columns_in_any_order_and_missing_columns_left_blank(self):
         rows = list(csv.reader(io.StringIO(claims_csv().decode())))
-        header, body = rows[0], rows[1:]
+        header = rows[0]
         order = list(reversed(range(len(header))))
         out = io.StringIO()
         writer = csv.writer(out, lineterminator="\n")
@@ -494,9 +494,10 @@ class Summary(TempDir):
                 status, _, err = kvpay("price", "--stats", "--input-format", "jsonl", *options, source)
                 self.assertEqual(status, 1, err)
                 lines = err.splitlines()
-                self.assertEqual(len([l for l in lines if "expected a JSON object" in l or "invalid JSON" in l]),
+                self.assertEqual(len([line for line in lines
+                                      if "expected a JSON object" in line or "invalid JSON" in line]),
                                  shown)
-                more = [l for l in lines if "more row message" in l]
+                more = [line for line in lines if "more row message" in line]
                 if shown < rows:
                     self.assertEqual(more, [f"kvpay: {rows - shown} more row messages not shown (--max-messages)"])
                 else:
@@ -643,7 +644,8 @@ class Usage(unittest.TestCase):
             (["price", "--jobs", "1025", claims], "price: --jobs: '1025' is not a number of threads"),
             (["price", "-j", "2", "-j", "3", claims], "price: --jobs: given 2 times; give it once"),
             (["price", claims, "-o"], "price: --output: needs a value"),
-            (["price", "--input-format", "xml", claims], "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
+            (["price", "--input-format", "xml", claims],
+             "price: --input-format: 'xml' is not a format (csv, jsonl or records)"),
             (["compare", "--show", "-1", claims, claims], "compare: --show: '-1' is not a number of rows"),
             (["compare", "-j", "0", claims, claims], "compare: --jobs: '0' is not a number of threads"),
             # A value shown as typed: printable UTF-8 as it is, control bytes as escapes.
@@ -727,7 +729,6 @@ class Usage(unittest.TestCase):
             status, out, err = kvpay(*args)
             self.assertEqual((status, out), (2, b""), args)
             self.assertIn(f"Try '{hint}'", err, args)
-
 
 
 if __name__ == "__main__":

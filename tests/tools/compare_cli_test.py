@@ -265,6 +265,5 @@ class Usage(TempDir):
             self.assertEqual(report["differing"], 2)
 
 
-
 if __name__ == "__main__":
     main(__doc__.splitlines()[0], verbosity=1)

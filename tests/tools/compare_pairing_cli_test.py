@@ -13,7 +13,7 @@ import random
 import subprocess
 import sys
 
-from cli_support import ARGS, TempDir, compare_json, example, kvpay, lines_of, main, read
+from cli_support import ARGS, TempDir, compare_json, example, kvpay, lines_of, main
 
 
 def line_of_id(lines, row_id):

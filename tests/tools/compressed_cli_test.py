@@ -14,7 +14,6 @@ import os
 import re
 import subprocess
 import sys
-import unittest
 
 from cli_support import ARGS, TempDir, example, kvpay, main, read
 

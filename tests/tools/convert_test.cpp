@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/layout_view.h"
 #include "input/plain_values.h"
 
 #include "claim_read.h"
@@ -20,7 +21,7 @@ using Kind = InputValue::Kind;
 InputRow row_with(std::string_view column, Kind kind, std::string text,
                   std::vector<std::string> items = {}) {
   InputRow row;
-  row.reset();
+  row.reset(claim_columns().size());
   InputValue& v = row.values[static_cast<std::size_t>(layout().input_index(column))];
   v.kind = kind;
   v.text = std::move(text);
@@ -165,7 +166,7 @@ TEST(ToRecords, RefusesWhatTheFieldCannotHold) {
 
 TEST(ToRecords, LeavesEveryByteOutsideTheFieldsBlank) {
   InputRow row;
-  row.reset();
+  row.reset(claim_columns().size());
   for (std::size_t i = 0; i < layout().inputs.size(); ++i) {
     row.values[i].kind = Kind::text;
     row.values[i].text = is_digits(*layout().inputs[i]) ? "1"
@@ -226,7 +227,7 @@ TEST(RecordsFromNamed, AgreesWithToRecordsWhateverTheOrder) {
   };
   for (const auto& c : cases) {
     InputRow row;
-    row.reset();
+    row.reset(claim_columns().size());
     for (const NamedValue& v : c.values) {
       const int i = layout().input_index(v.column);
       if (i < 0) continue;

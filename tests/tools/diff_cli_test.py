@@ -258,5 +258,6 @@ class GeneratedPair(TempDir):
             _, by_key = peak_kib([command, "--key", "id", "-q", "--jobs", "2", *files])
             self.assertLess((by_key - by_position) * 1024, 64 * self.ROWS, command)
 
+
 if __name__ == "__main__":
     main(__doc__)

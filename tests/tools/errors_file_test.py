@@ -10,7 +10,6 @@ and priced again; the output stays as it is without the option.
 import json
 import os
 import re
-import unittest
 
 from cli_support import TempDir, example, kvpay, main, read
 
@@ -153,6 +152,7 @@ class ErrorsFile(TempDir):
         self.assertEqual(status, 0, err)
         self.assertEqual(json.loads(stdout)["rows"], 47)
         self.assertEqual(read(out), read(example("claims.expected.csv")))
+
 
 if __name__ == "__main__":
     main(__doc__.splitlines()[0])

@@ -157,7 +157,7 @@ class ChangedClaims(TempDir):
         claims_csv = as_csv([bad[0], bad[1], dict(bad[1], age="4x"), bad[2]])
         claims = self.write("bad.csv", claims_csv)
         lines = self.write("bad.jsonl", "".join(json.dumps(row) + "\n" for row in
-                                                  [bad[0], bad[1], dict(bad[1], age="4x"), bad[2]]))
+                                                [bad[0], bad[1], dict(bad[1], age="4x"), bad[2]]))
         for source in (claims, lines):
             cases = [
                 # (row, changes, what it prices as, or the error left)

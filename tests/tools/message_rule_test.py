@@ -18,7 +18,6 @@ import re
 import signal
 import subprocess
 import time
-import unittest
 import urllib.request
 
 import cli_support

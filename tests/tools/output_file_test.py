@@ -20,7 +20,6 @@ import subprocess
 import sys
 import threading
 import time
-import unittest
 
 from cli_support import ARGS, TempDir, example, files_written_in, kvpay, main, read
 

@@ -11,7 +11,6 @@ import csv
 import io
 import json
 import os
-import unittest
 
 from cli_support import TempDir, example, kvpay, main, read
 

@@ -19,6 +19,8 @@ import shlex
 import subprocess
 import sys
 
+from c_structs import Field, ReturnCode as Code
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 README = os.path.join(ROOT, "tools", "kvpay", "README.md")
@@ -27,18 +29,6 @@ RECORDS = {"claim": "ClaimRecord", "result": "ResultRecord", "payment": "Payment
            "provider": "ProviderRecord", "wage_index": "WageIndexRecord"}
 TEXT, DIGITS, SIGNED, DATE = 0, 1, 2, 3
 INPUT = 0
-
-
-class Field(ctypes.Structure):
-    _fields_ = [("record", ctypes.c_char_p), ("name", ctypes.c_char_p), ("column", ctypes.c_char_p),
-                ("record_id", ctypes.c_int), ("offset", ctypes.c_int), ("width", ctypes.c_int),
-                ("decimals", ctypes.c_int), ("entries", ctypes.c_int), ("kind", ctypes.c_int),
-                ("direction", ctypes.c_int), ("meaning", ctypes.c_char_p)]
-
-
-class Code(ctypes.Structure):
-    _fields_ = [("code", ctypes.c_char_p), ("name", ctypes.c_char_p),
-                ("outcome", ctypes.c_char_p), ("calculated", ctypes.c_int)]
 
 
 def description(library):

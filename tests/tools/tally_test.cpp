@@ -48,9 +48,11 @@ TEST(Tally, AddsTheValueOfEachPaymentOfDigitsToItsCode) {
     const std::string_view field = std::string_view(around).substr(8, payment.size());
     Tally tally;
     tally.paid_by_code[2] = 5;
-    tally.add_payment("02", field);
-    tally.add_payment("X", field);
+    tally.add_priced("02", field);
+    tally.add_priced("X", field);
     const std::int64_t want = value_of(payment);
+    EXPECT_EQ(tally.by_code[2], 1u);
+    EXPECT_EQ(tally.other_codes, 1u);
     EXPECT_EQ(static_cast<std::int64_t>(tally.paid_by_code[2]), 5 + (want < 0 ? 0 : want))
         << "'" << payment << "'";
     EXPECT_EQ(static_cast<std::int64_t>(tally.paid_other_codes), want < 0 ? 0 : want)

@@ -29,7 +29,7 @@ class CHost(unittest.TestCase):
                                text=True).stdout.splitlines()
         expected = kvpay.price(C_HOST_CLAIM)
         self.assertEqual(lines[1], "return code %s: %s" % (expected["return_code"],
-                                                          expected["outcome"]))
+                                                           expected["outcome"]))
         printed = dict(line.split() for line in lines[2:])
         self.assertEqual(set(printed), set(expected) - {"outcome"})
         for column, text in printed.items():

@@ -11,8 +11,6 @@
 
 namespace kvpay::cli {
 
-void InputRow::reset() { reset(layout().inputs.size()); }
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

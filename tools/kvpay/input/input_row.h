@@ -40,8 +40,6 @@ struct InputRow {
     values.resize(columns);
     for (InputValue& v : values) v.clear();
   }
-  // The same for a claim row.
-  void reset();
 };
 
 }  // namespace kvpay::cli

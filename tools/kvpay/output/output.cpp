@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/digit_words.h"
 #include "common/layout_view.h"
 #include "kvpay/kvpay.h"
 #include "output/output_fields.h"
@@ -81,18 +82,14 @@ bool FigureBytes::all_digits(const PaddedCall& call) const {
 }
 
 bool FigureBytes::all_digits_by_words(const PaddedCall& call) const {
-  // A byte is a digit when its high nibble is 3 and adding 6 does not carry
-  // out of its low nibble. Bytes not checked are read as 0, which carries
-  // into no other byte; a byte checked carries only when it fails anyway.
-  constexpr std::uint64_t kEach = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0xF0 * kEach, kThree = 0x30 * kEach;
+  // Bytes not checked are read as 0, which carries into no other byte.
   std::uint64_t failed = 0;
   for (std::size_t i = 0; i < kChecked; i += 8) {
     std::uint64_t bytes, digit;
     std::memcpy(&bytes, call.bytes + i, 8);
     std::memcpy(&digit, digit_ + i, 8);
     const std::uint64_t w = bytes & digit;
-    failed |= (((w & kHigh) ^ kThree) | (((w + 0x06 * kEach) & kHigh) ^ kThree)) & digit;
+    failed |= non_digits(w) & digit;
   }
   return failed == 0;
 }

@@ -22,17 +22,6 @@ inline const char* field_bytes(const CallRecords& call, const kvpay_field& f) {
   return call.record(f.record_id) + f.offset;
 }
 
-// A calculated call reports every output field; any other call only the
-// fields it wrote, which are those no longer blank as the host left them.
-// (calculated: call.calculated(), asked once per row.)
-inline bool reported(const CallRecords& call, const kvpay_field& f, bool calculated) {
-  if (calculated) return true;
-  const char* bytes = field_bytes(call, f);
-  for (int i = 0; i < f.width; ++i)
-    if (bytes[i] != ' ') return true;
-  return false;
-}
-
 // A call's ResultRecord and PaymentRecord end to end, followed by blanks that
 // let a DecimalWriter read any field as blocks.
 struct PaddedCall {
@@ -61,7 +50,10 @@ struct OutputField {
   std::string_view bytes_in(const PaddedCall& call) const {
     return {call.bytes + at, static_cast<std::size_t>(field->width)};
   }
-  // reported() for a call that did not calculate.
+  // A calculated call reports every output field; any other call only the
+  // fields it wrote, which are those no longer blank as the host left them.
+  // Whether the call wrote this field (asked for a call that did not
+  // calculate).
   bool written_in(const PaddedCall& call) const {
     if (one_block) {
       const Bytes16 blank = Bytes16::load(call.bytes + at).equal(' ');

@@ -92,12 +92,6 @@ inline void Tally::pay_at(int code, std::string_view total_payment) {
   (code < 0 ? paid_other_codes : paid_by_code[static_cast<std::size_t>(code)]) += cents;
 }
 
-void Tally::count_code(std::string_view code) { count_at(code_index(code)); }
-
-void Tally::add_payment(std::string_view code, std::string_view total_payment) {
-  pay_at(code_index(code), total_payment);
-}
-
 void Tally::add_priced(std::string_view code, std::string_view total_payment) {
   const int i = code_index(code);
   count_at(i);

@@ -20,18 +20,15 @@ struct Tally {
   std::array<__int128, kTwoDigitCodes> paid_by_code{};
   __int128 paid_other_codes = 0;
 
-  // One row priced with this ReturnCode.
-  void count_code(std::string_view code);
-  // Adds total_payment's bytes (digits; blanks when not written) to code's sum.
-  void add_payment(std::string_view code, std::string_view total_payment);
-  // Both for one row: count_code(code), add_payment(code, total_payment).
+  // One row priced with this ReturnCode: counted, and total_payment's bytes
+  // (digits; blanks when not written) added to the code's sum.
   void add_priced(std::string_view code, std::string_view total_payment);
   // One row that could not be read.
   void count_error();
   void add(const Tally& other);
 
  private:
-  // count_code and add_payment for a code of this code_index().
+  // The count and the sum of add_priced for a code of this code_index().
   void count_at(int code);
   void pay_at(int code, std::string_view total_payment);
 };
