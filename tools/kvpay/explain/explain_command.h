@@ -9,7 +9,7 @@
 
 #include "common/formats.h"
 #include "common/host_records.h"
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 
 namespace kvpay::cli {
 

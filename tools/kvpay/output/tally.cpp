@@ -134,9 +134,12 @@ std::string summary(const Tally& tally, double seconds, bool grouped) {
   const double rate = seconds > 0 ? static_cast<double>(tally.rows) / seconds : 0.0;
   std::snprintf(time, sizeof time, "%.2f", seconds);
   std::snprintf(rate_digits, sizeof rate_digits, "%.0f", rate);
-  std::string out = plural(tally.rows, "row", "rows", grouped) + " in " + time + " s (" +
-                    digits(rate_digits, grouped) +
-                    " rows/s): " + count(tally.rows - tally.errors, grouped) + " priced, " +
+  return plural(tally.rows, "row", "rows", grouped) + " in " + time + " s (" +
+         digits(rate_digits, grouped) + " rows/s): " + counts_summary(tally, grouped);
+}
+
+std::string counts_summary(const Tally& tally, bool grouped) {
+  std::string out = count(tally.rows - tally.errors, grouped) + " priced, " +
                     plural(tally.errors, "row error", "row errors", grouped);
 
   // Codes in the order of the library's table; any other code counted apart.

@@ -41,6 +41,10 @@ struct Tally {
 // three digits in groups of three ("1,024 rows"), for a reader on a terminal.
 std::string summary(const Tally& tally, double seconds, bool grouped = false);
 
+// What summary() says after the rows and the time: "39 priced, 1 row
+// error; 30 calculated (00: 25, 02: 5), 9 rejected (53: 1, ...)".
+std::string counts_summary(const Tally& tally, bool grouped = false);
+
 // The digits of a whole number in groups of three: "1234567" is "1,234,567".
 std::string in_groups_of_three(std::string_view digits);
 

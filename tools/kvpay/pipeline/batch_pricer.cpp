@@ -3,12 +3,6 @@
 #include "output/output_fields.h"
 
 namespace kvpay::cli {
-namespace {
-
-constexpr char kNotGivenBack[] = "; too long to be kept, it is not in the --errors file";
-
-}  // namespace
-
 void BatchPricer::run(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
@@ -57,8 +51,9 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       // A row too long to hold was not kept, so it cannot be given back:
       // its message says so, as the rows to mend are without it.
       const bool given_back = raw.problem != RawRow::Problem::too_long;
-      append_row_message(result.messages, file.name, row_.line,
-                         keep_unread_ && !given_back ? row_.error + kNotGivenBack : row_.error);
+      append_row_message(
+          result.messages, file.name, row_.line,
+          keep_unread_ && !given_back ? row_.error + std::string(kNotGivenBack) : row_.error);
       OutputRow out = output_row();
       out.error = row_.error;
       writer_.row(result.output, out);

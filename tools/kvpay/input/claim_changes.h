@@ -16,6 +16,10 @@ struct ClaimChange {
   std::string value;   // as given; empty leaves the field blank
 };
 
+// "'agee' is no claim column (did you mean 'age'?); the columns are id,
+// ..." for a column that neither a claim column nor id names; else "".
+std::string unknown_column(std::string_view column);
+
 // Reads "COLUMN=VALUE". Returns "" or the problem: no '=', or a column that
 // is no claim column.
 std::string parse_change(std::string_view text, ClaimChange& change);
@@ -35,6 +39,30 @@ bool read_changed_row(const InputFile& file, std::string_view text, const RawRow
 // Checks the changes before any input is read: no column set twice, and
 // every value one its field can hold. Returns "" or the problem.
 std::string check_changes(const std::vector<ClaimChange>& changes);
+
+// A row read once and given changed by each of several lists of changes, as
+// read_changed_row would give it for each: a row that can be read as it is
+// is copied and changed (each field's value is placed apart from the others,
+// so the change of one leaves the rest as read); one that cannot is read
+// again for each list, with its changes made before the values are checked.
+// Keeps parsing state; use one per thread.
+class ChangedRows {
+ public:
+  // Reads the row; text and raw must outlive the calls of changed() for it.
+  void read(const InputFile& file, std::string_view text, const RawRow& raw);
+  // The row read last with changes made (checked before, by
+  // check_changes), into row. Returns false, with row.error set, when it
+  // cannot be read even so.
+  bool changed(const std::vector<ClaimChange>& changes, ClaimRow& row);
+
+ private:
+  const InputFile* file_ = nullptr;
+  std::string_view text_;
+  const RawRow* raw_ = nullptr;
+  ClaimReader reader_;
+  ClaimRow read_;
+  bool readable_ = false;
+};
 
 // "age=70, day_count=12"
 std::string changes_text(const std::vector<ClaimChange>& changes);

@@ -1,4 +1,4 @@
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 
 #include <algorithm>
 
@@ -9,17 +9,23 @@
 
 namespace kvpay::cli {
 
+std::string unknown_column(std::string_view column) {
+  if (column == kIdColumn || claim_columns().index(column) >= 0) return {};
+  std::vector<std::string> names{std::string(kIdColumn)};
+  for (const kvpay_field* f : layout().inputs) names.emplace_back(f->column);
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return quoted(column) + " is no claim column" + did_you_mean(column, names) +
+         "; the columns are " + list;
+}
+
 std::string parse_change(std::string_view text, ClaimChange& change) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos)
     return "--set " + quoted(text) + ": expected COLUMN=VALUE, such as age=70";
   const std::string_view column = text.substr(0, equals);
-  if (column != kIdColumn && claim_columns().index(column) < 0) {
-    std::string names(kIdColumn);
-    for (const kvpay_field* f : layout().inputs) names += std::string(", ") + f->column;
-    return "--set " + quoted(text) + ": " + quoted(column) +
-           " is no claim column; the columns are " + names;
-  }
+  if (const std::string problem = unknown_column(column); !problem.empty())
+    return "--set " + quoted(text) + ": " + problem;
   change.column = std::string(column);
   change.value = std::string(text.substr(equals + 1));
   return {};
@@ -95,6 +101,20 @@ std::string check_changes(const std::vector<ClaimChange>& changes) {
   ClaimRow blank;
   const std::string problem = apply_changes(changes, blank);
   return problem.empty() ? problem : "--set " + problem;
+}
+
+void ChangedRows::read(const InputFile& file, std::string_view text, const RawRow& raw) {
+  file_ = &file;
+  text_ = text;
+  raw_ = &raw;
+  readable_ = reader_.read(file, text, raw, read_);
+}
+
+bool ChangedRows::changed(const std::vector<ClaimChange>& changes, ClaimRow& row) {
+  if (!readable_ && !changes.empty()) return read_changed_row(*file_, text_, *raw_, changes, row);
+  row = read_;
+  (void)apply_changes(changes, row);  // checked on blanks before
+  return readable_;
 }
 
 std::string changes_text(const std::vector<ClaimChange>& changes) {

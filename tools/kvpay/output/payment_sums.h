@@ -1,0 +1,48 @@
+// Counts of rows and exact sums of every payment column, per return code:
+// what a run reports for each scenario it prices (price --scenarios).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "common/pricing.h"
+#include "kvpay/kvpay.h"
+#include "output/tally.h"
+
+namespace kvpay::cli {
+
+// The payment columns: the digit fields of PaymentRecord, in the order of
+// the layout.
+const std::vector<const kvpay_field*>& payment_fields();
+
+class PaymentTally {
+ public:
+  // The place of a return code among the sums: its code_index(), or
+  // kOtherCode for a code that is not two digits.
+  static constexpr std::size_t kOtherCode = kTwoDigitCodes;
+
+  // One row priced: counted by its ReturnCode, and each payment field the
+  // call wrote added to that code's sum.
+  void add_priced(const CallRecords& call);
+  // One row that could not be read.
+  void count_error() { counts_.count_error(); }
+  void add(const PaymentTally& other);
+
+  const Tally& counts() const { return counts_; }
+  // The rows priced with the code at this place.
+  std::uint64_t count(std::size_t code) const {
+    return code == kOtherCode ? counts_.other_codes : counts_.by_code[code];
+  }
+  // The sum of payment_fields()[field] over the rows of the code at this
+  // place, in units of the field's last digit.
+  __int128 sum(std::size_t code, std::size_t field) const {
+    return sums_.empty() ? 0 : sums_[code * payment_fields().size() + field];
+  }
+
+ private:
+  Tally counts_;
+  // By code place, then field; empty until a row is added.
+  std::vector<__int128> sums_;
+};
+
+}  // namespace kvpay::cli
