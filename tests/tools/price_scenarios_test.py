@@ -319,6 +319,25 @@ class PriceScenarios(TempDir):
         self.assertEqual([{k: v for k, v in r.items() if k != "scenario"} for r in rows[1::2]],
                          plain)
 
+    def test_awkward_ids_and_names_keep_their_columns(self):
+        claims = read(example("claims.csv")).decode("utf-8").splitlines(keepends=True)
+        awkward = ['"say ""hi"", \\ ok"', '"tab\there"', '', '"line\nfeed"']
+        rows = [claims[0]] + [a + line[line.index(","):] for a, line in zip(awkward, claims[1:])]
+        path = self.write("awkward.csv", "".join(rows))
+        scenarios = 'scenario,age\n"a ""quoted"", name\\",\nolder,70\n'
+        for out_format, parse in (("csv", csv_rows), ("jsonl", json_rows)):
+            with self.subTest(output=out_format):
+                status, out, err, _ = self.run_scenarios("-q", "--output-format", out_format,
+                                                         scenarios=scenarios, claims=path)
+                self.assertEqual(status, 0, err)
+                got = parse(out)
+                self.assertEqual([r["scenario"] for r in got[:2]], ['a "quoted", name\\', "older"])
+                plain = parse(kvpay("price", "--output-format", out_format, path)[1])
+                self.assertEqual([{k: v for k, v in r.items() if k != "scenario"}
+                                  for r in got[::2]], plain)
+                self.assertEqual([r["id"] for r in plain[:4]],
+                                 ['say "hi", \\ ok', "tab\there", "", "line\nfeed"])
+
     def test_records_output_is_refused(self):
         for args in (["--output-format", "records"], ["-o", self.dir + "/out.dat"]):
             with self.subTest(args=args):

@@ -110,11 +110,37 @@ void ChangedRows::read(const InputFile& file, std::string_view text, const RawRo
   readable_ = reader_.read(file, text, raw, read_);
 }
 
-bool ChangedRows::changed(const std::vector<ClaimChange>& changes, ClaimRow& row) {
-  if (!readable_ && !changes.empty()) return read_changed_row(*file_, text_, *raw_, changes, row);
+bool ChangedRows::changed(const PlacedChanges& changes, ClaimRow& row) {
+  if (!readable_ && !changes.changes().empty())
+    return read_changed_row(*file_, text_, *raw_, changes.changes(), row);
   row = read_;
-  (void)apply_changes(changes, row);  // checked on blanks before
+  changes.apply(row);
   return readable_;
+}
+
+PlacedChanges::PlacedChanges(std::vector<ClaimChange> changes) : changes_(std::move(changes)) {
+  for (const ClaimChange& c : changes_) {
+    if (c.column == kIdColumn) {
+      sets_id_ = true;
+      id_ = c.value;
+      continue;
+    }
+    ClaimRow blank;
+    (void)apply_changes({c}, blank);  // checked before
+    const kvpay_field& f = *layout().inputs[input_of(c)];
+    placed_.push_back({f.record_id, static_cast<std::size_t>(f.offset),
+                       std::string(blank.records.record(f.record_id) + f.offset,
+                                   static_cast<std::size_t>(f.width))});
+  }
+}
+
+void PlacedChanges::apply(ClaimRow& row) const {
+  if (sets_id_) {
+    row.has_id = !id_.empty();
+    row.id = id_;
+  }
+  for (const Placed& p : placed_)
+    std::copy(p.bytes.begin(), p.bytes.end(), row.records.record(p.record) + p.offset);
 }
 
 std::string changes_text(const std::vector<ClaimChange>& changes) {

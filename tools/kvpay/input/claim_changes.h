@@ -40,6 +40,29 @@ bool read_changed_row(const InputFile& file, std::string_view text, const RawRow
 // every value one its field can hold. Returns "" or the problem.
 std::string check_changes(const std::vector<ClaimChange>& changes);
 
+// Changes placed once into the bytes of their fields, each field blanked and
+// its value placed as apply_changes places it, so that making them to a row
+// copies those bytes over the row's.
+class PlacedChanges {
+ public:
+  // changes: checked before, by check_changes.
+  explicit PlacedChanges(std::vector<ClaimChange> changes);
+  const std::vector<ClaimChange>& changes() const { return changes_; }
+  // apply_changes(changes(), row), which can no longer fail.
+  void apply(ClaimRow& row) const;
+
+ private:
+  struct Placed {
+    int record;  // a kvpay_record_id
+    std::size_t offset;
+    std::string bytes;
+  };
+  std::vector<ClaimChange> changes_;
+  std::vector<Placed> placed_;
+  bool sets_id_ = false;
+  std::string id_;
+};
+
 // A row read once and given changed by each of several lists of changes, as
 // read_changed_row would give it for each: a row that can be read as it is
 // is copied and changed (each field's value is placed apart from the others,
@@ -53,7 +76,7 @@ class ChangedRows {
   // The row read last with changes made (checked before, by
   // check_changes), into row. Returns false, with row.error set, when it
   // cannot be read even so.
-  bool changed(const std::vector<ClaimChange>& changes, ClaimRow& row);
+  bool changed(const PlacedChanges& changes, ClaimRow& row);
 
  private:
   const InputFile* file_ = nullptr;

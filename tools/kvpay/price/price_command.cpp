@@ -19,6 +19,7 @@
 #include "pipeline/recycler.h"
 #include "price/scenario_pricer.h"
 #include "price/scenario_stats.h"
+#include "price/scenario_writer.h"
 #include "price/written_files.h"
 
 namespace kvpay::cli {
@@ -160,9 +161,10 @@ int price_command(const PriceOptions& options) {
                                                                    : inputs.front(),
                                            options.delimiter);
   // A choice of columns or of the delimiter goes to the writer of chosen
-  // columns; a run without one is written as it always was.
+  // columns (the scenario's name its first kept column); a run without one
+  // is written as it always was (with the scenario's column after id).
   std::optional<RowChoice> choice;
-  if (named || !options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
+  if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
     choice.emplace();
     if (options.columns) choice->columns = *options.columns;
     // The scenario's name comes first among the kept columns, after id.
@@ -270,6 +272,7 @@ int price_command(const PriceOptions& options) {
   const std::unique_ptr<RowWriter> writer = out_format == Format::records
                                                 ? make_records_writer(out_coding)
                                             : choice ? make_writer(out_format, *choice)
+                                            : named  ? std::make_unique<ScenarioWriter>(out_format)
                                                      : make_writer(out_format);
   if (have_input) {
     std::string head;

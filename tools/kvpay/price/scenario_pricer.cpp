@@ -10,7 +10,9 @@ ScenarioPricer::ScenarioPricer(const RowWriter& writer, const std::vector<Scenar
       scenarios_(scenarios),
       named_(named),
       keep_unread_(keep_unread),
-      kept_(kept.empty() ? std::nullopt : std::optional<KeptReader>(std::in_place, kept)) {}
+      kept_(kept.empty() ? std::nullopt : std::optional<KeptReader>(std::in_place, kept)) {
+  for (const Scenario& scenario : scenarios) changes_.emplace_back(scenario.changes);
+}
 
 void ScenarioPricer::run(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
@@ -37,7 +39,7 @@ void ScenarioPricer::run(const PriceJob& job, PriceResult& result) {
     bool unread = false;
     for (std::size_t s = 0; s < scenarios_.size(); ++s) {
       const Scenario& scenario = scenarios_[s];
-      const bool ok = rows_.changed(scenario.changes, row_);
+      const bool ok = rows_.changed(changes_[s], row_);
       if (named_) carried_[0] = {KeptValue::Kind::text, scenario.name};
       OutputRow out;
       out.id = row_.has_id ? &row_.id : nullptr;

@@ -31,6 +31,7 @@ class ScenarioPricer {
  private:
   const RowWriter& writer_;
   const std::vector<Scenario>& scenarios_;
+  std::vector<PlacedChanges> changes_;  // of each scenario
   bool named_;
   bool keep_unread_;
   std::optional<KeptReader> kept_;
