@@ -86,13 +86,16 @@ best_of() {
   echo "$best"
 }
 
+# price ARGS...: the tool on the claims with these options, to a file.
+price() { "$tool" price --quiet -j "$jobs" "$@" -o "$out/priced.csv" "$claims"; }
+
+# peak_kb ARGS...: the peak memory of one more run of price ARGS, in KB.
 peak_kb() {
   rm -f "$out/priced.csv"
-  /usr/bin/time -f "%M" -o "$out/time" "$@" >/dev/null
+  /usr/bin/time -f "%M" -o "$out/time" "$tool" price --quiet -j "$jobs" "$@" \
+    -o "$out/priced.csv" "$claims" >/dev/null
   tail -n 1 "$out/time"
 }
-
-price() { "$tool" price --quiet -j "$jobs" "$@" -o "$out/priced.csv" "$claims"; }
 
 echo "kvpay price --scenarios against price, CSV to a CSV file, $rows claims, $jobs threads," \
   "best of $runs; $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -102,7 +105,7 @@ plain=$(best_of price)
 plain_rate=$(awk -v n="$rows" -v s="$plain" 'BEGIN { printf "%.0f", n / s }')
 printf '%-22s %10s %14s %16s %10s %9s\n' run scenarios "rows written" "rows/s" "of price" "peak MB"
 printf '%-22s %10s %14s %16s %10s %9d\n' price - "$rows" "$plain_rate" 100% \
-  $(($(peak_kb price) / 1024))
+  $(($(peak_kb) / 1024))
 row() {  # row NAME SCENARIOS SECONDS ARGS...: a line of the table
   local name=$1 n=$2 seconds=$3
   shift 3
@@ -111,7 +114,7 @@ row() {  # row NAME SCENARIOS SECONDS ARGS...: a line of the table
   rate=$(awk -v n="$written" -v s="$seconds" 'BEGIN { printf "%.0f", n / s }')
   printf '%-22s %10s %14s %16s %9s%% %9d\n' "$name" "$n" "$written" "$rate" \
     "$(awk -v a="$rate" -v b="$plain_rate" 'BEGIN { printf "%.0f", 100 * a / b }')" \
-    $(($(peak_kb price "$@") / 1024))
+    $(($(peak_kb "$@") / 1024))
 }
 row "price --set age=70" 1 "$(best_of price --set age=70)" --set age=70
 for n in $counts; do

@@ -110,12 +110,16 @@ void ChangedRows::read(const InputFile& file, std::string_view text, const RawRo
   readable_ = reader_.read(file, text, raw, read_);
 }
 
-bool ChangedRows::changed(const PlacedChanges& changes, ClaimRow& row) {
-  if (!readable_ && !changes.changes().empty())
-    return read_changed_row(*file_, text_, *raw_, changes.changes(), row);
-  row = read_;
-  changes.apply(row);
-  return readable_;
+bool ChangedRows::changed(const PlacedChanges& changes, const ClaimRow*& row) {
+  if (changes.empty()) {
+    row = &read_;
+    return readable_;
+  }
+  row = &changed_;
+  if (!readable_) return read_changed_row(*file_, text_, *raw_, changes.changes(), changed_);
+  changed_ = read_;
+  changes.apply(changed_);
+  return true;
 }
 
 PlacedChanges::PlacedChanges(std::vector<ClaimChange> changes) : changes_(std::move(changes)) {

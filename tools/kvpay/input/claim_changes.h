@@ -48,6 +48,7 @@ class PlacedChanges {
   // changes: checked before, by check_changes.
   explicit PlacedChanges(std::vector<ClaimChange> changes);
   const std::vector<ClaimChange>& changes() const { return changes_; }
+  bool empty() const { return changes_.empty(); }
   // apply_changes(changes(), row), which can no longer fail.
   void apply(ClaimRow& row) const;
 
@@ -73,10 +74,10 @@ class ChangedRows {
  public:
   // Reads the row; text and raw must outlive the calls of changed() for it.
   void read(const InputFile& file, std::string_view text, const RawRow& raw);
-  // The row read last with changes made (checked before, by
-  // check_changes), into row. Returns false, with row.error set, when it
-  // cannot be read even so.
-  bool changed(const PlacedChanges& changes, ClaimRow& row);
+  // Sets row to the row read last with changes made: the row as read when
+  // there are none, else a copy changed (valid until the next call).
+  // Returns false, with row->error set, when it cannot be read even so.
+  bool changed(const PlacedChanges& changes, const ClaimRow*& row);
 
  private:
   const InputFile* file_ = nullptr;
@@ -84,6 +85,7 @@ class ChangedRows {
   const RawRow* raw_ = nullptr;
   ClaimReader reader_;
   ClaimRow read_;
+  ClaimRow changed_;
   bool readable_ = false;
 };
 

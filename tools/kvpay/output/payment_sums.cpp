@@ -1,5 +1,7 @@
 #include "output/payment_sums.h"
 
+#include <algorithm>
+
 #include "common/decimal_text.h"
 #include "common/layout_view.h"
 #include "common/return_codes.h"
@@ -9,15 +11,15 @@ namespace {
 
 // The value of a digit field in units of its last digit; false when it holds
 // anything but digits (and a sign byte): a field the call did not write.
-bool field_units(const kvpay_field& f, const char* bytes, __int128& units) {
-  units = 0;
-  for (int i = 0; i < f.width; ++i) {
-    const LastDigit d = i + 1 == f.width ? last_digit(bytes[i], f.kind == KVPAY_SIGNED_DIGITS)
-                                         : LastDigit{bytes[i], false};
-    if (d.digit < '0' || d.digit > '9') return false;
-    units = units * 10 + (d.digit - '0');
-    if (d.negative) units = -units;
-  }
+bool field_units(const kvpay_field& f, const char* bytes, std::int64_t& units) {
+  const auto width = static_cast<std::size_t>(f.width);
+  if (f.kind != KVPAY_SIGNED_DIGITS) return digits_value({bytes, width}, units);
+  const LastDigit last = last_digit(bytes[width - 1], true);
+  char digits[32];
+  std::copy_n(bytes, width - 1, digits);
+  digits[width - 1] = last.digit;
+  if (!digits_value({digits, width}, units)) return false;
+  if (last.negative) units = -units;
   return true;
 }
 
@@ -44,7 +46,7 @@ void PaymentTally::add_priced(const CallRecords& call) {
   __int128* const sums =
       sums_.data() + (index < 0 ? kOtherCode : static_cast<std::size_t>(index)) * fields.size();
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    __int128 units = 0;
+    std::int64_t units = 0;
     if (field_units(*fields[i], call.payment.data() + fields[i]->offset, units)) sums[i] += units;
   }
 }

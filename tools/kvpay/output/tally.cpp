@@ -35,6 +35,8 @@ std::uint64_t eight_value(std::uint64_t w) {
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
+}  // namespace
+
 // The value of text when it is all digits (up to 18 of them). For 8 to 16
 // digits on a little-endian machine, the first eight as a word; then one or
 // two more one at a time, or the last eight as a word, whose bytes that are
@@ -75,8 +77,6 @@ bool digits_value(std::string_view text, std::int64_t& value) {
   value = v;
   return true;
 }
-
-}  // namespace
 
 inline void Tally::count_at(int code) {
   ++rows;

@@ -36,6 +36,10 @@ struct Tally {
   void pay_at(int code, std::string_view total_payment);
 };
 
+// The value of text when it is all digits (up to 18 of them); false for
+// any other text, such as the blanks of a field the call did not write.
+bool digits_value(std::string_view text, std::int64_t& value);
+
 // "40 rows in 0.01 s (4000 rows/s): 39 priced, 1 row error; 30 calculated
 // (00: 25, 02: 5), 9 rejected (53: 1, ...)"; grouped: counts of more than
 // three digits in groups of three ("1,024 rows"), for a reader on a terminal.

@@ -39,14 +39,15 @@ void ScenarioPricer::run(const PriceJob& job, PriceResult& result) {
     bool unread = false;
     for (std::size_t s = 0; s < scenarios_.size(); ++s) {
       const Scenario& scenario = scenarios_[s];
-      const bool ok = rows_.changed(changes_[s], row_);
+      const ClaimRow* row = nullptr;
+      const bool ok = rows_.changed(changes_[s], row);
       if (named_) carried_[0] = {KeptValue::Kind::text, scenario.name};
       OutputRow out;
-      out.id = row_.has_id ? &row_.id : nullptr;
+      out.id = row->has_id ? &row->id : nullptr;
       if (carries) out.kept = &carried_;
       CallRecords call;
       if (ok) {
-        price_into(row_.records.view(), call.place());
+        price_into(row->records.view(), call.place());
         result.tally.add_priced(call.return_code(),
                                 {call.record(total_payment->record_id) + total_payment->offset,
                                  static_cast<std::size_t>(total_payment->width)});
@@ -58,12 +59,12 @@ void ScenarioPricer::run(const PriceJob& job, PriceResult& result) {
         unread = true;
         const bool given_back = raw.problem != RawRow::Problem::too_long;
         append_row_message(
-            result.messages, file.name, row_.line,
+            result.messages, file.name, row->line,
             (named_ ? "scenario " + quoted(std::string_view(scenario.name)) + ": "
                     : std::string()) +
-                row_.error +
+                row->error +
                 (keep_unread_ && !given_back ? std::string(kNotGivenBack) : std::string()));
-        out.error = row_.error;
+        out.error = row->error;
       }
       writer_.row(result.output, out);
       result.row_ends.push_back(result.output.size());

@@ -36,7 +36,6 @@ class ScenarioPricer {
   bool keep_unread_;
   std::optional<KeptReader> kept_;
   ChangedRows rows_;
-  ClaimRow row_;
   std::vector<KeptValue> kept_values_;
   // What a row carries: the scenario's name (when named), then the kept values.
   std::vector<KeptValue> carried_;

@@ -1,7 +1,5 @@
 #include "price/scenario_writer.h"
 
-#include <algorithm>
-
 #include "common/csv.h"
 #include "common/json.h"
 
@@ -50,7 +48,8 @@ void ScenarioWriter::row(std::string& out, const OutputRow& row) const {
   rows_->row(out, row);
   const std::size_t end = out.size(), at = id_end(out, start);
   const std::string_view name = (*row.kept)[0].text;
-  // The column written at the end, then turned to its place after the id.
+  // The column written at the end, then copied to its place after the id
+  // (the string's insert takes bytes of its own), and cut off the end.
   if (format_ == Format::csv) {
     out += ',';
     append_csv_field(out, name);
@@ -58,8 +57,9 @@ void ScenarioWriter::row(std::string& out, const OutputRow& row) const {
     out += kJsonKey;
     append_json_string(out, name);
   }
-  std::rotate(out.begin() + static_cast<std::ptrdiff_t>(at),
-              out.begin() + static_cast<std::ptrdiff_t>(end), out.end());
+  const std::size_t column = out.size() - end;
+  out.insert(at, out.data() + end, column);
+  out.resize(end + column);
 }
 
 }  // namespace kvpay::cli
