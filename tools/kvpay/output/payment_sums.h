@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/pricing.h"
@@ -26,6 +27,7 @@ class PaymentTally {
   void add_priced(const CallRecords& call);
   // One row that could not be read.
   void count_error() { counts_.count_error(); }
+  // Adds other's counts and sums (its digits added up as sums).
   void add(const PaymentTally& other);
 
   const Tally& counts() const { return counts_; }
@@ -35,14 +37,21 @@ class PaymentTally {
   }
   // The sum of payment_fields()[field] over the rows of the code at this
   // place, in units of the field's last digit.
-  __int128 sum(std::size_t code, std::size_t field) const {
-    return sums_.empty() ? 0 : sums_[code * payment_fields().size() + field];
-  }
+  __int128 sum(std::size_t code, std::size_t field) const;
 
  private:
   Tally counts_;
-  // By code place, then field; empty until a row is added.
+  // By code place, then field: the sums of rows whose payment fields are
+  // not all digits; empty until such a row is added.
   std::vector<__int128> sums_;
+  // By code place, then byte of PaymentRecord: the sum of that byte's digit
+  // over the rows whose payment fields are all unsigned digits (which every
+  // calculated claim's are), from which each field's sum is made when it is
+  // asked for; each empty until such a row is added. A row adds a digit to
+  // each byte, which the compiler does many bytes at a time. A tally of one
+  // batch of rows holds them (32 bits hold the digits of 477 million rows);
+  // add() turns another's into sums.
+  std::vector<std::vector<std::uint32_t>> digit_sums_;
 };
 
 }  // namespace kvpay::cli
