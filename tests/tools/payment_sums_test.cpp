@@ -58,7 +58,8 @@ TEST(PaymentTally, SumsEveryPaymentFieldExactlyByCode) {
     batches[static_cast<std::size_t>(row) % batches.size()].add_priced(call);
     whole.add_priced(call);
     const int index = code_index(code);
-    const std::size_t place = index < 0 ? PaymentTally::kOtherCode : static_cast<std::size_t>(index);
+    const std::size_t place =
+        index < 0 ? PaymentTally::kOtherCode : static_cast<std::size_t>(index);
     for (std::size_t f = 0; f < fields.size(); ++f)
       if (const std::int64_t v = value_of(*fields[f], row); v >= 0) want[place][f] += v;
   }

@@ -3,14 +3,19 @@
 #include "output/output_fields.h"
 
 namespace kvpay::cli {
-void BatchPricer::run(const PriceJob& job, PriceResult& result) {
+
+bool start_result(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
   result.read_whole = job.read_whole;
   result.unread.clear();
   result.unread_header.clear();
   result.row_ends.clear();
-  if (!job.file) return;
+  return job.file != nullptr;
+}
+
+void BatchPricer::run(const PriceJob& job, PriceResult& result) {
+  if (!start_result(job, result)) return;
   static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
   const RowBatch& batch = job.batch;

@@ -55,6 +55,11 @@ struct PriceResult {
   std::shared_ptr<const InputSource> read_whole;  // the job's, to check when delivered
 };
 
+// Sets what result carries of job besides its rows (the notice, the place
+// in the inputs) and empties the lists of its rows; returns whether the job
+// has rows to price.
+bool start_result(const PriceJob& job, PriceResult& result);
+
 // What the message of a row too long to hold adds when the run keeps the
 // rows that could not be read.
 inline constexpr std::string_view kNotGivenBack =

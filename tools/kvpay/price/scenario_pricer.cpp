@@ -15,13 +15,7 @@ ScenarioPricer::ScenarioPricer(const RowWriter& writer, const std::vector<Scenar
 }
 
 void ScenarioPricer::run(const PriceJob& job, PriceResult& result) {
-  result.bytes_done = job.bytes_done;
-  result.messages = job.notice;
-  result.read_whole = job.read_whole;
-  result.unread.clear();
-  result.unread_header.clear();
-  result.row_ends.clear();
-  if (!job.file) return;
+  if (!start_result(job, result)) return;
   if (named_) result.scenarios.assign(scenarios_.size(), PaymentTally{});
   static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
