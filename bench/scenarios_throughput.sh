@@ -97,7 +97,7 @@ peak_kb() {
   tail -n 1 "$out/time"
 }
 
-echo "kvpay price --scenarios against price, CSV to a CSV file, $rows claims, $jobs threads," \
+echo "price --scenarios against plain price, CSV to a CSV file, $rows claims, $jobs thread(s)," \
   "best of $runs; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "output to $out ($(stat -f -c %T "$out") filesystem)"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
