@@ -13,6 +13,7 @@ import csv
 import gzip
 import io
 import json
+import os
 import subprocess
 import sys
 from collections import defaultdict
@@ -279,6 +280,24 @@ class PriceScenarios(TempDir):
         self.assertEqual(len(runs[0][1].splitlines()), 1 + 4 * 3000)
         for run in runs[1:]:
             self.assertEqual(run, runs[0])
+
+    def test_memory_in_flight_stays_that_of_a_run_without_scenarios(self):
+        # Each row is written once per scenario: a job of a block of rows as
+        # price takes it would hold a hundred times its output.
+        claims = subprocess.run([sys.executable, ARGS.generator, "--rows", "8000", "--seed", "3"],
+                                capture_output=True, check=True).stdout
+        path = self.write("many.csv", claims)
+        names = "".join(f"s{i},{20 + i % 60}\n" for i in range(100))
+        whatif = self.write("whatif.csv", "scenario,age\n" + names)
+        peak = {}  # KB, of each run's own process
+        for name, args in (("plain", []), ("scenarios", ["--scenarios", whatif])):
+            run = subprocess.Popen([ARGS.kvpay, "price", "-q", "-j", "4", *args, path,
+                                    "-o", "/dev/null"])
+            _, status, usage = os.wait4(run.pid, 0)
+            run.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(run.returncode, 0, name)
+            peak[name] = usage.ru_maxrss
+        self.assertLess(peak["scenarios"], peak["plain"] + 64 * 1024, peak)
 
     def test_bad_scenario_files_are_refused_by_line(self):
         cases = [

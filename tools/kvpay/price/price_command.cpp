@@ -358,6 +358,7 @@ int price_command(const PriceOptions& options) {
     job.notice = std::move(text);
     pool.submit(std::move(job));
   };
+  const JobRows job_rows = job_rows_for(scenarios.size());
   std::uint64_t bytes_before = 0;  // of the inputs already read
   bool stopped = false;
   while (have_input && !stopped) {
@@ -366,7 +367,7 @@ int price_command(const PriceOptions& options) {
       // where the header row left the framer.
       const std::uint64_t size = current.source->size();
       std::shared_ptr<const InputSource> source = std::move(current.source);
-      auto blocks = std::make_shared<BlockFramer>(source, *current.framer);
+      auto blocks = std::make_shared<BlockFramer>(source, *current.framer, job_rows.block_bytes);
       for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
         PriceJob job;
         job.file = current.file;
@@ -384,7 +385,7 @@ int price_command(const PriceOptions& options) {
       bytes_before += size;
     } else {
       RowBatch batch = batches.take();
-      while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
+      while (current.framer->next_batch(batch, job_rows.batch_rows, job_rows.batch_bytes)) {
         PriceJob job;
         job.file = current.file;
         job.bytes_done = bytes_before + current.framer->bytes_read();

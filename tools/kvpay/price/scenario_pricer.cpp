@@ -1,8 +1,19 @@
 #include "price/scenario_pricer.h"
 
+#include <algorithm>
+
 #include "common/messages.h"
 
 namespace kvpay::cli {
+
+JobRows job_rows_for(std::size_t scenarios) {
+  // A block of a few claims' rows is still worth a job when each is priced
+  // for many scenarios.
+  constexpr std::size_t kFewestBytes = 4096, kFewestRows = 16;
+  const std::size_t n = std::max<std::size_t>(scenarios, 1);
+  return {std::max(kBlockBytes / n, kFewestBytes), std::max(kBatchRows / n, kFewestRows),
+          std::max(kBatchBytes / n, kFewestBytes)};
+}
 
 ScenarioPricer::ScenarioPricer(const RowWriter& writer, const std::vector<Scenario>& scenarios,
                                bool named, bool keep_unread, const std::vector<std::size_t>& kept)

@@ -16,6 +16,16 @@
 
 namespace kvpay::cli {
 
+// How many rows a job of a run of this many scenarios holds: a block or a
+// batch of rows as ever divided by the scenarios, down to a floor, as each
+// row is priced and written once per scenario; so that the output a job
+// holds, and the memory in flight, stay about those of a run without them.
+struct JobRows {
+  std::size_t block_bytes;              // of a regular file
+  std::size_t batch_rows, batch_bytes;  // of a stream
+};
+JobRows job_rows_for(std::size_t scenarios);
+
 // One per worker thread.
 class ScenarioPricer {
  public:
