@@ -246,15 +246,22 @@ class PriceScenarios(TempDir):
                 for c in d["return_codes"]:
                     self.assertEqual(c["count"], w["codes"].get(c["code"], [0])[0] -
                                      base["codes"].get(c["code"], [0])[0])
-        # The summary has a line per scenario, with total_payment's sum.
+        # The summary has two lines per scenario: its counts, and its sums
+        # with their difference from base.
         lines = [line for line in err.splitlines() if line.startswith("kvpay: scenario ")]
-        self.assertEqual(len(lines), 4, err)
-        older = Decimal(got["older"]["payments"]["total_payment"])
-        base = Decimal(got["base"]["payments"]["total_payment"])
-        self.assertTrue(lines[1].startswith("kvpay: scenario 'older': 47 rows, 47 priced, "),
-                        lines[1])
-        self.assertTrue(lines[1].endswith(f"; total_payment {older} (+{older - base} from base)"),
-                        lines[1])
+        self.assertEqual(len(lines), 8, err)
+        self.assertTrue(lines[2].startswith("kvpay: scenario 'older': 47 rows, 47 priced, "),
+                        lines[2])
+        for i, name in enumerate(SCENARIO_NAMES):
+            sums = []
+            for c in columns:
+                value = got[name]["payments"][c["column"]]
+                if name != "base":
+                    d = got[name]["from_base"]["payments"][c["column"]]
+                    value += f" ({d})"
+                sums.append(f"{c['column']} {value}")
+            self.assertEqual(lines[2 * i + 1],
+                             f"kvpay: scenario '{name}': sums " + ", ".join(sums))
 
     def test_row_errors_name_the_row_and_the_scenario(self):
         errors = self.dir + "/unread.csv"

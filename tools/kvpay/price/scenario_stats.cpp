@@ -66,6 +66,14 @@ Figures figures_of(const PaymentTally& tally) {
   return out;
 }
 
+// units at this scale as a decimal; with sign, a leading + above zero (for
+// a difference).
+std::string amount_text(__int128 units, int scale, bool sign) {
+  std::string text = wide_scaled_text(units, scale);
+  if (sign && units > 0) text.insert(text.begin(), '+');
+  return text;
+}
+
 // "payments":{"total_payment":"123.45",...}; with sign, a leading + on
 // amounts above zero (for a difference).
 void append_payments(std::string& out, const std::vector<__int128>& sums, bool sign) {
@@ -74,9 +82,7 @@ void append_payments(std::string& out, const std::vector<__int128>& sums, bool s
     const kvpay_field& field = *payment_fields()[f];
     if (f > 0) out += ',';
     append_json_string(out, field.column);
-    out += ":\"";
-    if (sign && sums[f] > 0) out += '+';
-    out += wide_scaled_text(sums[f], field.decimals) + "\"";
+    out += ":\"" + amount_text(sums[f], field.decimals, sign) + "\"";
   }
   out += '}';
 }
@@ -109,37 +115,28 @@ std::size_t base_of(const std::vector<Scenario>& scenarios) {
   return i;
 }
 
-std::size_t total_payment_index() {
-  const std::vector<const kvpay_field*>& fields = payment_fields();
-  for (std::size_t f = 0; f < fields.size(); ++f)
-    if (std::string_view(fields[f]->column) == "total_payment") return f;
-  return 0;
-}
-
 }  // namespace
 
 std::string scenario_summaries(const std::vector<Scenario>& scenarios,
                                const std::vector<PaymentTally>& tallies, bool grouped) {
+  std::vector<Figures> figures;
+  for (const PaymentTally& t : tallies) figures.push_back(figures_of(t));
   const std::size_t base = base_of(scenarios);
-  const std::size_t total = total_payment_index();
-  const int decimals = payment_fields()[total]->decimals;
-  const auto paid = [&](std::size_t s) {
-    __int128 sum = 0;
-    for (std::size_t place = 0; place <= PaymentTally::kOtherCode; ++place)
-      sum += tallies[s].sum(place, total);
-    return sum;
-  };
   std::string out;
   for (std::size_t s = 0; s < scenarios.size(); ++s) {
     const Tally& counts = tallies[s].counts();
     const std::string rows = std::to_string(counts.rows);
-    out += "kvpay: scenario " + quoted(std::string_view(scenarios[s].name)) + ": " +
-           (grouped ? in_groups_of_three(rows) : rows) + (counts.rows == 1 ? " row, " : " rows, ") +
-           counts_summary(counts, grouped) + "; total_payment " +
-           wide_scaled_text(paid(s), decimals);
-    if (base < scenarios.size() && s != base) {
-      const __int128 d = paid(s) - paid(base);
-      out += " (" + std::string(d > 0 ? "+" : "") + wide_scaled_text(d, decimals) + " from base)";
+    const std::string name = "kvpay: scenario " + quoted(std::string_view(scenarios[s].name));
+    out += name + ": " + (grouped ? in_groups_of_three(rows) : rows) +
+           (counts.rows == 1 ? " row, " : " rows, ") + counts_summary(counts, grouped) + "\n";
+    out += name + ": sums";
+    for (std::size_t f = 0; f < figures[s].sums.size(); ++f) {
+      const kvpay_field& field = *payment_fields()[f];
+      out += std::string(f == 0 ? " " : ", ") + field.column + " " +
+             amount_text(figures[s].sums[f], field.decimals, false);
+      if (base < scenarios.size() && s != base)
+        out += " (" +
+               amount_text(figures[s].sums[f] - figures[base].sums[f], field.decimals, true) + ")";
     }
     out += '\n';
   }

@@ -14,10 +14,13 @@ namespace kvpay::cli {
 // The scenario the others are set against.
 inline constexpr std::string_view kBaseScenario = "base";
 
-// One line for standard error per scenario, each ended by LF:
+// Two lines for standard error per scenario, each ended by LF: its counts,
 // "kvpay: scenario 'older': 47 rows, 47 priced, 0 row errors; 35 calculated
-// (00: 28, 02: 7), 12 rejected (...); total_payment 150123.45 (+3915.21 from
-// base)". grouped: counts in groups of three, as the summary on a terminal.
+// (00: 28, 02: 7), 12 rejected (...)", and the sum of every payment column
+// over its rows, "kvpay: scenario 'older': sums total_payment 150123.45
+// (+3915.21), stay_payment ...", with the difference from base in
+// parentheses when a scenario is named so. grouped: counts in groups of
+// three, as the summary on a terminal.
 std::string scenario_summaries(const std::vector<Scenario>& scenarios,
                                const std::vector<PaymentTally>& tallies, bool grouped);
 
