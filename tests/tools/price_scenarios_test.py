@@ -285,8 +285,12 @@ class PriceScenarios(TempDir):
                       path) for jobs in ("1", "3", "8")]
         self.assertEqual(runs[0][0], 1, runs[0][2])
         self.assertEqual(len(runs[0][1].splitlines()), 1 + 4 * 3000)
+        # Standard input is read as a stream, in batches of its own.
+        runs.append(kvpay("price", "--scenarios", self.dir + "/whatif.csv", "-j", "4", "-",
+                          stdin=claims))
         for run in runs[1:]:
-            self.assertEqual(run, runs[0])
+            self.assertEqual(run[:2], runs[0][:2])
+            self.assertEqual(run[2].replace("<stdin>:", path + ":"), runs[0][2])
 
     def test_memory_in_flight_stays_that_of_a_run_without_scenarios(self):
         # Each row is written once per scenario: a job of a block of rows as
