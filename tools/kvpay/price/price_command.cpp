@@ -109,35 +109,19 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
 
-  if (const std::string problem = check_changes(options.changes); !problem.empty()) {
-    to_stderr(usage_message("price", problem));
-    return 2;
-  }
-  if (options.scenarios == "-") {
-    to_stderr(usage_message("price", "--scenarios needs a file, not standard input"));
-    return 2;
-  }
   std::vector<std::string> read_files = inputs;
   if (!options.scenarios.empty()) read_files.push_back(options.scenarios);
   if (const std::string problem = written_files_problem(options, read_files); !problem.empty()) {
     to_stderr(problem);
     return 2;
   }
-  // Each row is priced once per scenario: those of the file, each after
-  // the changes of --set, or the changes of --set alone.
+  // Each row is priced once per scenario (none: once, as it is).
   const bool named = !options.scenarios.empty();
   std::vector<Scenario> scenarios;
-  if (named) {
-    if (const std::string problem = read_scenarios(options.scenarios, scenarios);
-        !problem.empty()) {
-      to_stderr("kvpay: " + problem + "\n");
-      return 2;
-    }
-    for (Scenario& scenario : scenarios)
-      scenario.changes.insert(scenario.changes.begin(), options.changes.begin(),
-                              options.changes.end());
-  } else if (!options.changes.empty()) {
-    scenarios.push_back({{}, options.changes});
+  if (const std::string problem = run_scenarios(options.changes, options.scenarios, scenarios);
+      !problem.empty()) {
+    to_stderr(problem);
+    return 2;
   }
 
   std::uint64_t total_bytes = 0;

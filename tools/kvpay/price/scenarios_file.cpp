@@ -114,4 +114,21 @@ std::string read_scenarios(const std::string& path, std::vector<Scenario>& scena
   return scenarios_from_text(path, text, scenarios);
 }
 
+std::string run_scenarios(const std::vector<ClaimChange>& sets, const std::string& file,
+                          std::vector<Scenario>& scenarios) {
+  scenarios.clear();
+  if (const std::string problem = check_changes(sets); !problem.empty())
+    return usage_message("price", problem);
+  if (file == "-") return usage_message("price", "--scenarios needs a file, not standard input");
+  if (file.empty()) {
+    if (!sets.empty()) scenarios.push_back({{}, sets});
+    return {};
+  }
+  if (const std::string problem = read_scenarios(file, scenarios); !problem.empty())
+    return "kvpay: " + problem + "\n";
+  for (Scenario& scenario : scenarios)
+    scenario.changes.insert(scenario.changes.begin(), sets.begin(), sets.end());
+  return {};
+}
+
 }  // namespace kvpay::cli

@@ -30,6 +30,14 @@ inline constexpr std::size_t kMostScenarios = 1000;
 // at fault), or "whatif.csv: ..." for a file that cannot be read.
 std::string read_scenarios(const std::string& path, std::vector<Scenario>& scenarios);
 
+// The scenarios a price run prices each row in: those of file (when not
+// ""), each after the changes of sets; else one of the changes of sets
+// alone, when there are any; else none. Returns "" or the whole message
+// for stderr: a usage error (a change that cannot be made, standard input
+// for file), or what is wrong with the file.
+std::string run_scenarios(const std::vector<ClaimChange>& sets, const std::string& file,
+                          std::vector<Scenario>& scenarios);
+
 // The same for the text of such a file, named name in the problems.
 std::string scenarios_from_text(const std::string& name, std::string_view text,
                                 std::vector<Scenario>& scenarios);
