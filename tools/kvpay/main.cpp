@@ -370,8 +370,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> price_sets;
   price_cmd
       ->add_option("--set", price_sets,
-                   "Change every row so before it is priced (repeatable): the value as a CSV "
-                   "value of that column would be")
+                   "Give every row this value of COLUMN before it is priced (repeatable), as "
+                   "explain --set does for one claim")
       ->allow_extra_args(false)
       ->option_text("COLUMN=VALUE");
   price_cmd
