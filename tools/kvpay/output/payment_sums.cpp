@@ -44,10 +44,15 @@ namespace {
 // else 0 (a signed field's bytes, bytes of no payment field).
 struct DigitBytes {
   std::array<std::uint8_t, KVPAY_PAYMENT_RECORD_SIZE> mask{};
+  bool every_field = true;  // every payment field is unsigned
 
   DigitBytes() {
-    for (const kvpay_field* f : payment_fields())
-      if (f->kind == KVPAY_DIGITS) std::fill_n(mask.begin() + f->offset, f->width, std::uint8_t{1});
+    for (const kvpay_field* f : payment_fields()) {
+      if (f->kind == KVPAY_DIGITS)
+        std::fill_n(mask.begin() + f->offset, f->width, std::uint8_t{1});
+      else
+        every_field = false;
+    }
   }
   // Whether every byte of those fields in payment is a digit.
   bool all_digits(const char* payment) const {
@@ -80,8 +85,9 @@ void PaymentTally::add_priced(const CallRecords& call) {
     if (digit_sums_.empty()) digit_sums_.resize(kOtherCode + 1);
     std::vector<std::uint32_t>& sums = digit_sums_[place];
     if (sums.empty()) sums.resize(KVPAY_PAYMENT_RECORD_SIZE);
-    for (std::size_t i = 0; i < sums.size(); ++i)
+    for (std::size_t i = 0; i < KVPAY_PAYMENT_RECORD_SIZE; ++i)
       sums[i] += digits.mask[i] * static_cast<std::uint8_t>(payment[i] - '0');
+    if (digits.every_field) return;
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (by_digits && fields[i]->kind == KVPAY_DIGITS) continue;

@@ -44,19 +44,25 @@ std::size_t ScenarioWriter::id_end(const std::string& out, std::size_t start) co
 }
 
 void ScenarioWriter::row(std::string& out, const OutputRow& row) const {
+  const std::string_view name = (*row.kept)[0].text;
+  if (format_ == Format::csv) {
+    // The id and the scenario, then the row as written without an id,
+    // whose first field is then empty: a comma and the rest.
+    if (row.id != nullptr) append_csv_field(out, *row.id);
+    out += ',';
+    append_csv_field(out, name);
+    OutputRow rest = row;
+    rest.id = nullptr;
+    rows_->row(out, rest);
+    return;
+  }
   const std::size_t start = out.size();
   rows_->row(out, row);
   const std::size_t end = out.size(), at = id_end(out, start);
-  const std::string_view name = (*row.kept)[0].text;
   // The column written at the end, then copied to its place after the id
   // (the string's insert takes bytes of its own), and cut off the end.
-  if (format_ == Format::csv) {
-    out += ',';
-    append_csv_field(out, name);
-  } else {
-    out += kJsonKey;
-    append_json_string(out, name);
-  }
+  out += kJsonKey;
+  append_json_string(out, name);
   const std::size_t column = out.size() - end;
   out.insert(at, out.data() + end, column);
   out.resize(end + column);
