@@ -47,7 +47,7 @@ TEST(PaymentTally, SumsEveryPaymentFieldExactlyByCode) {
   const std::vector<const kvpay_field*>& fields = payment_fields();
   ASSERT_FALSE(fields.empty());
   const char* const codes[] = {"00", "02", "54", "0x"};
-  constexpr int kRows = 40;
+  constexpr int kRows = 400;             // more rows of a code than its last digits keep apart
   std::vector<PaymentTally> batches(4);  // rows added to one batch in turn
   PaymentTally whole;
   std::vector<std::vector<__int128>> want(PaymentTally::kOtherCode + 1,

@@ -82,11 +82,18 @@ void PaymentTally::add_priced(const CallRecords& call) {
   // (a signed one), and a row whose fields are not all digits, by value.
   const bool by_digits = digits.all_digits(payment);
   if (by_digits) {
-    if (digit_sums_.empty()) digit_sums_.resize(kOtherCode + 1);
-    std::vector<std::uint32_t>& sums = digit_sums_[place];
-    if (sums.empty()) sums.resize(KVPAY_PAYMENT_RECORD_SIZE);
+    if (digits_at_[place] == 0) {
+      digits_.emplace_back();
+      digits_at_[place] = static_cast<std::uint8_t>(digits_.size());
+    }
+    DigitSums& sums = digits_[digits_at_[place] - 1];
     for (std::size_t i = 0; i < KVPAY_PAYMENT_RECORD_SIZE; ++i)
-      sums[i] += digits.mask[i] * static_cast<std::uint8_t>(payment[i] - '0');
+      sums.recent[i] += static_cast<std::uint8_t>(digits.mask[i] * (payment[i] - '0'));
+    if (++sums.recent_rows == DigitSums::kRecentRows) {
+      for (std::size_t i = 0; i < KVPAY_PAYMENT_RECORD_SIZE; ++i) sums.older[i] += sums.recent[i];
+      sums.recent.fill(0);
+      sums.recent_rows = 0;
+    }
     if (digits.every_field) return;
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -98,37 +105,29 @@ void PaymentTally::add_priced(const CallRecords& call) {
   }
 }
 
-namespace {
-
-// The sum of the unsigned field f over rows whose digits at each byte of
-// PaymentRecord add up to digit_sums.
-__int128 field_sum(const std::vector<std::uint32_t>& digit_sums, const kvpay_field& f) {
-  __int128 sum = 0;
-  for (int i = 0; i < f.width; ++i)
-    sum = sum * 10 + digit_sums[static_cast<std::size_t>(f.offset + i)];
-  return sum;
-}
-
-}  // namespace
-
 __int128 PaymentTally::sum(std::size_t code, std::size_t field) const {
   const __int128 by_value = sums_.empty() ? 0 : sums_[code * payment_fields().size() + field];
   const kvpay_field& f = *payment_fields()[field];
-  if (digit_sums_.empty() || digit_sums_[code].empty() || f.kind != KVPAY_DIGITS) return by_value;
-  return by_value + field_sum(digit_sums_[code], f);
+  if (digits_at_[code] == 0 || f.kind != KVPAY_DIGITS) return by_value;
+  // Each byte's digits added up, by the place of the byte in its field.
+  const DigitSums& digits = digits_[digits_at_[code] - 1];
+  __int128 by_digits = 0;
+  for (int i = 0; i < f.width; ++i) {
+    const auto at = static_cast<std::size_t>(f.offset + i);
+    by_digits = by_digits * 10 + digits.older[at] + digits.recent[at];
+  }
+  return by_value + by_digits;
 }
 
 void PaymentTally::add(const PaymentTally& other) {
   counts_.add(other.counts_);
   const std::vector<const kvpay_field*>& fields = payment_fields();
-  if (other.sums_.empty() && other.digit_sums_.empty()) return;
+  if (other.sums_.empty() && other.digits_.empty()) return;
   if (sums_.empty()) sums_.resize((kOtherCode + 1) * fields.size());
-  for (std::size_t i = 0; i < other.sums_.size(); ++i) sums_[i] += other.sums_[i];
-  for (std::size_t code = 0; code < other.digit_sums_.size(); ++code) {
-    if (other.digit_sums_[code].empty()) continue;
+  for (std::size_t code = 0; code <= kOtherCode; ++code) {
+    if (other.sums_.empty() && other.digits_at_[code] == 0) continue;
     for (std::size_t f = 0; f < fields.size(); ++f)
-      if (fields[f]->kind == KVPAY_DIGITS)
-        sums_[code * fields.size() + f] += field_sum(other.digit_sums_[code], *fields[f]);
+      sums_[code * fields.size() + f] += other.sum(code, f);
   }
 }
 

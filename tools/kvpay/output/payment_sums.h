@@ -2,6 +2,7 @@
 // what a run reports for each scenario it prices (price --scenarios).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,14 +45,23 @@ class PaymentTally {
   // By code place, then field: the sums of rows whose payment fields are
   // not all digits; empty until such a row is added.
   std::vector<__int128> sums_;
-  // By code place, then byte of PaymentRecord: the sum of that byte's digit
-  // over the rows whose payment fields are all unsigned digits (which every
-  // calculated claim's are), from which each field's sum is made when it is
-  // asked for; each empty until such a row is added. A row adds a digit to
-  // each byte, which the compiler does many bytes at a time. A tally of one
-  // batch of rows holds them (32 bits hold the digits of 477 million rows);
-  // add() turns another's into sums.
-  std::vector<std::vector<std::uint32_t>> digit_sums_;
+  // The digits of the rows of one code whose payment fields are all
+  // unsigned digits (which every calculated claim's are), byte by byte of
+  // PaymentRecord, from which each field's sum is made when it is asked
+  // for: a row adds its digit to each byte, which the compiler does many
+  // bytes at a time; the last rows' in 8 bits (28 rows of 9s fit), then
+  // moved into 32 bits (the digits of 477 million rows; add() turns
+  // another tally's into sums, so a tally holds those of one batch).
+  struct DigitSums {
+    static constexpr std::uint8_t kRecentRows = 28;
+    std::array<std::uint8_t, KVPAY_PAYMENT_RECORD_SIZE> recent{};
+    std::array<std::uint32_t, KVPAY_PAYMENT_RECORD_SIZE> older{};
+    std::uint8_t recent_rows = 0;
+  };
+  // Of each code place, 1 + the index of its DigitSums in digits_, or 0
+  // before its first such row.
+  std::array<std::uint8_t, kOtherCode + 1> digits_at_{};
+  std::vector<DigitSums> digits_;
 };
 
 }  // namespace kvpay::cli
