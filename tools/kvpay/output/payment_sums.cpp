@@ -40,8 +40,8 @@ const std::vector<const kvpay_field*>& payment_fields() {
 
 namespace {
 
-// By byte of PaymentRecord: 1 where an unsigned payment field has a digit,
-// else 0 (a signed field's bytes, bytes of no payment field).
+// By byte of PaymentRecord: 0xFF where an unsigned payment field has a
+// digit, else 0 (a signed field's bytes, bytes of no payment field).
 struct DigitBytes {
   std::array<std::uint8_t, KVPAY_PAYMENT_RECORD_SIZE> mask{};
   bool every_field = true;  // every payment field is unsigned
@@ -49,7 +49,7 @@ struct DigitBytes {
   DigitBytes() {
     for (const kvpay_field* f : payment_fields()) {
       if (f->kind == KVPAY_DIGITS)
-        std::fill_n(mask.begin() + f->offset, f->width, std::uint8_t{1});
+        std::fill_n(mask.begin() + f->offset, f->width, std::uint8_t{0xFF});
       else
         every_field = false;
     }
@@ -88,7 +88,7 @@ void PaymentTally::add_priced(const CallRecords& call) {
     }
     DigitSums& sums = digits_[digits_at_[place] - 1];
     for (std::size_t i = 0; i < KVPAY_PAYMENT_RECORD_SIZE; ++i)
-      sums.recent[i] += static_cast<std::uint8_t>(digits.mask[i] * (payment[i] - '0'));
+      sums.recent[i] += static_cast<std::uint8_t>(digits.mask[i] & (payment[i] - '0'));
     if (++sums.recent_rows == DigitSums::kRecentRows) {
       for (std::size_t i = 0; i < KVPAY_PAYMENT_RECORD_SIZE; ++i) sums.older[i] += sums.recent[i];
       sums.recent.fill(0);
