@@ -53,6 +53,9 @@ CASES = [
     (["price", "--colums", "id", "claims.csv"], None, "price", USAGE),
     (["explain", "--row", "0", "claims.csv"], None, "explain", USAGE),
     (["explain", "--set", "bogus=1", "claims.csv"], None, "explain", USAGE),
+    (["price", "--set", "agee=1", "claims.csv"], None, "price", USAGE),
+    (["price", "--scenarios", "whatif.csv", "--output-format", "records", "claims.csv"], None,
+     "price", USAGE),
     (["explain", "--row", "99", "claims.csv"], None, "explain", None),
     (["explain", "--id", "nope", "claims.csv"], None, "explain", None),
     (["explain", "--line", "1", "claims.csv"], None, "explain", None),
@@ -80,6 +83,9 @@ CASES = [
     (["price", "claims.csv", "--stats-json", "no/such/folder/stats.json"], None, None, None),
     (["price", "--stats", "bad_rows.csv", "-o", "/dev/full"], None, None, None),
     (["price", "--input-format", "records", "claims.csv"], None, None, None),
+    (["price", "--scenarios", "missing.csv", "claims.csv"], None, None, None),
+    (["price", "--scenarios", "bad_header.csv", "claims.csv"], None, None, None),
+    (["price", "--stats", "--scenarios", "whatif.csv", "bad_rows.csv"], None, None, None),
     (["explain", "missing.csv"], None, None, None),
     (["explain", "--row", "1", "bad_rows.csv"], None, None, None),
     (["compare", "claims.csv", "missing.csv"], None, None, None),
@@ -108,6 +114,7 @@ class MessageRule(TempDir):
         self.write("bad_header.csv", b"id,bogus\nx,1\n")
         self.write("bad_rows.csv", b"id,age,day_count\na,4x,3\nb,40,3\nc,1,2,3\nd,,\n")
         self.write("short.csv", b"\n".join(claims.split(b"\n")[:3]) + b"\n")
+        self.write("whatif.csv", b"scenario,age\nbase,\nolder,70\n")
         self.write("twice.csv", b"id,return_code\nneutral-1d,00\nneutral-1d,00\n")
 
     def assert_follows_the_rule(self, stderr, command, usage, what):

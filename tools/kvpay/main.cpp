@@ -195,6 +195,18 @@ void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& ro
   add_coding(cmd, c.coding, "", files);
 }
 
+// Reads each --set COLUMN=VALUE into changes; returns "" or the first problem.
+std::string parse_changes(const std::vector<std::string>& sets,
+                          std::vector<kvpay::cli::ClaimChange>& changes) {
+  for (const std::string& text : sets) {
+    kvpay::cli::ClaimChange change;
+    if (std::string problem = kvpay::cli::parse_change(text, change); !problem.empty())
+      return problem;
+    changes.push_back(std::move(change));
+  }
+  return {};
+}
+
 // explain's choice of claims: --row, --line, --id, --set, and --sweep.
 struct ExplainChoices {
   std::vector<std::uint64_t> rows, lines;
@@ -241,16 +253,10 @@ void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
 
 // Returns 0, or the usage error's exit status after saying what is wrong.
 int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
-  std::string problem;
   options.rows = c.rows;
   options.lines = c.lines;
   options.ids = c.ids;
-  for (const std::string& text : c.sets) {
-    if (!problem.empty()) break;
-    kvpay::cli::ClaimChange change;
-    problem = kvpay::cli::parse_change(text, change);
-    options.changes.push_back(std::move(change));
-  }
+  std::string problem = parse_changes(c.sets, options.changes);
   if (problem.empty() && *c.sweep_opt) {
     problem = kvpay::cli::parse_sweep(c.sweep, options.sweep.emplace());
     if (!problem.empty()) problem = "--sweep " + problem;
@@ -372,6 +378,18 @@ int main(int argc, char** argv) {
                    "Show the first N row messages (default 100), then how many more there were")
       ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
       ->option_text("N");
+  std::vector<std::string> price_sets;
+  price_cmd
+      ->add_option("--set", price_sets,
+                   "Give every row this value of COLUMN before it is priced (repeatable), as "
+                   "explain --set does for one claim")
+      ->allow_extra_args(false)
+      ->option_text("COLUMN=VALUE");
+  price_cmd
+      ->add_option("--scenarios", price.scenarios,
+                   "Price every row once per scenario of FILE (CSV: scenario, then the claim "
+                   "columns each changes; blank: as it is), with a scenario column after id")
+      ->option_text("FILE");
   PriceChoices price_choices;
   add_price_choices(*price_cmd, price_choices);
   CodingChoices price_coding, price_out_coding;
@@ -487,6 +505,8 @@ int main(int argc, char** argv) {
     price.output_framing = framing_option(price_out_coding.framing);
     price.output_encoding = kvpay::cli::encoding_from_name(price_out_coding.encoding);
     if (const int status = apply_price_choices(price_choices, price)) return status;
+    if (const std::string problem = parse_changes(price_sets, price.changes); !problem.empty())
+      return usage_error("price", problem);
     return kvpay::cli::price_command(price);
   }
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);

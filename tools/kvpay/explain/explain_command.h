@@ -9,8 +9,8 @@
 
 #include "common/formats.h"
 #include "common/host_records.h"
-#include "explain/claim_changes.h"
 #include "explain/sweep_values.h"
+#include "input/claim_changes.h"
 
 namespace kvpay::cli {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/pricing.h"
-#include "explain/claim_changes.h"
 #include "explain/trace_collector.h"
+#include "input/claim_changes.h"
 
 namespace kvpay::cli {
 

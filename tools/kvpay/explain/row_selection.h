@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 #include "input/input_open.h"
 
 namespace kvpay::cli {

@@ -2,7 +2,7 @@
 
 #include "common/column_choice.h"
 #include "common/json.h"
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 #include "output/output.h"
 
 namespace kvpay::cli {

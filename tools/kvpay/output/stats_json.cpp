@@ -27,7 +27,7 @@ void append_code(std::string& out, std::string_view code, std::uint64_t count, _
 
 }  // namespace
 
-std::string stats_json(const Tally& tally, double seconds) {
+std::string stats_json(const Tally& tally, double seconds, std::string_view more) {
   std::string out = "{\"rows\":" + std::to_string(tally.rows) +
                     ",\"priced\":" + std::to_string(tally.rows - tally.errors) +
                     ",\"row_errors\":" + std::to_string(tally.errors) + ",\"return_codes\":[";
@@ -48,7 +48,9 @@ std::string stats_json(const Tally& tally, double seconds) {
   if (unlisted != 0) append_code(out, "other", unlisted, unlisted_cents);
   char time[32];
   std::snprintf(time, sizeof time, "%.3f", seconds);
-  out += "],\"seconds\":" + std::string(time) + "}\n";
+  out += "],";
+  if (!more.empty()) out += std::string(more) + ",";
+  out += "\"seconds\":" + std::string(time) + "}\n";
   return out;
 }
 

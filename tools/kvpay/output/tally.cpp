@@ -35,6 +35,8 @@ std::uint64_t eight_value(std::uint64_t w) {
 constexpr std::uint64_t kPowersOfTen[9] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
 
+}  // namespace
+
 // The value of text when it is all digits (up to 18 of them). For 8 to 16
 // digits on a little-endian machine, the first eight as a word; then one or
 // two more one at a time, or the last eight as a word, whose bytes that are
@@ -76,9 +78,7 @@ bool digits_value(std::string_view text, std::int64_t& value) {
   return true;
 }
 
-}  // namespace
-
-inline void Tally::count_at(int code) {
+void Tally::count_at(int code) {
   ++rows;
   if (code < 0)
     ++other_codes;
@@ -128,9 +128,12 @@ std::string summary(const Tally& tally, double seconds, bool grouped) {
   const double rate = seconds > 0 ? static_cast<double>(tally.rows) / seconds : 0.0;
   std::snprintf(time, sizeof time, "%.2f", seconds);
   std::snprintf(rate_digits, sizeof rate_digits, "%.0f", rate);
-  std::string out = plural(tally.rows, "row", "rows", grouped) + " in " + time + " s (" +
-                    digits(rate_digits, grouped) +
-                    " rows/s): " + count(tally.rows - tally.errors, grouped) + " priced, " +
+  return plural(tally.rows, "row", "rows", grouped) + " in " + time + " s (" +
+         digits(rate_digits, grouped) + " rows/s): " + counts_summary(tally, grouped);
+}
+
+std::string counts_summary(const Tally& tally, bool grouped) {
+  std::string out = count(tally.rows - tally.errors, grouped) + " priced, " +
                     plural(tally.errors, "row error", "row errors", grouped);
 
   // Codes in the order of the library's table; any other code counted apart.

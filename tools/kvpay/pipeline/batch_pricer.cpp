@@ -3,20 +3,19 @@
 #include "output/output_fields.h"
 
 namespace kvpay::cli {
-namespace {
 
-constexpr char kNotGivenBack[] = "; too long to be kept, it is not in the --errors file";
-
-}  // namespace
-
-void BatchPricer::run(const PriceJob& job, PriceResult& result) {
+bool start_result(const PriceJob& job, PriceResult& result) {
   result.bytes_done = job.bytes_done;
   result.messages = job.notice;
   result.read_whole = job.read_whole;
   result.unread.clear();
   result.unread_header.clear();
   result.row_ends.clear();
-  if (!job.file) return;
+  return job.file != nullptr;
+}
+
+void BatchPricer::run(const PriceJob& job, PriceResult& result) {
+  if (!start_result(job, result)) return;
   static const kvpay_field* const total_payment = kvpay_field_find("payment", "total_payment");
   const InputFile& file = *job.file;
   const RowBatch& batch = job.batch;
@@ -57,8 +56,9 @@ void BatchPricer::run(const PriceJob& job, PriceResult& result) {
       // A row too long to hold was not kept, so it cannot be given back:
       // its message says so, as the rows to mend are without it.
       const bool given_back = raw.problem != RawRow::Problem::too_long;
-      append_row_message(result.messages, file.name, row_.line,
-                         keep_unread_ && !given_back ? row_.error + kNotGivenBack : row_.error);
+      append_row_message(
+          result.messages, file.name, row_.line,
+          keep_unread_ && !given_back ? row_.error + std::string(kNotGivenBack) : row_.error);
       OutputRow out = output_row();
       out.error = row_.error;
       writer_.row(result.output, out);

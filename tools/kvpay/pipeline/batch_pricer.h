@@ -14,6 +14,7 @@
 #include "input/kept_reader.h"
 #include "input/row_framer.h"
 #include "output/output.h"
+#include "output/payment_sums.h"
 #include "output/tally.h"
 
 namespace kvpay::cli {
@@ -46,6 +47,9 @@ struct PriceResult {
   std::string unread;
   std::string unread_header;
   Tally tally;
+  // price --scenarios: the counts and sums of each scenario's rows, in the
+  // order of the scenarios.
+  std::vector<PaymentTally> scenarios;
   std::uint64_t bytes_done = 0;
   // A read error that ended the input after these rows, or "".
   std::string input_error;
@@ -54,6 +58,16 @@ struct PriceResult {
   // it: how many of its bytes went out (fewer than all when that failed).
   std::optional<std::size_t> written;
 };
+
+// Sets what result carries of job besides its rows (the notice, the place
+// in the inputs) and empties the lists of its rows; returns whether the job
+// has rows to price.
+bool start_result(const PriceJob& job, PriceResult& result);
+
+// What the message of a row too long to hold adds when the run keeps the
+// rows that could not be read.
+inline constexpr std::string_view kNotGivenBack =
+    "; too long to be kept, it is not in the --errors file";
 
 // One per worker thread.
 class BatchPricer {

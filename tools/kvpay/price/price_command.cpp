@@ -18,6 +18,9 @@
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "pipeline/recycler.h"
+#include "price/scenario_pricer.h"
+#include "price/scenario_stats.h"
+#include "price/scenario_writer.h"
 #include "price/written_files.h"
 
 namespace kvpay::cli {
@@ -107,7 +110,17 @@ int price_command(const PriceOptions& options) {
     return 2;
   }
 
-  if (const std::string problem = written_files_problem(options, inputs); !problem.empty()) {
+  std::vector<std::string> read_files = inputs;
+  if (!options.scenarios.empty()) read_files.push_back(options.scenarios);
+  if (const std::string problem = written_files_problem(options, read_files); !problem.empty()) {
+    to_stderr(problem);
+    return 2;
+  }
+  // Each row is priced once per scenario (none: once, as it is).
+  const bool named = !options.scenarios.empty();
+  std::vector<Scenario> scenarios;
+  if (const std::string problem = run_scenarios(options.changes, options.scenarios, scenarios);
+      !problem.empty()) {
     to_stderr(problem);
     return 2;
   }
@@ -133,12 +146,15 @@ int price_command(const PriceOptions& options) {
                                                                    : inputs.front(),
                                            options.delimiter);
   // A choice of columns or of the delimiter goes to the writer of chosen
-  // columns; a run without one is written as it always was.
+  // columns (the scenario's name its first kept column); a run without one
+  // is written as it always was (with the scenario's column after id).
   std::optional<RowChoice> choice;
   if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
     choice.emplace();
     if (options.columns) choice->columns = *options.columns;
-    choice->columns = with_kept(std::move(choice->columns), options.kept.size());
+    // The scenario's name comes first among the kept columns, after id.
+    choice->columns = with_kept(std::move(choice->columns), options.kept.size() + (named ? 1 : 0));
+    if (named) choice->kept_names.emplace_back("scenario");
     for (std::size_t input : options.kept) choice->kept_names.push_back(kept_column_name(input));
     choice->delimiter = delimiter;
   }
@@ -146,6 +162,12 @@ int price_command(const PriceOptions& options) {
   // of standard input; records, whose layout is fixed, take no choice of
   // columns.
   auto refuse_records = [&](std::optional<Format> format) {
+    if (format == Format::records && named) {
+      to_stderr(usage_message("price",
+                              "--scenarios writes the scenario of each row in a column of its own; "
+                              "records output has a fixed layout (use csv or jsonl)"));
+      return true;
+    }
     if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
     to_stderr(usage_message("price",
                             "--keep and --columns choose the columns of CSV and JSON Lines "
@@ -235,6 +257,7 @@ int price_command(const PriceOptions& options) {
   const std::unique_ptr<RowWriter> writer = out_format == Format::records
                                                 ? make_records_writer(out_coding)
                                             : choice ? make_writer(out_format, *choice)
+                                            : named  ? std::make_unique<ScenarioWriter>(out_format)
                                                      : make_writer(out_format);
   if (have_input) {
     std::string head;
@@ -246,8 +269,16 @@ int price_command(const PriceOptions& options) {
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
-  for (std::size_t i = 0; i < threads; ++i)
-    pricers.push_back(std::make_unique<BatchPricer>(*writer, unread_sink != nullptr, options.kept));
+  std::vector<std::unique_ptr<ScenarioPricer>> scenario_pricers;
+  for (std::size_t i = 0; i < threads; ++i) {
+    if (scenarios.empty())
+      pricers.push_back(
+          std::make_unique<BatchPricer>(*writer, unread_sink != nullptr, options.kept));
+    else
+      scenario_pricers.push_back(std::make_unique<ScenarioPricer>(
+          *writer, scenarios, named, unread_sink != nullptr, options.kept));
+  }
+  std::vector<PaymentTally> scenario_tallies(named ? scenarios.size() : 0);
 
   Tally tally;
   RowMessages row_messages(options.max_messages);
@@ -267,7 +298,10 @@ int price_command(const PriceOptions& options) {
         }
         result.output = outputs.take();
         result.output.clear();
-        pricers[worker]->run(job, result);
+        if (scenarios.empty())
+          pricers[worker]->run(job, result);
+        else
+          scenario_pricers[worker]->run(job, result);
         batch_output.priced(job.sequence, result);
         if (job.file) batches.give(std::move(job.batch));
       },
@@ -283,6 +317,8 @@ int price_command(const PriceOptions& options) {
           to_stderr("kvpay: " + result.input_error + "\n");
         }
         tally.add(result.tally);
+        for (std::size_t s = 0; s < result.scenarios.size(); ++s)
+          scenario_tallies[s].add(result.scenarios[s]);
         if (!result.unread.empty()) {
           // Each CSV input's rows under its own header, so they can be priced again.
           if (!result.unread_header.empty() && result.unread_header != unread_header) {
@@ -310,6 +346,7 @@ int price_command(const PriceOptions& options) {
     job.notice = std::move(text);
     pool.submit(std::move(job));
   };
+  const JobRows job_rows = job_rows_for(scenarios.size());
   std::uint64_t bytes_before = 0;  // of the inputs already read
   bool stopped = false;
   while (have_input && !stopped) {
@@ -318,7 +355,7 @@ int price_command(const PriceOptions& options) {
       // where the header row left the framer.
       const std::uint64_t size = current.source->size();
       std::shared_ptr<const InputSource> source = std::move(current.source);
-      auto blocks = std::make_shared<BlockFramer>(source, *current.framer);
+      auto blocks = std::make_shared<BlockFramer>(source, *current.framer, job_rows.block_bytes);
       for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
         PriceJob job;
         job.file = current.file;
@@ -336,7 +373,7 @@ int price_command(const PriceOptions& options) {
       bytes_before += size;
     } else {
       RowBatch batch = batches.take();
-      while (current.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
+      while (current.framer->next_batch(batch, job_rows.batch_rows, job_rows.batch_bytes)) {
         PriceJob job;
         job.file = current.file;
         job.bytes_done = bytes_before + current.framer->bytes_read();
@@ -371,7 +408,9 @@ int price_command(const PriceOptions& options) {
   for (OutputSink* file : files)
     if (file != nullptr && !file->error().empty() && failed == nullptr) failed = file;
   if (failed == nullptr && !input_failed && !sink->closed_by_reader()) {
-    if (stats_sink) stats_sink->write(stats_json(tally, seconds));
+    if (stats_sink)
+      stats_sink->write(
+          stats_json(tally, seconds, named ? scenarios_json(scenarios, scenario_tallies) : ""));
     for (OutputSink* file : files)
       if (file != nullptr && failed == nullptr && !file->close()) failed = file;
   }
@@ -389,7 +428,8 @@ int price_command(const PriceOptions& options) {
   // The summary is for a reader at a terminal, or asked for with --stats.
   const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
   if (!options.quiet && opened_any && (options.stats || on_terminal))
-    to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n");
+    to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n" +
+              (named ? scenario_summaries(scenarios, scenario_tallies, on_terminal) : ""));
   if (input_failed) {
     if (!left.empty())
       to_stderr("kvpay: " + left + ": an input could not be read" +

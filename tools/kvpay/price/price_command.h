@@ -11,6 +11,7 @@
 #include "common/compression.h"
 #include "common/formats.h"
 #include "common/host_records.h"
+#include "input/claim_changes.h"
 
 namespace kvpay::cli {
 
@@ -38,6 +39,9 @@ struct PriceOptions {
   std::optional<Encoding> output_encoding;
   // --compress: the output's compression; without it, by -o's name.
   std::optional<CompressionChoice> compress;
+  std::vector<ClaimChange> changes;  // --set: made to every row before it is priced
+  // --scenarios: the file of scenarios each row is priced in; "" for none.
+  std::string scenarios;
 };
 
 // Exit status: 0 every row priced (a rejected claim is priced), 1 some rows

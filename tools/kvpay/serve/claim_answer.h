@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 #include "input/claim_reader.h"
 #include "serve/answer.h"
 #include "serve/routes.h"

@@ -1,4 +1,4 @@
-#include "explain/claim_changes.h"
+#include "input/claim_changes.h"
 
 #include <algorithm>
 
@@ -9,17 +9,23 @@
 
 namespace kvpay::cli {
 
+std::string unknown_column(std::string_view column) {
+  if (column == kIdColumn || claim_columns().index(column) >= 0) return {};
+  std::vector<std::string> names{std::string(kIdColumn)};
+  for (const kvpay_field* f : layout().inputs) names.emplace_back(f->column);
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return quoted(column) + " is no claim column" + did_you_mean(column, names) +
+         "; the columns are " + list;
+}
+
 std::string parse_change(std::string_view text, ClaimChange& change) {
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos)
     return "--set " + quoted(text) + ": expected COLUMN=VALUE, such as age=70";
   const std::string_view column = text.substr(0, equals);
-  if (column != kIdColumn && claim_columns().index(column) < 0) {
-    std::string names(kIdColumn);
-    for (const kvpay_field* f : layout().inputs) names += std::string(", ") + f->column;
-    return "--set " + quoted(text) + ": " + quoted(column) +
-           " is no claim column; the columns are " + names;
-  }
+  if (const std::string problem = unknown_column(column); !problem.empty())
+    return "--set " + quoted(text) + ": " + problem;
   change.column = std::string(column);
   change.value = std::string(text.substr(equals + 1));
   return {};
@@ -95,6 +101,50 @@ std::string check_changes(const std::vector<ClaimChange>& changes) {
   ClaimRow blank;
   const std::string problem = apply_changes(changes, blank);
   return problem.empty() ? problem : "--set " + problem;
+}
+
+void ChangedRows::read(const InputFile& file, std::string_view text, const RawRow& raw) {
+  file_ = &file;
+  text_ = text;
+  raw_ = &raw;
+  readable_ = reader_.read(file, text, raw, read_);
+}
+
+bool ChangedRows::changed(const PlacedChanges& changes, const ClaimRow*& row) {
+  if (changes.empty()) {
+    row = &read_;
+    return readable_;
+  }
+  row = &changed_;
+  if (!readable_) return read_changed_row(*file_, text_, *raw_, changes.changes(), changed_);
+  changed_ = read_;
+  changes.apply(changed_);
+  return true;
+}
+
+PlacedChanges::PlacedChanges(std::vector<ClaimChange> changes) : changes_(std::move(changes)) {
+  for (const ClaimChange& c : changes_) {
+    if (c.column == kIdColumn) {
+      sets_id_ = true;
+      id_ = c.value;
+      continue;
+    }
+    ClaimRow blank;
+    (void)apply_changes({c}, blank);  // checked before
+    const kvpay_field& f = *layout().inputs[input_of(c)];
+    placed_.push_back({f.record_id, static_cast<std::size_t>(f.offset),
+                       std::string(blank.records.record(f.record_id) + f.offset,
+                                   static_cast<std::size_t>(f.width))});
+  }
+}
+
+void PlacedChanges::apply(ClaimRow& row) const {
+  if (sets_id_) {
+    row.has_id = !id_.empty();
+    row.id = id_;
+  }
+  for (const Placed& p : placed_)
+    std::copy(p.bytes.begin(), p.bytes.end(), row.records.record(p.record) + p.offset);
 }
 
 std::string changes_text(const std::vector<ClaimChange>& changes) {
