@@ -134,8 +134,8 @@ class WithoutDask(unittest.TestCase):
         self.assertEqual(lines[1], kvpay.price({})["return_code"])
 
     def test_importing_kvpay_imports_no_dask(self):
-        p = subprocess.run([sys.executable, "-c", "import sys, kvpay; print('dask' in sys.modules)"],
-                           capture_output=True, text=True)
+        code = "import sys, kvpay; print('dask' in sys.modules)"
+        p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
         self.assertEqual(p.stdout, "False\n", p.stderr)
 
 
