@@ -1,0 +1,103 @@
+"""price_many() with its claims' text and results made in C (the _bulk
+extension) gives what the same made in Python gives: the same text for the
+formats library, the same dicts in the same key order, the same errors.
+
+Skipped where the extension was not built for this Python, unless
+KVPAY_BULK_REQUIRED is set (the run CTest makes with the Python it was
+built for)."""
+import os
+import subprocess
+import sys
+import unittest
+from decimal import Decimal
+
+import kvpay
+from claims import by_id, rows
+from test_frame import GEN_CLAIMS
+from test_many import outcome_of, variety
+
+from kvpay import _many
+
+if _many._bulk is None and os.environ.get("KVPAY_BULK_REQUIRED"):
+    raise ImportError("kvpay._bulk was not built for this Python")
+
+
+def pricer(in_c):
+    return _many.Pricer(kvpay._formats_lib, kvpay._INPUTS, kvpay._OUTPUTS, kvpay.RETURN_CODES,
+                        sum(kvpay.RECORD_SIZES[r] for r in ("claim", "provider", "wage_index")),
+                        in_c=in_c)
+
+
+def generated(count):
+    """Generated claims as csv.DictReader gives them, some rows bad."""
+    import csv
+    text = subprocess.run([sys.executable, GEN_CLAIMS, "--rows", str(count), "--seed", "3",
+                           "--bad-rows", "0.02"], capture_output=True, text=True,
+                          check=True).stdout
+    return [r for r in csv.DictReader(text.splitlines()) if None not in r]
+
+
+def as_items(results):
+    """Results with the order of their keys and the type of their values."""
+    if isinstance(results, tuple):
+        return results
+    return [[(k, type(v), v) for k, v in r.items()] for r in results]
+
+
+@unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
+class InCAsInPython(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.in_c, cls.in_python = pricer(True), pricer(False)
+
+    def assert_same(self, claims):
+        for jobs in (1, 0):
+            with self.subTest(jobs=jobs, claims=len(claims)):
+                mine = outcome_of(lambda c: self.in_c.many(c, jobs), claims)
+                theirs = outcome_of(lambda c: self.in_python.many(c, jobs), claims)
+                self.assertEqual(as_items(mine), as_items(theirs))
+
+    def test_every_kind_of_value_and_id_one_claim_at_a_time(self):
+        base = by_id("twelve-days")
+        extra = [dict(base, id=5), dict(base, id=Decimal("7.0")), dict(base, id=None),
+                 dict(base, charges="1,000.00"), dict(base, codes='29"00'),
+                 dict(base, status_code="0\n1"), dict(base, status_code="0\r1"),
+                 dict(base, group_code="4\udc804"), dict(base, group_code="é"),
+                 dict(base, agee="1"), {1: "x"}, dict(base, day_count=None)]
+        for claim in variety() + extra:
+            self.assert_same([claim])
+
+    def test_many_claims_with_errors_across_batches(self):
+        claims = generated(3000)
+        good = [c for c in claims if not isinstance(outcome_of(kvpay.price, c), tuple)]
+        self.assertGreater(len(claims), len(good))
+        saved = _many._BATCH
+        try:
+            for batch in (7, 1000):
+                _many._BATCH = batch
+                self.assert_same(good)
+                # The first claim that cannot be priced, in its batch.
+                self.assert_same(claims)
+        finally:
+            _many._BATCH = saved
+
+    def test_the_same_text_for_the_formats_library(self):
+        claims = variety() + rows()
+        text = [c for c in claims
+                if not isinstance(outcome_of(lambda c: _many.Claims(kvpay._INPUTS).row(c), c),
+                                  tuple)]
+        self.assertEqual(self.in_c._claim_text(text, 0), self.in_python._claim_text(text, 0))
+
+
+class FirstCall(unittest.TestCase):
+    def test_price_many_as_the_first_call_of_an_interpreter(self):
+        code = ("import kvpay\n"
+                "print([r['return_code'] for r in kvpay.price_many([{}, {'day_count': '3'}])])")
+        p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        codes = [kvpay.price(c)["return_code"] for c in ({}, {"day_count": "3"})]
+        self.assertEqual(p.stdout, repr(codes) + "\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
