@@ -134,6 +134,8 @@ PyObject* claim_text_text(ClaimText* self, PyObject* args) {
   std::string text(PyBytes_AS_STRING(self->header),
                    static_cast<std::size_t>(PyBytes_GET_SIZE(self->header)));
   text += '\n';
+  // Room for rows of a common length, so that the text seldom moves.
+  text.reserve(text.size() + 192 * static_cast<std::size_t>(PyList_GET_SIZE(claims)));
   PyObject* ids = PyList_New(PyList_GET_SIZE(claims));
   if (ids == nullptr) return nullptr;
   std::vector<std::string_view> fields;

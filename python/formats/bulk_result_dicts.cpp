@@ -20,7 +20,9 @@ namespace {
 // column keeps the objects of the texts it saw last, one in each of its
 // slots (chosen by the text's hash), so that a repeated text costs a
 // lookup, not a new object. Decimals and str are immutable, so sharing one
-// between rows changes no value.
+// between rows changes no value. A column whose texts seldom repeat
+// (amounts) stops looking for a while after a run of lookups that found
+// little, then tries again.
 class ValueCache {
  public:
   ValueCache() = default;
@@ -35,10 +37,17 @@ class ValueCache {
   // error.
   template <typename Make>
   PyObject* get(std::string_view text, Make make) {
+    if (++lookups_ == kWindow) {
+      // Looking again after a pause, or after a window that found enough.
+      looking_ = !looking_ || hits_ * 8 >= kWindow;
+      lookups_ = hits_ = 0;
+    }
+    if (!looking_) return make(text);
     std::uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
     Slot& slot = slots_[hash % kSlots];
     if (slot.value != nullptr && slot.hash == hash && slot.text == text) {
+      ++hits_;
       Py_INCREF(slot.value);
       return slot.value;
     }
@@ -57,6 +66,10 @@ class ValueCache {
 
  private:
   static constexpr std::size_t kSlots = 128;
+  static constexpr std::size_t kWindow = 4096;  // lookups between decisions
+  bool looking_ = true;
+  std::size_t lookups_ = 0;
+  std::size_t hits_ = 0;
   struct Slot {
     std::uint64_t hash = 0;
     std::string text;
@@ -270,7 +283,7 @@ PyObject* row_dict(ResultDicts* self, const std::vector<std::string_view>& field
 }
 
 // ResultDicts.rows(data, ids, first, no_id): the dict of each CSV row of data
-// (bytes, rows ending in LF, no header), ids[n] the id of row n (no_id for
+// (bytes: a header line, then rows ending in LF), ids[n] the id of row n (no_id for
 // none), appended to a new list. A row that carries an error raises
 // ValueError("claim N: error"), N counted from first, or ValueError(error)
 // when first is -1.
@@ -289,7 +302,8 @@ PyObject* reader_rows(ResultDicts* self, PyObject* args) {
   PyObject* out = PyList_New(0);
   std::vector<std::string_view> fields;
   std::vector<std::string> scratch;
-  std::size_t start = 0;
+  std::size_t start = text.find('\n');  // the rows after the header
+  start = start == std::string_view::npos ? text.size() : start + 1;
   Py_ssize_t n = 0;
   while (out != nullptr && start < text.size()) {
     std::size_t end = text.find('\n', start);

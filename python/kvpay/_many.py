@@ -115,14 +115,14 @@ class Results:
                 tuple(self._calculated), self._decimal)
 
     def rows(self, data, ids, first=None):
-        """The dict of each output row of data (bytes, the rows under the
-        header), ids[n] the id of row n. A row's error raises ValueError,
+        """The dict of each output row of data (bytes: the header line, then
+        the rows), ids[n] the id of row n. A row's error raises ValueError,
         its message beginning "claim N: " (N from first) unless first is
         None."""
         if self._reader is not None:
             return self._reader.rows(data, ids, -1 if first is None else first, _NO_ID)
         out = []
-        for n, (line, ident) in enumerate(zip(data.decode("latin-1").split("\n"), ids)):
+        for n, (line, ident) in enumerate(zip(data.decode("latin-1").split("\n")[1:], ids)):
             try:
                 out.append(self.result(line, ident))
             except ValueError as e:
@@ -213,17 +213,16 @@ class Pricer:
         self._results = None
 
     def _price(self, text, jobs):
-        """The library's CSV output rows (bytes, under the header) for CSV
-        input text (bytes), priced on jobs threads (0: one per core)."""
+        """The library's CSV output (bytes, its header first) for CSV input
+        text (bytes), priced on jobs threads (0: one per core)."""
         status, data = price_buffer(self._lib, text, jobs)
         if status not in (0, 1):
             raise RuntimeError("kvpay: the formats library refused the claims (%d): %s"
                                % (status, data.decode("latin-1")))
-        header, _, rows = data.partition(b"\n")
         if self._results is None:
-            self._results = Results(header.decode("latin-1"), self._return_codes, self._outputs,
-                                    self._in_c)
-        return rows
+            header = data[:data.find(b"\n")].decode("latin-1")
+            self._results = Results(header, self._return_codes, self._outputs, self._in_c)
+        return data
 
     def _one_text(self, fields):
         """(id, CSV text) of one claim; its error without a place."""

@@ -6,6 +6,9 @@ the examples as the tool does, and where its hints pass a typed caller and
 catch a wrong one.
 
   wheel_test.py PYTHON SOURCE_DIR BUILD_DIR VERSION TOOL WORK_DIR
+
+Run it after a build whose staged module holds nothing but what the build
+put there (a file left over from an older build would be carried too).
 """
 
 import os
@@ -44,7 +47,9 @@ for fields, row in zip(claims, expected):
     if mine != {k: str(v) for k, v in row.items() if v is not None}:
         raise SystemExit("claim %s: %s, expected %s" % (fields.get("id"), mine, row))
     priced += 1
-print("status %d, %d claims as expected" % (status, priced))
+from kvpay import _many
+print("status %d, %d claims as expected, %s" % (
+    status, priced, "claims and results in C" if _many._bulk else "in Python"))
 """
 
 TYPED_CALLER = """
@@ -86,7 +91,10 @@ def main():
     if len(wheels) != 1 or not re.fullmatch(name, wheels[0]):
         raise SystemExit("the wheels %s are not one of the name %s" % (wheels, name))
     wheel = os.path.join(dist, wheels[0])
-    missing = set(CARRIED) - set(zipfile.ZipFile(wheel).namelist())
+    # What the build staged (the extension too, where it was built) and the hints.
+    staged = os.path.join(build, "python", "kvpay")
+    carried = set(CARRIED) | {"kvpay/" + n for n in os.listdir(staged) if n != "__pycache__"}
+    missing = carried - set(zipfile.ZipFile(wheel).namelist())
     if missing:
         raise SystemExit("the wheel lacks %s" % sorted(missing))
     if os.path.exists(os.path.join(source, "python", "kvpay.egg-info")):
