@@ -1,13 +1,15 @@
-// kvpay._bulk's module object: its two types.
+// kvpay._bulk's module object: its types and its function.
 #include "formats/bulk_module.h"
 
 namespace {
 
+PyMethodDef functions[] = {kvpay::python::decimals_method, {nullptr, nullptr, 0, nullptr}};
+
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                           "kvpay._bulk",
-                          "Claims to CSV text and priced rows to dicts of Decimals, in C.",
+                          "Claims to CSV text, priced rows to dicts, figures to Decimals, in C.",
                           -1,
-                          nullptr,
+                          functions,
                           nullptr,
                           nullptr,
                           nullptr,

@@ -1,6 +1,8 @@
-// kvpay._bulk: the bulk of price_many in C, a CPython extension module of
-// two types: ClaimText (claims to the CSV text the formats library prices)
-// and ResultDicts (its priced CSV rows to the dicts price() returns).
+// kvpay._bulk: the bulk of price_many and price_frame in C, a CPython
+// extension module of two types, ClaimText (claims to the CSV text the
+// formats library prices) and ResultDicts (its priced CSV rows to the dicts
+// price() returns), and a function, decimals (a column of figures in their
+// smallest unit to Decimals).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -10,5 +12,6 @@ namespace kvpay::python {
 
 extern PyType_Spec claim_text_spec;
 extern PyType_Spec result_dicts_spec;
+extern PyMethodDef decimals_method;
 
 }  // namespace kvpay::python

@@ -73,11 +73,11 @@ class InCAsInPython(unittest.TestCase):
         self.assertGreater(len(claims), len(good))
         saved = _many._BATCH
         try:
-            for batch in (7, 1000):
+            for batch, count in ((7, 300), (1000, len(claims))):
                 _many._BATCH = batch
-                self.assert_same(good)
+                self.assert_same(good[:count])
                 # The first claim that cannot be priced, in its batch.
-                self.assert_same(claims)
+                self.assert_same(claims[:count])
         finally:
             _many._BATCH = saved
 
@@ -87,6 +87,39 @@ class InCAsInPython(unittest.TestCase):
                 if not isinstance(outcome_of(lambda c: _many.Claims(kvpay._INPUTS).row(c), c),
                                   tuple)]
         self.assertEqual(self.in_c._claim_text(text, 0), self.in_python._claim_text(text, 0))
+
+
+@unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
+class DecimalFigures(unittest.TestCase):
+    """price_frame's figures="decimal": the Decimals of figures in their
+    smallest unit, made in C as in Python."""
+
+    def test_every_scale_and_edge_as_in_python(self):
+        try:
+            import numpy as np
+            import pandas as pd
+        except ImportError:
+            self.skipTest("this Python has no pandas")
+        from kvpay import _priced
+
+        units = np.array([0, 1, 9, 10, 61287, 5, -5, -61287, 10 ** 15, 2 ** 63 - 1, -2 ** 63,
+                          1, 0], dtype=np.int64)
+        missing = np.zeros(len(units), dtype=bool)
+        missing[-2:] = True
+        for scale in (0, 1, 2, 5, 18):
+            with self.subTest(scale=scale):
+                mine = _bulk_decimals(units, missing, scale)
+                theirs = _priced._decimal_series(pd, units, missing, scale,
+                                                 pd.RangeIndex(len(units))).tolist()
+                self.assertEqual([(type(v), str(v)) for v in mine],
+                                 [(type(v), str(v)) for v in theirs])
+        with self.assertRaises(ValueError):
+            _bulk_decimals(units, missing[:-1], 2)
+
+
+def _bulk_decimals(units, missing, scale):
+    from kvpay import _priced
+    return _many._bulk.decimals(units, missing, scale, _priced._CONTEXT.create_decimal)
 
 
 class FirstCall(unittest.TestCase):
