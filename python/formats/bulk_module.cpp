@@ -1,9 +1,11 @@
-// kvpay._bulk's module object: its types and its function.
+// kvpay._bulk's module object: its types and its functions.
 #include "formats/bulk_module.h"
 
 namespace {
 
-PyMethodDef functions[] = {kvpay::python::decimals_method, {nullptr, nullptr, 0, nullptr}};
+PyMethodDef functions[] = {kvpay::python::decimals_method,
+                           kvpay::python::frame_text_method,
+                           {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                           "kvpay._bulk",

@@ -1,8 +1,9 @@
 // kvpay._bulk: the bulk of price_many and price_frame in C, a CPython
 // extension module of two types, ClaimText (claims to the CSV text the
 // formats library prices) and ResultDicts (its priced CSV rows to the dicts
-// price() returns), and a function, decimals (a column of figures in their
-// smallest unit to Decimals).
+// price() returns), and two functions, decimals (a column of figures in
+// their smallest unit to Decimals) and frame_text (a frame's columns of
+// text to CSV text).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -13,5 +14,6 @@ namespace kvpay::python {
 extern PyType_Spec claim_text_spec;
 extern PyType_Spec result_dicts_spec;
 extern PyMethodDef decimals_method;
+extern PyMethodDef frame_text_method;
 
 }  // namespace kvpay::python

@@ -117,6 +117,38 @@ class DecimalFigures(unittest.TestCase):
             _bulk_decimals(units, missing[:-1], 2)
 
 
+@unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
+class FrameText(unittest.TestCase):
+    """price_frame's CSV text of a frame's columns, joined in C as in Python."""
+
+    CASES = [
+        (["id"], [["a", "", 'q"d', "x,y"]]),
+        (["id"], [[]]),
+        (["id", "age"], [[], []]),
+        (["id", "age"], [["a", "b"], ["1", ""]]),
+        (["id", "age", "codes"], [["a,1", "b"], ["", "7"], ["1;2", 'say "x"']]),
+        (["id", "age"], [["line\nbreak", "cr\r"], ["é", "\udc80"]]),
+        (["id", "age"], [["", ""], ["", ""]]),
+    ]
+
+    def test_the_same_bytes_as_in_python(self):
+        from kvpay import _frame
+
+        for names, columns in self.CASES:
+            with self.subTest(names=names, columns=columns):
+                mine = _many._bulk.frame_text(list(names), [list(c) for c in columns])
+                theirs = _frame.joined_text(list(names), [list(c) for c in columns],
+                                            len(columns[0]))
+                self.assertEqual(mine, theirs)
+
+    def test_what_is_no_column_of_str_is_refused(self):
+        for names, columns, error in ((["id"], [[1]], TypeError), ([], [], ValueError),
+                                      (["id", "age"], [["a"], []], ValueError)):
+            with self.subTest(columns=columns):
+                with self.assertRaises(error):
+                    _many._bulk.frame_text(names, columns)
+
+
 def _bulk_decimals(units, missing, scale):
     from kvpay import _priced
     return _many._bulk.decimals(units, missing, scale, _priced._CONTEXT.create_decimal)
