@@ -60,6 +60,17 @@ class Typing:
         columns = {}
         for f in self._outputs:
             start = f.offset + (self._result_size if f.record == "payment" else 0)
+            if f.kind != "text" and _bulk is not None:
+                # In C, in one pass over the records.
+                units = np.empty(len(rows), dtype=np.int64)
+                blank = np.empty(len(rows), dtype=bool)
+                wrong = _bulk.digit_field(data, width, start, f.width, units, blank)
+                if wrong >= 0:
+                    raise ValueError("kvpay: %s: %s holds %r, not digits" % (
+                        name, f.column,
+                        rows[wrong, start:start + f.width].tobytes().decode("latin-1")))
+                columns[f.column] = pd.arrays.IntegerArray(units, blank)
+                continue
             # A copy of the field's bytes alone, so that each pass below
             # reads the rows' bytes of one field, not of whole records.
             cells = np.ascontiguousarray(rows[:, start:start + f.width])

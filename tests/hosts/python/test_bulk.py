@@ -149,6 +149,55 @@ class FrameText(unittest.TestCase):
                     _many._bulk.frame_text(names, columns)
 
 
+@unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
+class RecordFigures(unittest.TestCase):
+    """price_frame's reading of priced records: each digit field read in C
+    as numpy reads it, a field of non-digits refused in the same words."""
+
+    def read_both_ways(self, data):
+        try:
+            import pandas as pd
+        except ImportError:
+            self.skipTest("this Python has no pandas")
+        from kvpay import _priced
+
+        out = []
+        for bulk in (_priced._bulk, None):
+            saved, _priced._bulk = _priced._bulk, bulk
+            try:
+                out.append(outcome_of(lambda d: kvpay._typing.read_records(pd, d), data))
+            finally:
+                _priced._bulk = saved
+        return out
+
+    def test_the_same_columns_and_errors_as_numpy(self):
+        claims = generated(500)
+        text = "\n".join([",".join(claims[0])] + [",".join(c.values()) for c in claims]) + "\n"
+        _, data = _many.price_buffer(kvpay._formats_lib, text.encode(), 0, 2)
+        line = kvpay._typing._line
+        total = next(f for f in kvpay.FIELDS if f.column == "total_payment")
+        at = kvpay.RECORD_SIZES["result"] + total.offset + 3 * line
+        for name, records in (("as priced", data),
+                              ("a digit that is none", data[:at] + b"x" + data[at + 1:]),
+                              ("a field half blank", data[:at] + b" " + data[at + 1:])):
+            with self.subTest(name):
+                mine, theirs = self.read_both_ways(records)
+                if isinstance(theirs, tuple):
+                    self.assertEqual(mine, theirs)
+                    continue
+                self.assertEqual(list(mine), list(theirs))
+                for column in theirs:
+                    self.assertEqual([None if v is None or v is pd_na() else v
+                                      for v in list(mine[column])],
+                                     [None if v is None or v is pd_na() else v
+                                      for v in list(theirs[column])], column)
+
+
+def pd_na():
+    import pandas as pd
+    return pd.NA
+
+
 def _bulk_decimals(units, missing, scale):
     from kvpay import _priced
     return _many._bulk.decimals(units, missing, scale, _priced._CONTEXT.create_decimal)
