@@ -50,12 +50,8 @@ PyObject* decimals(PyObject*, PyObject* args) {
   const auto* values = static_cast<const std::int64_t*>(units.buf);
   const auto* absent = static_cast<const unsigned char*>(missing.buf);
   ValueCache cache;
-  const auto make = [make_decimal](std::string_view text) -> PyObject* {
-    PyObject* value = latin1(text);
-    if (value == nullptr) return nullptr;
-    PyObject* made = PyObject_CallOneArg(make_decimal, value);
-    Py_DECREF(value);
-    return made;
+  const auto make = [make_decimal](std::string_view text) {
+    return made_from_text(make_decimal, text);
   };
   for (Py_ssize_t n = 0; out != nullptr && n < count; ++n) {
     PyObject* value;

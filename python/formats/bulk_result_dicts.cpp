@@ -192,12 +192,8 @@ PyObject* row_dict(ResultDicts* self, const std::vector<std::string_view>& field
   }
   PyObject* out = _PyDict_NewPresized(static_cast<Py_ssize_t>(fields.size()));
   if (out == nullptr) return nullptr;
-  const auto make_decimal = [self](std::string_view text) -> PyObject* {
-    PyObject* value = latin1(text);
-    if (value == nullptr) return nullptr;
-    PyObject* made = PyObject_CallOneArg(self->make_decimal, value);
-    Py_DECREF(value);
-    return made;
+  const auto make_decimal = [self](std::string_view text) {
+    return made_from_text(self->make_decimal, text);
   };
   bool ok = ident == no_id || PyDict_SetItem(out, self->keys[0], ident) == 0;
   ok = ok && put(out, self->keys[1], self->codes->get(fields[1], latin1));

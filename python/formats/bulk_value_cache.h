@@ -17,6 +17,16 @@ inline PyObject* latin1(std::string_view text) {
   return PyUnicode_DecodeLatin1(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
 }
 
+// make (a callable such as a decimal context's create_decimal) called with
+// the str of text; a new reference, or null with an exception set.
+inline PyObject* made_from_text(PyObject* make, std::string_view text) {
+  PyObject* value = latin1(text);
+  if (value == nullptr) return nullptr;
+  PyObject* made = PyObject_CallOneArg(make, value);
+  Py_DECREF(value);
+  return made;
+}
+
 // Figures and texts repeat from row to row (factors, codes, outcomes): each
 // column keeps the objects of the texts it saw last, one in each of its
 // slots (chosen by the text's hash), so that a repeated text costs a

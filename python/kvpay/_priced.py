@@ -17,10 +17,7 @@ row has no value. Nothing passes through binary floating point but the
 
 import decimal
 
-try:
-    from . import _bulk
-except ImportError:  # an interpreter the extension was not built for, or none built
-    _bulk = None
+from ._many import _bulk
 
 FIGURES = ("decimal", "scaled", "float")
 
