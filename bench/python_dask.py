@@ -14,6 +14,7 @@ library's threads in each partition (0: one per core).
 """
 
 import argparse
+import itertools
 import os
 import subprocess
 import sys
@@ -30,16 +31,21 @@ GENERATOR = os.path.join(HERE, os.pardir, "tests", "tools", "gen_claims.py")
 
 
 def write_partitions(folder, rows, partitions):
-    """The generated claims as `partitions` CSV files of about equal rows."""
-    lines = subprocess.run([sys.executable, GENERATOR, "--rows", str(rows), "--seed", "1"],
-                           check=True, capture_output=True, text=True).stdout.splitlines()
-    header, claims = lines[0], lines[1:]
-    paths = []
-    for n in range(partitions):
-        part = claims[n * len(claims) // partitions:(n + 1) * len(claims) // partitions]
-        paths.append(os.path.join(folder, "claims-%02d.csv" % n))
-        with open(paths[-1], "w") as f:
-            f.write("\n".join([header] + part) + "\n")
+    """The generated claims as `partitions` CSV files of about equal rows,
+    written a line at a time (so that millions of claims are never held)."""
+    whole = os.path.join(folder, "claims.csv")
+    with open(whole, "w") as f:
+        subprocess.run([sys.executable, GENERATOR, "--rows", str(rows), "--seed", "1"],
+                       check=True, stdout=f)
+    paths = [os.path.join(folder, "claims-%02d.csv" % n) for n in range(partitions)]
+    with open(whole) as claims:
+        header = next(claims)
+        for n, path in enumerate(paths):
+            with open(path, "w") as part:
+                part.write(header)
+                part.writelines(itertools.islice(claims, (n + 1) * rows // partitions
+                                                 - n * rows // partitions))
+    os.unlink(whole)
     return paths
 
 
