@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Claims per second of the Python module: price() one by one, price_many()
-(results as dicts of Decimals, as price() gives them), the formats library's
+(results as dicts of Decimals, as price() gives them, made in C by the
+extension where it was built, and beside it the same read back in Python),
+the formats library's
 own pricing of the same claims as CSV text (no dicts), and price_file().
 
   PYTHONPATH=build/python bench/python_price_many.py [--rows N] [--runs R] [--jobs J]
@@ -49,8 +51,12 @@ def main():
     one_by_one = claims[:min(len(claims), 20000)]
     pricer = _many.Pricer(kvpay._formats_lib, kvpay._INPUTS, kvpay._OUTPUTS,
                           kvpay.RETURN_CODES, 0)
+    # The same with the claims' text and the results made in Python, as
+    # where the extension is not built.
+    in_python = _many.Pricer(kvpay._formats_lib, kvpay._INPUTS, kvpay._OUTPUTS,
+                             kvpay.RETURN_CODES, 0, in_c=False)
     rows = _many.Claims(kvpay._INPUTS)
-    csv_text = pricer._text(rows.row(c)[1] for c in claims)
+    csv_text = rows.text(claims, 0)[1]
 
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "claims.csv")
@@ -61,6 +67,8 @@ def main():
              best(args.runs, lambda: [kvpay.price(c) for c in one_by_one])),
             ("price_many()", len(claims),
              best(args.runs, lambda: kvpay.price_many(claims, jobs=args.jobs))),
+            ("price_many(), claims and results in Python", len(claims),
+             best(args.runs, lambda: in_python.many(claims, args.jobs))),
             ("formats library, CSV text to CSV text", len(claims),
              best(args.runs, lambda: pricer._price(csv_text, args.jobs))),
             ("price_file()", len(claims),
@@ -70,7 +78,7 @@ def main():
     print("%d claims, jobs %s, %d cores, best of %d" % (len(claims), args.jobs or "per core",
                                                         os.cpu_count(), args.runs))
     for name, count, seconds in figures:
-        print("  %-40s %10.0f claims/s  (%.2f us a claim)"
+        print("  %-44s %10.0f claims/s  (%.2f us a claim)"
               % (name, count / seconds, seconds / count * 1e6))
 
 

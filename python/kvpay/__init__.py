@@ -9,8 +9,8 @@
 price() takes the named fields of the command-line tool and returns the named
 outputs; price_many() does the same for many claims at once on all cores,
 price_file() prices a file as the tool does; price_frame() prices a pandas
-DataFrame and read_priced() reads a priced file into one; call() passes raw
-record bytes.
+DataFrame and read_priced() reads a priced file into one; kvpay.dask.price()
+prices a Dask DataFrame; call() passes raw record bytes.
 The field names, offsets and scales come from the library's own description
 of the records (FIELDS); values are converted by the tool's own rules, in the
 formats library.
@@ -57,6 +57,16 @@ _pricer = _many.Pricer(_formats_lib, _INPUTS, _OUTPUTS, RETURN_CODES,
                        sum(RECORD_SIZES[r] for r in ("claim", "provider", "wage_index")))
 _typing = _priced.Typing(_OUTPUTS, RETURN_CODES, RECORD_SIZES["result"], RECORD_SIZES["payment"])
 _frame_pricer = _frame.FramePricer(_formats_lib, _INPUTS, _typing)
+
+
+def __getattr__(name):
+    # kvpay.dask is imported when first named, so that importing kvpay
+    # imports no Dask.
+    if name == "dask":
+        import importlib
+
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError("module %r has no attribute %r" % (__name__, name))
 
 
 def calc_version():

@@ -150,23 +150,33 @@ def _csv_text(text):
     """The CSV text (bytes) of a frame of str. A column that holds a comma,
     a quote or a line break has those fields quoted; a frame of one column
     has every field quoted, so that no row is an empty line, which a reader
-    skips (and one of no columns gets an empty id)."""
+    skips (and one of no columns gets an empty id). Joined in C by the
+    _bulk extension where it was built for this interpreter."""
     if len(text.columns) == 0:
         text = text.assign(id="")
+    names = [str(c) for c in text.columns]
     columns = [text[c].to_numpy(dtype=object).tolist() for c in text.columns]
+    if _many._bulk is not None:
+        return _many._bulk.frame_text(names, columns)
+    return joined_text(names, columns, len(text))
+
+
+def joined_text(names, columns, count):
+    """_csv_text's joining in Python, of count rows of columns (lists of
+    str) under names."""
     if len(columns) == 1:
         columns[0] = ['"%s"' % v.replace('"', '""') for v in columns[0]]
     rows = "\n".join(map(",".join, zip(*columns)))
     # The common case, every field plain, is told from the whole text at once.
-    plain = rows.count(",") == len(text) * (len(columns) - 1) and \
-        rows.count("\n") == max(len(text) - 1, 0) and '"' not in rows and "\r" not in rows
+    plain = rows.count(",") == count * (len(columns) - 1) and \
+        rows.count("\n") == max(count - 1, 0) and '"' not in rows and "\r" not in rows
     if len(columns) > 1 and not plain:
         for n, values in enumerate(columns):
             if any(c in "".join(values) for c in ',"\r\n'):
                 columns[n] = list(map(_many.quoted, values))
         rows = "\n".join(map(",".join, zip(*columns)))
-    return ("%s\n%s\n" % (",".join(text.columns), rows) if rows else
-            ",".join(text.columns) + "\n").encode("utf-8", "surrogatepass")
+    return ("%s\n%s\n" % (",".join(names), rows) if rows else
+            ",".join(names) + "\n").encode("utf-8", "surrogatepass")
 
 
 class FramePricer:

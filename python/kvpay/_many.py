@@ -1,7 +1,9 @@
 """Claims priced in bulk through the formats library: named values become
 CSV rows of the tool's text for them, the library converts, prices (on all
 cores, without the interpreter lock) and writes CSV rows, and these become
-the dicts that price() returns."""
+the dicts that price() returns. The claims' text and the dicts are made in
+C by the _bulk extension where it was built for this interpreter, else here
+in Python, the same bytes and values either way."""
 
 import concurrent.futures
 import csv
@@ -10,6 +12,11 @@ import decimal
 import itertools
 
 from . import _encode
+
+try:
+    from . import _bulk
+except ImportError:  # an interpreter the extension was not built for, or none built
+    _bulk = None
 
 _CSV = 0  # kvpay_formats_format
 _BATCH = 16384  # claims per call of the formats library
@@ -22,11 +29,31 @@ class Claims:
 
     def __init__(self, inputs):
         self._inputs = inputs
-        self._columns = tuple(f.column for f in inputs)
-        self._names = frozenset(self._columns) | {"id"}
-        self._blanks = ("",) * len(self._columns)
-        self._commas = len(self._columns) - 1
-        self.header = ",".join(self._columns)
+        self.columns = tuple(f.column for f in inputs)
+        self._names = frozenset(self.columns) | {"id"}
+        self._blanks = ("",) * len(self.columns)
+        self._commas = len(self.columns) - 1
+        self.header = ",".join(self.columns)
+
+    def numbered_row(self, n, fields):
+        """row(fields), a claim's error beginning with its place n."""
+        try:
+            return self.row(fields)
+        except (TypeError, ValueError) as e:
+            raise type(e)("claim %d: %s" % (n, e)) from None
+
+    def text(self, claims, first):
+        """(ids, CSV text as bytes) of a list of claims, the first at place
+        first. A lone surrogate keeps bytes of its own (which no field
+        takes), so that it is refused as the claim's error, not the whole
+        text's."""
+        ids, lines = [], []
+        for n, fields in enumerate(claims, first):
+            ident, line = self.numbered_row(n, fields)
+            ids.append(ident)
+            lines.append(line)
+        text = "\n".join(itertools.chain((self.header,), lines)) + "\n"
+        return ids, text.encode("utf-8", "surrogatepass")
 
     def row(self, fields):
         """The CSV row of one claim, and its id as the tool reports it (or
@@ -38,7 +65,7 @@ class Claims:
         ident = _encode.identifier(fields["id"]) if "id" in fields else _NO_ID
         try:
             # The common case: every value a str (or absent) that needs no quotes.
-            line = ",".join(map(fields.get, self._columns, self._blanks))
+            line = ",".join(map(fields.get, self.columns, self._blanks))
         except TypeError:
             line = None
         if line is None or line.count(",") != self._commas or '"' in line or "\n" in line \
@@ -56,9 +83,10 @@ def quoted(text):
 
 
 class Results:
-    """Output CSV rows back into the dicts price() returns."""
+    """Output CSV rows back into the dicts price() returns: in C where the
+    extension is there and in_c is true, else in Python."""
 
-    def __init__(self, header, return_codes, outputs):
+    def __init__(self, header, return_codes, outputs, in_c=True):
         columns = header.split(",")
         if columns[:4] != ["id", "return_code", "outcome", "error"]:
             raise RuntimeError("kvpay: unexpected output columns from the formats library")
@@ -80,6 +108,28 @@ class Results:
         context = decimal.Context(prec=max(f.width for f in outputs),
                                   traps=[decimal.InvalidOperation])
         self._decimal = context.create_decimal
+        self._reader = None
+        if in_c and _bulk is not None:
+            self._reader = _bulk.ResultDicts(
+                tuple(self._names), tuple(c not in text for c in self._names),
+                tuple(self._calculated), self._decimal)
+
+    def rows(self, data, ids, first=None):
+        """The dict of each output row of data (bytes: the header line, then
+        the rows), ids[n] the id of row n. A row's error raises ValueError,
+        its message beginning "claim N: " (N from first) unless first is
+        None."""
+        if self._reader is not None:
+            return self._reader.rows(data, ids, -1 if first is None else first, _NO_ID)
+        out = []
+        for n, (line, ident) in enumerate(zip(data.decode("latin-1").split("\n")[1:], ids)):
+            try:
+                out.append(self.result(line, ident))
+            except ValueError as e:
+                if first is None:
+                    raise
+                raise ValueError("claim %d: %s" % (first + n, e)) from None
+        return out
 
     def result(self, line, ident):
         """The dict of one output row; raises ValueError for a row error."""
@@ -147,43 +197,48 @@ def price_buffer(lib, text, jobs, output_format=_CSV):
 class Pricer:
     """Claims priced through the formats library lib."""
 
-    def __init__(self, lib, inputs, outputs, return_codes, records_size):
+    def __init__(self, lib, inputs, outputs, return_codes, records_size, in_c=True):
         self._lib = lib
+        self._in_c = in_c
         self._records_size = records_size
         self._claims = Claims(inputs)
+        # The same text made in C, through the Python writer for the claims
+        # it does not take as they are.
+        self._claim_text = self._claims.text
+        if in_c and _bulk is not None:
+            in_c = _bulk.ClaimText(self._claims.columns, self._claims.numbered_row)
+            self._claim_text = lambda claims, first: in_c.text(claims, first, _NO_ID)
         self._outputs = outputs
         self._return_codes = return_codes
         self._results = None
 
     def _price(self, text, jobs):
-        """The library's CSV output rows for CSV input text (bytes), priced on
-        jobs threads (0: one per core)."""
+        """The library's CSV output (bytes, its header first) for CSV input
+        text (bytes), priced on jobs threads (0: one per core)."""
         status, data = price_buffer(self._lib, text, jobs)
         if status not in (0, 1):
             raise RuntimeError("kvpay: the formats library refused the claims (%d): %s"
                                % (status, data.decode("latin-1")))
-        lines = data.decode("latin-1").split("\n")
         if self._results is None:
-            self._results = Results(lines[0], self._return_codes, self._outputs)
-        return lines[1:]
+            header = data[:data.find(b"\n")].decode("latin-1")
+            self._results = Results(header, self._return_codes, self._outputs, self._in_c)
+        return data
 
-    def _text(self, lines):
-        """The CSV text of rows under the header, as bytes. A lone surrogate
-        keeps bytes of its own (which no field takes), so that it is refused
-        as the claim's error, not the whole text's."""
-        text = "\n".join(itertools.chain((self._claims.header,), lines)) + "\n"
-        return text.encode("utf-8", "surrogatepass")
+    def _one_text(self, fields):
+        """(id, CSV text) of one claim; its error without a place."""
+        ident, line = self._claims.row(fields)
+        text = "%s\n%s\n" % (self._claims.header, line)
+        return ident, text.encode("utf-8", "surrogatepass")
 
     def one(self, fields):
         """What price() returns for one claim."""
-        ident, line = self._claims.row(fields)
-        lines = self._price(self._text((line,)), 1)
-        return self._results.result(lines[0], ident)
+        ident, text = self._one_text(fields)
+        rows = self._price(text, 1)  # which sets self._results up
+        return self._results.rows(rows, [ident])[0]
 
     def records(self, fields):
         """The claim's input records as one bytes object."""
-        _, line = self._claims.row(fields)
-        text = self._text((line,))
+        _, text = self._one_text(fields)
         records = ctypes.create_string_buffer(self._records_size)
         error = ctypes.c_void_p()
         status = self._lib.kvpay_formats_claim_records(text, len(text), _CSV, records,
@@ -206,29 +261,22 @@ class Pricer:
         out = []
 
         def read_back(ids, future):
-            for n, (line, ident) in enumerate(zip(future.result(), ids), len(out)):
-                try:
-                    out.append(self._results.result(line, ident))
-                except ValueError as e:
-                    raise ValueError("claim %d: %s" % (n, e)) from None
+            rows = future.result()  # which sets self._results up
+            out.extend(self._results.rows(rows, ids, len(out)))
 
         # While the library prices one batch, the next is written and the one
         # before read back.
         with concurrent.futures.ThreadPoolExecutor(1) as pricer:
             pending = None
-            numbered = enumerate(claims)
+            claims = iter(claims)
+            written = 0
             while True:
-                ids, lines = [], []
-                for n, fields in itertools.islice(numbered, _BATCH):
-                    try:
-                        ident, line = self._claims.row(fields)
-                    except (TypeError, ValueError) as e:
-                        raise type(e)("claim %d: %s" % (n, e)) from None
-                    ids.append(ident)
-                    lines.append(line)
+                batch = list(itertools.islice(claims, _BATCH))
+                ids, text = self._claim_text(batch, written)
+                written += len(batch)
                 if pending is not None:
                     read_back(*pending)
                     pending = None
                 if not ids:
                     return out
-                pending = (ids, pricer.submit(self._price, self._text(lines), jobs))
+                pending = (ids, pricer.submit(self._price, text, jobs))

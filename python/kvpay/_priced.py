@@ -17,6 +17,8 @@ row has no value. Nothing passes through binary floating point but the
 
 import decimal
 
+from ._many import _bulk
+
 FIGURES = ("decimal", "scaled", "float")
 
 
@@ -55,6 +57,17 @@ class Typing:
         columns = {}
         for f in self._outputs:
             start = f.offset + (self._result_size if f.record == "payment" else 0)
+            if f.kind != "text" and _bulk is not None:
+                # In C, in one pass over the records.
+                units = np.empty(len(rows), dtype=np.int64)
+                blank = np.empty(len(rows), dtype=bool)
+                wrong = _bulk.digit_field(data, width, start, f.width, units, blank)
+                if wrong >= 0:
+                    raise ValueError("kvpay: %s: %s holds %r, not digits" % (
+                        name, f.column,
+                        rows[wrong, start:start + f.width].tobytes().decode("latin-1")))
+                columns[f.column] = pd.arrays.IntegerArray(units, blank)
+                continue
             # A copy of the field's bytes alone, so that each pass below
             # reads the rows' bytes of one field, not of whole records.
             cells = np.ascontiguousarray(rows[:, start:start + f.width])
@@ -154,6 +167,25 @@ def _figures(pd, scaled, scale, figures):
     units = scaled.to_numpy(dtype=np.int64, na_value=0)
     if figures == "float":
         return pd.Series(np.where(missing, np.nan, units / 10.0 ** scale), index=scaled.index)
+    if _bulk is not None:
+        # In C, from the integers' own buffer; fromiter puts the objects in
+        # an array without asking each whether it is a sequence.
+        values = _bulk.decimals(np.ascontiguousarray(units, dtype=np.int64),
+                                np.ascontiguousarray(missing, dtype=np.bool_), scale,
+                                _CONTEXT.create_decimal)
+        try:
+            values = np.fromiter(values, dtype=object, count=len(values))
+        except ValueError:  # a numpy before 1.23 makes no object array so
+            values = np.array(values, dtype=object)
+        return pd.Series(values, index=scaled.index, copy=False)
+    return _decimal_series(pd, units, missing, scale, scaled.index)
+
+
+def _decimal_series(pd, units, missing, scale, index):
+    """An object Series of the Decimal of each figure (units / 10**scale),
+    None where missing: the module's own making of them in Python."""
+    import numpy as np
+
     # One Decimal for each distinct figure: they are immutable, and many
     # repeat (factors, constants).
     codes, distinct = pd.factorize(units)
@@ -161,7 +193,7 @@ def _figures(pd, scaled, scale, figures):
     decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
     decimals[-1] = None
     codes[missing] = -1
-    return pd.Series(decimals[codes], index=scaled.index)
+    return pd.Series(decimals[codes], index=index)
 
 
 # Room for every digit of the widest field, so that nothing is rounded.
