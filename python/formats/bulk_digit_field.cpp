@@ -37,15 +37,17 @@ PyObject* digit_field(PyObject*, PyObject* args) {
       // The records are read a line apart: fetching ahead keeps the loads
       // of several records in flight.
       if (r + kAhead < rows) __builtin_prefetch(cell + kAhead * line);
-      std::int64_t value = 0;
+      // Unsigned, so that a field of other bytes, whose value is thrown
+      // away, may wrap without harm; 18 digits always fit.
+      std::uint64_t value = 0;
       bool digits = true, spaces = true;
       for (Py_ssize_t i = 0; i < width; ++i) {
         const unsigned digit = static_cast<unsigned>(cell[i]) - '0';
         digits = digits && digit <= 9;
         spaces = spaces && cell[i] == ' ';
-        value = value * 10 + static_cast<std::int64_t>(digit);
+        value = value * 10 + digit;
       }
-      values[r] = spaces || !digits ? 0 : value;
+      values[r] = spaces || !digits ? 0 : static_cast<std::int64_t>(value);
       blanks[r] = spaces;
       if (!digits && !spaces && wrong < 0) wrong = r;
     }

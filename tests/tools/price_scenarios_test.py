@@ -301,9 +301,12 @@ class PriceScenarios(TempDir):
         names = "".join(f"s{i},{20 + i % 60}\n" for i in range(100))
         whatif = self.write("whatif.csv", "scenario,age\n" + names)
         peak = {}  # KB, of each run's own process
+        # A build with the address sanitizer keeps freed memory aside for a
+        # while, which would count as held: not in these runs.
+        sanitizer = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "quarantine_size_mb=0") if o)
         for name, args in (("plain", []), ("scenarios", ["--scenarios", whatif])):
             run = subprocess.Popen([ARGS.kvpay, "price", "-q", "-j", "4", *args, path,
-                                    "-o", "/dev/null"])
+                                    "-o", "/dev/null"], env={**os.environ, "ASAN_OPTIONS": sanitizer})
             _, status, usage = os.wait4(run.pid, 0)
             run.returncode = os.waitstatus_to_exitcode(status)
             self.assertEqual(run.returncode, 0, name)
