@@ -10,6 +10,7 @@
 
 #include "common/layout_view.h"
 #include "common/messages.h"
+#include "common/scaled_decimal.h"
 #include "tool_fields.h"
 
 namespace kvpay::cli::test {
@@ -270,15 +271,15 @@ TEST(ScaledText, PlacesThePointAndTheSign) {
     EXPECT_EQ(out, std::string("x: ") + c.text) << c.units;
   }
   // A sum too large for 64 bits gives the same text where both can hold it.
-  for (const auto& c : cases) EXPECT_EQ(wide_scaled_text(c.units, c.scale), c.text) << c.units;
+  for (const auto& c : cases) EXPECT_EQ(scaled_text(c.units, c.scale), c.text) << c.units;
 }
 
 TEST(WideScaledText, WritesSumsBeyondSixtyFourBits) {
   const __int128 ten_to_the_twenty = static_cast<__int128>(10000000000) * 10000000000;
-  EXPECT_EQ(wide_scaled_text(ten_to_the_twenty + 5, 2), "1000000000000000000.05");
-  EXPECT_EQ(wide_scaled_text(-ten_to_the_twenty, 0), "-100000000000000000000");
+  EXPECT_EQ(scaled_text(ten_to_the_twenty + 5, 2), "1000000000000000000.05");
+  EXPECT_EQ(scaled_text(-ten_to_the_twenty, 0), "-100000000000000000000");
   const __int128 lowest = static_cast<__int128>(static_cast<unsigned __int128>(1) << 127);
-  EXPECT_EQ(wide_scaled_text(lowest, 0), "-170141183460469231731687303715884105728");
+  EXPECT_EQ(scaled_text(lowest, 0), "-170141183460469231731687303715884105728");
 }
 
 }  // namespace
