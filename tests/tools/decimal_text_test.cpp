@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,58 +14,16 @@
 namespace kvpay::cli::test {
 namespace {
 
-struct Case {
-  const char* column;  // charges: 9 digits, 2 decimals; area_index: signed 6, 4
-  const char* text;
-  const char* digits;   // expected field bytes, or null when refused
-  const char* problem;  // part of the reason when refused
-};
-
-TEST(PutDecimal, WritesExactValuesAndRefusesWhatDoesNotFit) {
-  const Case cases[] = {
-      {"charges", "20000.00", "002000000", nullptr},
-      {"charges", "20000", "002000000", nullptr},
-      {"charges", "0.5", "000000050", nullptr},
-      {"charges", ".25", "000000025", nullptr},
-      {"charges", "5.", "000000500", nullptr},
-      {"charges", "0001.50", "000000150", nullptr},
-      {"charges", "1.050", "000000105", nullptr},  // extra zeros change nothing
-      {"charges", "9999999.99", "999999999", nullptr},
-      {"charges", "0", "000000000", nullptr},
-      {"charges", "1.055", nullptr, "more than 2 decimals"},
-      {"charges", "10000000.00", nullptr, "too large (at most 7 digits"},
-      {"charges", "-1.00", nullptr, "negative; the field is unsigned"},
-      {"charges", "-0", nullptr, "negative"},
-      {"charges", "1e5", nullptr, "not a decimal number"},
-      {"charges", "+1", nullptr, "not a decimal number"},
-      {"charges", ".", nullptr, "not a decimal number"},
-      {"charges", "1.2.3", nullptr, "not a decimal number"},
-      {"charges", " 1", nullptr, "not a decimal number"},
-      {"charges", "12,50", nullptr, "not a decimal number"},
-      {"age", "045", "045", nullptr},
-      {"age", "1000", nullptr, "too large (at most 3 digits"},
-      {"age", "4.5", nullptr, "must be a whole number"},
-      {"age", "4.0", "004", nullptr},  // zeros after the point are whole
-      {"area_index", "1.0234", "010234", nullptr},
-      {"area_index", "-1.0234", "01023t", nullptr},  // 4 + 0x40
-      {"area_index", "-0.0009", "00000y", nullptr},
-      {"area_index", "-0.0000", "000000", nullptr},  // zero carries no sign
-      {"area_index", "-100.0000", nullptr, "too large (at most 2 digits"},
-      {"area_index", "1.00005", nullptr, "more than 4 decimals"},
-  };
-  for (const Case& c : cases) {
-    const kvpay_field& f = input_field(c.column);
+// The decimal texts of tests/cases/decimal_text.csv are placed by
+// scaled_decimal_test.cpp; here what only put_decimal is asked.
+TEST(PutDecimal, LeavesBlanksToTheReaders) {
+  // A reader trims the blanks around a value; put_decimal is given the
+  // value itself, and a blank is no part of a decimal number.
+  const kvpay_field& f = input_field("charges");
+  for (const char* text : {" 1", "1 ", "1 .5"}) {
     std::string dest(static_cast<std::size_t>(f.width), ' ');
-    const std::string problem = put_decimal(c.text, f, dest.data());
-    if (c.digits) {
-      EXPECT_EQ(problem, "") << c.column << " " << c.text;
-      EXPECT_EQ(dest, c.digits) << c.column << " " << c.text;
-    } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos)
-          << c.column << " " << c.text << ": " << problem;
-      EXPECT_EQ(dest, std::string(static_cast<std::size_t>(f.width), ' '))
-          << "a refused value writes nothing: " << c.text;
-    }
+    EXPECT_EQ(put_decimal(text, f, dest.data()), quoted(text) + " is not a decimal number");
+    EXPECT_EQ(dest, std::string(static_cast<std::size_t>(f.width), ' '));
   }
 }
 
@@ -243,42 +200,6 @@ TEST(Quoted, KeepsMessagesShortAndPrintable) {
     EXPECT_EQ(shown.front(), '\'');
     EXPECT_EQ(shown.back(), '\'');
   }
-}
-
-// Amounts and largest differences in units of their last decimal.
-TEST(ScaledText, PlacesThePointAndTheSign) {
-  const struct {
-    long long units;
-    int scale;
-    const char* text;
-  } cases[] = {{1, 2, "0.01"},
-               {12345, 2, "123.45"},
-               {7, 0, "7"},
-               {5, 5, "0.00005"},
-               {0, 2, "0.00"},
-               {100000, 5, "1.00000"},
-               {-10234, 4, "-1.0234"},
-               {-5, 0, "-5"},
-               {-1, 3, "-0.001"},
-               {std::numeric_limits<long long>::min(), 4, "-922337203685477.5808"},
-               {std::numeric_limits<long long>::max(), 0, "9223372036854775807"}};
-  for (const auto& c : cases) EXPECT_EQ(scaled_text(c.units, c.scale), c.text) << c.units;
-  // Appended after what a text holds already, which stays as it was.
-  for (const auto& c : cases) {
-    std::string out = "x: ";
-    append_scaled_text(out, c.units, c.scale);
-    EXPECT_EQ(out, std::string("x: ") + c.text) << c.units;
-  }
-  // A sum too large for 64 bits gives the same text where both can hold it.
-  for (const auto& c : cases) EXPECT_EQ(wide_scaled_text(c.units, c.scale), c.text) << c.units;
-}
-
-TEST(WideScaledText, WritesSumsBeyondSixtyFourBits) {
-  const __int128 ten_to_the_twenty = static_cast<__int128>(10000000000) * 10000000000;
-  EXPECT_EQ(wide_scaled_text(ten_to_the_twenty + 5, 2), "1000000000000000000.05");
-  EXPECT_EQ(wide_scaled_text(-ten_to_the_twenty, 0), "-100000000000000000000");
-  const __int128 lowest = static_cast<__int128>(static_cast<unsigned __int128>(1) << 127);
-  EXPECT_EQ(wide_scaled_text(lowest, 0), "-170141183460469231731687303715884105728");
 }
 
 }  // namespace

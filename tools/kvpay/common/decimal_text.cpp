@@ -1,7 +1,5 @@
 #include "common/decimal_text.h"
 
-#include <algorithm>
-
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "common/digit_words.h"
 #include "common/messages.h"
 #include "common/plain_decimal.h"
+#include "common/scaled_decimal.h"
 
 namespace kvpay::cli {
 namespace {
@@ -78,26 +77,15 @@ bool put_plain_decimal(std::string_view text, const kvpay_field& f, char* dest) 
 
 std::string put_decimal(std::string_view text, const kvpay_field& f, char* dest) {
   if (put_plain_decimal(text, f, dest)) return {};
-  // One pass over the text: [-]digits[.digits], with digits on at least one
-  // side of the point. Plain loops and pointers: numbers are a few bytes.
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p != end && *p == '-';
-  if (negative) ++p;
-  const char* whole = p;
-  while (p != end && is_digit(*p)) ++p;
-  const char* const whole_end = p;
-  const char* fraction = p;
-  const char* fraction_end = p;
-  if (p != end && *p == '.') {
-    fraction = ++p;
-    while (p != end && is_digit(*p)) ++p;
-    fraction_end = p;
-  }
-  if (p != end || (whole == whole_end && fraction == fraction_end))
-    return quoted(text) + " is not a decimal number";
-  if (negative && f.kind != KVPAY_SIGNED_DIGITS)
+  DecimalParts parts;
+  if (!split_decimal(text, true, parts)) return quoted(text) + " is not a decimal number";
+  if (parts.negative && f.kind != KVPAY_SIGNED_DIGITS)
     return quoted(text) + " is negative; the field is unsigned";
+  const bool negative = parts.negative;
+  const char* whole = parts.whole.data();
+  const char* const whole_end = whole + parts.whole.size();
+  const char* const fraction = parts.fraction.data();
+  const char* fraction_end = fraction + parts.fraction.size();
 
   while (whole != whole_end && *whole == '0') ++whole;
   const std::size_t decimals = static_cast<std::size_t>(f.decimals);
@@ -178,57 +166,12 @@ DecimalWriter::DecimalWriter(const kvpay_field& f)
   past_zeros_ = ~first_bytes(f.width - f.decimals - 1);
 }
 
-void append_scaled_text(std::string& out, long long units, int scale) {
-  // The digits from the last, in room for the most a long long has, its
-  // point and the zeros before it.
-  const std::size_t s = scale > 0 ? static_cast<std::size_t>(scale) : 0;
-  const std::size_t room = 21 + s;
-  const std::size_t start = out.size();
-  out.resize(start + room);
-  char* const end = out.data() + out.size();
-  char* p = end;
-  // The magnitude, without overflow for the most negative value.
-  unsigned long long m = units < 0 ? 0ULL - static_cast<unsigned long long>(units)
-                                   : static_cast<unsigned long long>(units);
-  for (std::size_t i = 0; i < s; ++i, m /= 10) *--p = static_cast<char>('0' + m % 10);
-  if (s > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m > 0);
-  if (units < 0) *--p = '-';
-  const std::size_t size = static_cast<std::size_t>(end - p);
-  std::memmove(out.data() + start, p, size);
-  out.resize(start + size);
-}
-
-std::string scaled_text(long long units, int scale) {
-  std::string out;
-  append_scaled_text(out, units, scale);
-  return out;
-}
-
 bool append_decimal(std::string& out, const kvpay_field& f, const char* src) {
   char text[64];  // sign, digits, point: far more than any field needs
   const char* end = write_decimal(text, f, src);
   if (end == nullptr) return false;
   out.append(text, static_cast<std::size_t>(end - text));
   return true;
-}
-
-std::string wide_scaled_text(__int128 units, int scale) {
-  const bool negative = units < 0;
-  unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(-(units + 1)) + 1
-                                         : static_cast<unsigned __int128>(units);
-  std::string digits;
-  do {
-    digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude > 0);
-  while (digits.size() <= static_cast<std::size_t>(scale)) digits += '0';
-  std::reverse(digits.begin(), digits.end());
-  if (scale > 0) digits.insert(digits.size() - static_cast<std::size_t>(scale), 1, '.');
-  return negative ? "-" + digits : digits;
 }
 
 }  // namespace kvpay::cli

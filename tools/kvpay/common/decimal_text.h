@@ -53,14 +53,6 @@ bool append_decimal(std::string& out, const kvpay_field& f, const char* src);
 // anything but digits (and a sign byte).
 char* write_decimal(char* dest, const kvpay_field& f, const char* src);
 
-// units x 10^-scale as a decimal: 201736 and 2 give "2017.36", 1 and 2
-// "0.01", -5 and 0 "-5".
-std::string scaled_text(long long units, int scale);
-// scaled_text(units, scale) appended to out.
-void append_scaled_text(std::string& out, long long units, int scale);
-// The same for a sum too large for 64 bits.
-std::string wide_scaled_text(__int128 units, int scale);
-
 // write_decimal for the same field over many records, its shape worked out
 // once. write() reads up to kSlack bytes past the field's first byte and
 // writes up to kSlack bytes past the end of what it returns (bytes that a

@@ -1,20 +1,15 @@
 #include "compare/compare_settings.h"
 
-#include "common/decimal_text.h"
 #include "common/messages.h"
 #include "common/name_list.h"
+#include "common/scaled_decimal.h"
 #include "compare/compare_rows.h"
 
 namespace kvpay::cli {
 namespace {
 
-constexpr int kMaxToleranceDigits = 18;
-
-__int128 power_of_ten(int n) {
-  __int128 p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
+// Digits a tolerance may have: few enough for 64 bits.
+constexpr std::size_t kMaxToleranceDigits = 18;
 
 }  // namespace
 
@@ -41,27 +36,18 @@ std::string choose_fields(std::string_view list, CompareSettings& settings) {
 }
 
 std::string parse_tolerance(std::string_view text, Tolerance& tolerance) {
-  const std::string problem = "--tolerance: " + quoted(text) +
-                              " is not an amount (digits with at most one point, such as 0.01)";
-  std::int64_t units = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (char c : text) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (++digits > kMaxToleranceDigits)
-        return "--tolerance: " + quoted(text) + " has more than 18 digits";
-      units = units * 10 + (c - '0');
-      decimals += point ? 1 : 0;
-    } else {
-      return problem;
-    }
-  }
-  if (digits == 0) return problem;
-  tolerance.units = units;
-  tolerance.decimals = decimals;
-  tolerance.text = scaled_text(units, decimals);  // as a JSON number: "0.5" for ".5"
+  const DecimalReading read = ScaledDecimal::read(text, {.sign = false,
+                                                         .whole = kMaxToleranceDigits,
+                                                         .decimals = kMaxToleranceDigits,
+                                                         .digits = kMaxToleranceDigits});
+  if (read.problem == DecimalProblem::too_many_digits)
+    return "--tolerance: " + quoted(text) + " has more than 18 digits";
+  if (!read)
+    return "--tolerance: " + quoted(text) +
+           " is not an amount (digits with at most one point, such as 0.01)";
+  tolerance.units = static_cast<std::int64_t>(read.value.units);
+  tolerance.decimals = read.value.scale;
+  tolerance.text = read.value.text();  // as a JSON number: "0.5" for ".5"
   return {};
 }
 
@@ -69,10 +55,8 @@ bool within(const Tolerance& tolerance, std::int64_t difference, int decimals) {
   // Both at the larger of the two scales; an __int128 holds 18 digits times
   // any power of ten a field's scale can add.
   const int scale = tolerance.decimals > decimals ? tolerance.decimals : decimals;
-  const __int128 d = static_cast<__int128>(difference) * power_of_ten(scale - decimals);
-  const __int128 t =
-      static_cast<__int128>(tolerance.units) * power_of_ten(scale - tolerance.decimals);
-  return d <= t;
+  return ScaledDecimal{difference, decimals}.units_at(scale) <=
+         ScaledDecimal{tolerance.units, tolerance.decimals}.units_at(scale);
 }
 
 }  // namespace kvpay::cli

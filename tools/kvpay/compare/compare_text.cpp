@@ -3,7 +3,7 @@
 // differing rows with both values of each differing field.
 #include <algorithm>
 
-#include "common/decimal_text.h"
+#include "common/scaled_decimal.h"
 #include "compare/compare_render.h"
 #include "compare/report_text.h"
 #include "kvpay/kvpay.h"

@@ -1,7 +1,7 @@
 #include "compare/report_json.h"
 
-#include "common/decimal_text.h"
 #include "common/json.h"
+#include "common/scaled_decimal.h"
 
 namespace kvpay::cli {
 
@@ -88,7 +88,7 @@ void field_tallies(std::string& out, const CompareReport& r, const char* largest
       if (net != nullptr) {
         out += ',';
         json_key(out, net);
-        out += t.measured ? wide_scaled_text(t.net, f->decimals) : "null";
+        out += t.measured ? scaled_text(t.net, f->decimals) : "null";
       }
     }
     out += '}';

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/decimal_text.h"
+#include "common/scaled_decimal.h"
 
 namespace kvpay::cli {
 

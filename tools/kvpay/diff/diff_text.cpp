@@ -3,7 +3,7 @@
 // changed, added and removed rows.
 #include <algorithm>
 
-#include "common/decimal_text.h"
+#include "common/scaled_decimal.h"
 #include "compare/report_text.h"
 #include "diff/diff_render.h"
 
@@ -85,7 +85,7 @@ std::string field_table(const CompareOutcome& o, std::size_t name_width) {
     const kvpay_field* f = columns[i].field;
     if (f != nullptr && is_digits(*f))
       line += t.measured ? "  " + pad_left(scaled_text(t.largest, f->decimals), 18) + "  " +
-                               pad_left(wide_scaled_text(t.net, f->decimals), 18)
+                               pad_left(scaled_text(t.net, f->decimals), 18)
                          : std::string("  (not numbers)");
     out += line + "\n";
   }

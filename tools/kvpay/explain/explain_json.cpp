@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/decimal_text.h"
 #include "common/json.h"
+#include "common/scaled_decimal.h"
 #include "explain/explain_render.h"
 #include "explain/explanation_parts.h"
 #include "output/output.h"

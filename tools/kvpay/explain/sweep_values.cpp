@@ -1,57 +1,15 @@
 #include "explain/sweep_values.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 
-#include "common/decimal_text.h"
 #include "common/layout_view.h"
 #include "common/messages.h"
+#include "common/scaled_decimal.h"
 #include "input/convert.h"
 
 namespace kvpay::cli {
 namespace {
-
-// Digits on either side of the point that a bound or step may have: enough
-// for any field, and few enough that three of them aligned to one scale fit
-// in 128 bits.
-constexpr std::size_t kMaxDigits = 18;
-
-// A decimal held exactly: units of its last decimal.
-struct Exact {
-  __int128 units = 0;
-  int scale = 0;
-};
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads [-]digits[.digits], digits on at least one side of the point and
-// at most kMaxDigits on each.
-std::optional<Exact> exact(std::string_view text) {
-  Exact e;
-  std::size_t at = text.starts_with('-') ? 1 : 0;
-  std::size_t whole = 0, decimals = 0;
-  for (; at < text.size() && is_digit(text[at]); ++at) {
-    if (++whole > kMaxDigits) return std::nullopt;
-    e.units = e.units * 10 + (text[at] - '0');
-  }
-  if (at < text.size() && text[at] == '.') {
-    for (++at; at < text.size() && is_digit(text[at]); ++at) {
-      if (++decimals > kMaxDigits) return std::nullopt;
-      e.units = e.units * 10 + (text[at] - '0');
-    }
-  }
-  if (at != text.size() || whole + decimals == 0) return std::nullopt;
-  e.scale = static_cast<int>(decimals);
-  if (text.starts_with('-')) e.units = -e.units;
-  return e;
-}
-
-__int128 at_scale(const Exact& e, int scale) {
-  __int128 units = e.units;
-  for (int s = e.scale; s < scale; ++s) units *= 10;
-  return units;
-}
 
 const kvpay_field& field_of(const SweepValues& sweep) { return *layout().inputs[sweep.input]; }
 
@@ -79,7 +37,7 @@ std::string numeric_columns() {
 }
 
 std::string too_many(__int128 count) {
-  std::string text = count > 1000000000 ? "more than 1000000000" : wide_scaled_text(count, 0);
+  std::string text = count > 1000000000 ? "more than 1000000000" : scaled_text(count, 0);
   return text + " values; a sweep takes at most " + std::to_string(kMaxSweepPoints);
 }
 
@@ -103,13 +61,16 @@ std::string sweep_column(std::string_view column, SweepValues& sweep) {
 
 std::string sweep_range(std::string_view from, std::string_view to, std::string_view step,
                         SweepValues& sweep) {
-  const std::optional<Exact> first = exact(from), last = exact(to), by = exact(step);
+  // At most 18 digits on either side of the point: enough for any field,
+  // and few enough that the three aligned to one scale fit in 128 bits.
+  const DecimalReading first = ScaledDecimal::read(from), last = ScaledDecimal::read(to),
+                       by = ScaledDecimal::read(step);
   if (!first) return "FROM " + quoted(from) + " is not a decimal number";
   if (!last) return "TO " + quoted(to) + " is not a decimal number";
   if (!by) return "STEP " + quoted(step) + " is not a decimal number";
-  const int scale = std::max({first->scale, last->scale, by->scale});
-  const __int128 low = at_scale(*first, scale), high = at_scale(*last, scale),
-                 increment = at_scale(*by, scale);
+  const int scale = std::max({first.value.scale, last.value.scale, by.value.scale});
+  const __int128 low = first.value.units_at(scale), high = last.value.units_at(scale),
+                 increment = by.value.units_at(scale);
   if (increment <= 0) return "STEP " + quoted(step) + " must be above 0";
   if (low > high) return "FROM " + quoted(from) + " is above TO " + quoted(to);
   const __int128 count = (high - low) / increment + 1;
@@ -117,7 +78,7 @@ std::string sweep_range(std::string_view from, std::string_view to, std::string_
   sweep.values.clear();
   std::string bytes;
   for (__int128 i = 0; i < count; ++i) {
-    sweep.values.push_back(wide_scaled_text(low + i * increment, scale));
+    sweep.values.push_back(scaled_text(low + i * increment, scale));
     if (std::string problem = placed(sweep, sweep.values.back(), bytes); !problem.empty())
       return problem;
   }

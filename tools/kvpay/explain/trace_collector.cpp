@@ -1,6 +1,6 @@
 #include "explain/trace_collector.h"
 
-#include "common/decimal_text.h"
+#include "common/scaled_decimal.h"
 
 namespace kvpay::cli {
 

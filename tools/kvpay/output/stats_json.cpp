@@ -3,26 +3,18 @@
 #include <cstdio>
 
 #include "common/json.h"
+#include "common/scaled_decimal.h"
 #include "kvpay/kvpay.h"
 
 namespace kvpay::cli {
 namespace {
 
-// cents as a decimal of two places: 12345 gives "123.45", 5 "0.05".
-std::string cents_text(__int128 cents) {
-  std::string digits;
-  for (unsigned __int128 n = static_cast<unsigned __int128>(cents); n != 0 || digits.size() < 3;
-       n /= 10)
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
-  return digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
-}
-
 void append_code(std::string& out, std::string_view code, std::uint64_t count, __int128 cents) {
   if (out.back() != '[') out += ',';
   out += "{\"code\":";
   append_json_string(out, code);
-  out +=
-      ",\"count\":" + std::to_string(count) + ",\"total_payment\":\"" + cents_text(cents) + "\"}";
+  out += ",\"count\":" + std::to_string(count) + ",\"total_payment\":\"" + scaled_text(cents, 2) +
+         "\"}";
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "common/decimal_text.h"
 #include "common/json.h"
 #include "common/messages.h"
+#include "common/scaled_decimal.h"
 
 namespace kvpay::cli {
 namespace {
@@ -69,7 +69,7 @@ Figures figures_of(const PaymentTally& tally) {
 // units at this scale as a decimal; with sign, a leading + above zero (for
 // a difference).
 std::string amount_text(__int128 units, int scale, bool sign) {
-  std::string text = wide_scaled_text(units, scale);
+  std::string text = scaled_text(units, scale);
   if (sign && units > 0) text.insert(text.begin(), '+');
   return text;
 }
