@@ -68,6 +68,12 @@ measure() {
   }
   claims=$(cat "$out/$1.stdout")
   total=$(sed -n 's/^summary: //p' "$out/$1.out")
+  # No instruction counted means no call of KVPAY042 was seen (inlined
+  # into its caller, or renamed): a count of nothing is no pass.
+  if [ -z "$total" ] || [ "$total" -eq 0 ]; then
+    echo "instructions.sh: no call of KVPAY042 counted for $1 ($2)" >&2
+    exit 1
+  fi
   max=$(limit "$2" "$1")
   awk -v s="$1" -v how="$2" -v n="$claims" -v t="$total" -v max="${max:--}" \
     'BEGIN { printf "%-17s %-8s %8d %14d %18.1f %8s\n", s, how, n, t, t / n, max }'
