@@ -12,8 +12,8 @@
 # fixed ones and the first claims of each generated stream. Built with GCC,
 # a claim of a distinct stream may take at most its set's limit below (the
 # counts of today's code and a small margin; bench/README.md has the
-# targets), a typical claim of the sets in turn 1,500 instructions and a
-# heavy one 3,000; above any of them the script exits with status 1.
+# targets), a typical claim of the sets in turn 1,435 instructions and a
+# heavy one 2,930; above any of them the script exits with status 1.
 # Another compiler's counts are printed, not checked.
 #
 #   bench/instructions.sh [BUILD_DIR] [COUNT] [DISTINCT]
@@ -43,11 +43,11 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind not found" >
 # name), with GCC; none for the others.
 limit() {
   case $1/$2 in
-    distinct/generated-typical) echo 1450 ;;
-    distinct/generated-heavy) echo 2100 ;;
-    distinct/generated-tool) echo 1700 ;;
-    "in turn"/typical | "in turn"/generated-typical) echo 1500 ;;
-    "in turn"/heavy | "in turn"/generated-heavy) echo 3000 ;;
+    distinct/generated-typical) echo 1385 ;;
+    distinct/generated-heavy) echo 2030 ;;
+    distinct/generated-tool) echo 1630 ;;
+    "in turn"/typical | "in turn"/generated-typical) echo 1435 ;;
+    "in turn"/heavy | "in turn"/generated-heavy) echo 2930 ;;
   esac
 }
 compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' \
