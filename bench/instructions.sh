@@ -12,8 +12,8 @@
 # fixed ones and the first claims of each generated stream. Built with GCC,
 # a claim of a distinct stream may take at most its set's limit below (the
 # counts of today's code and a small margin; bench/README.md has the
-# targets), a typical claim of the sets in turn 1,500 instructions and a
-# heavy one 3,000; above any of them the script exits with status 1.
+# targets), a typical claim of the sets in turn 1,435 instructions and a
+# heavy one 2,930; above any of them the script exits with status 1.
 # Another compiler's counts are printed, not checked.
 #
 #   bench/instructions.sh [BUILD_DIR] [COUNT] [DISTINCT]
@@ -43,11 +43,11 @@ command -v valgrind >/dev/null || { echo "instructions.sh: valgrind not found" >
 # name), with GCC; none for the others.
 limit() {
   case $1/$2 in
-    distinct/generated-typical) echo 1450 ;;
-    distinct/generated-heavy) echo 2100 ;;
-    distinct/generated-tool) echo 1700 ;;
-    "in turn"/typical | "in turn"/generated-typical) echo 1500 ;;
-    "in turn"/heavy | "in turn"/generated-heavy) echo 3000 ;;
+    distinct/generated-typical) echo 1385 ;;
+    distinct/generated-heavy) echo 2030 ;;
+    distinct/generated-tool) echo 1630 ;;
+    "in turn"/typical | "in turn"/generated-typical) echo 1435 ;;
+    "in turn"/heavy | "in turn"/generated-heavy) echo 2930 ;;
   esac
 }
 compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' \
@@ -68,6 +68,12 @@ measure() {
   }
   claims=$(cat "$out/$1.stdout")
   total=$(sed -n 's/^summary: //p' "$out/$1.out")
+  # No instruction counted means no call of KVPAY042 was seen (inlined
+  # into its caller, or renamed): a count of nothing is no pass.
+  if [ -z "$total" ] || [ "$total" -eq 0 ]; then
+    echo "instructions.sh: no call of KVPAY042 counted for $1 ($2)" >&2
+    exit 1
+  fi
   max=$(limit "$2" "$1")
   awk -v s="$1" -v how="$2" -v n="$claims" -v t="$total" -v max="${max:--}" \
     'BEGIN { printf "%-17s %-8s %8d %14d %18.1f %8s\n", s, how, n, t, t / n, max }'
