@@ -318,7 +318,7 @@ void Session::on_head(beast::error_code ec) {
   plan_ = refused ? Plan{Action::answer, std::move(*refused)}
                   : plan_request({request.method_string(), request.target(),
                                   request[http::field::content_type], request[http::field::accept],
-                                  encodings});
+                                  encodings, joined(request, http::field::accept_encoding)});
   switch (plan_.action) {
     case Action::answer:
       disarm();
@@ -514,8 +514,8 @@ std::optional<Answer> Session::start_pricer() {
   try {
     context_.batch_threads.run([channel = channel_, plan = plan_, context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, plan.body, context->batch_workers,
-                  context->metrics);
+        run_batch(*channel, plan.input, plan.output, plan.body, plan.answer_coding,
+                  context->batch_workers, context->metrics);
       } catch (const std::exception&) {  // out of memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
@@ -709,6 +709,12 @@ void Session::write_batch_head() {
   batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
   batch_head_->set(http::field::content_type, batch_->content_type());
   add_common_headers(*batch_head_, false);
+  // The answer's coding follows Accept-Encoding, whatever it is.
+  const std::string_view vary = (*batch_head_)[http::field::vary];
+  batch_head_->set(http::field::vary,
+                   vary.empty() ? "Accept-Encoding" : std::string(vary) + ", Accept-Encoding");
+  if (plan_.answer_coding != cli::Compression::none)
+    batch_head_->set(http::field::content_encoding, cli::compression_name(plan_.answer_coding));
   if (!batch_->chunked()) {
     keep_alive_ = false;  // the close ends the body
     // Until the answer is complete, any close of the socket, the
