@@ -3,7 +3,7 @@
 // chooses what the rest is.
 //   bit 0 clear: a claim's body for POST /v1/price, set: for /v1/explain
 //   bit 1 set:   the rest is a head instead: method, target, content type,
-//                accept, content encoding and accept encoding, one a line, routed as the
+//                accept and content encoding, one a line, routed as the
 //                server routes it
 //   the byte 4:  the rest is a sweep's body for POST /v1/sweep
 // What is checked: every answer has a status the service documents and a
@@ -90,14 +90,13 @@ inline std::string check_claim(bool explain, std::string_view body) {
 }
 
 inline std::string check_head(std::string_view text) {
-  std::string_view parts[6];
+  std::string_view parts[5];
   for (auto& part : parts) {
     const std::size_t nl = text.find('\n');
     part = text.substr(0, nl);
     text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
   }
-  const serve::Plan plan =
-      serve::plan_request({parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]});
+  const serve::Plan plan = serve::plan_request({parts[0], parts[1], parts[2], parts[3], parts[4]});
   if (plan.action == serve::Action::answer) return check_answer_shape(plan.answer);
   if (parts[0] != "POST") return "a body is read for " + std::string(parts[0]);
   return {};

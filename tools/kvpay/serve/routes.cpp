@@ -220,7 +220,6 @@ Plan post_plan(const Endpoint& e, const Head& head) {
   p.input = *input;
   p.output = *output;
   p.body = coding.kind;
-  p.answer_coding = answer_coding(head.accept_encoding);
   return p;
 }
 

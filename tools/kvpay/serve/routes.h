@@ -26,7 +26,6 @@ struct Head {
   std::string_view content_type;
   std::string_view accept;
   std::string_view content_encoding;  // every Content-Encoding field, joined by commas
-  std::string_view accept_encoding;   // every Accept-Encoding field, joined by commas
 };
 
 struct Plan {
@@ -34,8 +33,10 @@ struct Plan {
   Answer answer;
   cli::Format input = cli::Format::csv;
   cli::Format output = cli::Format::csv;
-  cli::Compression body = cli::Compression::none;           // a batch's body, compressed so
-  cli::Compression answer_coding = cli::Compression::none;  // a batch's answer, sent so
+  cli::Compression body = cli::Compression::none;  // a batch's body, compressed so
+  // A batch's answer, sent so: set by answer_coding() for batches alone,
+  // so that no other request pays for reading Accept-Encoding.
+  cli::Compression answer_coding = cli::Compression::none;
 };
 
 Plan plan_request(const Head& head);

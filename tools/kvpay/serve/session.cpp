@@ -318,7 +318,7 @@ void Session::on_head(beast::error_code ec) {
   plan_ = refused ? Plan{Action::answer, std::move(*refused)}
                   : plan_request({request.method_string(), request.target(),
                                   request[http::field::content_type], request[http::field::accept],
-                                  encodings, joined(request, http::field::accept_encoding)});
+                                  encodings});
   switch (plan_.action) {
     case Action::answer:
       disarm();
@@ -336,6 +336,7 @@ void Session::on_head(beast::error_code ec) {
       return then_continue(&Session::read_claim);
     case Action::batch:
       disarm();
+      plan_.answer_coding = answer_coding(joined(request, http::field::accept_encoding));
       if (std::optional<Answer> refused = start_pricer()) {
         keep_alive_ = false;
         return send(std::move(*refused));
