@@ -4,6 +4,7 @@ otherwise; decoded, the answer is byte for byte the one sent as it is.
 Single claims are answered as they are."""
 
 import gzip
+import json
 import os
 import subprocess
 import tempfile
@@ -84,6 +85,14 @@ class AnswerCoding(unittest.TestCase):
                                                  {"Content-Type": content_type, "Accept-Encoding": "zstd"})
             self.assertEqual((status, got.get("vary")), (200, "Origin, Accept-Encoding"))
             self.assertEqual(decoded("zstd", answer), expected)
+
+    def test_the_openapi_document_names_the_codings(self):
+        with Server() as server:
+            status, _, body = server.request("GET", "/openapi.json")
+        self.assertEqual(status, 200)
+        headers = json.loads(body)["paths"]["/v1/price"]["post"]["responses"]["200"]["headers"]
+        self.assertEqual(headers["Content-Encoding"]["schema"]["enum"], ["gzip", "zstd"])
+        self.assertIn("Vary", headers)
 
     def test_a_single_claim_is_answered_as_it_is(self):
         claim = read(example("claims.jsonl")).splitlines(keepends=True)[0]
