@@ -4,7 +4,9 @@
 #   2. POST /v1/price (one claim per request, bench/serve_price.lua) at the peak
 #   3. POST /v1/price held near half of its peak rate (a pause per request on
 #      enough connections): the rate reached and its latency percentiles
-#   4. an NDJSON batch through POST /v1/price, sent by curl -T and by Python's
+#   4. POST /v1/price over TLS (a certificate made for the run) at the peak,
+#      beside plain
+#   5. an NDJSON batch through POST /v1/price, sent by curl -T and by Python's
 #      http.client (which sends the whole body before it reads the answer),
 #      beside `kvpay price` on the same file: claims per second each, best of
 #      the runs
@@ -37,7 +39,7 @@ done
 tool=$build/tools/kvpay/kvpay
 [ -x "$tool" ] || { echo "serve_throughput.sh: $tool not found; build first" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "serve_throughput.sh: needs GNU time (/usr/bin/time)" >&2; exit 2; }
-for need in wrk curl python3; do
+for need in wrk curl python3 openssl; do
   command -v $need >/dev/null || { echo "serve_throughput.sh: needs $need" >&2; exit 2; }
 done
 cores=$(nproc)
@@ -46,23 +48,36 @@ wrk_threads=$(( cores - server_threads > 0 ? cores - server_threads : 1 ))
 [ "$wrk_threads" -le "$connections" ] || wrk_threads=$connections
 
 work=$(mktemp -d)
-server=
+servers=
 cleanup() {
-  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  for pid in $servers; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-"$tool" serve --listen 127.0.0.1:0 --threads "$server_threads" 2>"$work/serve.err" &
-server=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^kvpay serve: listening on http:\/\/127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/serve.err")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "serve_throughput.sh: the server did not start" >&2; cat "$work/serve.err" >&2; exit 2; }
-url=http://127.0.0.1:$port
+# start_server SCHEME [OPTION...]: kvpay serve on a free port, its URL in url.
+start_server() {
+  scheme=$1
+  shift
+  "$tool" serve --listen 127.0.0.1:0 --threads "$server_threads" "$@" 2>"$work/serve-$scheme.err" &
+  servers="$servers $!"
+  port=
+  for _ in $(seq 100); do
+    port=$(sed -n "s/^kvpay serve: listening on $scheme:\/\/127\.0\.0\.1:\([0-9]*\)\$/\1/p" "$work/serve-$scheme.err")
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "serve_throughput.sh: the server did not start" >&2; cat "$work/serve-$scheme.err" >&2; exit 2; }
+  url=$scheme://127.0.0.1:$port
+}
+
+# The same service over TLS, with a certificate made for the run.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+    -keyout "$work/tls.key" -out "$work/tls.crt" -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 2>/dev/null
+start_server https --tls-cert "$work/tls.crt" --tls-key "$work/tls.key"
+tls_url=$url
+start_server http
 sed -n 2p "$here/../examples/claims.jsonl" >"$work/claim.json"
 
 # Requests per second and the latency percentiles of one wrk run.
@@ -86,6 +101,11 @@ wrk -t "$wrk_threads" -c "$half_connections" -d "${seconds}s" --latency -s "$her
 printf '%-34s' "POST /v1/price ~half ($half_connections conn)"; summary "$work/half.txt"
 awk -v h="$(awk '/Requests\/sec/ {print $2}' "$work/healthz.txt")" -v p="$peak" \
     'BEGIN {printf "/v1/price at %.0f%% of /healthz\n", 100 * p / h}'
+wrk -t "$wrk_threads" -c "$connections" -d "${seconds}s" --latency -s "$here/serve_price.lua" "$tls_url" \
+    -- "$work/claim.json" >"$work/tls.txt"
+printf '%-34s' "POST /v1/price TLS ($connections conn)"; summary "$work/tls.txt"
+awk -v t="$(awk '/Requests\/sec/ {print $2}' "$work/tls.txt")" -v p="$peak" \
+    'BEGIN {printf "/v1/price over TLS at %.0f%% of plain\n", 100 * t / p}'
 
 echo "generating $rows claims ..." >&2
 python3 "$here/../tests/tools/gen_claims.py" --rows "$rows" --seed 1 --format jsonl >"$work/claims.jsonl"

@@ -106,7 +106,7 @@ class Setup(unittest.TestCase):
                                            "zlib1g-dev libzstd-dev"),
                         calls)
         self.assertEqual(self.packages("build", "tool"),
-                         ["cmake", "g++", "make", "pkg-config", "libcli11-dev",
+                         ["cmake", "g++", "make", "pkg-config", "libssl-dev", "libcli11-dev",
                           "libsimdjson-dev", "libboost-dev", "libjs-chart.js", "zlib1g-dev",
                           "libzstd-dev"])
 

@@ -63,14 +63,17 @@ def generated(rows, fmt, seed=7, bad_rows="0.05"):
 
 class Server:
     """`kvpay serve` on a free port of 127.0.0.1, with the options given;
-    stopped (killed if it must be) when the with-block ends."""
+    stopped (killed if it must be) when the with-block ends. With
+    client_tls (an ssl.SSLContext), the server is to speak TLS, and its
+    connections are made with that context."""
 
-    def __init__(self, *options):
+    def __init__(self, *options, client_tls=None):
+        self.client_tls = client_tls
         self.proc = subprocess.Popen([ARGS.kvpay, "serve", "--listen", "127.0.0.1:0", *options],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, bufsize=0)
         self.first_line = self._first_line()
-        prefix = "kvpay serve: listening on http://127.0.0.1:"
+        prefix = "kvpay serve: listening on %s://127.0.0.1:" % ("https" if client_tls else "http")
         if not self.first_line.startswith(prefix):
             self.kill()
             raise AssertionError("unexpected first line: %r" % self.first_line)
@@ -146,6 +149,9 @@ class Server:
         self.kill()
 
     def connection(self, timeout=GUARD):
+        if self.client_tls:
+            return http.client.HTTPSConnection("127.0.0.1", self.port, timeout=timeout,
+                                               context=self.client_tls)
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
 
     def request(self, method, path, body=None, headers=None, connection=None):

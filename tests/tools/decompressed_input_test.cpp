@@ -72,6 +72,40 @@ TEST(DecompressedInput, GivesTheBytesItWasMadeFromInReadsOfAnySize) {
   }
 }
 
+// What a compressor gives after a flush decompresses, as a stream does (a
+// service's answer), to every byte given so far, though the data's end is
+// still to come; with or without zstd's worker threads.
+TEST(DecompressedInput, AFlushGivesEveryByteSoFarBeforeTheEnd) {
+  const std::string rows = many_rows();
+  const std::string first = rows.substr(0, rows.size() / 3), second = rows.substr(rows.size() / 3);
+  // Whether bytes decompress to rows (compared whole: a diff of so many
+  // lines would take the test's time).
+  auto streamed = [&rows](const std::string& bytes, long& got, std::string& error) {
+    auto source = InputSource::decompressed(InputSource::of_bytes("<answer>", bytes), error);
+    const std::string out = source ? read_all(*source, 4096, got, error) : std::string{};
+    EXPECT_EQ(out.size(), rows.size());
+    return out == rows;
+  };
+  for (Compression kind : kKinds) {
+    for (bool worker_threads : {true, false}) {
+      SCOPED_TRACE(std::string(compression_name(kind)) + (worker_threads ? " on workers" : ""));
+      std::string error, out;
+      auto compressor = Compressor::make({kind, 1}, error, worker_threads);
+      ASSERT_TRUE(compressor) << error;
+      ASSERT_TRUE(compressor->add(first, out, error)) << error;
+      ASSERT_TRUE(compressor->flush(second, out, error)) << error;
+      long got = 0;
+      EXPECT_TRUE(streamed(out, got, error));
+      EXPECT_EQ(got, -1);  // cut short: the end is missing
+      error.clear();
+      ASSERT_TRUE(compressor->flush("", out, error)) << error;
+      ASSERT_TRUE(compressor->finish(out, error)) << error;
+      EXPECT_TRUE(streamed(out, got, error));
+      EXPECT_EQ(got, 0) << error;
+    }
+  }
+}
+
 TEST(DecompressedInput, APlainInputIsReadAsItIs) {
   // '(' and 0x1f begin the magic numbers; bytes after them decide.
   // A start of one at the end of a file whose name does not say it is

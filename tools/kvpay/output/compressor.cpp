@@ -27,8 +27,10 @@ class GzipCompressor final : public Compressor {
   }
 
  private:
-  bool run(std::string_view bytes, bool end, std::string& out, std::string& error) override {
-    const int flush = end ? Z_FINISH : Z_NO_FLUSH;
+  bool run(std::string_view bytes, Mode mode, std::string& out, std::string& error) override {
+    const int flush = mode == Mode::end     ? Z_FINISH
+                      : mode == Mode::flush ? Z_SYNC_FLUSH
+                                            : Z_NO_FLUSH;
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     stream_.avail_in = static_cast<uInt>(bytes.size());
     for (;;) {
@@ -43,8 +45,9 @@ class GzipCompressor final : public Compressor {
         error = "zlib error " + std::to_string(result);
         return false;
       }
-      // Done when all is taken in and, for the end, nothing is held back.
-      if (flush == Z_NO_FLUSH && stream_.avail_in == 0 && stream_.avail_out != 0) return true;
+      // Done when all is taken in and, for the end, nothing is held back
+      // (a flush is complete once it leaves room in the output).
+      if (flush != Z_FINISH && stream_.avail_in == 0 && stream_.avail_out != 0) return true;
     }
   }
 
@@ -54,9 +57,8 @@ class GzipCompressor final : public Compressor {
 
 class ZstdCompressor final : public Compressor {
  public:
-  bool start(int level, std::string& error) {
+  bool start(int level, bool worker_threads, std::string& error) {
     stream_ = ZSTD_createCCtx();
-    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
     // A checksum, so that a damaged byte is found when the file is read.
     if (stream_ == nullptr ||
         ZSTD_isError(ZSTD_CCtx_setParameter(stream_, ZSTD_c_compressionLevel,
@@ -66,14 +68,19 @@ class ZstdCompressor final : public Compressor {
       return false;
     }
     // Worker threads where the library was built with them; else one.
-    (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers, static_cast<int>(workers));
+    if (worker_threads) {
+      const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+      (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers, static_cast<int>(workers));
+    }
     return true;
   }
   ~ZstdCompressor() override { ZSTD_freeCCtx(stream_); }
 
  private:
-  bool run(std::string_view bytes, bool end, std::string& out, std::string& error) override {
-    const ZSTD_EndDirective mode = end ? ZSTD_e_end : ZSTD_e_continue;
+  bool run(std::string_view bytes, Mode how, std::string& out, std::string& error) override {
+    const ZSTD_EndDirective mode = how == Mode::end     ? ZSTD_e_end
+                                   : how == Mode::flush ? ZSTD_e_flush
+                                                        : ZSTD_e_continue;
     ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
     for (;;) {
       const std::size_t had = out.size();
@@ -85,9 +92,9 @@ class ZstdCompressor final : public Compressor {
         error = std::string("libzstd: ") + ZSTD_getErrorName(left);
         return false;
       }
-      // The end is written when nothing is left to flush; a continued
-      // stream may hold bytes in its workers until later.
-      if (mode == ZSTD_e_end ? left == 0 : in.pos == in.size) return true;
+      // The end, or a flush, is written when nothing is left to flush; a
+      // continued stream may hold bytes in its workers until later.
+      if (mode != ZSTD_e_continue ? left == 0 : in.pos == in.size) return true;
     }
   }
 
@@ -96,14 +103,15 @@ class ZstdCompressor final : public Compressor {
 
 }  // namespace
 
-std::unique_ptr<Compressor> Compressor::make(CompressionChoice choice, std::string& error) {
+std::unique_ptr<Compressor> Compressor::make(CompressionChoice choice, std::string& error,
+                                             bool worker_threads) {
   if (choice.kind == Compression::gzip) {
     auto gzip = std::make_unique<GzipCompressor>();
     if (!gzip->start(choice.level, error)) return nullptr;
     return gzip;
   }
   auto zstd = std::make_unique<ZstdCompressor>();
-  if (!zstd->start(choice.level, error)) return nullptr;
+  if (!zstd->start(choice.level, worker_threads, error)) return nullptr;
   return zstd;
 }
 

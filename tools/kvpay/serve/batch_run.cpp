@@ -8,6 +8,7 @@
 
 #include "input/decompressor.h"
 #include "input/input_open.h"
+#include "output/compressor.h"
 #include "pipeline/batch_pricer.h"
 #include "serve/routes.h"
 
@@ -60,10 +61,48 @@ struct Blocks {
   }
 };
 
+// A fast level: the answer is compressed on the batch's one thread, as
+// fast as its rows are priced.
+constexpr int kAnswerLevel = 1;
+
+// Sends the answer through the channel as it is, or compressed on the
+// batch's own thread. Each part is compressed and flushed whole, so that
+// the client can decode every row sent so far, and a part's rows are
+// counted as answered once all of its compressed bytes are out.
+class AnswerSender {
+ public:
+  AnswerSender(BatchChannel& channel, cli::Compression coding, std::string& error)
+      : channel_(channel) {
+    if (coding != cli::Compression::none)
+      compressor_ = cli::Compressor::make({coding, kAnswerLevel}, error, false);
+  }
+
+  bool send(std::string_view bytes, std::span<const std::size_t> row_ends = {}) {
+    if (!compressor_) return channel_.send(bytes, row_ends);
+    compressed_.clear();
+    if (!compressor_->flush(bytes, compressed_, error_)) return false;
+    whole_.assign(row_ends.size(), compressed_.size());
+    return compressed_.empty() || channel_.send(compressed_, whole_);
+  }
+  // The end of the compressed data, if it is compressed.
+  bool finish() {
+    if (!compressor_) return true;
+    compressed_.clear();
+    return compressor_->finish(compressed_, error_) && channel_.send(compressed_);
+  }
+
+ private:
+  BatchChannel& channel_;
+  std::unique_ptr<cli::Compressor> compressor_;
+  std::string compressed_;
+  std::vector<std::size_t> whole_;  // every row of a part ends with it
+  std::string error_;
+};
+
 }  // namespace
 
 void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
-               TaskThreads& workers, Metrics& metrics) {
+               cli::Compression answer, TaskThreads& workers, Metrics& metrics) {
   std::unique_ptr<cli::InputSource> source = cli::InputSource::from_reader(
       "<request>", [&channel](char* dest, std::size_t n, std::string& error) {
         return channel.read(dest, n, error);
@@ -82,12 +121,17 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli
     channel.refuse(422, error);
     return;
   }
+  AnswerSender sender(channel, answer, error);
+  if (!error.empty()) {
+    channel.refuse(503, "the answer cannot be compressed now: " + error);
+    return;
+  }
   auto blocks = std::make_shared<Blocks>();
   blocks->writer = cli::make_writer(output);
   channel.begin(batch_content_type(output));
   std::string head;
   blocks->writer->begin(head);
-  if (!head.empty() && !channel.send(head)) {
+  if (!head.empty() && !sender.send(head)) {
     channel.finish(false);
     return;
   }
@@ -99,7 +143,7 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli
     const std::shared_ptr<Block> block = blocks->oldest();
     metrics.count_claims(block->result.tally);
     return block->result.output.empty() ||
-           channel.send(block->result.output, block->result.row_ends);
+           sender.send(block->result.output, block->result.row_ends);
   };
   bool sent = true;
   cli::RowBatch batch;
@@ -112,7 +156,9 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli
     if (blocks->queued.size() >= most_queued) sent = deliver_oldest();
   }
   while (sent && !blocks->queued.empty()) sent = deliver_oldest();
-  channel.finish(sent && in.framer->error().empty());
+  // An answer cut short gets no end: the client must not take it for whole.
+  const bool whole = sent && in.framer->error().empty();
+  channel.finish(whole && sender.finish());
 }
 
 }  // namespace kvpay::serve

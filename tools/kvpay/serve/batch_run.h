@@ -16,8 +16,9 @@ namespace kvpay::serve {
 // Runs on the calling thread (one of the batches' own) until the batch is
 // answered or the connection failed; at most a few blocks for each worker
 // are priced or waiting at once. The claims priced are counted in metrics.
-// body: the compression of the body, none when it is sent as it is.
+// body: the compression of the body, none when it is sent as it is;
+// answer: the compression the answer is sent in, none for as it is.
 void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli::Compression body,
-               TaskThreads& workers, Metrics& metrics);
+               cli::Compression answer, TaskThreads& workers, Metrics& metrics);
 
 }  // namespace kvpay::serve

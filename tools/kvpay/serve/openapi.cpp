@@ -72,9 +72,11 @@ std::string text_content(std::string_view type, std::string_view example) {
          ": {\"schema\": {\"type\": \"string\"}, \"example\": " + json_quoted(example) + "}";
 }
 
+// headers: the response's headers object, or none.
 std::string response(std::string_view status, std::string_view description,
-                     std::string_view content) {
+                     std::string_view content, std::string_view headers = {}) {
   return json_quoted(status) + ": {\"description\": " + json_quoted(description) +
+         (headers.empty() ? "" : ", \"headers\": " + std::string(headers)) +
          ", \"content\": " + std::string(content) + "}";
 }
 
@@ -133,7 +135,10 @@ std::string price_path() {
   o.description =
       "A batch is answered in the format Accept prefers, weighed by its q values: "
       "application/x-ndjson or text/csv (by default the input's); q=0 rules one out, and 406 "
-      "answers an Accept that rules out both. One claim is answered application/json.";
+      "answers an Accept that rules out both. A batch's body may be sent with "
+      "Content-Encoding gzip or zstd; its answer is sent compressed, gzip or zstd, when "
+      "Accept-Encoding asks for it, weighed by its q values, and as it is otherwise. One claim "
+      "is answered application/json, never compressed.";
   o.request = "{\"required\": true, \"content\": {\"application/json\": {\"schema\": " +
               schema_ref("Claim") + ", \"example\": " + claim + "}, " +
               text_content("application/x-ndjson", claim + "\n") + ", " +
@@ -145,7 +150,11 @@ std::string price_path() {
                       text_content("text/csv",
                                    "id,return_code,outcome,error,...\n"
                                    "neutral-3d,00,calculated,,...\n") +
-                      "}");
+                      "}",
+                  "{\"Content-Encoding\": {\"description\": \"a batch's answer only, when "
+                  "Accept-Encoding asks for gzip or zstd\", \"schema\": {\"type\": \"string\", "
+                  "\"enum\": [\"gzip\", \"zstd\"]}}, \"Vary\": {\"description\": \"a "
+                  "batch's answer: Accept-Encoding\", \"schema\": {\"type\": \"string\"}}}");
   o.errors = errors({"406", "408", "413", "415", "422", "501", "503", "507"});
   return operation(o);
 }

@@ -1,5 +1,6 @@
 #include "serve/routes.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -273,6 +274,40 @@ std::optional<Answer> transfer_refusal(std::string_view codings, bool present) {
     return error_answer(501, "unsupported transfer coding " + cli::quoted(other) +
                                  ": send the body chunked, or with a Content-Length");
   return std::nullopt;
+}
+
+cli::Compression answer_coding(std::string_view accept_encoding) {
+  struct Choice {
+    cli::Compression kind;
+    std::string_view name;
+    int weight = -1;  // -1: not named
+    std::size_t named_at = std::string_view::npos;
+  };
+  Choice choices[] = {{cli::Compression::gzip, "gzip"}, {cli::Compression::zstd, "zstd"}};
+  int any = -1, identity = -1;  // the weights of "*" and "identity", -1 when not named
+  for (std::size_t position = 0; !accept_encoding.empty(); ++position) {
+    const std::optional<AcceptRange> range = accept_range(next_item(accept_encoding));
+    if (!range) continue;
+    if (range->type == "*" && any < 0) any = range->weight;
+    if (range->type == "identity" && identity < 0) identity = range->weight;
+    for (Choice& c : choices) {
+      const bool named = range->type == c.name || (c.name == "gzip" && range->type == "x-gzip");
+      if (!named || c.weight >= 0) continue;
+      c.weight = range->weight;
+      c.named_at = position;
+    }
+  }
+  const Choice* best = nullptr;
+  int best_weight = 0;
+  for (const Choice& c : choices) {
+    const int weight = c.weight >= 0 ? c.weight : std::max(any, 0);
+    if (weight > best_weight || (best && weight == best_weight && c.named_at < best->named_at)) {
+      best = &c;
+      best_weight = weight;
+    }
+  }
+  if (!best || identity > best_weight) return cli::Compression::none;
+  return best->kind;
 }
 
 std::string_view batch_content_type(cli::Format format) {

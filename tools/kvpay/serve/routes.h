@@ -34,6 +34,9 @@ struct Plan {
   cli::Format input = cli::Format::csv;
   cli::Format output = cli::Format::csv;
   cli::Compression body = cli::Compression::none;  // a batch's body, compressed so
+  // A batch's answer, sent so: set by answer_coding() for batches alone,
+  // so that no other request pays for reading Accept-Encoding.
+  cli::Compression answer_coding = cli::Compression::none;
 };
 
 Plan plan_request(const Head& head);
@@ -61,6 +64,13 @@ struct BodyCoding {
   bool readable = true;
 };
 BodyCoding body_coding(std::string_view value);
+
+// The content coding a batch's answer is sent in, from the request's
+// Accept-Encoding value (q values weighed as for Accept): gzip or zstd,
+// the heavier above 0, of two equally heavy the one named first (by name
+// rather than "*"); none (identity) when neither is acceptable or
+// identity is named heavier than both.
+cli::Compression answer_coding(std::string_view accept_encoding);
 
 // The content type of a batch answer in this format.
 std::string_view batch_content_type(cli::Format format);

@@ -110,6 +110,17 @@ CLI::App* add_serve_command(CLI::App& app, ServeOptions& o) {
                   "Every request but /healthz needs 'Authorization: Bearer TOKEN', TOKEN one of "
                   "the lines of FILE (reread on SIGHUP); else 401")
       ->option_text("FILE");
+  CLI::Option* cert =
+      cmd->add_option("--tls-cert", o.tls_cert,
+                      "Speak TLS (1.2 or 1.3) only, with the certificate chain in FILE (PEM, "
+                      "the server's certificate first); needs --tls-key")
+          ->option_text("FILE");
+  CLI::Option* key = cmd->add_option("--tls-key", o.tls_key,
+                                     "The private key of --tls-cert's certificate (PEM); a key "
+                                     "file others may read is warned of at the start")
+                         ->option_text("FILE");
+  cert->needs(key);
+  key->needs(cert);
   cmd->footer(kServeFooter);
   return cmd;
 }

@@ -28,6 +28,7 @@ struct ServeOptions {
   std::string allow_origin;              // CORS for this origin only; none when empty
   std::vector<std::string> allow_hosts;  // Host names admitted besides the loopback names
   std::string token_file;                // bearer tokens, one a line; none asked for when empty
+  std::string tls_cert, tls_key;         // PEM files; both given: TLS only, else plain HTTP
 };
 
 }  // namespace kvpay::serve

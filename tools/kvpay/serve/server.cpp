@@ -18,6 +18,7 @@
 #include "serve/answer_spool.h"
 #include "serve/server_context.h"
 #include "serve/session.h"
+#include "serve/tls_settings.h"
 
 namespace kvpay::serve {
 namespace {
@@ -197,6 +198,14 @@ int serve(const ServeOptions& options) {
       return 2;
     }
   }
+  TlsSettings tls;
+  if (!options.tls_cert.empty()) {
+    tls = load_tls_settings(options.tls_cert, options.tls_key);
+    if (!tls.context) {
+      cli::to_stderr("kvpay serve: " + tls.error + "\n");
+      return 2;
+    }
+  }
   map_large_buffers();
   const std::size_t threads = cli::worker_count(options.threads);
   // Declared before the I/O contexts, whose pending handlers hold the
@@ -234,6 +243,7 @@ int serve(const ServeOptions& options) {
   const bool loopback = listener->local().address().is_loopback();
   context.hosts = HostCheck(loopback, options.allow_hosts);
   context.tokens.set(std::move(token_file.tokens));
+  context.tls = tls.context.get();
 
   // Every context runs until the shutdown is over.
   std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
@@ -285,7 +295,9 @@ int serve(const ServeOptions& options) {
     reload_tokens_on_hangup(hangup, context);
   }
 
-  cli::to_stderr("kvpay serve: listening on http://" + shown(listener->local()) + "\n");
+  cli::to_stderr("kvpay serve: listening on " + std::string(tls.context ? "https" : "http") +
+                 "://" + shown(listener->local()) + "\n");
+  if (!tls.warning.empty()) cli::to_stderr("kvpay serve: " + tls.warning + "\n");
   if (!token_file.warning.empty())
     cli::to_stderr(token_file_message(options.token_file, token_file.warning));
   if (!loopback && options.token_file.empty())

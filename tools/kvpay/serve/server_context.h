@@ -22,6 +22,10 @@
 #include "serve/task_threads.h"
 #include "serve/tokens.h"
 
+namespace boost::asio::ssl {
+class context;
+}
+
 namespace kvpay::serve {
 
 class Session;
@@ -38,6 +42,9 @@ class ServerContext {
   // The bearer tokens requests must bring, when --token-file is given.
   TokenCheck tokens;
   Metrics metrics;
+  // Connections speak TLS with these settings; plain TCP when null. Set
+  // before the first connection is accepted.
+  boost::asio::ssl::context* tls = nullptr;
   std::size_t batches_running() const;
   // Made once for all batches: the workers that price their blocks
   // (--batch-jobs), and a thread for each batch in progress, which reads

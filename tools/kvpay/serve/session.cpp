@@ -44,8 +44,9 @@ RequestEnd end_of(beast::error_code ec) {
 
 bool peer_gone(beast::error_code ec) {
   return ec == http::error::end_of_stream || ec == net::error::eof ||
-         ec == net::error::connection_reset || ec == net::error::broken_pipe ||
-         ec == net::error::not_connected || ec == beast::error::timeout;
+         ec == net::ssl::error::stream_truncated || ec == net::error::connection_reset ||
+         ec == net::error::broken_pipe || ec == net::error::not_connected ||
+         ec == beast::error::timeout;
 }
 
 // The path as the access log shows it: printable ASCII, anything else as
@@ -80,7 +81,7 @@ std::string joined(const Request& request, http::field name) {
 }  // namespace
 
 Session::Session(net::ip::tcp::socket socket, ServerContext& context)
-    : stream_(std::move(socket)),
+    : stream_(std::move(socket), context.tls),
       context_(context),
       deadline_(stream_.get_executor()),
       watch_(stream_.get_executor()) {}
@@ -129,13 +130,23 @@ void Session::end_unfinished() {
 
 void Session::start() {
   context_.opened(this, weak_from_this());
-  wait_for_request(context_.options.request_timeout);
+  if (!stream_.secure()) return wait_for_request(context_.options.request_timeout);
+  // A client that never finishes its handshake holds the connection no
+  // longer than it may take to send a request's head.
+  phase_ = Phase::handshake;
+  arm(context_.options.request_timeout);
+  stream_.async_handshake([self = shared_from_this()](beast::error_code ec) {
+    self->disarm();
+    if (!ec) return self->wait_for_request(self->context_.options.request_timeout);
+    self->phase_ = Phase::closing;  // no request yet: nothing to answer
+    self->stream_.tcp().close();
+  });
 }
 
 void Session::stop_if_idle() {
   // The wait for a request ends, and with it the connection.
   beast::error_code ignored;
-  if (phase_ == Phase::idle) stream_.socket().cancel(ignored);
+  if (phase_ == Phase::idle || phase_ == Phase::handshake) stream_.tcp().socket().cancel(ignored);
 }
 
 void Session::close_for_room() {
@@ -145,7 +156,7 @@ void Session::close_for_room() {
   idle_since_.store(0, std::memory_order_relaxed);
   disarm();
   beast::error_code ignored;
-  stream_.socket().close(ignored);
+  stream_.tcp().socket().close(ignored);
 }
 
 std::optional<std::chrono::steady_clock::time_point> Session::idle_since() const {
@@ -161,7 +172,7 @@ void Session::arm(std::chrono::seconds limit) {
     if (ec) return;
     self->timed_out_ = true;
     beast::error_code ignored;
-    self->stream_.socket().cancel(ignored);
+    self->stream_.tcp().socket().cancel(ignored);
   });
 }
 
@@ -179,7 +190,7 @@ void Session::wait_for_request(std::chrono::seconds patience) {
   idle_since_.store(std::chrono::steady_clock::now().time_since_epoch().count() | 1,
                     std::memory_order_relaxed);
   arm(patience);
-  stream_.expires_never();
+  stream_.tcp().expires_never();
   stream_.async_read_some(buffer_.prepare(4096),
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             self->buffer_.commit(n);
@@ -325,6 +336,7 @@ void Session::on_head(beast::error_code ec) {
       return then_continue(&Session::read_claim);
     case Action::batch:
       disarm();
+      plan_.answer_coding = answer_coding(joined(request, http::field::accept_encoding));
       if (std::optional<Answer> refused = start_pricer()) {
         keep_alive_ = false;
         return send(std::move(*refused));
@@ -420,7 +432,7 @@ void Session::send(Answer a) {
   const std::size_t bytes = a.body.size();
   res.body() = head_only ? std::string{} : std::move(a.body);
   res.content_length(bytes);
-  stream_.expires_after(context_.options.idle_timeout);
+  stream_.tcp().expires_after(context_.options.idle_timeout);
   http::async_write(stream_, res,
                     [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
                       self->end_request(self->answer_->result_int(), bytes,
@@ -449,25 +461,32 @@ void Session::close() {
   let_go_of_batch();
   beast::error_code ec;
   // Without a shutdown, the socket (set to be reset) is reset.
-  if (reset_) return stream_.close();
+  if (reset_) return stream_.tcp().close();
   if (batch_ && (batch_->reading() || batch_->writing())) {
     // cut off: the operations under way end with it
-    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
-    return stream_.close();
+    stream_.tcp().socket().shutdown(net::ip::tcp::socket::shutdown_both, ec);
+    return stream_.tcp().close();
   }
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
-  if (ec) return stream_.close();
-  stream_.expires_after(kLinger);
+  stream_.tcp().expires_after(kLinger);
+  if (!stream_.secure()) return shut_and_linger();
+  stream_.async_shutdown(
+      [self = shared_from_this()](beast::error_code) { self->shut_and_linger(); });
+}
+
+void Session::shut_and_linger() {
+  beast::error_code ec;
+  stream_.tcp().socket().shutdown(net::ip::tcp::socket::shutdown_send, ec);
+  if (ec) return stream_.tcp().close();
   linger();
 }
 
 void Session::linger() {
   discard_.resize(16 * 1024);
-  stream_.async_read_some(net::buffer(discard_),
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                            if (ec) return self->stream_.close();
-                            self->linger();
-                          });
+  stream_.tcp().async_read_some(net::buffer(discard_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->stream_.tcp().close();
+                                  self->linger();
+                                });
 }
 
 // ---- batches
@@ -496,8 +515,8 @@ std::optional<Answer> Session::start_pricer() {
   try {
     context_.batch_threads.run([channel = channel_, plan = plan_, context = &context_] {
       try {
-        run_batch(*channel, plan.input, plan.output, plan.body, context->batch_workers,
-                  context->metrics);
+        run_batch(*channel, plan.input, plan.output, plan.body, plan.answer_coding,
+                  context->batch_workers, context->metrics);
       } catch (const std::exception&) {  // out of memory: refused, or cut off
         channel->refuse(503, "the batch could not be priced now; try again shortly");
         channel->finish(false);
@@ -533,7 +552,7 @@ void Session::begin_batch() {
   sent_bytes_ = 0;
   // The stream's own deadlines would end a read or a write that waits
   // while the other direction moves; the watch judges the two together.
-  stream_.expires_never();
+  stream_.tcp().expires_never();
   watch();
   read_batch_body();
   pump();  // what the pricer asked for meanwhile
@@ -584,7 +603,8 @@ void Session::read_batch_body() {
     batch_->body_started();
     received_ += got;
     beast::error_code ignored;
-    const bool more_soon = !done && (buffer_.size() > 0 || stream_.socket().available(ignored) > 0);
+    const bool more_soon =
+        !done && (buffer_.size() > 0 || stream_.tcp().socket().available(ignored) > 0);
     if (!channel_->give_body(std::string_view(block_.data(), got), done, more_soon)) {
       // The pricer's buffer is full (until it asks again), or the body over.
       body_rate_->paused(std::chrono::steady_clock::now());
@@ -690,12 +710,18 @@ void Session::write_batch_head() {
   batch_head_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, 11);
   batch_head_->set(http::field::content_type, batch_->content_type());
   add_common_headers(*batch_head_, false);
+  // The answer's coding follows Accept-Encoding, whatever it is.
+  const std::string_view vary = (*batch_head_)[http::field::vary];
+  batch_head_->set(http::field::vary,
+                   vary.empty() ? "Accept-Encoding" : std::string(vary) + ", Accept-Encoding");
+  if (plan_.answer_coding != cli::Compression::none)
+    batch_head_->set(http::field::content_encoding, cli::compression_name(plan_.answer_coding));
   if (!batch_->chunked()) {
     keep_alive_ = false;  // the close ends the body
     // Until the answer is complete, any close of the socket, the
     // stream's own at a deadline too, resets it.
     beast::error_code ignored;
-    stream_.socket().set_option(net::socket_base::linger(true, 0), ignored);
+    stream_.tcp().socket().set_option(net::socket_base::linger(true, 0), ignored);
   }
   batch_head_->keep_alive(keep_alive_);
   batch_head_->chunked(batch_->chunked());
@@ -738,7 +764,7 @@ void Session::write_batch_bytes() {
 void Session::batch_done(beast::error_code ec) {
   if (!batch_->chunked()) {  // complete: closed, no longer reset
     beast::error_code ignored;
-    stream_.socket().set_option(net::socket_base::linger(false, 0), ignored);
+    stream_.tcp().socket().set_option(net::socket_base::linger(false, 0), ignored);
   }
   end_request(200, sent_bytes_, ec ? end_of(ec) : RequestEnd::complete);
   let_go_of_batch();

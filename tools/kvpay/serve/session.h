@@ -19,6 +19,7 @@
 #include "serve/batch_channel.h"
 #include "serve/batch_state.h"
 #include "serve/body_rate.h"
+#include "serve/connection_stream.h"
 #include "serve/routes.h"
 #include "serve/server_context.h"
 
@@ -46,7 +47,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<std::chrono::steady_clock::time_point> idle_since() const;
 
  private:
-  enum class Phase { idle, head, body, answer, batch, closing };
+  enum class Phase { handshake, idle, head, body, answer, batch, closing };
 
   void wait_for_request(std::chrono::seconds patience);
   void read_head();
@@ -77,6 +78,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void send(Answer answer);
   void next_request();
   void close();
+  // Ends the sending side (after TLS's close_notify), then reads and drops
+  // what the peer still sends, for a moment.
+  void shut_and_linger();
   void linger();
   // The answer to a read that failed: 408 when its deadline passed, 431 or
   // 413 for a limit, 400 for anything the parser refused; none when the
@@ -105,7 +109,7 @@ class Session : public std::enable_shared_from_this<Session> {
   template <class Fields>
   void add_common_headers(Fields& fields, bool page) const;
 
-  beast::tcp_stream stream_;
+  ConnectionStream stream_;
   ServerContext& context_;
   beast::flat_buffer buffer_;
   net::steady_timer deadline_;
