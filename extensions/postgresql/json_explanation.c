@@ -5,7 +5,8 @@
  * the result the priced row of json_claim.c. Each object's members are put
  * in the order jsonb keeps keys in (shorter first, then by their bytes),
  * and of a key given twice the last is kept, as jsonb_in does for the
- * text. Every array of the tree is made at its size at once.
+ * text. The tree's pairs, elements and numbers are taken from blocks made
+ * at once for the whole explanation (a part is at most one of them).
  */
 #include "json_explanation.h"
 
@@ -64,7 +65,10 @@ typedef struct Building {
   const kvpay_pg_explanation *e;
   const int *counts; /* member_counts(e) */
   const JsonClaim *claim;
-  size_t at; /* the next part */
+  size_t at;         /* the next part */
+  JsonbPair *pairs;  /* room for the pairs of all objects, */
+  JsonbValue *elems; /* the elements of all arrays */
+  char *numbers;     /* and the numerics of all numbers, in a row */
 } Building;
 
 /* The value of the part at b->at, with all it holds: b->at moves past
@@ -79,7 +83,8 @@ static void part_value(Building *b, JsonbValue *v) {
     case KVPAY_PG_PART_OBJECT:
       n = b->counts[at];
       v->type = jbvObject;
-      v->val.object.pairs = palloc(sizeof(JsonbPair) * Max(n, 1));
+      v->val.object.pairs = b->pairs;
+      b->pairs += n;
       for (i = 0; i < n; ++i) {
         JsonbPair *pair = &v->val.object.pairs[i];
         string_value(&pair->key, &b->e->parts[b->at].key);
@@ -94,7 +99,8 @@ static void part_value(Building *b, JsonbValue *v) {
       v->type = jbvArray;
       v->val.array.rawScalar = false;
       v->val.array.nElems = n;
-      v->val.array.elems = palloc(sizeof(JsonbValue) * Max(n, 1));
+      v->val.array.elems = b->elems;
+      b->elems += n;
       for (i = 0; i < n; ++i) part_value(b, &v->val.array.elems[i]);
       ++b->at;
       return;
@@ -107,7 +113,8 @@ static void part_value(Building *b, JsonbValue *v) {
       return;
     case KVPAY_PG_PART_NUMBER:
       v->type = jbvNumeric;
-      v->val.numeric = DatumGetNumeric(numeric_figure_units(part->units, part->scale));
+      v->val.numeric = numeric_figure_units_at(b->numbers, part->units, part->scale);
+      b->numbers += NUMERIC_FIGURE_VALUE_ROOM;
       return;
     default:
       v->type = jbvNull;
@@ -126,6 +133,9 @@ Jsonb *json_explanation(const JsonClaim *claim, const kvpay_pg_explanation *expl
   b.counts = member_counts(explanation);
   b.claim = claim;
   b.at = 0;
+  b.pairs = palloc(sizeof(JsonbPair) * Max(explanation->part_count, 1));
+  b.elems = palloc(sizeof(JsonbValue) * Max(explanation->part_count, 1));
+  b.numbers = palloc(NUMERIC_FIGURE_VALUE_ROOM * Max(explanation->part_count, 1));
   part_value(&b, &document);
   return JsonbValueToJsonb(&document);
 }
