@@ -5,8 +5,10 @@
  * the result the priced row of json_claim.c. Each object's members are put
  * in the order jsonb keeps keys in (shorter first, then by their bytes),
  * and of a key given twice the last is kept, as jsonb_in does for the
- * text. The tree's pairs, elements and numbers are taken from blocks made
- * at once for the whole explanation (a part is at most one of them).
+ * text. The tree's pairs, elements and numbers are taken one after the
+ * other from blocks small enough for the memory context to serve from its
+ * own blocks (larger ones it asks the system for, and gives back when it
+ * is emptied).
  */
 #include "json_explanation.h"
 
@@ -61,14 +63,33 @@ static void string_value(JsonbValue *v, const kvpay_pg_text *text) {
   v->val.string.len = (int)text->len;
 }
 
+/* Room for the tree: the rest of the block taken last. */
+typedef struct Room {
+  char *at;
+  size_t left;
+} Room;
+
+enum { ROOM_BLOCK = 8000 };
+
+static void *room_take(Room *room, size_t size) {
+  void *taken;
+  size = MAXALIGN(size);
+  if (size > room->left) {
+    room->left = Max(size, (size_t)ROOM_BLOCK);
+    room->at = palloc(room->left);
+  }
+  taken = room->at;
+  room->at += size;
+  room->left -= size;
+  return taken;
+}
+
 typedef struct Building {
   const kvpay_pg_explanation *e;
   const int *counts; /* member_counts(e) */
   const JsonClaim *claim;
-  size_t at;         /* the next part */
-  JsonbPair *pairs;  /* room for the pairs of all objects, */
-  JsonbValue *elems; /* the elements of all arrays */
-  char *numbers;     /* and the numerics of all numbers, in a row */
+  size_t at; /* the next part */
+  Room room;
 } Building;
 
 /* The value of the part at b->at, with all it holds: b->at moves past
@@ -83,8 +104,7 @@ static void part_value(Building *b, JsonbValue *v) {
     case KVPAY_PG_PART_OBJECT:
       n = b->counts[at];
       v->type = jbvObject;
-      v->val.object.pairs = b->pairs;
-      b->pairs += n;
+      v->val.object.pairs = room_take(&b->room, sizeof(JsonbPair) * n);
       for (i = 0; i < n; ++i) {
         JsonbPair *pair = &v->val.object.pairs[i];
         string_value(&pair->key, &b->e->parts[b->at].key);
@@ -99,8 +119,7 @@ static void part_value(Building *b, JsonbValue *v) {
       v->type = jbvArray;
       v->val.array.rawScalar = false;
       v->val.array.nElems = n;
-      v->val.array.elems = b->elems;
-      b->elems += n;
+      v->val.array.elems = room_take(&b->room, sizeof(JsonbValue) * n);
       for (i = 0; i < n; ++i) part_value(b, &v->val.array.elems[i]);
       ++b->at;
       return;
@@ -113,8 +132,8 @@ static void part_value(Building *b, JsonbValue *v) {
       return;
     case KVPAY_PG_PART_NUMBER:
       v->type = jbvNumeric;
-      v->val.numeric = numeric_figure_units_at(b->numbers, part->units, part->scale);
-      b->numbers += NUMERIC_FIGURE_VALUE_ROOM;
+      v->val.numeric = numeric_figure_units_at(room_take(&b->room, NUMERIC_FIGURE_VALUE_ROOM),
+                                               part->units, part->scale);
       return;
     default:
       v->type = jbvNull;
@@ -133,9 +152,8 @@ Jsonb *json_explanation(const JsonClaim *claim, const kvpay_pg_explanation *expl
   b.counts = member_counts(explanation);
   b.claim = claim;
   b.at = 0;
-  b.pairs = palloc(sizeof(JsonbPair) * Max(explanation->part_count, 1));
-  b.elems = palloc(sizeof(JsonbValue) * Max(explanation->part_count, 1));
-  b.numbers = palloc(NUMERIC_FIGURE_VALUE_ROOM * Max(explanation->part_count, 1));
+  b.room.at = NULL;
+  b.room.left = 0;
   part_value(&b, &document);
   return JsonbValueToJsonb(&document);
 }
