@@ -30,6 +30,7 @@ std::string Step::get(std::string_view name) const {
 
 TraceCollector::TraceCollector() {
   steps_.reserve(64);
+  firsts_.reserve(64);
   values_.reserve(256);
 }
 
