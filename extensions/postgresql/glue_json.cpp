@@ -74,33 +74,35 @@ static_assert(static_cast<int>(Kind::open_object) == KVPAY_PG_PART_OBJECT &&
               static_cast<int>(Kind::number) == KVPAY_PG_PART_NUMBER &&
               static_cast<int>(Kind::result) == KVPAY_PG_PART_RESULT);
 
-// The parts into out, when they fit: their keys and texts one after the
-// other in out.bytes.
-void put_parts(const std::vector<kvpay::cli::ExplanationPart> &parts, kvpay_pg_explanation &out) {
-  std::size_t used = 0;
-  const auto put = [&](std::string_view text) {
-    kvpay_pg_text t{nullptr, text.size()};
-    if (used + text.size() <= out.byte_room) {
-      t.data = out.bytes + used;
-      std::memcpy(out.bytes + used, text.data(), text.size());
-    }
-    used += text.size();
-    return t;
-  };
-  const bool fit = parts.size() <= out.part_room;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const kvpay::cli::ExplanationPart &p = parts[i];
+// The parts into out as they come, when they fit: their keys and texts
+// one after the other in out.bytes. out's counts start at 0.
+class PartsInto final : public kvpay::cli::PartSink {
+ public:
+  explicit PartsInto(kvpay_pg_explanation &out) : out_(out) {}
+  void part(const kvpay::cli::ExplanationPart &p) override {
     kvpay_pg_part to;
     to.kind = static_cast<int>(p.kind);
     to.scale = p.scale;
     to.units = p.units;
     to.key = put(p.key);
     to.text = put(p.text);
-    if (fit) out.parts[i] = to;
+    if (out_.part_count < out_.part_room) out_.parts[out_.part_count] = to;
+    ++out_.part_count;
   }
-  out.part_count = parts.size();
-  out.byte_count = used;
-}
+
+ private:
+  kvpay_pg_text put(std::string_view text) {
+    kvpay_pg_text t{nullptr, text.size()};
+    std::size_t &used = out_.byte_count;
+    if (used + text.size() <= out_.byte_room) {
+      t.data = out_.bytes + used;
+      std::memcpy(out_.bytes + used, text.data(), text.size());
+    }
+    used += text.size();
+    return t;
+  }
+  kvpay_pg_explanation &out_;
+};
 
 std::string explain_text(std::string_view json) {
   ClaimRow row;
@@ -161,7 +163,8 @@ extern "C" int kvpay_pg_explain_parts(const kvpay_pg_value *values, const kvpay_
     }
     const Explaining explaining(row);
     kvpay_pg::put_figures(explaining.call, out->result);
-    put_parts(kvpay::cli::explanation_parts(explaining.e), *out);
+    PartsInto into(*out);
+    kvpay::cli::explanation_parts(explaining.e, into);
     return 0;
   });
 }

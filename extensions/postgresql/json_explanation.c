@@ -5,7 +5,10 @@
  * the result the priced row of json_claim.c. Each object's members are put
  * in the order jsonb keeps keys in (shorter first, then by their bytes),
  * and of a key given twice the last is kept, as jsonb_in does for the
- * text. Every array of the tree is made at its size at once.
+ * text. The tree's pairs, elements and numbers are taken one after the
+ * other from blocks small enough for the memory context to serve from its
+ * own blocks (larger ones it asks the system for, and gives back when it
+ * is emptied).
  */
 #include "json_explanation.h"
 
@@ -60,11 +63,33 @@ static void string_value(JsonbValue *v, const kvpay_pg_text *text) {
   v->val.string.len = (int)text->len;
 }
 
+/* Room for the tree: the rest of the block taken last. */
+typedef struct Room {
+  char *at;
+  size_t left;
+} Room;
+
+enum { ROOM_BLOCK = 8000 };
+
+static void *room_take(Room *room, size_t size) {
+  void *taken;
+  size = MAXALIGN(size);
+  if (size > room->left) {
+    room->left = Max(size, (size_t)ROOM_BLOCK);
+    room->at = palloc(room->left);
+  }
+  taken = room->at;
+  room->at += size;
+  room->left -= size;
+  return taken;
+}
+
 typedef struct Building {
   const kvpay_pg_explanation *e;
   const int *counts; /* member_counts(e) */
   const JsonClaim *claim;
   size_t at; /* the next part */
+  Room room;
 } Building;
 
 /* The value of the part at b->at, with all it holds: b->at moves past
@@ -79,7 +104,7 @@ static void part_value(Building *b, JsonbValue *v) {
     case KVPAY_PG_PART_OBJECT:
       n = b->counts[at];
       v->type = jbvObject;
-      v->val.object.pairs = palloc(sizeof(JsonbPair) * Max(n, 1));
+      v->val.object.pairs = room_take(&b->room, sizeof(JsonbPair) * n);
       for (i = 0; i < n; ++i) {
         JsonbPair *pair = &v->val.object.pairs[i];
         string_value(&pair->key, &b->e->parts[b->at].key);
@@ -94,7 +119,7 @@ static void part_value(Building *b, JsonbValue *v) {
       v->type = jbvArray;
       v->val.array.rawScalar = false;
       v->val.array.nElems = n;
-      v->val.array.elems = palloc(sizeof(JsonbValue) * Max(n, 1));
+      v->val.array.elems = room_take(&b->room, sizeof(JsonbValue) * n);
       for (i = 0; i < n; ++i) part_value(b, &v->val.array.elems[i]);
       ++b->at;
       return;
@@ -107,7 +132,8 @@ static void part_value(Building *b, JsonbValue *v) {
       return;
     case KVPAY_PG_PART_NUMBER:
       v->type = jbvNumeric;
-      v->val.numeric = DatumGetNumeric(numeric_figure_units(part->units, part->scale));
+      v->val.numeric = numeric_figure_units_at(room_take(&b->room, NUMERIC_FIGURE_VALUE_ROOM),
+                                               part->units, part->scale);
       return;
     default:
       v->type = jbvNull;
@@ -126,6 +152,8 @@ Jsonb *json_explanation(const JsonClaim *claim, const kvpay_pg_explanation *expl
   b.counts = member_counts(explanation);
   b.claim = claim;
   b.at = 0;
+  b.room.at = NULL;
+  b.room.left = 0;
   part_value(&b, &document);
   return JsonbValueToJsonb(&document);
 }

@@ -126,13 +126,18 @@ int numeric_figure_write_units(char *dest, int64 units, int scale) {
 }
 
 /* The numeric of size bytes written at room, with the four-byte header of a
- * value built in memory, palloc'd. */
-static Datum in_memory(const char *room, int size) {
+ * value built in memory, at dest. */
+static Numeric in_memory_at(char *dest, const char *room, int size) {
   const int data = size - VARHDRSZ_SHORT;
-  struct varlena *n = palloc(VARHDRSZ + data);
+  struct varlena *n = (struct varlena *)dest;
   SET_VARSIZE(n, VARHDRSZ + data);
   memcpy(VARDATA(n), room + VARHDRSZ_SHORT, data);
-  return PointerGetDatum(n);
+  return (Numeric)n;
+}
+
+/* The same, palloc'd. */
+static Datum in_memory(const char *room, int size) {
+  return NumericGetDatum(in_memory_at(palloc(VARHDRSZ + size - VARHDRSZ_SHORT), room, size));
 }
 
 Datum numeric_figure_value(const char *text, int len, int32 typmod) {
@@ -147,6 +152,13 @@ Datum numeric_figure_units(int64 units, int scale) {
   const int size = numeric_figure_write_units(room, units, scale);
   if (size == 0) return NumericGetDatum(int64_div_fast_to_numeric(units, scale));
   return in_memory(room, size);
+}
+
+Numeric numeric_figure_units_at(char *dest, int64 units, int scale) {
+  char room[NUMERIC_FIGURE_ROOM];
+  const int size = numeric_figure_write_units(room, units, scale);
+  if (size == 0) return int64_div_fast_to_numeric(units, scale);
+  return in_memory_at(dest, room, size);
 }
 
 int32 numeric_figure_typmod(size_t output) {

@@ -7,6 +7,8 @@
 
 #include "postgres.h"
 
+#include "utils/numeric.h"
+
 /* Texts of up to this many digits, the fraction's counted in whole groups
  * of four, are written by numeric_figure_write (in a 64-bit integer). */
 #define NUMERIC_FIGURE_MAX_DIGITS 19
@@ -39,6 +41,15 @@ int numeric_figure_write_units(char *dest, int64 units, int scale);
 /* The same numeric as numeric_figure_value gives it; those not written
  * here through int64_div_fast_to_numeric. */
 Datum numeric_figure_units(int64 units, int scale);
+
+/* The room of numeric_figure_units_at's numeric, aligned as a value in
+ * memory is: such values can lie one after the other. */
+#define NUMERIC_FIGURE_VALUE_ROOM MAXALIGN(VARHDRSZ + NUMERIC_FIGURE_ROOM - VARHDRSZ_SHORT)
+
+/* numeric_figure_units written at dest, which has NUMERIC_FIGURE_VALUE_ROOM
+ * bytes and is aligned as palloc aligns; those not written here palloc'd
+ * by int64_div_fast_to_numeric. */
+Numeric numeric_figure_units_at(char *dest, int64 units, int scale);
 
 /* The typmod of output `output`'s numeric: its field's digits and decimal
  * places. */

@@ -85,26 +85,27 @@ class TextExplainer {
   }
 
   void step(const Step& s) {
-    const std::string& n = s.step;
+    const std::string_view n = s.step;
+    const std::string note(s.note);
     if (n == step_name::entry) {
-      if (!s.note.empty()) {
+      if (!note.empty()) {
         section("Entry");
-        out_ += "  " + s.note + "\n";
+        out_ += "  " + note + "\n";
       }
     } else if (n == step_name::edit) {
       section("Input edits");
       out_ += "  " + s.get("order") + ". " + quote(s.get("code")) + "  " +
-              pad(s.get("outcome"), 5) + " " + s.note + "\n";
+              pad(s.get("outcome"), 5) + " " + note + "\n";
     } else if (n == step_name::unreadable_number || n == step_name::amount_too_large) {
       section("Rejected");
-      out_ += "  " + s.note + ": " + s.get("field") + "\n";
+      out_ += "  " + note + ": " + s.get("field") + "\n";
     } else if (n == step_name::rate_constants) {
       section("Rate constants");
       values_block(out_, s);
     } else if (n == step_name::region_factor) {
       section("Factors");
       factor_line(out_, "region factor", s.get("region_factor"),
-                  s.note + " (region code " + quote(s.get("region_code")) + ")");
+                  note + " (region code " + quote(s.get("region_code")) + ")");
     } else if (n == step_name::group_factor) {
       section("Factors");
       const std::string source = s.get("source");
@@ -136,18 +137,18 @@ class TextExplainer {
       section("Factors");
       const std::string below = s.get("below");
       factor_line(out_, "age factor", s.get("age_factor"),
-                  s.note + " row " + s.get("row") + ": age " + s.get("age") +
+                  note + " row " + s.get("row") + ": age " + s.get("age") +
                       (below.empty() ? ", the last row" : " below " + below));
     } else if (n == step_name::ratio_factor) {
       section("Factors");
       const StepValue* base = s.find("base");
       factor_line(out_, "ratio factor", s.get("ratio_factor"),
-                  s.note + ": facility ratio " + s.get("facility_ratio") +
+                  note + ": facility ratio " + s.get("facility_ratio") +
                       (base ? ", base " + base->shown() : std::string{}));
     } else if (n == step_name::site_factor) {
       section("Factors");
       factor_line(out_, "site factor", s.get("site_factor"),
-                  s.note + " (" + quote(s.get("site_code")) + ")");
+                  note + " (" + quote(s.get("site_code")) + ")");
     } else if (n == step_name::first_day_factor) {
       section("Factors");
       factor_line(out_, "first-day factor", s.get("first_day_factor"),
@@ -163,7 +164,7 @@ class TextExplainer {
     } else if (n == step_name::day_rates) {
       section("Day rates");
       values_block(out_, s);
-      if (!s.note.empty()) out_ += "  (" + s.note + ")\n";
+      if (!note.empty()) out_ += "  (" + note + ")\n";
     } else if (n == step_name::day || n == step_name::tail || n == step_name::pass_total) {
       days_.push_back(&s);
     } else if (n == step_name::stay_payment) {
@@ -172,12 +173,12 @@ class TextExplainer {
               s.get("ratio_stay_amount") + " = stay payment " + s.get("stay_payment") + "\n";
     } else if (n == step_name::outlier) {
       section("Outlier");
-      if (!s.note.empty()) out_ += "  " + s.note + "\n";
+      if (!note.empty()) out_ += "  " + note + "\n";
       values_block(out_, s);
     } else if (n == step_name::totals) {
       section("Totals");
       out_ += "  total payment " + s.get("total_payment");
-      if (!s.note.empty()) out_ += " (" + s.note + ")";
+      if (!note.empty()) out_ += " (" + note + ")";
       out_ += "\n";
     } else if (n == step_name::blend) {
       section("Blend");
@@ -189,7 +190,7 @@ class TextExplainer {
       out_ += "\nResult: " + quote(code) + " " + std::string(outcome_of(code)) + "\n";
     } else {
       section(label(n));
-      if (!s.note.empty()) out_ += "  " + s.note + "\n";
+      if (!note.empty()) out_ += "  " + note + "\n";
       values_block(out_, s);
     }
   }

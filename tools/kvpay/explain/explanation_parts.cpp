@@ -7,27 +7,28 @@ using Kind = ExplanationPart::Kind;
 
 class Parts {
  public:
-  explicit Parts(std::size_t room) { parts_.reserve(room); }
+  explicit Parts(PartSink& sink) : sink_(sink) {}
   void open(std::string_view key, Kind kind) { add(kind, key); }
   void close() { add(Kind::close, {}); }
   void null(std::string_view key) { add(Kind::null, key); }
-  void text(std::string_view key, std::string_view text) { add(Kind::text, key).text = text; }
+  void text(std::string_view key, std::string_view text) {
+    sink_.part({Kind::text, key, text, 0, 0});
+  }
   void number(std::string_view key, long long units, int scale) {
-    ExplanationPart& p = add(Kind::number, key);
-    p.units = units;
-    p.scale = scale;
+    sink_.part({Kind::number, key, {}, units, scale});
   }
   void result(std::string_view key) { add(Kind::result, key); }
-  std::vector<ExplanationPart> take() { return std::move(parts_); }
 
  private:
-  ExplanationPart& add(Kind kind, std::string_view key) {
-    ExplanationPart& p = parts_.emplace_back();
-    p.kind = kind;
-    p.key = key;
-    return p;
-  }
-  std::vector<ExplanationPart> parts_;
+  void add(Kind kind, std::string_view key) { sink_.part({kind, key, {}, 0, 0}); }
+  PartSink& sink_;
+};
+
+class Collected final : public PartSink {
+ public:
+  explicit Collected(std::size_t room) { parts.reserve(room); }
+  void part(const ExplanationPart& p) override { parts.push_back(p); }
+  std::vector<ExplanationPart> parts;
 };
 
 void add_step(Parts& parts, const Step& s) {
@@ -47,11 +48,8 @@ void add_step(Parts& parts, const Step& s) {
 
 }  // namespace
 
-std::vector<ExplanationPart> explanation_parts(const Explained& e) {
-  // The document's members and a step's own parts, beside its values.
-  std::size_t count = 16 + (e.changes != nullptr ? e.changes->size() : 0);
-  for (const Step& s : *e.steps) count += 6 + s.values.size();
-  Parts parts(count);
+void explanation_parts(const Explained& e, PartSink& sink) {
+  Parts parts(sink);
   parts.open({}, Kind::open_object);
   if (e.from_blanks) {
     parts.null("input");
@@ -76,7 +74,15 @@ std::vector<ExplanationPart> explanation_parts(const Explained& e) {
   parts.close();
   parts.result("result");
   parts.close();
-  return parts.take();
+}
+
+std::vector<ExplanationPart> explanation_parts(const Explained& e) {
+  // The document's members and a step's own parts, beside its values.
+  std::size_t count = 16 + (e.changes != nullptr ? e.changes->size() : 0);
+  for (const Step& s : *e.steps) count += 6 + s.values.size();
+  Collected collected(count);
+  explanation_parts(e, collected);
+  return std::move(collected.parts);
 }
 
 }  // namespace kvpay::cli

@@ -28,10 +28,20 @@ struct ExplanationPart {
   int scale = 0;
 };
 
+// Receives the parts of a document one after the other.
+class PartSink {
+ public:
+  virtual ~PartSink() = default;
+  virtual void part(const ExplanationPart& p) = 0;
+};
+
 // The document of e: {"input", "line", "row", "id", ("set": {column:
 // value},) "steps": [{"step", "note", "values": {...}}], "result"}, its
-// place as explain_json's comment in explain_render.h says. The parts'
-// texts point into e and what it points to.
+// place as explain_json's comment in explain_render.h says, given to sink
+// part by part. The parts' texts point into e and what it points to.
+void explanation_parts(const Explained& e, PartSink& sink);
+
+// The same parts, collected.
 std::vector<ExplanationPart> explanation_parts(const Explained& e);
 
 }  // namespace kvpay::cli

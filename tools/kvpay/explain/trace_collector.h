@@ -1,8 +1,13 @@
 // Keeps the steps the routine reports while it prices one claim, for
-// explain. The observer's values live only during each report, so they are
-// copied.
+// explain. The observer's texts live only during each report, so the
+// collector copies them into blocks of its own, which stay where they are
+// while the trace grows: a step and its values are views of those copies,
+// and all the steps' values lie in one array.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,20 +17,20 @@
 namespace kvpay::cli {
 
 struct StepValue {
-  std::string name;
+  std::string_view name;
   bool is_text = false;
   long long units = 0;  // number: units x 10^-scale
   int scale = 0;
-  std::string text;
+  std::string_view text;
 
   // The value as the routine holds it: "595.09", "-1.0234", or the text.
   std::string shown() const;
 };
 
 struct Step {
-  std::string step;
-  std::string note;
-  std::vector<StepValue> values;
+  std::string_view step;
+  std::string_view note;
+  std::span<const StepValue> values;
 
   // The value of that name, or null.
   const StepValue* find(std::string_view name) const;
@@ -36,12 +41,24 @@ struct Step {
 class TraceCollector final : public kvpay::Observer {
  public:
   // Room for the steps of most claims made at once.
-  TraceCollector() { steps_.reserve(64); }
+  TraceCollector();
+  // The steps point into the collector's own memory.
+  TraceCollector(const TraceCollector&) = delete;
+  TraceCollector& operator=(const TraceCollector&) = delete;
+
   void on_step(const kvpay::TraceStep& step) override;
   const std::vector<Step>& steps() const { return steps_; }
 
  private:
+  // A copy of text that lasts as long as the collector.
+  std::string_view keep(std::string_view text);
+
   std::vector<Step> steps_;
+  std::vector<StepValue> values_;
+  std::vector<std::size_t> firsts_;  // by step: the index of its first value
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0;
+  std::size_t block_size_ = 0;
 };
 
 }  // namespace kvpay::cli
