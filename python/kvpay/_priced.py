@@ -39,6 +39,11 @@ class Typing:
         if any(f.kind not in ("text", "digits") for f in outputs):
             raise RuntimeError("kvpay: an output field of a kind this module cannot read")
 
+    @property
+    def line(self):
+        """The bytes of a priced records line, its LF with them."""
+        return self._line
+
     def read_records(self, pd, data, name="<priced>"):
         """{name: column} of priced records as the formats library writes
         them (ResultRecord, PaymentRecord, LF a row), read as arrays: return
