@@ -1,7 +1,8 @@
 // kvpay._bulk.price_cells: a frame's columns of text priced by the formats
-// library's kvpay_formats_price_cells without the interpreter lock. Each
-// str is read in place (its UTF-8), a block of rows at a time, so that the
-// values of a block are all that is held beside the frame and its output.
+// library's kvpay_formats_price_cells without the interpreter lock. The
+// library's workers read each str's UTF-8 in place through the reader
+// below, a chunk of rows each, so that the objects are read on all cores
+// and no copy of the values is made.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -15,41 +16,51 @@ namespace {
 using PriceCells = decltype(&kvpay_formats_price_cells);
 using FreeText = decltype(&kvpay_formats_free);
 
-constexpr Py_ssize_t kBlockRows = 65536;
-
-// A column: the items of a contiguous numpy array of objects.
-struct Column {
-  PyObject* const* items;
+// The columns' items: contiguous numpy arrays of objects that the module
+// made and no one else holds, so that they stay as they are during the call.
+// utf8_made: every str of them that is not ASCII has made its UTF-8, under
+// the interpreter lock, so that no thread is still writing it.
+struct Columns {
+  std::vector<PyObject* const*> items;
+  bool utf8_made = false;
 };
 
-// The cells of rows [begin, end) of columns, column after column; the items
-// read are held in held. Returns false for a str that has no UTF-8 (a lone
-// surrogate), with no Python error set; a value that is not a str is blank.
-bool block_cells(const std::vector<Column>& columns, Py_ssize_t begin, Py_ssize_t end,
-                 std::vector<kvpay_formats_cell>& cells, std::vector<PyObject*>& held) {
-  cells.clear();
-  for (const Column& column : columns) {
-    for (Py_ssize_t r = begin; r < end; ++r) {
-      PyObject* value = column.items[r];
-      kvpay_formats_cell cell{nullptr, 0};
-      if (PyUnicode_Check(value)) {
-        Py_ssize_t size;
-        const char* text;
-        if (PyUnicode_IS_COMPACT_ASCII(value)) {  // the common case: its bytes are its UTF-8
-          text = static_cast<const char*>(PyUnicode_DATA(value));
-          size = PyUnicode_GET_LENGTH(value);
-        } else {
-          text = PyUnicode_AsUTF8AndSize(value, &size);  // kept by the str itself
-          if (text == nullptr) {
-            PyErr_Clear();
-            return false;
-          }
-        }
-        Py_INCREF(value);
-        held.push_back(value);
-        cell = {text, static_cast<std::size_t>(size)};
+// The reader of kvpay_formats_price_cells, run without the interpreter lock:
+// it reads the objects and makes none. A str is given as its bytes when it
+// is ASCII, else as the UTF-8 it holds once utf8_made; before that it is
+// not given (1), and make_utf8 must run first. A value that is not a str is blank (the module gives
+// no other but for a missing value).
+int read_cells(void* context, std::size_t column, std::size_t begin, std::size_t end,
+               kvpay_formats_cell* cells) {
+  const auto& columns = *static_cast<const Columns*>(context);
+  PyObject* const* items = columns.items[column];
+  for (std::size_t r = begin; r < end; ++r, ++cells) {
+    PyObject* value = items[r];
+    if (!PyUnicode_Check(value)) {
+      *cells = {nullptr, 0};
+    } else if (PyUnicode_IS_COMPACT_ASCII(value)) {
+      *cells = {static_cast<const char*>(PyUnicode_DATA(value)),
+                static_cast<std::size_t>(PyUnicode_GET_LENGTH(value))};
+    } else {
+      const auto* compact = reinterpret_cast<const PyCompactUnicodeObject*>(value);
+      if (!columns.utf8_made || !PyUnicode_IS_COMPACT(value) || compact->utf8 == nullptr) return 1;
+      *cells = {compact->utf8, static_cast<std::size_t>(compact->utf8_length)};
+    }
+  }
+  return 0;
+}
+
+// Has each str of columns that is not ASCII make its UTF-8 (which it then
+// holds); false for one that has none (a lone surrogate), with no error set.
+bool make_utf8(const Columns& columns, Py_ssize_t rows) {
+  for (PyObject* const* items : columns.items) {
+    for (Py_ssize_t r = 0; r < rows; ++r) {
+      PyObject* value = items[r];
+      if (!PyUnicode_Check(value) || PyUnicode_IS_COMPACT_ASCII(value)) continue;
+      if (PyUnicode_AsUTF8AndSize(value, nullptr) == nullptr) {
+        PyErr_Clear();
+        return false;
       }
-      cells.push_back(cell);
     }
   }
   return true;
@@ -65,9 +76,9 @@ bool add_errors(PyObject* out, const char* text, std::size_t size, Py_ssize_t fi
     const char* message = tab + 1;
     const char* stop = message;
     while (stop < end && *stop != '\0') ++stop;
-    PyObject* entry = Py_BuildValue("(nN)", first + static_cast<Py_ssize_t>(row),
-                                    PyUnicode_DecodeUTF8(message, stop - message,
-                                                         "surrogateescape"));
+    PyObject* entry =
+        Py_BuildValue("(nN)", first + static_cast<Py_ssize_t>(row),
+                      PyUnicode_DecodeUTF8(message, stop - message, "surrogateescape"));
     if (entry == nullptr || PyList_Append(out, entry) < 0) {
       Py_XDECREF(entry);
       return false;
@@ -76,6 +87,24 @@ bool add_errors(PyObject* out, const char* text, std::size_t size, Py_ssize_t fi
     text = stop + 1;
   }
   return true;
+}
+
+// (status, found) of what kvpay_formats_price_cells gave (its text, size
+// bytes, freed here): found the list of (row, message) of the rows that
+// could not be read, or for status 2 the reason as a str; null on error.
+PyObject* call_result(int status, char* text, std::size_t size, FreeText free_text) {
+  PyObject* found = nullptr;
+  if (status == 2) {
+    found = PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "replace");
+  } else if (status == 0 || status == 1) {
+    found = PyList_New(0);
+    if (found != nullptr && !add_errors(found, text, size, 0)) Py_CLEAR(found);
+  } else {
+    PyErr_SetString(status == -2 ? PyExc_MemoryError : PyExc_ValueError,
+                    "price_cells: the formats library could not price the claims");
+  }
+  free_text(text);
+  return found == nullptr ? nullptr : Py_BuildValue("(iN)", status, found);
 }
 
 // price_cells(price, free, names, columns, rows, jobs, priced): columns
@@ -88,14 +117,14 @@ PyObject* price_cells(PyObject*, PyObject* args) {
   PyObject *names, *columns;
   Py_ssize_t rows, jobs;
   Py_buffer priced;
-  if (!PyArg_ParseTuple(args, "KKO!O!nnw*:price_cells", &price_address, &free_address,
-                        &PyList_Type, &names, &PyList_Type, &columns, &rows, &jobs, &priced))
+  if (!PyArg_ParseTuple(args, "KKO!O!nnw*:price_cells", &price_address, &free_address, &PyList_Type,
+                        &names, &PyList_Type, &columns, &rows, &jobs, &priced))
     return nullptr;
   const auto price = reinterpret_cast<PriceCells>(static_cast<std::uintptr_t>(price_address));
   const auto free_text = reinterpret_cast<FreeText>(static_cast<std::uintptr_t>(free_address));
   const Py_ssize_t width = PyList_GET_SIZE(columns);
   std::vector<const char*> name_texts;
-  std::vector<Column> items;
+  Columns items;
   bool ok = price_address != 0 && free_address != 0 && rows >= 0 && jobs >= 0 &&
             PyList_GET_SIZE(names) == width &&
             priced.len == rows * static_cast<Py_ssize_t>(KVPAY_FORMATS_PRICED_LINE_SIZE);
@@ -107,62 +136,38 @@ PyObject* price_cells(PyObject*, PyObject* args) {
     unsigned long long address;
     Py_ssize_t length;
     ok = name != nullptr &&
-         PyArg_ParseTuple(PyList_GET_ITEM(columns, c), "Kn:price_cells column", &address,
-                          &length);
+         PyArg_ParseTuple(PyList_GET_ITEM(columns, c), "Kn:price_cells column", &address, &length);
     if (ok && (length != rows || (address == 0 && rows > 0))) {
       PyErr_SetString(PyExc_ValueError, "price_cells: a column of another length");
       ok = false;
     }
     if (ok) {
       name_texts.push_back(name);
-      items.push_back({reinterpret_cast<PyObject* const*>(static_cast<std::uintptr_t>(address))});
+      items.items.push_back(
+          reinterpret_cast<PyObject* const*>(static_cast<std::uintptr_t>(address)));
     }
   }
-  PyObject* errors = ok ? PyList_New(0) : nullptr;
   PyObject* out = nullptr;
-  int status = 0;
-  bool encodable = true;
-  std::vector<kvpay_formats_cell> cells;
-  std::vector<PyObject*> held;
-  auto* lines = static_cast<char*>(priced.buf);
-  for (Py_ssize_t begin = 0; errors != nullptr && begin < rows + (rows == 0);
-       begin += kBlockRows) {
-    const Py_ssize_t end = std::min(rows, begin + kBlockRows);
-    encodable = block_cells(items, begin, end, cells, held);
-    if (!encodable) break;
+  // Once as the strs are; where one had to make its UTF-8 first, again.
+  for (int attempt = 0; ok && out == nullptr && attempt < 2; ++attempt) {
+    if (attempt == 1 && !(items.utf8_made = make_utf8(items, rows))) {
+      Py_INCREF(Py_None);
+      out = Py_None;
+      break;
+    }
     char* text = nullptr;
     std::size_t size = 0;
-    int block_status;
+    int status;
     Py_BEGIN_ALLOW_THREADS;
-    block_status = price(name_texts.data(), name_texts.size(), cells.data(),
-                         static_cast<std::size_t>(end - begin), static_cast<std::size_t>(jobs),
-                         lines + begin * KVPAY_FORMATS_PRICED_LINE_SIZE, &text, &size);
+    status =
+        price(name_texts.data(), name_texts.size(), static_cast<std::size_t>(rows), read_cells,
+              &items, static_cast<std::size_t>(jobs), static_cast<char*>(priced.buf), &text, &size);
     Py_END_ALLOW_THREADS;
-    for (PyObject* value : held) Py_DECREF(value);
-    held.clear();
-    if (block_status == 2) {
-      Py_SETREF(errors, PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(size), "replace"));
-      status = 2;
-    } else if (block_status < 0) {
-      PyErr_SetString(block_status == -2 ? PyExc_MemoryError : PyExc_ValueError,
-                      "price_cells: the formats library could not price the claims");
-      Py_CLEAR(errors);
-    } else if (!add_errors(errors, text, size, begin)) {
-      Py_CLEAR(errors);
-    } else {
-      status = std::max(status, block_status);
-    }
-    free_text(text);
-    if (status == 2) break;
+    if (status == 3) continue;
+    out = call_result(status, text, size, free_text);
+    ok = out != nullptr;
   }
-  for (PyObject* value : held) Py_DECREF(value);
   PyBuffer_Release(&priced);
-  if (errors == nullptr) return nullptr;
-  if (!encodable) {
-    Py_DECREF(errors);
-    Py_RETURN_NONE;
-  }
-  out = Py_BuildValue("(iN)", status, errors);
   return out;
 }
 
