@@ -17,6 +17,7 @@ extern PyType_Spec result_dicts_spec;
 extern PyMethodDef decimals_method;
 extern PyMethodDef frame_text_method;
 extern PyMethodDef digit_field_method;
+extern PyMethodDef digit_fields_method;
 extern PyMethodDef price_cells_method;
 
 }  // namespace kvpay::python

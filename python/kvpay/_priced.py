@@ -16,6 +16,7 @@ row has no value. Nothing passes through binary floating point but the
 """
 
 import decimal
+import os
 
 from ._many import _bulk
 
@@ -60,18 +61,11 @@ class Typing:
                              % (name, width - 1))
         rows = rows.reshape(-1, width)
         columns = {}
+        in_c = self._digits_in_c(pd, data, rows, name) if _bulk is not None else {}
         for f in self._outputs:
-            start = f.offset + (self._result_size if f.record == "payment" else 0)
-            if f.kind != "text" and _bulk is not None:
-                # In C, in one pass over the records.
-                units = np.empty(len(rows), dtype=np.int64)
-                blank = np.empty(len(rows), dtype=bool)
-                wrong = _bulk.digit_field(data, width, start, f.width, units, blank)
-                if wrong >= 0:
-                    raise ValueError("kvpay: %s: %s holds %r, not digits" % (
-                        name, f.column,
-                        rows[wrong, start:start + f.width].tobytes().decode("latin-1")))
-                columns[f.column] = pd.arrays.IntegerArray(units, blank)
+            start = self._start(f)
+            if f.column in in_c:
+                columns[f.column] = in_c[f.column]
                 continue
             # A copy of the field's bytes alone, so that each pass below
             # reads the rows' bytes of one field, not of whole records.
@@ -100,6 +94,29 @@ class Typing:
         for values in columns.values():
             values[unread] = None if values.dtype == object else pd.NA
         return columns
+
+    def _start(self, field):
+        """Where an output field begins in a priced line."""
+        return field.offset + (self._result_size if field.record == "payment" else 0)
+
+    def _digits_in_c(self, pd, data, rows, name):
+        """{name: Int64 array} of every digit field of the records (data, as
+        rows of bytes), read in C in one pass on every core; ValueError for
+        a field of non-digits."""
+        import numpy as np
+
+        digits = [f for f in self._outputs if f.kind != "text"]
+        units = np.empty((len(digits), len(rows)), dtype=np.int64)
+        blank = np.empty((len(digits), len(rows)), dtype=bool)
+        wrong = _bulk.digit_fields(data, self._line, [(self._start(f), f.width) for f in digits],
+                                   units, blank, len(os.sched_getaffinity(0)))
+        for f, at in zip(digits, wrong):
+            if at >= 0:
+                start = self._start(f)
+                raise ValueError("kvpay: %s: %s holds %r, not digits" % (
+                    name, f.column, rows[at, start:start + f.width].tobytes().decode("latin-1")))
+        return {f.column: pd.arrays.IntegerArray(units[n], blank[n])
+                for n, f in enumerate(digits)}
 
     def frame(self, pd, columns, figures, index=None):
         """A DataFrame of columns ({name: column}, in order): figures given as
