@@ -114,6 +114,10 @@ def column_text(pd, field, column, decimals, errors):
     types = pd.api.types
     if isinstance(column.dtype, pd.CategoricalDtype) or types.is_string_dtype(column.dtype):
         column = column.astype(object)
+    if column.dtype == object and _many._bulk is not None:
+        text = _text_in_c(pd, column)
+        if text is not None:
+            return text
     missing = column.isna().to_numpy()
     dtype = column.dtype
     if types.is_bool_dtype(dtype):
@@ -144,6 +148,20 @@ def column_text(pd, field, column, decimals, errors):
         text[missing] = ""
         return text
     return _object_text(field, values, missing, errors)
+
+
+def _text_in_c(pd, column):
+    """The text of an object column whose values are all str or missing,
+    in one pass in C; None for a column of other values."""
+    import numpy as np
+
+    values = np.ascontiguousarray(column.to_numpy(), dtype=object)
+    text = np.empty(len(values), dtype=object)
+    if not _many._bulk.text_column(values.__array_interface__["data"][0],
+                                   text.__array_interface__["data"][0], len(values),
+                                   (pd.NA, pd.NaT), ""):
+        return None
+    return text
 
 
 def _csv_text(text):

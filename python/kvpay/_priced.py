@@ -184,7 +184,7 @@ def _figures(pd, scaled, scale, figures):
     import numpy as np
 
     if figures == "scaled":
-        return scaled.astype("Int64")
+        return scaled.astype("Int64", copy=False)
     missing = scaled.isna().to_numpy()
     units = scaled.to_numpy(dtype=np.int64, na_value=0)
     if figures == "float":

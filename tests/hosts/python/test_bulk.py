@@ -229,6 +229,29 @@ class FrameCells(unittest.TestCase):
         ("a lone surrogate", {"id": "c-\udcff", "status_code": "\udcff"}),
     ]
 
+    def test_columns_of_str_and_missing_values_give_the_same_text(self):
+        try:
+            import numpy as np
+            import pandas as pd
+        except ImportError:
+            self.skipTest("this Python has no pandas")
+        from unittest import mock
+
+        from kvpay import _frame
+
+        field = next(f for f in kvpay._INPUTS if f.column == "group_code")
+        for values in (["424", None, np.nan, pd.NA, pd.NaT, "", "\u00e9"],
+                       ["424", 5, None], ["424", 1.5], ["424", Decimal("1"), None], []):
+            with self.subTest(values=values):
+                column = pd.Series(values, dtype=object)
+                out = []
+                for bulk in (_many._bulk, None):
+                    errors = _frame.RowErrors()
+                    with mock.patch.object(_many, "_bulk", bulk):
+                        text = _frame.column_text(pd, field, column, None, errors)
+                    out.append((list(text), dict(errors)))
+                self.assertEqual(out[0], out[1])
+
     def test_the_same_frame_as_the_csv_text(self):
         try:
             import pandas as pd
