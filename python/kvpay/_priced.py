@@ -189,30 +189,30 @@ def _figures(pd, scaled, scale, figures):
     units = scaled.to_numpy(dtype=np.int64, na_value=0)
     if figures == "float":
         return pd.Series(np.where(missing, np.nan, units / 10.0 ** scale), index=scaled.index)
-    if _bulk is not None:
-        # In C, from the integers' own buffer; fromiter puts the objects in
-        # an array without asking each whether it is a sequence.
-        values = _bulk.decimals(np.ascontiguousarray(units, dtype=np.int64),
-                                np.ascontiguousarray(missing, dtype=np.bool_), scale,
-                                _CONTEXT.create_decimal)
-        try:
-            values = np.fromiter(values, dtype=object, count=len(values))
-        except ValueError:  # a numpy before 1.23 makes no object array so
-            values = np.array(values, dtype=object)
-        return pd.Series(values, index=scaled.index, copy=False)
     return _decimal_series(pd, units, missing, scale, scaled.index)
 
 
 def _decimal_series(pd, units, missing, scale, index):
     """An object Series of the Decimal of each figure (units / 10**scale),
-    None where missing: the module's own making of them in Python."""
+    None where missing."""
     import numpy as np
 
     # One Decimal for each distinct figure: they are immutable, and many
-    # repeat (factors, constants).
+    # repeat (factors, constants); pandas finds the distinct ones in C.
     codes, distinct = pd.factorize(units)
     decimals = np.empty(len(distinct) + 1, dtype=object)
-    decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
+    if _bulk is not None:
+        # In C, from the integers' own buffer; fromiter puts the objects in
+        # an array without asking each whether it is a sequence.
+        made = _bulk.decimals(np.ascontiguousarray(distinct, dtype=np.int64),
+                              np.zeros(len(distinct), dtype=np.bool_), scale,
+                              _CONTEXT.create_decimal)
+        try:
+            decimals[:-1] = np.fromiter(made, dtype=object, count=len(made))
+        except ValueError:  # a numpy before 1.23 makes no object array so
+            decimals[:-1] = np.array(made + [None], dtype=object)[:-1]
+    else:
+        decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
     decimals[-1] = None
     codes[missing] = -1
     return pd.Series(decimals[codes], index=index)
