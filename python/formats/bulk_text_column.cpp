@@ -37,7 +37,8 @@ PyObject* text_column(PyObject*, PyObject* args) {
     PyErr_SetString(PyExc_ValueError, "text_column: arrays of count objects");
     return nullptr;
   }
-  auto* const* values = reinterpret_cast<PyObject* const*>(static_cast<std::uintptr_t>(values_address));
+  auto* const* values =
+      reinterpret_cast<PyObject* const*>(static_cast<std::uintptr_t>(values_address));
   auto** out = reinterpret_cast<PyObject**>(static_cast<std::uintptr_t>(out_address));
   for (Py_ssize_t r = 0; r < count; ++r) {
     PyObject* value = values[r];
