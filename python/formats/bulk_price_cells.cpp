@@ -42,8 +42,10 @@ int read_cells(void* context, std::size_t column, std::size_t begin, std::size_t
       *cells = {static_cast<const char*>(PyUnicode_DATA(value)),
                 static_cast<std::size_t>(PyUnicode_GET_LENGTH(value))};
     } else {
+      // Every str, compact or not (as one of a subclass is), begins with
+      // the fields of a compact one, its UTF-8 among them.
       const auto* compact = reinterpret_cast<const PyCompactUnicodeObject*>(value);
-      if (!columns.utf8_made || !PyUnicode_IS_COMPACT(value) || compact->utf8 == nullptr) return 1;
+      if (!columns.utf8_made || compact->utf8 == nullptr) return 1;
       *cells = {compact->utf8, static_cast<std::size_t>(compact->utf8_length)};
     }
   }
@@ -163,7 +165,11 @@ PyObject* price_cells(PyObject*, PyObject* args) {
         price(name_texts.data(), name_texts.size(), static_cast<std::size_t>(rows), read_cells,
               &items, static_cast<std::size_t>(jobs), static_cast<char*>(priced.buf), &text, &size);
     Py_END_ALLOW_THREADS;
-    if (status == 3) continue;
+    if (status == 3 && attempt == 0) continue;
+    if (status == 3) {  // no value is left without its UTF-8: not to be had
+      PyErr_SetString(PyExc_RuntimeError, "price_cells: a str's UTF-8 could not be read");
+      break;
+    }
     out = call_result(status, text, size, free_text);
     ok = out != nullptr;
   }

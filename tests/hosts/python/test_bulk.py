@@ -217,6 +217,10 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class _Text(str):
+    """A str of a subclass, whose characters are held apart from it."""
+
+
 @unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
 class FrameCells(unittest.TestCase):
     """price_frame's columns priced from each str in place give the frame
@@ -227,6 +231,8 @@ class FrameCells(unittest.TestCase):
         ("ASCII", {}),
         ("not ASCII", {"id": "claim-\u00e9", "group_code": "\u00e94", "codes": "2900;\u20ac1"}),
         ("a lone surrogate", {"id": "c-\udcff", "status_code": "\udcff"}),
+        ("str of a subclass", {"id": _Text("claim"), "day_count": _Text("3"),
+                               "group_code": _Text("\u00e94")}),
     ]
 
     def test_columns_of_str_and_missing_values_give_the_same_text(self):
