@@ -10,8 +10,8 @@ The claims come from the tool's generator (tests/tools/gen_claims.py, the
 same seed each time); the frame is read with pandas (dtype=str) and the
 dicts with csv.DictReader before anything is timed. price_frame is also
 timed by its stages: the tool's text of each value, the formats library's
-pricing of the frame's CSV text into records, and reading the records into
-typed columns. Each figure is one
+pricing of those values into records, and reading the records into typed
+columns. Each figure is one
 run: on a machine others load, compare the ratios of one run.
 """
 
@@ -44,9 +44,9 @@ def stages(frame):
     pricer = kvpay._frame_pricer
     took = {}
     took["the frame's text (tool's text of each value)"], text = timed(
-        lambda: pricer._claims_text(pd, frame, None, _frame.RowErrors()))
-    took["pricing it (CSV text, formats library)"], data = timed(
-        lambda: pricer._price(text, 0, _frame._RECORDS))
+        lambda: pricer._claims_columns(pd, frame, None, _frame.RowErrors()))
+    took["pricing it (its cells, formats library)"], (data, _) = timed(
+        lambda: pricer._records(pd, text, len(frame), 0))
     took["the priced records to typed columns"], _ = timed(
         lambda: kvpay._typing.frame(pd, kvpay._typing.read_records(pd, data), "scaled"))
     return took

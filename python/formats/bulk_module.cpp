@@ -3,9 +3,9 @@
 
 namespace {
 
-PyMethodDef functions[] = {kvpay::python::decimals_method,
-                           kvpay::python::frame_text_method,
-                           kvpay::python::digit_field_method,
+PyMethodDef functions[] = {kvpay::python::decimals_method,    kvpay::python::frame_text_method,
+                           kvpay::python::digit_field_method, kvpay::python::digit_fields_method,
+                           kvpay::python::price_cells_method, kvpay::python::text_column_method,
                            {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT,

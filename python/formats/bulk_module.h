@@ -3,8 +3,9 @@
 // formats library prices) and ResultDicts (its priced CSV rows to the dicts
 // price() returns), and functions for price_frame: frame_text (a frame's
 // columns of text to CSV text), digit_field (a digit field of priced
-// records to integers) and decimals (figures in their smallest unit to
-// Decimals).
+// records to integers), decimals (figures in their smallest unit to
+// Decimals) price_cells (a frame's columns priced without CSV text) and
+// text_column (a column of str and missing values as text).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -17,5 +18,8 @@ extern PyType_Spec result_dicts_spec;
 extern PyMethodDef decimals_method;
 extern PyMethodDef frame_text_method;
 extern PyMethodDef digit_field_method;
+extern PyMethodDef digit_fields_method;
+extern PyMethodDef price_cells_method;
+extern PyMethodDef text_column_method;
 
 }  // namespace kvpay::python

@@ -44,6 +44,46 @@ KVPAY_FORMATS_API int kvpay_formats_price_buffer(const char* input, size_t size,
                                                  int output_format, size_t jobs, char** output,
                                                  size_t* output_size);
 
+/* One value of a claim column: size bytes of text at text, not ended by a
+ * NUL; size 0 for a blank. */
+typedef struct kvpay_formats_cell {
+  const char* text;
+  size_t size;
+} kvpay_formats_cell;
+
+/* A priced row as kvpay_formats_price_cells writes it: ResultRecord,
+ * PaymentRecord and LF, as the records output writes a line. */
+#define KVPAY_FORMATS_PRICED_LINE_SIZE (KVPAY_RESULT_RECORD_SIZE + KVPAY_PAYMENT_RECORD_SIZE + 1)
+
+/* Gives the values of rows [begin, end) of column `column` into cells
+ * (end - begin of them), each to stay where it is until
+ * kvpay_formats_price_cells returns; called from several threads at once.
+ * Returns 0, or non-zero for a value it cannot give. */
+typedef int (*kvpay_formats_cell_reader)(void* context, size_t column, size_t begin, size_t end,
+                                         kvpay_formats_cell* cells);
+
+/* Prices rows claims given as columns of values, each value converted and
+ * priced as `kvpay price` converts and prices the same value in a CSV
+ * field, on jobs threads (0: one per core), with no text of the whole.
+ * names[c] is the name of column c ("id", which is not read, or a claim
+ * column), and read(context, c, ...) gives its values, a chunk of rows at a
+ * time, on the thread that prices them. Row r's priced line
+ * (KVPAY_FORMATS_PRICED_LINE_SIZE bytes) is written at
+ * priced + r * KVPAY_FORMATS_PRICED_LINE_SIZE; a row that cannot be read
+ * has all blanks there (a blank ReturnCode).
+ *
+ * *errors (free it with kvpay_formats_free) holds, for each row that cannot
+ * be read, in order, its number, a tab, the tool's message and a NUL; for
+ * status 2 the reason the names cannot be used. Returns 0 when every row
+ * was priced, 1 when some rows could not be read, 2 for an unknown or
+ * repeated name, 3 when read gave no value (the lines are then not all
+ * written, *errors is null), -1 for a null pointer, -2 when memory ran
+ * out. */
+KVPAY_FORMATS_API int kvpay_formats_price_cells(const char* const* names, size_t columns,
+                                                size_t rows, kvpay_formats_cell_reader read,
+                                                void* context, size_t jobs, char* priced,
+                                                char** errors, size_t* errors_size);
+
 /* Frees what kvpay_formats_price_buffer returned; null is ignored. */
 KVPAY_FORMATS_API void kvpay_formats_free(char* output);
 

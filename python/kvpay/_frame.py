@@ -114,6 +114,10 @@ def column_text(pd, field, column, decimals, errors):
     types = pd.api.types
     if isinstance(column.dtype, pd.CategoricalDtype) or types.is_string_dtype(column.dtype):
         column = column.astype(object)
+    if column.dtype == object and _many._bulk is not None:
+        text = _text_in_c(pd, column)
+        if text is not None:
+            return text
     missing = column.isna().to_numpy()
     dtype = column.dtype
     if types.is_bool_dtype(dtype):
@@ -144,6 +148,20 @@ def column_text(pd, field, column, decimals, errors):
         text[missing] = ""
         return text
     return _object_text(field, values, missing, errors)
+
+
+def _text_in_c(pd, column):
+    """The text of an object column whose values are all str or missing,
+    in one pass in C; None for a column of other values."""
+    import numpy as np
+
+    values = np.ascontiguousarray(column.to_numpy(), dtype=object)
+    text = np.empty(len(values), dtype=object)
+    if not _many._bulk.text_column(values.__array_interface__["data"][0],
+                                   text.__array_interface__["data"][0], len(values),
+                                   (pd.NA, pd.NaT), ""):
+        return None
+    return text
 
 
 def _csv_text(text):
@@ -214,6 +232,11 @@ class FramePricer:
 
     def _claims_text(self, pd, frame, floats, errors):
         """The frame's claims as a frame of the tool's text for each value."""
+        text = self._claims_columns(pd, frame, floats, errors)
+        return pd.DataFrame(text, columns=list(text), index=pd.RangeIndex(len(frame)))
+
+    def _claims_columns(self, pd, frame, floats, errors):
+        """{name: the tool's text for each value} of the frame's claims."""
         names = [str(c) for c in frame.columns]
         unknown = [n for n in names if n != _ID and n not in self._inputs]
         repeated = sorted({n for n in names if names.count(n) > 1})
@@ -227,7 +250,7 @@ class FramePricer:
         for name, (_, column) in zip(names, frame.items()):
             text[name] = column_text(pd, self._inputs.get(name), column, decimals.get(name),
                                      errors)
-        return pd.DataFrame(text, columns=names, index=pd.RangeIndex(len(frame)))
+        return text
 
     def _price(self, text, jobs, output_format):
         """The formats library's output for a frame of claims' text."""
@@ -235,6 +258,44 @@ class FramePricer:
         if status not in (0, 1):
             raise ValueError("price_frame: %s" % data.decode("utf-8", "replace"))
         return data
+
+    def _records_in_c(self, text, rows, jobs):
+        """(priced records, {row: error}) of columns of text priced from
+        each str in place, in C; None where the _bulk extension is not
+        built or a str has no UTF-8 (a lone surrogate), which the CSV text
+        carries."""
+        import numpy as np
+
+        if _many._bulk is None:
+            return None
+        arrays = [np.ascontiguousarray(values, dtype=object) for values in text.values()]
+        priced = np.empty(rows * self._typing.line, dtype=np.uint8)
+        found = _many._bulk.price_cells(
+            ctypes.cast(self._lib.kvpay_formats_price_cells, ctypes.c_void_p).value,
+            ctypes.cast(self._lib.kvpay_formats_free, ctypes.c_void_p).value,
+            [str(n) for n in text], [(a.__array_interface__["data"][0], len(a)) for a in arrays],
+            rows, jobs, priced)
+        if found is None:
+            return None
+        status, errors = found
+        if status == 2:
+            raise ValueError("price_frame: %s" % errors)
+        return priced, dict(errors)
+
+    def _records(self, pd, text, rows, jobs):
+        """(priced records, error of each row or None) of the frame's
+        columns of text; the errors None where they are still to be found."""
+        import numpy as np
+
+        in_c = self._records_in_c(text, rows, jobs)
+        if in_c is None:
+            return self._price(pd.DataFrame(text, columns=list(text),
+                                            index=pd.RangeIndex(rows)), jobs, _RECORDS), None
+        data, unread = in_c
+        error = np.full(rows, None, dtype=object)
+        for row, message in unread.items():
+            error[row] = message
+        return data, error
 
     def _unread(self, pd, text, unread, jobs):
         """The error of each row of text at the positions unread (rows the
@@ -255,18 +316,22 @@ class FramePricer:
         chosen = self.row_columns(keep, columns)
         jobs = _many.threads(jobs)
         errors = RowErrors()
-        text = self._claims_text(pd, frame, floats, errors)
+        text = self._claims_columns(pd, frame, floats, errors)
         # The figures come back as records, whose fixed fields are read as
-        # arrays; the few rows that could not be read, priced again as CSV,
-        # say why.
-        priced = self._typing.read_records(pd, self._price(text, jobs, _RECORDS))
+        # arrays.
+        data, error = self._records(pd, text, len(frame), jobs)
+        priced = self._typing.read_records(pd, data)
         if len(priced["return_code"]) != len(frame):
             raise RuntimeError("kvpay: priced rows are not one for each claim")
-        ids = text[_ID].to_numpy(dtype=object) if _ID in text else [None] * len(frame)
-        error = np.full(len(frame), None, dtype=object)
-        unread = np.flatnonzero(pd.isna(priced["return_code"]))
-        if len(unread):
-            error[unread] = self._unread(pd, text, unread, jobs)
+        ids = np.asarray(text[_ID], dtype=object) if _ID in text else [None] * len(frame)
+        if error is None:
+            # The few rows that the tool could not read, priced again as
+            # CSV, say why.
+            error = np.full(len(frame), None, dtype=object)
+            unread = np.flatnonzero(pd.isna(priced["return_code"]))
+            if len(unread):
+                text = pd.DataFrame(text, columns=list(text), index=pd.RangeIndex(len(frame)))
+                error[unread] = self._unread(pd, text, unread, jobs)
         outputs = dict(id=ids, return_code=priced.pop("return_code"),
                        outcome=priced.pop("outcome"), error=error, **priced)
         for position, message in errors.items():

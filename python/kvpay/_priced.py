@@ -16,6 +16,7 @@ row has no value. Nothing passes through binary floating point but the
 """
 
 import decimal
+import os
 
 from ._many import _bulk
 
@@ -39,6 +40,11 @@ class Typing:
         if any(f.kind not in ("text", "digits") for f in outputs):
             raise RuntimeError("kvpay: an output field of a kind this module cannot read")
 
+    @property
+    def line(self):
+        """The bytes of a priced records line, its LF with them."""
+        return self._line
+
     def read_records(self, pd, data, name="<priced>"):
         """{name: column} of priced records as the formats library writes
         them (ResultRecord, PaymentRecord, LF a row), read as arrays: return
@@ -55,18 +61,11 @@ class Typing:
                              % (name, width - 1))
         rows = rows.reshape(-1, width)
         columns = {}
+        in_c = self._digits_in_c(pd, data, rows, name) if _bulk is not None else {}
         for f in self._outputs:
-            start = f.offset + (self._result_size if f.record == "payment" else 0)
-            if f.kind != "text" and _bulk is not None:
-                # In C, in one pass over the records.
-                units = np.empty(len(rows), dtype=np.int64)
-                blank = np.empty(len(rows), dtype=bool)
-                wrong = _bulk.digit_field(data, width, start, f.width, units, blank)
-                if wrong >= 0:
-                    raise ValueError("kvpay: %s: %s holds %r, not digits" % (
-                        name, f.column,
-                        rows[wrong, start:start + f.width].tobytes().decode("latin-1")))
-                columns[f.column] = pd.arrays.IntegerArray(units, blank)
+            start = self._start(f)
+            if f.column in in_c:
+                columns[f.column] = in_c[f.column]
                 continue
             # A copy of the field's bytes alone, so that each pass below
             # reads the rows' bytes of one field, not of whole records.
@@ -95,6 +94,29 @@ class Typing:
         for values in columns.values():
             values[unread] = None if values.dtype == object else pd.NA
         return columns
+
+    def _start(self, field):
+        """Where an output field begins in a priced line."""
+        return field.offset + (self._result_size if field.record == "payment" else 0)
+
+    def _digits_in_c(self, pd, data, rows, name):
+        """{name: Int64 array} of every digit field of the records (data, as
+        rows of bytes), read in C in one pass on every core; ValueError for
+        a field of non-digits."""
+        import numpy as np
+
+        digits = [f for f in self._outputs if f.kind != "text"]
+        units = np.empty((len(digits), len(rows)), dtype=np.int64)
+        blank = np.empty((len(digits), len(rows)), dtype=bool)
+        wrong = _bulk.digit_fields(data, self._line, [(self._start(f), f.width) for f in digits],
+                                   units, blank, len(os.sched_getaffinity(0)))
+        for f, at in zip(digits, wrong):
+            if at >= 0:
+                start = self._start(f)
+                raise ValueError("kvpay: %s: %s holds %r, not digits" % (
+                    name, f.column, rows[at, start:start + f.width].tobytes().decode("latin-1")))
+        return {f.column: pd.arrays.IntegerArray(units[n], blank[n])
+                for n, f in enumerate(digits)}
 
     def frame(self, pd, columns, figures, index=None):
         """A DataFrame of columns ({name: column}, in order): figures given as
@@ -162,35 +184,35 @@ def _figures(pd, scaled, scale, figures):
     import numpy as np
 
     if figures == "scaled":
-        return scaled.astype("Int64")
+        return scaled.astype("Int64", copy=False)
     missing = scaled.isna().to_numpy()
     units = scaled.to_numpy(dtype=np.int64, na_value=0)
     if figures == "float":
         return pd.Series(np.where(missing, np.nan, units / 10.0 ** scale), index=scaled.index)
-    if _bulk is not None:
-        # In C, from the integers' own buffer; fromiter puts the objects in
-        # an array without asking each whether it is a sequence.
-        values = _bulk.decimals(np.ascontiguousarray(units, dtype=np.int64),
-                                np.ascontiguousarray(missing, dtype=np.bool_), scale,
-                                _CONTEXT.create_decimal)
-        try:
-            values = np.fromiter(values, dtype=object, count=len(values))
-        except ValueError:  # a numpy before 1.23 makes no object array so
-            values = np.array(values, dtype=object)
-        return pd.Series(values, index=scaled.index, copy=False)
     return _decimal_series(pd, units, missing, scale, scaled.index)
 
 
 def _decimal_series(pd, units, missing, scale, index):
     """An object Series of the Decimal of each figure (units / 10**scale),
-    None where missing: the module's own making of them in Python."""
+    None where missing."""
     import numpy as np
 
     # One Decimal for each distinct figure: they are immutable, and many
-    # repeat (factors, constants).
+    # repeat (factors, constants); pandas finds the distinct ones in C.
     codes, distinct = pd.factorize(units)
     decimals = np.empty(len(distinct) + 1, dtype=object)
-    decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
+    if _bulk is not None:
+        # In C, from the integers' own buffer; fromiter puts the objects in
+        # an array without asking each whether it is a sequence.
+        made = _bulk.decimals(np.ascontiguousarray(distinct, dtype=np.int64),
+                              np.zeros(len(distinct), dtype=np.bool_), scale,
+                              _CONTEXT.create_decimal)
+        try:
+            decimals[:-1] = np.fromiter(made, dtype=object, count=len(made))
+        except ValueError:  # a numpy before 1.23 makes no object array so
+            decimals[:-1] = np.array(made + [None], dtype=object)[:-1]
+    else:
+        decimals[:-1] = [decimal.Decimal(int(u)).scaleb(-scale, _CONTEXT) for u in distinct]
     decimals[-1] = None
     codes[missing] = -1
     return pd.Series(decimals[codes], index=index)

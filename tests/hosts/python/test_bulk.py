@@ -215,3 +215,78 @@ class FirstCall(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class _Text(str):
+    """A str of a subclass, whose characters are held apart from it."""
+
+
+@unittest.skipIf(_many._bulk is None, "the _bulk extension is not built for this Python")
+class FrameCells(unittest.TestCase):
+    """price_frame's columns priced from each str in place give the frame
+    that their CSV text gives, rows that cannot be read and values that
+    are not ASCII (or have no UTF-8 at all) among them."""
+
+    CASES = [
+        ("ASCII", {}),
+        ("not ASCII", {"id": "claim-\u00e9", "group_code": "\u00e94", "codes": "2900;\u20ac1"}),
+        ("a lone surrogate", {"id": "c-\udcff", "status_code": "\udcff"}),
+        ("str of a subclass", {"id": _Text("claim"), "day_count": _Text("3"),
+                               "group_code": _Text("\u00e94")}),
+    ]
+
+    def test_columns_of_str_and_missing_values_give_the_same_text(self):
+        try:
+            import numpy as np
+            import pandas as pd
+        except ImportError:
+            self.skipTest("this Python has no pandas")
+        from unittest import mock
+
+        from kvpay import _frame
+
+        field = next(f for f in kvpay._INPUTS if f.column == "group_code")
+        for values in (["424", None, np.nan, pd.NA, pd.NaT, "", "\u00e9"],
+                       ["424", 5, None], ["424", 1.5], ["424", Decimal("1"), None], []):
+            with self.subTest(values=values):
+                column = pd.Series(values, dtype=object)
+                out = []
+                for bulk in (_many._bulk, None):
+                    errors = _frame.RowErrors()
+                    with mock.patch.object(_many, "_bulk", bulk):
+                        text = _frame.column_text(pd, field, column, None, errors)
+                    out.append((list(text), dict(errors)))
+                self.assertEqual(out[0], out[1])
+
+    def test_the_same_frame_as_the_csv_text(self):
+        try:
+            import pandas as pd
+        except ImportError:
+            self.skipTest("this Python has no pandas")
+        from unittest import mock
+
+        from kvpay import _frame
+
+        claims = pd.DataFrame(generated(5000))
+        in_c = _frame.FramePricer._records_in_c
+        for name, values in self.CASES:
+            frame = claims.copy()
+            for column, value in values.items():
+                frame.loc[frame.index % 7 == 3, column] = value
+            taken = []
+
+            def spied(pricer, *args):
+                found = in_c(pricer, *args)
+                taken.append(found is not None)
+                return found
+
+            for jobs in (None, 1):
+                with self.subTest(name, jobs=jobs):
+                    with mock.patch.object(_frame.FramePricer, "_records_in_c", spied):
+                        mine = kvpay.price_frame(frame, jobs=jobs)
+                    with mock.patch.object(_frame.FramePricer, "_records_in_c",
+                                           return_value=None):
+                        theirs = kvpay.price_frame(frame, jobs=jobs)
+                    pd.testing.assert_frame_equal(mine, theirs)
+                    self.assertTrue(mine["error"].notna().any())
+                    self.assertEqual(taken[-1], name != "a lone surrogate")
