@@ -17,7 +17,7 @@
 #include "pipeline/batch_output.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
-#include "pipeline/recycler.h"
+#include "pipeline/price_stream.h"
 #include "price/scenario_pricer.h"
 #include "price/scenario_stats.h"
 #include "price/scenario_writer.h"
@@ -284,116 +284,50 @@ int price_command(const PriceOptions& options) {
   RowMessages row_messages(options.max_messages);
   std::uint64_t rows_written = 0;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
-  // Batches and output buffers in flight are at most those of the pool's
-  // window; each goes back for reuse once done with.
-  const std::size_t in_flight = 2 * threads + 2 + threads + 1;
-  Recycler<RowBatch> batches(in_flight);
-  Recycler<std::string> outputs(in_flight);
-  OrderedPool<PriceJob, PriceResult> pool(
-      threads,
-      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
-        if (job.blocks) {
-          job.batch = batches.take();
-          job.blocks->frame(job.block, job.batch, result.input_error);
-        }
-        result.output = outputs.take();
-        result.output.clear();
-        if (scenarios.empty())
-          pricers[worker]->run(job, result);
-        else
-          scenario_pricers[worker]->run(job, result);
-        batch_output.priced(job.sequence, result);
-        if (job.file) batches.give(std::move(job.batch));
-      },
-      [&](PriceResult& result) {
-        if (!result.messages.empty()) {
-          progress.clear();
-          to_stderr(row_messages.shown(result.messages, result.tally.errors));
-        }
-        if (result.read_whole) result.input_error = result.read_whole->changed_since_open();
-        if (!result.input_error.empty()) {
-          input_failed = true;
-          progress.clear();
-          to_stderr("kvpay: " + result.input_error + "\n");
-        }
-        tally.add(result.tally);
-        for (std::size_t s = 0; s < result.scenarios.size(); ++s)
-          scenario_tallies[s].add(result.scenarios[s]);
-        if (!result.unread.empty()) {
-          // Each CSV input's rows under its own header, so they can be priced again.
-          if (!result.unread_header.empty() && result.unread_header != unread_header) {
-            unread_header = result.unread_header;
-            if (!unread_sink->write(unread_header + "\n")) return false;
-          }
-          if (!unread_sink->write(result.unread)) return false;
-        }
-        // Counted as they go to the output, so that a signal that comes while
-        // they are written reports them too.
-        stop_signals_rows(rows_written + result.tally.rows);
-        const bool written = batch_output.deliver(result);
-        outputs.give(std::move(result.output));
-        if (!written) {
-          rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
-          return false;
-        }
-        rows_written += result.tally.rows;
-        progress.update(tally.rows, result.bytes_done);
-        return true;
-      });
-
-  auto notice = [&](std::string text) {
-    PriceJob job;
-    job.notice = std::move(text);
-    pool.submit(std::move(job));
+  StreamHooks hooks;
+  hooks.price = [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+    if (scenarios.empty())
+      pricers[worker]->run(job, result);
+    else
+      scenario_pricers[worker]->run(job, result);
+    batch_output.priced(job.sequence, result);
   };
-  const JobRows job_rows = job_rows_for(scenarios.size());
-  std::uint64_t bytes_before = 0;  // of the inputs already read
-  bool stopped = false;
-  while (have_input && !stopped) {
-    if (current.source->positional() && current.framer->error().empty()) {
-      // A regular file: the workers frame its rows, block by block, from
-      // where the header row left the framer.
-      const std::uint64_t size = current.source->size();
-      std::shared_ptr<const InputSource> source = std::move(current.source);
-      auto blocks = std::make_shared<BlockFramer>(source, *current.framer, job_rows.block_bytes);
-      for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
-        PriceJob job;
-        job.file = current.file;
-        job.blocks = blocks;
-        job.block = i;
-        job.bytes_done = bytes_before + blocks->bytes_to(i);
-        stopped = !pool.submit(std::move(job));
-      }
-      if (!stopped) {
-        PriceJob check;  // after its rows: was the file changed while it was read?
-        check.read_whole = std::move(source);
-        check.bytes_done = bytes_before + blocks->bytes_to(blocks->blocks() - 1);
-        stopped = !pool.submit(std::move(check));
-      }
-      bytes_before += size;
-    } else {
-      RowBatch batch = batches.take();
-      while (current.framer->next_batch(batch, job_rows.batch_rows, job_rows.batch_bytes)) {
-        PriceJob job;
-        job.file = current.file;
-        job.bytes_done = bytes_before + current.framer->bytes_read();
-        job.batch = std::move(batch);
-        batch = batches.take();
-        if (!pool.submit(std::move(job))) {
-          stopped = true;
-          break;
-        }
-      }
-      if (!stopped && !current.framer->error().empty()) {
-        input_failed = true;
-        notice("kvpay: " + current.framer->error() + "\n");
-      }
-      bytes_before += current.framer->bytes_read();
+  hooks.deliver = [&](PriceResult& result) {
+    if (!result.messages.empty()) {
+      progress.clear();
+      to_stderr(row_messages.shown(result.messages, result.tally.errors));
     }
-    if (stopped) break;
-    have_input = open_next(notice);
-  }
-  pool.finish();
+    if (!result.input_error.empty()) {
+      input_failed = true;
+      progress.clear();
+      to_stderr("kvpay: " + result.input_error + "\n");
+    }
+    tally.add(result.tally);
+    for (std::size_t s = 0; s < result.scenarios.size(); ++s)
+      scenario_tallies[s].add(result.scenarios[s]);
+    if (!result.unread.empty()) {
+      // Each CSV input's rows under its own header, so they can be priced again.
+      if (!result.unread_header.empty() && result.unread_header != unread_header) {
+        unread_header = result.unread_header;
+        if (!unread_sink->write(unread_header + "\n")) return false;
+      }
+      if (!unread_sink->write(result.unread)) return false;
+    }
+    // Counted as they go to the output, so that a signal that comes while
+    // they are written reports them too.
+    stop_signals_rows(rows_written + result.tally.rows);
+    if (!batch_output.deliver(result)) {
+      rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
+      return false;
+    }
+    rows_written += result.tally.rows;
+    progress.update(tally.rows, result.bytes_done);
+    return true;
+  };
+  hooks.open_next = [&](OpenInput&, const StreamNotice& notice) { return open_next(notice); };
+  if (have_input &&
+      price_stream(current, hooks, {threads, job_rows_for(scenarios.size())}).read_failed)
+    input_failed = true;
   progress.clear();
   to_stderr(row_messages.rest());
 
