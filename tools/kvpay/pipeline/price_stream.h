@@ -50,6 +50,21 @@ struct StreamEnd {
   bool read_failed = false;  // an input's rows ended early (its message was shown)
 };
 
+// Where the jobs of a run of inputs go, for a caller with a pool of its own.
+struct JobFeed {
+  std::function<RowBatch()> take_batch;      // storage for the next batch's rows
+  std::function<bool(PriceJob job)> submit;  // false: stop, submit nothing more
+  StreamNotice notice;                       // a message at its place among the jobs
+  // As StreamHooks::open_next; empty: the first input is all.
+  std::function<bool(OpenInput& current, const StreamNotice& notice)> open_next;
+};
+
+// The rows of first, and of each input open_next opens after it, as jobs
+// handed to submit in input order: a regular file's as blocks its workers
+// frame, any other input's framed here, batch by batch. Returns when no
+// input is left or submit refused a job.
+StreamEnd feed_jobs(OpenInput& first, const JobRows& job_rows, const JobFeed& feed);
+
 // Prices the rows of first, and of each input open_next opens after it,
 // until none is left or deliver stops the run. Returns once every result
 // has been delivered; rethrows what a hook threw.

@@ -9,6 +9,7 @@
 #include "input/decompressor.h"
 #include "input/input_open.h"
 #include "pipeline/batch_pricer.h"
+#include "pipeline/price_stream.h"
 #include "serve/routes.h"
 
 namespace kvpay::serve {
@@ -102,15 +103,15 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli
            channel.send(block->result.output, block->result.row_ends);
   };
   bool sent = true;
-  cli::RowBatch batch;
-  while (sent && in.framer->next_batch(batch, cli::kBatchRows, cli::kBatchBytes)) {
-    cli::PriceJob job;
-    job.file = in.file;
-    job.batch = std::move(batch);
-    batch = cli::RowBatch{};
+  cli::JobFeed feed;
+  feed.take_batch = [] { return cli::RowBatch{}; };
+  feed.submit = [&](cli::PriceJob job) {
     blocks->price(workers, std::move(job), blocks);
     if (blocks->queued.size() >= most_queued) sent = deliver_oldest();
-  }
+    return sent;
+  };
+  feed.notice = [](std::string) {};  // a framing error fails the batch below
+  cli::feed_jobs(in, {}, feed);
   while (sent && !blocks->queued.empty()) sent = deliver_oldest();
   channel.finish(sent && in.framer->error().empty());
 }
