@@ -18,10 +18,10 @@
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "pipeline/price_stream.h"
+#include "price/price_plan.h"
 #include "price/scenario_pricer.h"
 #include "price/scenario_stats.h"
 #include "price/scenario_writer.h"
-#include "price/written_files.h"
 
 namespace kvpay::cli {
 namespace {
@@ -101,94 +101,14 @@ std::string price_help() { return command_help(kHelpFooter, true); }
 
 int price_command(const PriceOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> inputs = options.files;
-  if (inputs.empty()) inputs.push_back("-");
-
-  // Standard input can be read only once: a second '-' would read as empty.
-  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
-    to_stderr(usage_message("price", "standard input ('-') is given more than once"));
-    return 2;
-  }
-
-  std::vector<std::string> read_files = inputs;
-  if (!options.scenarios.empty()) read_files.push_back(options.scenarios);
-  if (const std::string problem = written_files_problem(options, read_files); !problem.empty()) {
+  PricePlan plan;
+  if (const std::string problem = plan_price_run(options, plan); !problem.empty()) {
     to_stderr(problem);
     return 2;
   }
-  // Each row is priced once per scenario (none: once, as it is).
-  const bool named = !options.scenarios.empty();
-  std::vector<Scenario> scenarios;
-  if (const std::string problem = run_scenarios(options.changes, options.scenarios, scenarios);
-      !problem.empty()) {
-    to_stderr(problem);
-    return 2;
-  }
-
-  std::uint64_t total_bytes = 0;
-  for (const std::string& path : inputs) {
-    if (!options.input_format && options.input_coding.plain() && format_needs_option(path)) {
-      to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
-                                           std::string(kFormatExtensions) +
-                                           "); use --input-format"));
-      return 2;
-    }
-    // The size of a regular file, also one redirected to standard input.
-    std::string ignored;
-    if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
-  }
-
-  // A .tsv output file, or first input when the output takes its format,
-  // means tab.
-  const bool named_output = options.output != "-" && format_from_path(options.output);
-  const char delimiter = csv_delimiter_for(named_output            ? options.output
-                                           : options.output_format ? ""
-                                                                   : inputs.front(),
-                                           options.delimiter);
-  // A choice of columns or of the delimiter goes to the writer of chosen
-  // columns (the scenario's name its first kept column); a run without one
-  // is written as it always was (with the scenario's column after id).
-  std::optional<RowChoice> choice;
-  if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
-    choice.emplace();
-    if (options.columns) choice->columns = *options.columns;
-    // The scenario's name comes first among the kept columns, after id.
-    choice->columns = with_kept(std::move(choice->columns), options.kept.size() + (named ? 1 : 0));
-    if (named) choice->kept_names.emplace_back("scenario");
-    for (std::size_t input : options.kept) choice->kept_names.push_back(kept_column_name(input));
-    choice->delimiter = delimiter;
-  }
-  // The output format is known before any input is read unless it is that
-  // of standard input; records, whose layout is fixed, take no choice of
-  // columns.
-  auto refuse_records = [&](std::optional<Format> format) {
-    if (format == Format::records && named) {
-      to_stderr(usage_message("price",
-                              "--scenarios writes the scenario of each row in a column of its own; "
-                              "records output has a fixed layout (use csv or jsonl)"));
-      return true;
-    }
-    if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
-    to_stderr(usage_message("price",
-                            "--keep and --columns choose the columns of CSV and JSON Lines "
-                            "output; records output has a fixed layout"));
-    return true;
-  };
-  std::optional<Format> known_format = options.output_format;
-  if (!known_format && options.output != "-") known_format = format_from_path(options.output);
-  if (!known_format) known_format = options.input_format;
-  if (!known_format && inputs.front() != "-") known_format = format_from_path(inputs.front());
-  if (refuse_records(known_format)) return 2;
-  // How records output is kept says nothing to another format.
-  auto refuse_coding = [&](std::optional<Format> format) {
-    if (!format || format == Format::records ||
-        (!options.output_framing && !options.output_encoding))
-      return false;
-    to_stderr(
-        usage_message("price", "--output-framing and --output-encoding are for records output"));
-    return true;
-  };
-  if (refuse_coding(known_format)) return 2;
+  const std::vector<std::string>& inputs = plan.inputs;
+  const std::vector<Scenario>& scenarios = plan.scenarios;
+  const bool named = plan.named;
 
   watch_stop_signals();
   stop_signals_rows(0);
@@ -247,7 +167,11 @@ int price_command(const PriceOptions& options) {
                             : by_output_name      ? *by_output_name
                             : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
-  if (refuse_records(out_format) || refuse_coding(out_format)) return 2;
+  if (const std::string problem = output_format_problem(options, named, out_format);
+      !problem.empty()) {
+    to_stderr(problem);
+    return 2;
+  }
   // Records go out as the records inputs are kept unless told otherwise.
   const RecordsCoding in_coding = have_input && current.file->format == Format::records
                                       ? current.file->coding
@@ -256,9 +180,9 @@ int price_command(const PriceOptions& options) {
                                  options.output_encoding.value_or(in_coding.encoding)};
   const std::unique_ptr<RowWriter> writer = out_format == Format::records
                                                 ? make_records_writer(out_coding)
-                                            : choice ? make_writer(out_format, *choice)
-                                            : named  ? std::make_unique<ScenarioWriter>(out_format)
-                                                     : make_writer(out_format);
+                                            : plan.choice ? make_writer(out_format, *plan.choice)
+                                            : named ? std::make_unique<ScenarioWriter>(out_format)
+                                                    : make_writer(out_format);
   if (have_input) {
     std::string head;
     writer->begin(head);
@@ -283,7 +207,7 @@ int price_command(const PriceOptions& options) {
   Tally tally;
   RowMessages row_messages(options.max_messages);
   std::uint64_t rows_written = 0;
-  Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
+  Progress progress(!options.quiet && ::isatty(STDERR_FILENO), plan.total_bytes);
   StreamHooks hooks;
   hooks.price = [&](std::size_t worker, PriceJob& job, PriceResult& result) {
     if (scenarios.empty())
