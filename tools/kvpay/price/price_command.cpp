@@ -9,82 +9,26 @@
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "input/input_open.h"
-#include "output/left_as_it_was.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
-#include "output/stats_json.h"
 #include "output/stop_signals.h"
 #include "pipeline/batch_output.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
 #include "pipeline/price_stream.h"
 #include "price/price_plan.h"
+#include "price/row_messages.h"
+#include "price/run_files.h"
 #include "price/scenario_pricer.h"
-#include "price/scenario_stats.h"
 #include "price/scenario_writer.h"
 
 namespace kvpay::cli {
 namespace {
 
-std::string rows_text(std::uint64_t rows) {
-  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
-}
-
-// The row messages shown: the first max of them; the others are counted.
-class RowMessages {
- public:
-  explicit RowMessages(std::uint64_t max) : max_(max) {}
-  // Of the lines text holds, rows of them row messages (the rest notices,
-  // which are always shown), what is to be shown.
-  std::string_view shown(std::string_view text, std::uint64_t rows) {
-    if (rows == 0) return text;
-    const std::uint64_t room = max_ - shown_;
-    if (rows <= room) {
-      shown_ += rows;
-      return text;
-    }
-    std::size_t end = 0;
-    for (std::uint64_t i = 0; i < room; ++i) end = text.find('\n', end) + 1;
-    shown_ = max_;
-    hidden_ += rows - room;
-    return text.substr(0, end);
-  }
-  // "kvpay: 12 more row messages not shown (--max-messages)\n", or "".
-  std::string rest() const {
-    if (hidden_ == 0) return {};
-    return "kvpay: " + std::to_string(hidden_) +
-           (hidden_ == 1 ? " more row message" : " more row messages") +
-           " not shown (--max-messages)\n";
-  }
-
- private:
-  std::uint64_t max_;
-  std::uint64_t shown_ = 0;
-  std::uint64_t hidden_ = 0;
-};
-
 // Of rows that end at row_ends, those wholly within the first bytes.
 std::uint64_t rows_ended_by(const std::vector<std::size_t>& row_ends, std::size_t bytes) {
   return static_cast<std::uint64_t>(std::upper_bound(row_ends.begin(), row_ends.end(), bytes) -
                                     row_ends.begin());
-}
-
-// "out.csv and errors.csv left as they were", of the sinks whose files the
-// run has not replaced; "" when there are none.
-std::string left_as_they_were(std::initializer_list<const OutputSink*> sinks) {
-  std::vector<const char*> names;
-  for (const OutputSink* sink : sinks)
-    if (sink != nullptr && sink->left_as_it_was()) names.push_back(sink->name().c_str());
-  std::string text;
-  if (!names.empty())
-    add_left_as_it_was(names.data(), names.size(), [&text](const char* s) { text += s; });
-  return text;
-}
-
-// The last line of a run that a write error stopped.
-std::string stopped_message(std::uint64_t rows, const std::string& left) {
-  return "kvpay: stopped after writing " + rows_text(rows) +
-         (left.empty() ? std::string() : "; " + left) + "\n";
 }
 
 constexpr std::string_view kHelpFooter =
@@ -112,25 +56,13 @@ int price_command(const PriceOptions& options) {
 
   watch_stop_signals();
   stop_signals_rows(0);
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error, options.compress);
-  if (!sink) {
-    to_stderr("kvpay: " + error + "\n");
+  RunFiles files;
+  if (const std::string problem = open_run_files(options, files); !problem.empty()) {
+    to_stderr(problem);
     return 2;
   }
-  // The files beside the output are opened before any row is priced too, so
-  // that one that cannot be written stops the run before it starts.
-  std::unique_ptr<OutputSink> unread_sink;
-  std::unique_ptr<OutputSink> stats_sink;
-  for (const auto& [path, opened] :
-       {std::pair{&options.errors, &unread_sink}, std::pair{&options.stats_json, &stats_sink}}) {
-    if (path->empty()) continue;
-    *opened = OutputSink::open(*path, error);
-    if (!*opened) {
-      to_stderr("kvpay: " + error + "\n");
-      return 2;
-    }
-  }
+  OutputSink& sink = *files.output;
+  OutputSink* const unread_sink = files.unread.get();
   std::string unread_header;  // the CSV header last written to unread_sink
 
   std::atomic<bool> input_failed = false;  // also set by the thread that delivers
@@ -186,10 +118,10 @@ int price_command(const PriceOptions& options) {
   if (have_input) {
     std::string head;
     writer->begin(head);
-    sink->write(head);
+    sink.write(head);
   }
   // Each batch written by its worker where a regular file allows, else in order.
-  BatchOutput batch_output(*sink);
+  BatchOutput batch_output(sink);
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
@@ -202,11 +134,12 @@ int price_command(const PriceOptions& options) {
       scenario_pricers.push_back(std::make_unique<ScenarioPricer>(
           *writer, scenarios, named, unread_sink != nullptr, options.kept));
   }
-  std::vector<PaymentTally> scenario_tallies(named ? scenarios.size() : 0);
-
-  Tally tally;
+  RunOutcome outcome;
+  Tally& tally = outcome.tally;
+  std::vector<PaymentTally>& scenario_tallies = outcome.scenario_tallies;
+  scenario_tallies.resize(named ? scenarios.size() : 0);
+  std::uint64_t& rows_written = outcome.rows_written;
   RowMessages row_messages(options.max_messages);
-  std::uint64_t rows_written = 0;
   Progress progress(!options.quiet && ::isatty(STDERR_FILENO), plan.total_bytes);
   StreamHooks hooks;
   hooks.price = [&](std::size_t worker, PriceJob& job, PriceResult& result) {
@@ -255,49 +188,10 @@ int price_command(const PriceOptions& options) {
   progress.clear();
   to_stderr(row_messages.rest());
 
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  // The files given are replaced only by a run that read every input and
-  // wrote every row: --errors and --stats-json first, so that the output is
-  // replaced only when they are safe too.
-  OutputSink* const files[] = {unread_sink.get(), stats_sink.get(), sink.get()};
-  OutputSink* failed = nullptr;
-  for (OutputSink* file : files)
-    if (file != nullptr && !file->error().empty() && failed == nullptr) failed = file;
-  if (failed == nullptr && !input_failed && !sink->closed_by_reader()) {
-    if (stats_sink)
-      stats_sink->write(
-          stats_json(tally, seconds, named ? scenarios_json(scenarios, scenario_tallies) : ""));
-    for (OutputSink* file : files)
-      if (file != nullptr && failed == nullptr && !file->close()) failed = file;
-  }
-  const std::string left = left_as_they_were({sink.get(), unread_sink.get(), stats_sink.get()});
-  if (failed != nullptr) {
-    to_stderr("kvpay: " + failed->error() + "\n" + stopped_message(rows_written, left));
-    return 2;
-  }
-  // A reader that stopped reading (a broken pipe) ends the run normally.
-  if (!options.quiet && sink->closed_by_reader())
-    to_stderr("kvpay: output closed after " + rows_text(rows_written) +
-              (left.empty() ? std::string() : "; " + left) + "\n");
-  // No input could be read at all: the messages above say why, and a
-  // summary of nothing would read as a run.
-  // The summary is for a reader at a terminal, or asked for with --stats.
-  const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
-  if (!options.quiet && opened_any && (options.stats || on_terminal))
-    to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n" +
-              (named ? scenario_summaries(scenarios, scenario_tallies, on_terminal) : ""));
-  if (input_failed) {
-    if (!left.empty())
-      to_stderr("kvpay: " + left + ": an input could not be read" +
-                (sink->replaces()
-                     ? " (" + rows_text(rows_written) + " written to a temporary file, now removed)"
-                     : std::string()) +
-                "\n");
-    return 2;
-  }
-  return tally.errors > 0 ? 1 : 0;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.input_failed = input_failed;
+  outcome.opened_any = opened_any;
+  return finish_run(options, plan, files, outcome);
 }
 
 }  // namespace kvpay::cli
