@@ -9,6 +9,7 @@
 #include "input/input_open.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
+#include "pipeline/price_stream.h"
 
 namespace kvpay::cli {
 
@@ -56,25 +57,16 @@ int price_buffer(std::string input, Format in_format, Format out_format, std::si
   for (std::size_t i = 0; i < threads; ++i)
     pricers.push_back(std::make_unique<BatchPricer>(writer));
   bool row_errors = false;
-  OrderedPool<PriceJob, PriceResult> pool(
-      threads,
-      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
-        pricers[worker]->run(job, result);
-      },
-      [&](PriceResult& result) {
-        out += result.output;
-        row_errors = row_errors || result.tally.errors > 0;
-        return true;
-      });
-  RowBatch batch;
-  while (in.framer->next_batch(batch, kBatchRows, kBatchBytes)) {
-    PriceJob job;
-    job.file = in.file;
-    job.batch = std::move(batch);
-    batch = RowBatch{};
-    pool.submit(std::move(job));
-  }
-  pool.finish();
+  StreamHooks hooks;
+  hooks.price = [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+    pricers[worker]->run(job, result);
+  };
+  hooks.deliver = [&](PriceResult& result) {
+    out += result.output;
+    row_errors = row_errors || result.tally.errors > 0;
+    return true;
+  };
+  price_stream(in, hooks, {threads, {}});
   return hand_over(row_errors ? 1 : 0, out, output, output_size);
 }
 

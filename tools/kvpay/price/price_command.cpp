@@ -9,82 +9,26 @@
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "input/input_open.h"
-#include "output/left_as_it_was.h"
 #include "output/output_sink.h"
 #include "output/progress.h"
-#include "output/stats_json.h"
 #include "output/stop_signals.h"
 #include "pipeline/batch_output.h"
 #include "pipeline/batch_pricer.h"
 #include "pipeline/ordered_pool.h"
-#include "pipeline/recycler.h"
+#include "pipeline/price_stream.h"
+#include "price/price_plan.h"
+#include "price/row_messages.h"
+#include "price/run_files.h"
 #include "price/scenario_pricer.h"
-#include "price/scenario_stats.h"
 #include "price/scenario_writer.h"
-#include "price/written_files.h"
 
 namespace kvpay::cli {
 namespace {
-
-std::string rows_text(std::uint64_t rows) {
-  return std::to_string(rows) + (rows == 1 ? " row" : " rows");
-}
-
-// The row messages shown: the first max of them; the others are counted.
-class RowMessages {
- public:
-  explicit RowMessages(std::uint64_t max) : max_(max) {}
-  // Of the lines text holds, rows of them row messages (the rest notices,
-  // which are always shown), what is to be shown.
-  std::string_view shown(std::string_view text, std::uint64_t rows) {
-    if (rows == 0) return text;
-    const std::uint64_t room = max_ - shown_;
-    if (rows <= room) {
-      shown_ += rows;
-      return text;
-    }
-    std::size_t end = 0;
-    for (std::uint64_t i = 0; i < room; ++i) end = text.find('\n', end) + 1;
-    shown_ = max_;
-    hidden_ += rows - room;
-    return text.substr(0, end);
-  }
-  // "kvpay: 12 more row messages not shown (--max-messages)\n", or "".
-  std::string rest() const {
-    if (hidden_ == 0) return {};
-    return "kvpay: " + std::to_string(hidden_) +
-           (hidden_ == 1 ? " more row message" : " more row messages") +
-           " not shown (--max-messages)\n";
-  }
-
- private:
-  std::uint64_t max_;
-  std::uint64_t shown_ = 0;
-  std::uint64_t hidden_ = 0;
-};
 
 // Of rows that end at row_ends, those wholly within the first bytes.
 std::uint64_t rows_ended_by(const std::vector<std::size_t>& row_ends, std::size_t bytes) {
   return static_cast<std::uint64_t>(std::upper_bound(row_ends.begin(), row_ends.end(), bytes) -
                                     row_ends.begin());
-}
-
-// "out.csv and errors.csv left as they were", of the sinks whose files the
-// run has not replaced; "" when there are none.
-std::string left_as_they_were(std::initializer_list<const OutputSink*> sinks) {
-  std::vector<const char*> names;
-  for (const OutputSink* sink : sinks)
-    if (sink != nullptr && sink->left_as_it_was()) names.push_back(sink->name().c_str());
-  std::string text;
-  if (!names.empty())
-    add_left_as_it_was(names.data(), names.size(), [&text](const char* s) { text += s; });
-  return text;
-}
-
-// The last line of a run that a write error stopped.
-std::string stopped_message(std::uint64_t rows, const std::string& left) {
-  return "kvpay: stopped after writing " + rows_text(rows) +
-         (left.empty() ? std::string() : "; " + left) + "\n";
 }
 
 constexpr std::string_view kHelpFooter =
@@ -101,116 +45,24 @@ std::string price_help() { return command_help(kHelpFooter, true); }
 
 int price_command(const PriceOptions& options) {
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> inputs = options.files;
-  if (inputs.empty()) inputs.push_back("-");
-
-  // Standard input can be read only once: a second '-' would read as empty.
-  if (std::count(inputs.begin(), inputs.end(), "-") > 1) {
-    to_stderr(usage_message("price", "standard input ('-') is given more than once"));
-    return 2;
-  }
-
-  std::vector<std::string> read_files = inputs;
-  if (!options.scenarios.empty()) read_files.push_back(options.scenarios);
-  if (const std::string problem = written_files_problem(options, read_files); !problem.empty()) {
+  PricePlan plan;
+  if (const std::string problem = plan_price_run(options, plan); !problem.empty()) {
     to_stderr(problem);
     return 2;
   }
-  // Each row is priced once per scenario (none: once, as it is).
-  const bool named = !options.scenarios.empty();
-  std::vector<Scenario> scenarios;
-  if (const std::string problem = run_scenarios(options.changes, options.scenarios, scenarios);
-      !problem.empty()) {
-    to_stderr(problem);
-    return 2;
-  }
-
-  std::uint64_t total_bytes = 0;
-  for (const std::string& path : inputs) {
-    if (!options.input_format && options.input_coding.plain() && format_needs_option(path)) {
-      to_stderr(usage_message("price", "cannot tell the format of '" + path + "' from its name (" +
-                                           std::string(kFormatExtensions) +
-                                           "); use --input-format"));
-      return 2;
-    }
-    // The size of a regular file, also one redirected to standard input.
-    std::string ignored;
-    if (auto source = InputSource::open(path, ignored)) total_bytes += source->size();
-  }
-
-  // A .tsv output file, or first input when the output takes its format,
-  // means tab.
-  const bool named_output = options.output != "-" && format_from_path(options.output);
-  const char delimiter = csv_delimiter_for(named_output            ? options.output
-                                           : options.output_format ? ""
-                                                                   : inputs.front(),
-                                           options.delimiter);
-  // A choice of columns or of the delimiter goes to the writer of chosen
-  // columns (the scenario's name its first kept column); a run without one
-  // is written as it always was (with the scenario's column after id).
-  std::optional<RowChoice> choice;
-  if (!options.kept.empty() || options.columns || options.delimiter || delimiter != ',') {
-    choice.emplace();
-    if (options.columns) choice->columns = *options.columns;
-    // The scenario's name comes first among the kept columns, after id.
-    choice->columns = with_kept(std::move(choice->columns), options.kept.size() + (named ? 1 : 0));
-    if (named) choice->kept_names.emplace_back("scenario");
-    for (std::size_t input : options.kept) choice->kept_names.push_back(kept_column_name(input));
-    choice->delimiter = delimiter;
-  }
-  // The output format is known before any input is read unless it is that
-  // of standard input; records, whose layout is fixed, take no choice of
-  // columns.
-  auto refuse_records = [&](std::optional<Format> format) {
-    if (format == Format::records && named) {
-      to_stderr(usage_message("price",
-                              "--scenarios writes the scenario of each row in a column of its own; "
-                              "records output has a fixed layout (use csv or jsonl)"));
-      return true;
-    }
-    if (format != Format::records || (options.kept.empty() && !options.columns)) return false;
-    to_stderr(usage_message("price",
-                            "--keep and --columns choose the columns of CSV and JSON Lines "
-                            "output; records output has a fixed layout"));
-    return true;
-  };
-  std::optional<Format> known_format = options.output_format;
-  if (!known_format && options.output != "-") known_format = format_from_path(options.output);
-  if (!known_format) known_format = options.input_format;
-  if (!known_format && inputs.front() != "-") known_format = format_from_path(inputs.front());
-  if (refuse_records(known_format)) return 2;
-  // How records output is kept says nothing to another format.
-  auto refuse_coding = [&](std::optional<Format> format) {
-    if (!format || format == Format::records ||
-        (!options.output_framing && !options.output_encoding))
-      return false;
-    to_stderr(
-        usage_message("price", "--output-framing and --output-encoding are for records output"));
-    return true;
-  };
-  if (refuse_coding(known_format)) return 2;
+  const std::vector<std::string>& inputs = plan.inputs;
+  const std::vector<Scenario>& scenarios = plan.scenarios;
+  const bool named = plan.named;
 
   watch_stop_signals();
   stop_signals_rows(0);
-  std::string error;
-  std::unique_ptr<OutputSink> sink = OutputSink::open(options.output, error, options.compress);
-  if (!sink) {
-    to_stderr("kvpay: " + error + "\n");
+  RunFiles files;
+  if (const std::string problem = open_run_files(options, files); !problem.empty()) {
+    to_stderr(problem);
     return 2;
   }
-  // The files beside the output are opened before any row is priced too, so
-  // that one that cannot be written stops the run before it starts.
-  std::unique_ptr<OutputSink> unread_sink;
-  std::unique_ptr<OutputSink> stats_sink;
-  for (const auto& [path, opened] :
-       {std::pair{&options.errors, &unread_sink}, std::pair{&options.stats_json, &stats_sink}}) {
-    if (path->empty()) continue;
-    *opened = OutputSink::open(*path, error);
-    if (!*opened) {
-      to_stderr("kvpay: " + error + "\n");
-      return 2;
-    }
-  }
+  OutputSink& sink = *files.output;
+  OutputSink* const unread_sink = files.unread.get();
   std::string unread_header;  // the CSV header last written to unread_sink
 
   std::atomic<bool> input_failed = false;  // also set by the thread that delivers
@@ -247,7 +99,11 @@ int price_command(const PriceOptions& options) {
                             : by_output_name      ? *by_output_name
                             : have_input          ? current.file->format
                                          : format_from_path(inputs.front()).value_or(Format::csv);
-  if (refuse_records(out_format) || refuse_coding(out_format)) return 2;
+  if (const std::string problem = output_format_problem(options, named, out_format);
+      !problem.empty()) {
+    to_stderr(problem);
+    return 2;
+  }
   // Records go out as the records inputs are kept unless told otherwise.
   const RecordsCoding in_coding = have_input && current.file->format == Format::records
                                       ? current.file->coding
@@ -256,16 +112,16 @@ int price_command(const PriceOptions& options) {
                                  options.output_encoding.value_or(in_coding.encoding)};
   const std::unique_ptr<RowWriter> writer = out_format == Format::records
                                                 ? make_records_writer(out_coding)
-                                            : choice ? make_writer(out_format, *choice)
-                                            : named  ? std::make_unique<ScenarioWriter>(out_format)
-                                                     : make_writer(out_format);
+                                            : plan.choice ? make_writer(out_format, *plan.choice)
+                                            : named ? std::make_unique<ScenarioWriter>(out_format)
+                                                    : make_writer(out_format);
   if (have_input) {
     std::string head;
     writer->begin(head);
-    sink->write(head);
+    sink.write(head);
   }
   // Each batch written by its worker where a regular file allows, else in order.
-  BatchOutput batch_output(*sink);
+  BatchOutput batch_output(sink);
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
@@ -278,168 +134,64 @@ int price_command(const PriceOptions& options) {
       scenario_pricers.push_back(std::make_unique<ScenarioPricer>(
           *writer, scenarios, named, unread_sink != nullptr, options.kept));
   }
-  std::vector<PaymentTally> scenario_tallies(named ? scenarios.size() : 0);
-
-  Tally tally;
+  RunOutcome outcome;
+  Tally& tally = outcome.tally;
+  std::vector<PaymentTally>& scenario_tallies = outcome.scenario_tallies;
+  scenario_tallies.resize(named ? scenarios.size() : 0);
+  std::uint64_t& rows_written = outcome.rows_written;
   RowMessages row_messages(options.max_messages);
-  std::uint64_t rows_written = 0;
-  Progress progress(!options.quiet && ::isatty(STDERR_FILENO), total_bytes);
-  // Batches and output buffers in flight are at most those of the pool's
-  // window; each goes back for reuse once done with.
-  const std::size_t in_flight = 2 * threads + 2 + threads + 1;
-  Recycler<RowBatch> batches(in_flight);
-  Recycler<std::string> outputs(in_flight);
-  OrderedPool<PriceJob, PriceResult> pool(
-      threads,
-      [&](std::size_t worker, PriceJob& job, PriceResult& result) {
-        if (job.blocks) {
-          job.batch = batches.take();
-          job.blocks->frame(job.block, job.batch, result.input_error);
-        }
-        result.output = outputs.take();
-        result.output.clear();
-        if (scenarios.empty())
-          pricers[worker]->run(job, result);
-        else
-          scenario_pricers[worker]->run(job, result);
-        batch_output.priced(job.sequence, result);
-        if (job.file) batches.give(std::move(job.batch));
-      },
-      [&](PriceResult& result) {
-        if (!result.messages.empty()) {
-          progress.clear();
-          to_stderr(row_messages.shown(result.messages, result.tally.errors));
-        }
-        if (result.read_whole) result.input_error = result.read_whole->changed_since_open();
-        if (!result.input_error.empty()) {
-          input_failed = true;
-          progress.clear();
-          to_stderr("kvpay: " + result.input_error + "\n");
-        }
-        tally.add(result.tally);
-        for (std::size_t s = 0; s < result.scenarios.size(); ++s)
-          scenario_tallies[s].add(result.scenarios[s]);
-        if (!result.unread.empty()) {
-          // Each CSV input's rows under its own header, so they can be priced again.
-          if (!result.unread_header.empty() && result.unread_header != unread_header) {
-            unread_header = result.unread_header;
-            if (!unread_sink->write(unread_header + "\n")) return false;
-          }
-          if (!unread_sink->write(result.unread)) return false;
-        }
-        // Counted as they go to the output, so that a signal that comes while
-        // they are written reports them too.
-        stop_signals_rows(rows_written + result.tally.rows);
-        const bool written = batch_output.deliver(result);
-        outputs.give(std::move(result.output));
-        if (!written) {
-          rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
-          return false;
-        }
-        rows_written += result.tally.rows;
-        progress.update(tally.rows, result.bytes_done);
-        return true;
-      });
-
-  auto notice = [&](std::string text) {
-    PriceJob job;
-    job.notice = std::move(text);
-    pool.submit(std::move(job));
+  Progress progress(!options.quiet && ::isatty(STDERR_FILENO), plan.total_bytes);
+  StreamHooks hooks;
+  hooks.price = [&](std::size_t worker, PriceJob& job, PriceResult& result) {
+    if (scenarios.empty())
+      pricers[worker]->run(job, result);
+    else
+      scenario_pricers[worker]->run(job, result);
+    batch_output.priced(job.sequence, result);
   };
-  const JobRows job_rows = job_rows_for(scenarios.size());
-  std::uint64_t bytes_before = 0;  // of the inputs already read
-  bool stopped = false;
-  while (have_input && !stopped) {
-    if (current.source->positional() && current.framer->error().empty()) {
-      // A regular file: the workers frame its rows, block by block, from
-      // where the header row left the framer.
-      const std::uint64_t size = current.source->size();
-      std::shared_ptr<const InputSource> source = std::move(current.source);
-      auto blocks = std::make_shared<BlockFramer>(source, *current.framer, job_rows.block_bytes);
-      for (std::size_t i = 0; i < blocks->blocks() && !stopped; ++i) {
-        PriceJob job;
-        job.file = current.file;
-        job.blocks = blocks;
-        job.block = i;
-        job.bytes_done = bytes_before + blocks->bytes_to(i);
-        stopped = !pool.submit(std::move(job));
-      }
-      if (!stopped) {
-        PriceJob check;  // after its rows: was the file changed while it was read?
-        check.read_whole = std::move(source);
-        check.bytes_done = bytes_before + blocks->bytes_to(blocks->blocks() - 1);
-        stopped = !pool.submit(std::move(check));
-      }
-      bytes_before += size;
-    } else {
-      RowBatch batch = batches.take();
-      while (current.framer->next_batch(batch, job_rows.batch_rows, job_rows.batch_bytes)) {
-        PriceJob job;
-        job.file = current.file;
-        job.bytes_done = bytes_before + current.framer->bytes_read();
-        job.batch = std::move(batch);
-        batch = batches.take();
-        if (!pool.submit(std::move(job))) {
-          stopped = true;
-          break;
-        }
-      }
-      if (!stopped && !current.framer->error().empty()) {
-        input_failed = true;
-        notice("kvpay: " + current.framer->error() + "\n");
-      }
-      bytes_before += current.framer->bytes_read();
+  hooks.deliver = [&](PriceResult& result) {
+    if (!result.messages.empty()) {
+      progress.clear();
+      to_stderr(row_messages.shown(result.messages, result.tally.errors));
     }
-    if (stopped) break;
-    have_input = open_next(notice);
-  }
-  pool.finish();
+    if (!result.input_error.empty()) {
+      input_failed = true;
+      progress.clear();
+      to_stderr("kvpay: " + result.input_error + "\n");
+    }
+    tally.add(result.tally);
+    for (std::size_t s = 0; s < result.scenarios.size(); ++s)
+      scenario_tallies[s].add(result.scenarios[s]);
+    if (!result.unread.empty()) {
+      // Each CSV input's rows under its own header, so they can be priced again.
+      if (!result.unread_header.empty() && result.unread_header != unread_header) {
+        unread_header = result.unread_header;
+        if (!unread_sink->write(unread_header + "\n")) return false;
+      }
+      if (!unread_sink->write(result.unread)) return false;
+    }
+    // Counted as they go to the output, so that a signal that comes while
+    // they are written reports them too.
+    stop_signals_rows(rows_written + result.tally.rows);
+    if (!batch_output.deliver(result)) {
+      rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
+      return false;
+    }
+    rows_written += result.tally.rows;
+    progress.update(tally.rows, result.bytes_done);
+    return true;
+  };
+  hooks.open_next = [&](OpenInput&, const StreamNotice& notice) { return open_next(notice); };
+  if (have_input &&
+      price_stream(current, hooks, {threads, job_rows_for(scenarios.size())}).read_failed)
+    input_failed = true;
   progress.clear();
   to_stderr(row_messages.rest());
 
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-  // The files given are replaced only by a run that read every input and
-  // wrote every row: --errors and --stats-json first, so that the output is
-  // replaced only when they are safe too.
-  OutputSink* const files[] = {unread_sink.get(), stats_sink.get(), sink.get()};
-  OutputSink* failed = nullptr;
-  for (OutputSink* file : files)
-    if (file != nullptr && !file->error().empty() && failed == nullptr) failed = file;
-  if (failed == nullptr && !input_failed && !sink->closed_by_reader()) {
-    if (stats_sink)
-      stats_sink->write(
-          stats_json(tally, seconds, named ? scenarios_json(scenarios, scenario_tallies) : ""));
-    for (OutputSink* file : files)
-      if (file != nullptr && failed == nullptr && !file->close()) failed = file;
-  }
-  const std::string left = left_as_they_were({sink.get(), unread_sink.get(), stats_sink.get()});
-  if (failed != nullptr) {
-    to_stderr("kvpay: " + failed->error() + "\n" + stopped_message(rows_written, left));
-    return 2;
-  }
-  // A reader that stopped reading (a broken pipe) ends the run normally.
-  if (!options.quiet && sink->closed_by_reader())
-    to_stderr("kvpay: output closed after " + rows_text(rows_written) +
-              (left.empty() ? std::string() : "; " + left) + "\n");
-  // No input could be read at all: the messages above say why, and a
-  // summary of nothing would read as a run.
-  // The summary is for a reader at a terminal, or asked for with --stats.
-  const bool on_terminal = ::isatty(STDERR_FILENO) != 0;
-  if (!options.quiet && opened_any && (options.stats || on_terminal))
-    to_stderr("kvpay: " + summary(tally, seconds, on_terminal) + "\n" +
-              (named ? scenario_summaries(scenarios, scenario_tallies, on_terminal) : ""));
-  if (input_failed) {
-    if (!left.empty())
-      to_stderr("kvpay: " + left + ": an input could not be read" +
-                (sink->replaces()
-                     ? " (" + rows_text(rows_written) + " written to a temporary file, now removed)"
-                     : std::string()) +
-                "\n");
-    return 2;
-  }
-  return tally.errors > 0 ? 1 : 0;
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.input_failed = input_failed;
+  outcome.opened_any = opened_any;
+  return finish_run(options, plan, files, outcome);
 }
 
 }  // namespace kvpay::cli

@@ -12,6 +12,7 @@
 #include "input/kept_reader.h"
 #include "output/output.h"
 #include "pipeline/batch_pricer.h"
+#include "pipeline/price_stream.h"
 #include "price/scenarios_file.h"
 
 namespace kvpay::cli {
@@ -20,10 +21,6 @@ namespace kvpay::cli {
 // batch of rows as ever divided by the scenarios, down to a floor, as each
 // row is priced and written once per scenario; so that the output a job
 // holds, and the memory in flight, stay about those of a run without them.
-struct JobRows {
-  std::size_t block_bytes;              // of a regular file
-  std::size_t batch_rows, batch_bytes;  // of a stream
-};
 JobRows job_rows_for(std::size_t scenarios);
 
 // One per worker thread.

@@ -10,6 +10,7 @@
 #include "input/input_open.h"
 #include "output/compressor.h"
 #include "pipeline/batch_pricer.h"
+#include "pipeline/price_stream.h"
 #include "serve/routes.h"
 
 namespace kvpay::serve {
@@ -146,15 +147,15 @@ void run_batch(BatchChannel& channel, cli::Format input, cli::Format output, cli
            sender.send(block->result.output, block->result.row_ends);
   };
   bool sent = true;
-  cli::RowBatch batch;
-  while (sent && in.framer->next_batch(batch, cli::kBatchRows, cli::kBatchBytes)) {
-    cli::PriceJob job;
-    job.file = in.file;
-    job.batch = std::move(batch);
-    batch = cli::RowBatch{};
+  cli::JobFeed feed;
+  feed.take_batch = [] { return cli::RowBatch{}; };
+  feed.submit = [&](cli::PriceJob job) {
     blocks->price(workers, std::move(job), blocks);
     if (blocks->queued.size() >= most_queued) sent = deliver_oldest();
-  }
+    return sent;
+  };
+  feed.notice = [](std::string) {};  // a framing error fails the batch below
+  cli::feed_jobs(in, {}, feed);
   while (sent && !blocks->queued.empty()) sent = deliver_oldest();
   // An answer cut short gets no end: the client must not take it for whole.
   const bool whole = sent && in.framer->error().empty();
