@@ -8,10 +8,13 @@
 #include "pipeline/price_stream.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,27 @@ std::string example(const std::string& name) {
   return text.str();
 }
 
+// A folder of this process's own for the inputs read as regular files, so
+// that test processes running at once never write each other's inputs;
+// removed with what it holds when the process ends.
+class InputFolder {
+ public:
+  InputFolder() {
+    std::string name = testing::TempDir() + "/price_stream_XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = name;
+  }
+  ~InputFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // A path of a file holding text, for an input read as a regular file.
 std::string file_of(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + "/price_stream_" + name;
+  static const InputFolder folder;
+  const std::string path = folder.path() + "/" + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
