@@ -5,9 +5,9 @@
 #   3. POST /v1/price held near half of its peak rate (a pause per request on
 #      enough connections): the rate reached and its latency percentiles
 #   4. an NDJSON batch through POST /v1/price, sent by curl -T and by Python's
-#      http.client (which sends the whole body before it reads the answer),
-#      beside `kvpay price` on the same file: claims per second each, best of
-#      the runs
+#      http.client (which sends the whole body before it reads the answer;
+#      with its own 8 KiB blocks and with 1 MiB ones), beside `kvpay price`
+#      on the same file: claims per second each, best of the runs
 # The server and wrk share the machine; the server gets --threads (default:
 # half the cores), wrk the rest.
 #
@@ -108,9 +108,15 @@ serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' -T "$wor
 # only answers a client reading as it sends would hang it, so the client
 # gives up after 600 s and the run is reported as failed.
 client_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl")
-awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" 'BEGIN {
+large_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl" 1048576)
+awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" -v l="$large_s" '
+function line(what, s) {
+  if (s == "failed") printf "%-34s    failed\n", what
+  else printf "%-34s%10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", what, n / s, s, 100 * t / s
+}
+BEGIN {
   printf "kvpay price (all cores)           %10.0f claims/s  (%.2f s)\n", n / t, t
-  printf "POST /v1/price batch, curl -T     %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / s, s, 100 * t / s
-  if (c == "failed") printf "POST /v1/price batch, http.client     failed\n"
-  else printf "POST /v1/price batch, http.client %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / c, c, 100 * t / c
+  line("POST /v1/price batch, curl -T", s)
+  line("POST /v1/price batch, http.client", c)
+  line("  the same, 1 MiB blocks", l)
 }'
