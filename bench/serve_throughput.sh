@@ -53,6 +53,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+: >"$work/serve.err"  # there before the server's shell opens it, for the first look
 "$tool" serve --listen 127.0.0.1:0 --threads "$server_threads" 2>"$work/serve.err" &
 server=$!
 port=

@@ -39,23 +39,12 @@ class Unlocked {
   std::unique_lock<std::mutex>* lock_;
 };
 
-// Writes all of bytes at offset at; false when the file would not take them.
-bool write_at(int fd, std::string_view bytes, std::uint64_t at) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Fills out with the bytes at offset at; false when they cannot be read.
-bool read_at(int fd, std::string& out, std::uint64_t at) {
-  for (std::size_t done = 0; done < out.size();) {
-    const ssize_t n =
-        ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+// All size bytes of data written to, or read from, the file at offset at
+// by io (pwrite or pread); false when it stops short.
+template <class Io, class Byte>
+bool whole_at(Io io, int fd, Byte* data, std::size_t size, std::uint64_t at) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = io(fd, data + done, size - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -92,7 +81,7 @@ AnswerSpool::Put AnswerSpool::put(std::string_view bytes, std::span<const std::s
     bool written = false;
     {
       const Unlocked unlocked(lock);
-      written = write_at(fd_, bytes, at);
+      written = whole_at(::pwrite, fd_, bytes.data(), bytes.size(), at);
     }
     writing_file_ = false;
     if (!written) {
@@ -127,7 +116,7 @@ bool AnswerSpool::take(std::string& out, std::vector<std::size_t>& row_ends, std
     {
       // Before file_end_, which a put only moves on; nothing else reads.
       const Unlocked unlocked(lock);
-      read = read_at(fd_, out, file_read_);
+      read = whole_at(::pread, fd_, out.data(), out.size(), file_read_);
     }
     if (!read) {
       error = reason("cannot read the answer's spool file");
