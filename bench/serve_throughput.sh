@@ -5,9 +5,9 @@
 #   3. POST /v1/price held near half of its peak rate (a pause per request on
 #      enough connections): the rate reached and its latency percentiles
 #   4. an NDJSON batch through POST /v1/price, sent by curl -T and by Python's
-#      http.client (which sends the whole body before it reads the answer;
-#      with its own 8 KiB blocks and with 1 MiB ones), beside `kvpay price`
-#      on the same file: claims per second each, best of the runs
+#      http.client (which sends the whole body before it reads the answer),
+#      beside `kvpay price` on the same file: claims per second each, best of
+#      the runs
 # The server and wrk share the machine; the server gets --threads (default:
 # half the cores), wrk the rest.
 #
@@ -53,7 +53,6 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-: >"$work/serve.err"  # there before the server's shell opens it, for the first look
 "$tool" serve --listen 127.0.0.1:0 --threads "$server_threads" 2>"$work/serve.err" &
 server=$!
 port=
@@ -109,6 +108,8 @@ serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' -T "$wor
 # only answers a client reading as it sends would hang it, so the client
 # gives up after 600 s and the run is reported as failed.
 client_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl")
+# The same with 1 MiB blocks: http.client's own 8 KiB ones cost the client
+# more than the service takes on a large body.
 large_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl" 1048576)
 awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" -v l="$large_s" '
 function line(what, s) {
