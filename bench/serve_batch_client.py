@@ -1,10 +1,12 @@
 """Post one file as a batch with http.client and read the whole answer.
 
 http.client, like most HTTP/1.1 libraries, sends the whole body before it
-reads any of the answer. Exits 1 if the answer is not 200 or does not come
-within 600 s.
+reads any of the answer. It sends a file BLOCKSIZE bytes per call (its own
+default, 8192, when not given), which for a large body costs the client
+itself more time than the service takes. Exits 1 if the answer is not 200
+or does not come within 600 s.
 
-    serve_batch_client.py URL FILE
+    serve_batch_client.py URL FILE [BLOCKSIZE]
 """
 import http.client
 import os
@@ -16,7 +18,8 @@ def main():
     url = urllib.parse.urlsplit(sys.argv[1])
     path = sys.argv[2]
     kind = "text/csv" if path.endswith(".csv") else "application/x-ndjson"
-    connection = http.client.HTTPConnection(url.hostname, url.port, timeout=600)
+    blocksize = {"blocksize": int(sys.argv[3])} if len(sys.argv) > 3 else {}
+    connection = http.client.HTTPConnection(url.hostname, url.port, timeout=600, **blocksize)
     with open(path, "rb") as body:
         connection.request("POST", url.path, body=body,
                            headers={"Content-Type": kind,

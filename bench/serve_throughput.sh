@@ -128,9 +128,17 @@ serve_s=$(best curl -sf -X POST -H 'Content-Type: application/x-ndjson' -T "$wor
 # only answers a client reading as it sends would hang it, so the client
 # gives up after 600 s and the run is reported as failed.
 client_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl")
-awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" 'BEGIN {
+# The same with 1 MiB blocks: http.client's own 8 KiB ones cost the client
+# more than the service takes on a large body.
+large_s=$(best /usr/bin/python3 "$here/serve_batch_client.py" "$url/v1/price" "$work/claims.jsonl" 1048576)
+awk -v n="$rows" -v t="$tool_s" -v s="$serve_s" -v c="$client_s" -v l="$large_s" '
+function line(what, s) {
+  if (s == "failed") printf "%-34s    failed\n", what
+  else printf "%-34s%10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", what, n / s, s, 100 * t / s
+}
+BEGIN {
   printf "kvpay price (all cores)           %10.0f claims/s  (%.2f s)\n", n / t, t
-  printf "POST /v1/price batch, curl -T     %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / s, s, 100 * t / s
-  if (c == "failed") printf "POST /v1/price batch, http.client     failed\n"
-  else printf "POST /v1/price batch, http.client %10.0f claims/s  (%.2f s, %.0f%% of kvpay price)\n", n / c, c, 100 * t / c
+  line("POST /v1/price batch, curl -T", s)
+  line("POST /v1/price batch, http.client", c)
+  line("  the same, 1 MiB blocks", l)
 }'

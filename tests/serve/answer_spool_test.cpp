@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kvpay::serve {
@@ -95,6 +97,56 @@ TEST(AnswerSpool, TakesInTurnWithPutsAndStartsTheFileOverOnceDrained) {
   // Drained, the next bytes wait in memory again.
   ASSERT_EQ(spool.put("x\n", {}, error), AnswerSpool::Put::ok);
   EXPECT_EQ(spool.in_memory(), 2U);
+}
+
+// One thread puts while another takes, each letting go of the shared
+// lock during its file I/O, as a batch's pricer and its connection do:
+// the bytes still come out whole and in order, with their rows, whether
+// they waited in memory, in the file, or in a file that started over.
+TEST(AnswerSpool, PutsAndTakesOnTwoThreadsLettingGoOfTheLockDuringFileIo) {
+  AnswerSpool spool(64, 1 << 24);
+  std::string error;
+  ASSERT_TRUE(spool.open(temp_dir(), error)) << error;
+  std::mutex mutex;
+  constexpr int kRows = 20000;
+  Written put;
+  bool all_put = false;
+  std::thread putter([&] {
+    std::string why;
+    for (int row = 0; row < kRows;) {
+      std::string bytes;
+      std::vector<std::size_t> ends;
+      for (int k = 0; k < 5 && row < kRows; ++k, ++row) {
+        bytes += "row " + std::to_string(row) + "\n";
+        ends.push_back(bytes.size());
+        put.row_ends.push_back(put.bytes.size() + bytes.size());
+      }
+      put.bytes += bytes;
+      std::unique_lock lock(mutex);
+      EXPECT_EQ(spool.put(bytes, ends, why, &lock), AnswerSpool::Put::ok) << why;
+    }
+    std::lock_guard lock(mutex);
+    all_put = true;
+  });
+  Written got;
+  std::string out, why;
+  std::vector<std::size_t> ends;
+  for (;;) {
+    std::unique_lock lock(mutex);
+    if (spool.empty()) {
+      if (all_put) break;
+      lock.unlock();
+      std::this_thread::yield();  // until the putter puts more
+      continue;
+    }
+    ASSERT_TRUE(spool.take(out, ends, 333, why, &lock)) << why;
+    for (const std::size_t end : ends) got.row_ends.push_back(got.bytes.size() + end);
+    got.bytes += out;
+  }
+  putter.join();
+  EXPECT_EQ(got.bytes, put.bytes);
+  EXPECT_EQ(got.row_ends, put.row_ends);
+  EXPECT_EQ(spool.spooled(), 0U);
 }
 
 TEST(AnswerSpool, RefusesBytesPastItsRoom) {

@@ -23,6 +23,35 @@ int unlinked_file(const std::string& dir) {
   return named;
 }
 
+// Lets go of the lock, when there is one, for as long as it lives.
+class Unlocked {
+ public:
+  explicit Unlocked(std::unique_lock<std::mutex>* lock) : lock_(lock) {
+    if (lock_ != nullptr) lock_->unlock();
+  }
+  ~Unlocked() {
+    if (lock_ != nullptr) lock_->lock();
+  }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>* lock_;
+};
+
+// All size bytes of data written to, or read from, the file at offset at
+// by io (pwrite or pread); false when it stops short.
+template <class Io, class Byte>
+bool whole_at(Io io, int fd, Byte* data, std::size_t size, std::uint64_t at) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = io(fd, data + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 AnswerSpool::~AnswerSpool() {
@@ -37,7 +66,7 @@ bool AnswerSpool::open(const std::string& dir, std::string& error) {
 }
 
 AnswerSpool::Put AnswerSpool::put(std::string_view bytes, std::span<const std::size_t> row_ends,
-                                  std::string& error) {
+                                  std::string& error, std::unique_lock<std::mutex>* lock) {
   if (file_read_ == file_end_ && in_memory() + bytes.size() <= most_in_memory_) {
     if (memory_read_ > 0 && memory_read_ >= memory_.size() / 2) {  // what was taken makes room
       memory_.erase(0, memory_read_);
@@ -46,15 +75,18 @@ AnswerSpool::Put AnswerSpool::put(std::string_view bytes, std::span<const std::s
     memory_.append(bytes);
   } else {
     if (spooled() + bytes.size() > most_spooled_) return Put::full;
-    for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                 static_cast<off_t>(file_end_ + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = reason("cannot write the answer's spool file");
-        return Put::failed;
-      }
-      done += static_cast<std::size_t>(n);
+    // Past file_end_, where no take reads until the end moves.
+    const std::uint64_t at = file_end_;
+    writing_file_ = true;
+    bool written = false;
+    {
+      const Unlocked unlocked(lock);
+      written = whole_at(::pwrite, fd_, bytes.data(), bytes.size(), at);
+    }
+    writing_file_ = false;
+    if (!written) {
+      error = reason("cannot write the answer's spool file");
+      return Put::failed;
     }
     file_end_ += bytes.size();
     if (in_use_ != nullptr) in_use_->fetch_add(bytes.size(), std::memory_order_relaxed);
@@ -70,7 +102,7 @@ AnswerSpool::Put AnswerSpool::put(std::string_view bytes, std::span<const std::s
 }
 
 bool AnswerSpool::take(std::string& out, std::vector<std::size_t>& row_ends, std::size_t most,
-                       std::string& error) {
+                       std::string& error, std::unique_lock<std::mutex>* lock) {
   out.clear();
   row_ends.clear();
   if (in_memory() > 0) {
@@ -80,20 +112,21 @@ bool AnswerSpool::take(std::string& out, std::vector<std::size_t>& row_ends, std
     if (memory_read_ == memory_.size()) memory_.clear(), memory_read_ = 0;
   } else if (spooled() > 0) {
     out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(most, spooled())));
-    for (std::size_t done = 0; done < out.size();) {
-      const ssize_t n =
-          ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(file_read_ + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = reason("cannot read the answer's spool file");
-        out.clear();
-        return false;
-      }
-      done += static_cast<std::size_t>(n);
+    bool read = false;
+    {
+      // Before file_end_, which a put only moves on; nothing else reads.
+      const Unlocked unlocked(lock);
+      read = whole_at(::pread, fd_, out.data(), out.size(), file_read_);
+    }
+    if (!read) {
+      error = reason("cannot read the answer's spool file");
+      out.clear();
+      return false;
     }
     file_read_ += out.size();
     if (in_use_ != nullptr) in_use_->fetch_sub(out.size(), std::memory_order_relaxed);
-    if (file_read_ == file_end_) {  // read to its end: the file starts over, empty
+    if (file_read_ == file_end_ &&
+        !writing_file_) {  // read to its end: the file starts over, empty
       file_read_ = file_end_ = 0;
       if (::ftruncate(fd_, 0) != 0) {
         // The space is given back when the file is closed; nothing is lost.

@@ -85,7 +85,8 @@ bool BatchChannel::send(std::string_view bytes, std::span<const std::size_t> row
   std::unique_lock lock(mutex_);
   if (failed_) return false;
   std::string error;
-  const AnswerSpool::Put put = spool_.put(bytes, row_ends, error);
+  const AnswerSpool::Put put = spool_.put(bytes, row_ends, error, &lock);
+  if (failed_) return false;  // while the lock was let go of
   if (put != AnswerSpool::Put::ok) {
     work_.overflow = true;
     work_.message = put == AnswerSpool::Put::full
@@ -112,8 +113,8 @@ BatchChannel::Work BatchChannel::take_work() {
 
 bool BatchChannel::take_answer(std::string& out, std::vector<std::size_t>& row_ends,
                                std::size_t most, std::string& error) {
-  std::lock_guard lock(mutex_);
-  return spool_.take(out, row_ends, most, error);
+  std::unique_lock lock(mutex_);
+  return spool_.take(out, row_ends, most, error, &lock);
 }
 
 bool BatchChannel::answer_waiting() {

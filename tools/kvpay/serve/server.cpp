@@ -122,13 +122,16 @@ class Listener : public std::enable_shared_from_this<Listener> {
   bool watching_ = false;  // for a connection that waits while paused
 };
 
-// A batch's large buffers (its blocks of rows, its answer) are mapped for
-// it and given back to the system when freed, instead of staying in the
-// allocator's arenas, where, spread over the threads that freed them, they
-// add up batch after batch.
+// Buffers larger than a batch's blocks (of rows, of their answer) are
+// mapped for them and given back to the system when freed. The blocks
+// themselves, made and freed by the thousand in every batch, come from the
+// allocator's arenas and are reused there: mapped afresh, each would cost
+// a page fault on every page it fills and a system call when freed. The
+// arenas are trimmed as each batch ends (ServerContext), so that what they
+// keep does not add up batch after batch.
 void map_large_buffers() {
 #if defined(__GLIBC__)
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
 #endif
 }
 

@@ -2,6 +2,9 @@
 
 #include <boost/asio/post.hpp>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "output/output_sink.h"
 #include "pipeline/ordered_pool.h"
@@ -9,6 +12,16 @@
 
 namespace kvpay::serve {
 namespace {
+
+// The memory a batch's blocks held, free in the allocator's arenas of the
+// threads that freed it, is given back to the system, so that the service
+// shrinks again after its batches rather than keeping the most that any
+// moment needed in each arena.
+void give_back_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 std::string chosen_spool_dir(const ServeOptions& options) {
   if (!options.spool_dir.empty()) return options.spool_dir;
@@ -79,9 +92,12 @@ void ServerContext::pricing_begun() {
 }
 
 void ServerContext::pricing_ended() {
-  std::lock_guard lock(mutex_);
-  --pricing_;
-  pricing_cv_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    --pricing_;
+    pricing_cv_.notify_all();
+  }
+  give_back_free_memory();
 }
 
 void ServerContext::stop() {
