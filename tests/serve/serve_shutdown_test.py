@@ -52,7 +52,9 @@ class Shutdown(unittest.TestCase):
                 s.sendall(body[half:])
                 answer = reader.answer()
                 s.close()
-                self.assertEqual(server.stop(), 0)
+                # The server ends by itself once the batch is answered; a
+                # second signal now would be one more than this test means.
+                self.assertEqual(server.proc.wait(timeout=GUARD), 0)
                 self.assertEqual(status_of(answer), 200)
                 head, _, chunked = answer.partition(b"\r\n\r\n")
                 self.assertEqual(dechunk(chunked), expected)
