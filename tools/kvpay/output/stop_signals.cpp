@@ -162,4 +162,6 @@ void stop_signals_rows(std::uint64_t rows) {
   g_rows.store(rows);
 }
 
+void stop_signals_add_rows(std::uint64_t rows) { g_rows.fetch_add(rows); }
+
 }  // namespace kvpay::cli

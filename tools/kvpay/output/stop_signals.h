@@ -55,5 +55,7 @@ class StopSignalsHeld {
 // written when a signal comes), for the message; a command that counts none
 // says no number.
 void stop_signals_rows(std::uint64_t rows);
+// Adds rows to those handed to the output (from any thread).
+void stop_signals_add_rows(std::uint64_t rows);
 
 }  // namespace kvpay::cli

@@ -1,11 +1,13 @@
 #include "pipeline/batch_output.h"
 
 #include <optional>
+#include <utility>
 
 namespace kvpay::cli {
 
-BatchOutput::BatchOutput(OutputSink& sink)
+BatchOutput::BatchOutput(OutputSink& sink, RowsOut rows_out)
     : sink_(sink),
+      rows_out_(std::move(rows_out)),
       positional_(sink.positional()),
       next_at_(sink.written()),
       delivered_at_(sink.written()) {}
@@ -29,16 +31,24 @@ void BatchOutput::priced(std::size_t sequence, PriceResult& result) {
       ++next_;
     }
   }
+  rows_out(result);
   result.written = result.output.empty() ? 0 : sink_.write_at(*at, result.output);
+}
+
+void BatchOutput::rows_out(const PriceResult& result) const {
+  if (rows_out_) rows_out_(result.tally.rows);
 }
 
 bool BatchOutput::deliver(const PriceResult& result) {
   const std::size_t size = result.output.size();
   const std::uint64_t at = delivered_at_;
   delivered_at_ += size;
-  if (result.written)
+  if (result.written) {
     last_written_ = *result.written;
-  else if (size == 0)
+    return last_written_ == size;
+  }
+  rows_out(result);
+  if (size == 0)
     last_written_ = 0;
   else if (positional_)
     last_written_ = sink_.write_at(at, result.output);

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -24,8 +25,12 @@ namespace kvpay::cli {
 
 class BatchOutput {
  public:
+  // Told the rows of each batch as they are handed to the sink, on the
+  // thread that writes them (a worker or the one that delivers).
+  using RowsOut = std::function<void(std::uint64_t rows)>;
+
   // The output goes on from what the sink has been given so far (a header).
-  explicit BatchOutput(OutputSink& sink);
+  explicit BatchOutput(OutputSink& sink, RowsOut rows_out = {});
 
   // On the worker, once job number sequence is priced into result: called
   // for every job (each number once, in any order, from several threads at
@@ -41,7 +46,11 @@ class BatchOutput {
   std::size_t last_written() const { return last_written_; }
 
  private:
+  // The rows of a batch about to be handed to the sink, told to rows_out_.
+  void rows_out(const PriceResult& result) const;
+
   OutputSink& sink_;
+  const RowsOut rows_out_;
   const bool positional_;
 
   std::mutex mutex_;

@@ -121,7 +121,9 @@ int price_command(const PriceOptions& options) {
     sink.write(head);
   }
   // Each batch written by its worker where a regular file allows, else in order.
-  BatchOutput batch_output(sink);
+  // Rows are counted for a signal's message as they go to the output, so
+  // that one that comes while they are written reports them too.
+  BatchOutput batch_output(sink, stop_signals_add_rows);
 
   const std::size_t threads = worker_count(options.jobs);
   std::vector<std::unique_ptr<BatchPricer>> pricers;
@@ -170,9 +172,6 @@ int price_command(const PriceOptions& options) {
       }
       if (!unread_sink->write(result.unread)) return false;
     }
-    // Counted as they go to the output, so that a signal that comes while
-    // they are written reports them too.
-    stop_signals_rows(rows_written + result.tally.rows);
     if (!batch_output.deliver(result)) {
       rows_written += rows_ended_by(result.row_ends, batch_output.last_written());
       return false;
