@@ -7,14 +7,23 @@
 // not be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/column_choice.h"
 #include "common/layout_view.h"
 #include "common/pricing.h"
 #include "output/output.h"
 #include "output/output_fields.h"
+
+namespace kvpay::cli {
+std::unique_ptr<RowWriter> make_chosen_writer(Format format, const RowChoice& choice);
+std::unique_ptr<RowWriter> make_plain_csv_writer();
+std::unique_ptr<RowWriter> make_plain_jsonl_writer();
+}  // namespace kvpay::cli
 
 namespace kvpay::cli::test {
 namespace {
@@ -196,5 +205,83 @@ TEST(FigureBytes, FindsEveryByteThatIsNoDigitInAFigure) {
   EXPECT_TRUE(figures.all_digits_by_words(padded));
 }
 
+// The choices of columns to try: every column, some in another order, one
+// alone, kept columns before and among them.
+std::vector<std::vector<OutputColumn>> column_choices() {
+  using Kind = OutputColumn::Kind;
+  const std::size_t last = output_fields().size() - 1;
+  std::size_t text = 0;
+  while (!output_fields()[text].text) ++text;
+  std::vector<OutputColumn> reversed = default_columns();
+  std::reverse(reversed.begin(), reversed.end());
+  const std::vector<OutputColumn> mixed{{Kind::field, 3},    {Kind::id},          {Kind::error},
+                                        {Kind::outcome},     {Kind::field, text}, {Kind::field, 0},
+                                        {Kind::return_code}, {Kind::field, last}};
+  return {default_columns(),
+          reversed,
+          mixed,
+          {{Kind::id}},
+          {{Kind::outcome}},
+          {{Kind::error}},
+          {{Kind::field, 0}},
+          {{Kind::field, text}},
+          with_kept(default_columns(), 3),
+          with_kept({{Kind::return_code}, {Kind::field, 1}}, 3),
+          with_kept({{Kind::id}}, 1),
+          with_kept(mixed, 2)};
+}
+
+// Rows of every call with kept values of each kind, and ids that are blank.
+std::string choice_rows_of(const RowWriter& w, const std::vector<CallRecords>& calls) {
+  std::string out;
+  w.begin(out);
+  std::vector<std::string> all_ids = ids();
+  for (const char* blank : {"", " ", "\t", " \t "}) all_ids.push_back(blank);
+  const std::vector<std::vector<KeptValue>> kept{
+      {{KeptValue::Kind::number, "4.5"}, {KeptValue::Kind::text, "a;b,\"c\""}, {}},
+      {{KeptValue::Kind::text, " "},
+       {KeptValue::Kind::text, ""},
+       {KeptValue::Kind::number, "-1e3"}},
+      {{KeptValue::Kind::text, "\t"}},
+      {}};
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    OutputRow row;
+    row.id = i % 3 != 2 ? &all_ids[i % all_ids.size()] : nullptr;
+    row.call = i % 7 == 3 ? nullptr : &calls[i];
+    row.error = row.call == nullptr ? "a \"bad\"; row\n" : "";
+    row.kept = i % 5 == 4 ? nullptr : &kept[i % kept.size()];
+    w.row(out, row);
+  }
+  return out;
+}
+
+TEST(OutputRows, OneWriterWritesWhatTheWritersOfChosenColumnsWrote) {
+  const std::vector<CallRecords> all = calls();
+  for (const Format format : {Format::csv, Format::jsonl}) {
+    const std::unique_ptr<RowWriter> plain =
+        format == Format::csv ? make_plain_csv_writer() : make_plain_jsonl_writer();
+    ASSERT_EQ(rows_of(*make_writer(format), all), rows_of(*plain, all));
+    for (const std::vector<OutputColumn>& columns : column_choices()) {
+      for (const char delimiter : {',', ';', '\t', ' ', '0', '.', '-', '|'}) {
+        if (format == Format::jsonl && delimiter != ',') continue;
+        RowChoice choice;
+        choice.columns = columns;
+        choice.kept_names = {"age", "codes", "charges"};
+        choice.delimiter = delimiter;
+        const std::string want = choice_rows_of(*make_chosen_writer(format, choice), all);
+        const std::string got = choice_rows_of(*make_writer(format, choice), all);
+        const std::string where = std::to_string(static_cast<int>(format)) + " " +
+                                  std::to_string(columns.size()) + " columns, '" + delimiter + "'";
+        ASSERT_EQ(got.size(), want.size()) << where;
+        std::size_t at = 0;
+        while (at < want.size()) {
+          const std::size_t end = want.find('\n', at) + 1;
+          ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << where;
+          at = end;
+        }
+      }
+    }
+  }
+}
 }  // namespace
 }  // namespace kvpay::cli::test

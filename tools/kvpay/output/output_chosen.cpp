@@ -182,7 +182,7 @@ class ChosenJsonlWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> make_writer(Format format, const RowChoice& choice) {
+std::unique_ptr<RowWriter> make_chosen_writer(Format format, const RowChoice& choice) {
   switch (format) {
     case Format::csv:
       return std::make_unique<ChosenCsvWriter>(choice);

@@ -107,6 +107,6 @@ class CsvWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> make_csv_writer() { return std::make_unique<CsvWriter>(); }
+std::unique_ptr<RowWriter> make_plain_csv_writer() { return std::make_unique<CsvWriter>(); }
 
 }  // namespace kvpay::cli

@@ -144,6 +144,6 @@ class JsonlWriter final : public RowWriter {
 
 }  // namespace
 
-std::unique_ptr<RowWriter> make_jsonl_writer() { return std::make_unique<JsonlWriter>(); }
+std::unique_ptr<RowWriter> make_plain_jsonl_writer() { return std::make_unique<JsonlWriter>(); }
 
 }  // namespace kvpay::cli
