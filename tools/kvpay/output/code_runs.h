@@ -3,6 +3,8 @@
 // of each run and whether its call calculated.
 #pragma once
 
+#include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,8 +20,6 @@ namespace kvpay::cli {
 
 class CodeRuns {
  public:
-  // return_code, outcome and error come at most once each.
-  static constexpr std::size_t kMost = 3;
   // The text of a run for a code and its outcome.
   using TextOf = std::function<std::string(const ColumnPiece& run, std::string_view code,
                                            std::string_view outcome)>;
@@ -34,34 +34,46 @@ class CodeRuns {
       run.texts = code_texts(run.text_of);
       runs_.push_back(std::move(run));
     }
+    for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
+      const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+      calculated_[i] = code_facts({code, 2})->calculated;
+    }
   }
 
   // The texts of one row's runs, in order.
   class OfRow {
    public:
-    OfRow(const CodeRuns& runs, std::string_view code, const CallRecords& call) {
-      count_ = runs.runs_.size();
-      for (std::size_t i = 0; i < count_; ++i) {
-        const Run& run = runs.runs_[i];
-        texts_[i].emplace(run.texts, code, call, run.text_of);
-        size_ += texts_[i]->size();
+    OfRow(const CodeRuns& runs, std::string_view code, const CallRecords& call) : runs_(runs) {
+      index_ = code_index(code);
+      if (index_ >= 0) {
+        const std::size_t at = static_cast<std::size_t>(index_);
+        for (const Run& run : runs.runs_) size_ += run.texts[at].text.size();
+        calculated_ = runs.calculated_[at];
+        return;
       }
-      if (count_ > 0) {
-        calculated_ = texts_[0]->calculated();
-      } else {
-        const CodeFacts* facts = code_facts(code);
-        calculated_ = facts != nullptr ? facts->calculated : call.calculated();
+      // A code outside the table: texts made for the row.
+      for (const Run& run : runs.runs_) {
+        made_.push_back(run.text_of(code, outcome_of(code)));
+        size_ += made_.back().size();
       }
+      calculated_ = call.calculated();
     }
     bool calculated() const { return calculated_; }
     // The bytes of every run's text.
     std::size_t size() const { return size_; }
     // Writes run i's text at dest (with room for CodeText::Text's block).
-    char* write(std::size_t i, char* dest) const { return texts_[i]->write(dest); }
+    char* write(std::size_t i, char* dest) const {
+      if (index_ >= 0)
+        return runs_.runs_[i].texts[static_cast<std::size_t>(index_)].text.write(dest);
+      std::memcpy(dest, made_[i].data(), made_[i].size());
+      return dest + made_[i].size();
+    }
 
    private:
-    std::optional<RowCode> texts_[kMost];
-    std::size_t count_ = 0, size_ = 0;
+    const CodeRuns& runs_;
+    int index_ = -1;
+    std::vector<std::string> made_;
+    std::size_t size_ = 0;
     bool calculated_ = false;
   };
 
@@ -71,6 +83,7 @@ class CodeRuns {
     CodeTexts texts;
   };
   std::vector<Run> runs_;
+  std::array<bool, kTwoDigitCodes> calculated_{};  // by two-digit code
 };
 
 }  // namespace kvpay::cli

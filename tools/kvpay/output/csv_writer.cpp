@@ -62,12 +62,13 @@ class CsvWriter final : public RowWriter {
 
   void row(std::string& out, const OutputRow& row) const override {
     const std::size_t start = out.size();
-    if (row.call == nullptr)
+    if (row.call == nullptr) {
       write_error_row(out, row);
-    else
+      out += '\n';
+    } else {
       write_call_row(out, row);
+    }
     if (may_be_blank_) quote_blank_row(out, start);
-    out += '\n';
   }
 
  private:
@@ -126,30 +127,35 @@ class CsvWriter final : public RowWriter {
           break;
       }
     }
+    *p++ = '\n';
     out.resize(static_cast<std::size_t>(p - out.data()));
     if (drops_first_) out.erase(start, 1);
   }
 
-  // The fields of piece, each after a delimiter.
+  // The fields of piece, each after a delimiter. (What the loops read is
+  // held in locals: a byte written through p could be any member.)
   char* write_fields(char* p, const Piece& piece, const PaddedCall& call, bool calculated,
                      bool digits) const {
-    const OutputField* f = fields_.data() + piece.begin;
+    const char delimiter = delimiter_;
+    const OutputField* const fields = fields_.data();
+    const std::size_t piece_end = piece.end;
+    const OutputField* f = fields + piece.begin;
     if (digits) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.
       for (const std::size_t end : piece.run_ends) {
-        for (const OutputField* const run_end = fields_.data() + end; f != run_end; ++f) {
-          *p++ = delimiter_;
+        for (const OutputField* const run_end = fields + end; f != run_end; ++f) {
+          *p++ = delimiter;
           p = f->decimal.write_digits(p, call.bytes + f->at);
         }
-        if (end == piece.end) break;
-        *p++ = delimiter_;
+        if (end == piece_end) break;
+        *p++ = delimiter;
         p = write_field(p, *f++, call);
       }
       return p;
     }
-    for (const OutputField* const end = fields_.data() + piece.end; f != end; ++f) {
-      *p++ = delimiter_;
+    for (const OutputField* const end = fields + piece_end; f != end; ++f) {
+      *p++ = delimiter;
       if (calculated || f->written_in(call)) p = write_field(p, *f, call);
     }
     return p;
@@ -160,7 +166,13 @@ class CsvWriter final : public RowWriter {
   char* write_field(char* p, const OutputField& f, const PaddedCall& call) const {
     char* end = f.text ? nullptr : f.decimal.write(p, call.bytes + f.at);
     if (end == nullptr) return write_short_csv_field(p, f.bytes_in(call), delimiter_);
-    if (numbers_plain_ || std::find(p, end, delimiter_) == end) return end;
+    return numbers_plain_ ? end : quote_number(p, end);
+  }
+
+  // The number written from p to end, in quotes when it holds the
+  // delimiter.
+  char* quote_number(char* p, char* end) const {
+    if (std::find(p, end, delimiter_) == end) return end;
     const std::string number(p, end);
     return write_csv_field(p, number, delimiter_);
   }
@@ -200,8 +212,9 @@ class CsvWriter final : public RowWriter {
   // field of such a row holds the delimiter, so the first ends at the first
   // delimiter.
   void quote_blank_row(std::string& out, std::size_t start) const {
-    if (out.find_first_not_of(" \t", start) != std::string::npos) return;
-    const std::size_t first_end = std::min(out.find(delimiter_, start), out.size());
+    const std::size_t end = out.size() - 1;  // at the line feed
+    if (out.find_first_not_of(" \t", start) != end) return;
+    const std::size_t first_end = std::min(out.find(delimiter_, start), end);
     out.insert(first_end, 1, '"');
     out.insert(start, 1, '"');
   }

@@ -157,6 +157,9 @@ class JsonlWriter final : public RowWriter {
 
   char* write_fields(std::string& out, char* p, const Piece& piece, const PaddedCall& call,
                      bool calculated, bool digits) const {
+    // What the loops read is held in locals: a byte written through p could
+    // be any member.
+    const std::size_t piece_end = piece.end;
     if (digits) {
       // Runs of figures written without checks, each but the last followed
       // by a field that is not one.
@@ -165,13 +168,13 @@ class JsonlWriter final : public RowWriter {
       for (const std::size_t end : piece.run_ends) {
         for (const Figure* const run_end = figures + end; figure != run_end; ++figure)
           p = figure->decimal.write_digits(figure->key.write_block(p), call.bytes + figure->at);
-        if (end == piece.end) break;
+        if (end == piece_end) break;
         const std::size_t i = static_cast<std::size_t>(figure++ - figures);
         p = write_field(out, figures_[i].key.write(p), fields_[i], call);
       }
       return p;
     }
-    for (std::size_t i = piece.begin; i < piece.end; ++i)
+    for (std::size_t i = piece.begin; i < piece_end; ++i)
       if (calculated || fields_[i].written_in(call))
         p = write_field(out, figures_[i].key.write(p), fields_[i], call);
     return p;
