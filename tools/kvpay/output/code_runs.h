@@ -37,6 +37,7 @@ class CodeRuns {
     for (std::size_t i = 0; i < kTwoDigitCodes; ++i) {
       const char code[2] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
       calculated_[i] = code_facts({code, 2})->calculated;
+      for (const Run& run : runs_) sizes_[i] += run.texts[i].text.size();
     }
   }
 
@@ -47,7 +48,7 @@ class CodeRuns {
       index_ = code_index(code);
       if (index_ >= 0) {
         const std::size_t at = static_cast<std::size_t>(index_);
-        for (const Run& run : runs.runs_) size_ += run.texts[at].text.size();
+        size_ = runs.sizes_[at];
         calculated_ = runs.calculated_[at];
         return;
       }
@@ -83,7 +84,9 @@ class CodeRuns {
     CodeTexts texts;
   };
   std::vector<Run> runs_;
-  std::array<bool, kTwoDigitCodes> calculated_{};  // by two-digit code
+  // By two-digit code: whether its call calculated, the bytes of its runs.
+  std::array<bool, kTwoDigitCodes> calculated_{};
+  std::array<std::size_t, kTwoDigitCodes> sizes_{};
 };
 
 }  // namespace kvpay::cli

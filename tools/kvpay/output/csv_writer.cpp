@@ -98,7 +98,7 @@ class CsvWriter final : public RowWriter {
     return out;
   }
 
-  void write_call_row(std::string& out, const OutputRow& row) const {
+  [[gnu::always_inline]] void write_call_row(std::string& out, const OutputRow& row) const {
     const PaddedCall call(*row.call);
     const CodeRuns::OfRow codes(code_runs_, code_bytes_.in(call), *row.call);
     const bool calculated = codes.calculated();
@@ -191,7 +191,7 @@ class CsvWriter final : public RowWriter {
   }
 
   // A row that could not be read: its id, its error and its kept values.
-  void write_error_row(std::string& out, const OutputRow& row) const {
+  [[gnu::noinline]] void write_error_row(std::string& out, const OutputRow& row) const {
     for (std::size_t i = 0; i < choice_.columns.size(); ++i) {
       if (i > 0) out += delimiter_;
       const OutputColumn& column = choice_.columns[i];

@@ -73,17 +73,10 @@ class JsonlWriter final : public RowWriter {
   void begin(std::string&) const override {}
 
   void row(std::string& out, const OutputRow& row) const override {
-    const std::size_t start = out.size();
     if (row.call == nullptr)
       write_error_row(out, row);
     else
       write_call_row(out, row);
-    // Each member came after a comma; the first one's opens the object.
-    if (out.size() == start)
-      out += '{';
-    else
-      out[start] = '{';
-    out += "}\n";
   }
 
  private:
@@ -98,6 +91,19 @@ class JsonlWriter final : public RowWriter {
     std::size_t begin, end;
     std::vector<std::size_t> run_ends;
   };
+
+  // Ends the row begun at start whose members end at p. Each member came
+  // after a comma; the first one's opens the object.
+  static void close_row(std::string& out, std::size_t start, char* p) {
+    char* const first = out.data() + start;
+    if (p == first)
+      *p++ = '{';
+    else
+      *first = '{';
+    *p++ = '}';
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
 
   // The members of a run of code columns.
   std::string code_run_text(const ColumnPiece& run, std::string_view code,
@@ -126,7 +132,7 @@ class JsonlWriter final : public RowWriter {
     return room + kept_columns_ * (Fixed::kBytes + 2 * Fixed::kBytes);
   }
 
-  void write_call_row(std::string& out, const OutputRow& row) const {
+  [[gnu::always_inline]] void write_call_row(std::string& out, const OutputRow& row) const {
     const PaddedCall call(*row.call);
     const CodeRuns::OfRow codes(code_runs_, code_bytes_.in(call), *row.call);
     const bool calculated = codes.calculated();
@@ -152,7 +158,7 @@ class JsonlWriter final : public RowWriter {
           break;
       }
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    close_row(out, start, p);
   }
 
   char* write_fields(std::string& out, char* p, const Piece& piece, const PaddedCall& call,
@@ -217,10 +223,10 @@ class JsonlWriter final : public RowWriter {
   }
 
   // A row that could not be read: its id, its error and its kept values.
-  void write_error_row(std::string& out, const OutputRow& row) const {
+  [[gnu::noinline]] void write_error_row(std::string& out, const OutputRow& row) const {
     const std::size_t start = out.size();
     out.resize(start + id_room(row) + kept_room(row) + Fixed::kBytes * (columns_.size() + 1) +
-               json_string_room(row.error.size()));
+               json_string_room(row.error.size()) + 3);
     char* p = out.data() + start;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       const OutputColumn& column = columns_[i];
@@ -230,7 +236,7 @@ class JsonlWriter final : public RowWriter {
       if (column.kind == OutputColumn::Kind::kept)
         p = write_kept(keys_[i].write(p), row, column.index);
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    close_row(out, start, p);
   }
 
   // A digit field wider than this is written as the JSON string of its
