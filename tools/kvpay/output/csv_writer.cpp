@@ -44,6 +44,9 @@ class CsvWriter final : public RowWriter {
       pieces_.push_back(std::move(piece));
     }
     drops_first_ = !pieces_.empty() && pieces_[0].kind == ColumnPiece::Kind::fields;
+    id_codes_fields_ = pieces_.size() == 3 && pieces_[0].kind == ColumnPiece::Kind::id &&
+                       pieces_[1].kind == ColumnPiece::Kind::codes &&
+                       pieces_[2].kind == ColumnPiece::Kind::fields;
     fields_room_ =
         2 +
         std::max({std::size_t{DecimalWriter::kSlack}, CodeText::Text::kBytes, std::size_t{16}}) +
@@ -109,6 +112,15 @@ class CsvWriter final : public RowWriter {
     const std::size_t start = out.size();
     out.resize(start + csv_field_room(id.size()) + codes.size() + kept_room(row) + fields_room_);
     char* p = out.data() + start;
+    if (id_codes_fields_) {
+      // The usual row, its pieces in their order without asking each kind.
+      p = write_short_csv_field(p, id, delimiter_);
+      p = codes.write(0, p);
+      p = write_fields(p, pieces_[2], call, calculated, digits);
+      *p++ = '\n';
+      out.resize(static_cast<std::size_t>(p - out.data()));
+      return;
+    }
     for (const Piece& piece : pieces_) {
       switch (piece.kind) {
         case ColumnPiece::Kind::id:
@@ -229,6 +241,9 @@ class CsvWriter final : public RowWriter {
   // Whether the row starts with a field, written after a delimiter that the
   // row then drops.
   bool drops_first_ = false;
+  // Whether the pieces are the id, a run of code columns and a run of
+  // fields (as every column has them).
+  bool id_codes_fields_ = false;
   // Whether a row can hold only blanks and tabs.
   bool may_be_blank_ =
       choice_.columns.size() < 2 || choice_.delimiter == ' ' || choice_.delimiter == '\t';
