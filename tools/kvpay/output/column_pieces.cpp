@@ -25,14 +25,31 @@ bool runs(ColumnPiece::Kind kind) {
 
 }  // namespace
 
-std::vector<ColumnPiece> column_pieces(const std::vector<OutputColumn>& columns) {
+std::vector<ColumnPiece> column_pieces(const std::vector<OutputColumn>& columns,
+                                       const std::vector<std::size_t>& run_ends) {
   std::vector<ColumnPiece> pieces;
+  std::size_t runs_of_codes = 0, fields = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const ColumnPiece::Kind kind = piece_kind(columns[i].kind);
-    if (!pieces.empty() && pieces.back().kind == kind && runs(kind))
-      ++pieces.back().count;
-    else
-      pieces.push_back({kind, i, 1});
+    if (pieces.empty() || pieces.back().kind != kind || !runs(kind)) {
+      ColumnPiece piece;
+      piece.kind = kind;
+      piece.first = i;
+      piece.count = 0;
+      if (kind == ColumnPiece::Kind::kept) piece.index = columns[i].index;
+      if (kind == ColumnPiece::Kind::codes) piece.index = runs_of_codes++;
+      piece.begin = piece.end = fields;
+      pieces.push_back(piece);
+    }
+    ColumnPiece& piece = pieces.back();
+    ++piece.count;
+    if (kind == ColumnPiece::Kind::fields) piece.end = ++fields;
+  }
+  for (ColumnPiece& piece : pieces) {
+    if (piece.kind != ColumnPiece::Kind::fields) continue;
+    for (const std::size_t end : run_ends)
+      if (end >= piece.begin && end < piece.end) piece.run_ends.push_back(end);
+    piece.run_ends.push_back(piece.end);
   }
   return pieces;
 }

@@ -16,8 +16,19 @@ struct ColumnPiece {
   Kind kind = Kind::id;
   std::size_t first = 0;  // its first column, into the chosen columns
   std::size_t count = 1;  // its columns, one for id and kept
+  // kept: its index into the kept columns; codes: which run of code
+  // columns it is, in order.
+  std::size_t index = 0;
+  // fields: its fields, from begin to end, among the fields of the field
+  // columns in order; the index of each that is not a checked figure among
+  // them, then end.
+  std::size_t begin = 0, end = 0;
+  std::vector<std::size_t> run_ends;
 };
 
-std::vector<ColumnPiece> column_pieces(const std::vector<OutputColumn>& columns);
+// The pieces of columns; run_ends: the index of each field of the field
+// columns that is not a checked figure (FigureBytes::run_ends).
+std::vector<ColumnPiece> column_pieces(const std::vector<OutputColumn>& columns,
+                                       const std::vector<std::size_t>& run_ends = {});
 
 }  // namespace kvpay::cli

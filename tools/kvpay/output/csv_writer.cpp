@@ -29,20 +29,7 @@ class CsvWriter final : public RowWriter {
                    [this](const ColumnPiece& run, std::string_view code, std::string_view outcome) {
                      return code_run_text(run, code, outcome);
                    }) {
-    std::size_t field = 0, run = 0;
-    for (const ColumnPiece& c : column_pieces(choice.columns)) {
-      Piece piece{c.kind, c.first > 0, 0, field, field, {}};
-      if (c.kind == ColumnPiece::Kind::kept) piece.index = choice.columns[c.first].index;
-      if (c.kind == ColumnPiece::Kind::codes) piece.index = run++;
-      if (c.kind == ColumnPiece::Kind::fields) {
-        field += c.count;
-        piece.end = field;
-        for (const std::size_t end : figure_bytes_.run_ends())
-          if (end >= piece.begin && end < piece.end) piece.run_ends.push_back(end);
-        piece.run_ends.push_back(piece.end);
-      }
-      pieces_.push_back(std::move(piece));
-    }
+    pieces_ = column_pieces(choice.columns, figure_bytes_.run_ends());
     drops_first_ = !pieces_.empty() && pieces_[0].kind == ColumnPiece::Kind::fields;
     id_codes_fields_ = pieces_.size() == 3 && pieces_[0].kind == ColumnPiece::Kind::id &&
                        pieces_[1].kind == ColumnPiece::Kind::codes &&
@@ -75,18 +62,6 @@ class CsvWriter final : public RowWriter {
   }
 
  private:
-  // A piece as this writer writes it: whether a delimiter comes before it,
-  // its kept column or run of code columns, and for a run of fields, its
-  // fields (into fields_) and the index of each that is not a checked
-  // figure, then its end.
-  struct Piece {
-    ColumnPiece::Kind kind;
-    bool after_another;
-    std::size_t index;
-    std::size_t begin, end;
-    std::vector<std::size_t> run_ends;
-  };
-
   // The text of a run of code columns, with the delimiter before each
   // column but the first of the row.
   std::string code_run_text(const ColumnPiece& run, std::string_view code,
@@ -105,8 +80,7 @@ class CsvWriter final : public RowWriter {
     const PaddedCall call(*row.call);
     const CodeRuns::OfRow codes(code_runs_, code_bytes_.in(call), *row.call);
     const bool calculated = codes.calculated();
-    const bool digits =
-        calculated && numbers_plain_ && !fields_.empty() && figure_bytes_.all_digits(call);
+    const bool digits = calculated && unchecked_figures_ && figure_bytes_.all_digits(call);
     // Written in place into room for the longest such row, then cut to size.
     const std::string_view id = row.id != nullptr ? std::string_view(*row.id) : std::string_view();
     const std::size_t start = out.size();
@@ -121,17 +95,17 @@ class CsvWriter final : public RowWriter {
       out.resize(static_cast<std::size_t>(p - out.data()));
       return;
     }
-    for (const Piece& piece : pieces_) {
+    for (const ColumnPiece& piece : pieces_) {
       switch (piece.kind) {
         case ColumnPiece::Kind::id:
-          if (piece.after_another) *p++ = delimiter_;
+          if (piece.first > 0) *p++ = delimiter_;
           p = write_short_csv_field(p, id, delimiter_);
           break;
         case ColumnPiece::Kind::codes:
           p = codes.write(piece.index, p);
           break;
         case ColumnPiece::Kind::kept:
-          if (piece.after_another) *p++ = delimiter_;
+          if (piece.first > 0) *p++ = delimiter_;
           p = write_kept(p, row, piece.index);
           break;
         case ColumnPiece::Kind::fields:
@@ -146,7 +120,7 @@ class CsvWriter final : public RowWriter {
 
   // The fields of piece, each after a delimiter. (What the loops read is
   // held in locals: a byte written through p could be any member.)
-  char* write_fields(char* p, const Piece& piece, const PaddedCall& call, bool calculated,
+  char* write_fields(char* p, const ColumnPiece& piece, const PaddedCall& call, bool calculated,
                      bool digits) const {
     const char delimiter = delimiter_;
     const OutputField* const fields = fields_.data();
@@ -197,7 +171,7 @@ class CsvWriter final : public RowWriter {
 
   std::size_t kept_room(const OutputRow& row) const {
     std::size_t room = 0;
-    if (row.kept != nullptr && !choice_.kept_names.empty())
+    if (row.kept != nullptr && has_kept_)
       for (const KeptValue& v : *row.kept) room += csv_field_room(v.text.size());
     return room;
   }
@@ -237,7 +211,7 @@ class CsvWriter final : public RowWriter {
   FigureBytes figure_bytes_;
   CodeBytes code_bytes_;
   CodeRuns code_runs_;
-  std::vector<Piece> pieces_;
+  std::vector<ColumnPiece> pieces_;
   // Whether the row starts with a field, written after a delimiter that the
   // row then drops.
   bool drops_first_ = false;
@@ -250,6 +224,10 @@ class CsvWriter final : public RowWriter {
   // Whether a number (digits, a point, a minus sign) never needs quotes.
   bool numbers_plain_ =
       std::string_view("0123456789.-+eE").find(choice_.delimiter) == std::string_view::npos;
+  // Whether figures that hold digits may be written without checks: they
+  // need no quotes, and there are some.
+  bool unchecked_figures_ = numbers_plain_ && !fields_.empty();
+  bool has_kept_ = !choice_.kept_names.empty();
   // Room for the output fields of a row, their delimiters and the line
   // feed; a field takes at most csv_field_room of its width (a decimal at
   // most its width + 3), and a decimal writes DecimalWriter::kSlack bytes

@@ -37,23 +37,11 @@ class JsonlWriter final : public RowWriter {
       append_json_string(key, column_name(column, choice.kept_names));
       keys_.emplace_back(key + ":");
     }
-    std::size_t field = 0, run = 0;
-    for (const ColumnPiece& c : column_pieces(columns_)) {
-      Piece piece{c.kind, &keys_[c.first], 0, field, field, {}};
-      if (c.kind == ColumnPiece::Kind::kept) piece.index = columns_[c.first].index;
-      if (c.kind == ColumnPiece::Kind::codes) piece.index = run++;
-      if (c.kind == ColumnPiece::Kind::fields) {
-        for (std::size_t i = c.first; i < c.first + c.count; ++i)
-          figures_.push_back(
-              {keys_[i], fields_[figures_.size()].at, fields_[figures_.size()].decimal});
-        field += c.count;
-        piece.end = field;
-        for (const std::size_t end : figure_bytes_.run_ends())
-          if (end >= piece.begin && end < piece.end) piece.run_ends.push_back(end);
-        piece.run_ends.push_back(piece.end);
-      }
-      pieces_.push_back(std::move(piece));
-    }
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (columns_[i].kind == OutputColumn::Kind::field)
+        figures_.push_back(
+            {keys_[i], fields_[figures_.size()].at, fields_[figures_.size()].decimal});
+    pieces_ = column_pieces(columns_, figure_bytes_.run_ends());
     keys_fit_ =
         std::all_of(keys_.begin(), keys_.end(), [](const Fixed& key) { return key.fits(); });
     // Room for the fields of a row: each key, each value as a decimal (at
@@ -80,18 +68,6 @@ class JsonlWriter final : public RowWriter {
   }
 
  private:
-  // A piece as this writer writes it: the key of its first column, its kept
-  // column or run of code columns, and for a run of fields, its fields
-  // (into fields_ and figures_) and the index of each that is not a checked
-  // figure, then its end.
-  struct Piece {
-    ColumnPiece::Kind kind;
-    const Fixed* key;
-    std::size_t index;
-    std::size_t begin, end;
-    std::vector<std::size_t> run_ends;
-  };
-
   // Ends the row begun at start whose members end at p. Each member came
   // after a comma; the first one's opens the object.
   static void close_row(std::string& out, std::size_t start, char* p) {
@@ -142,16 +118,16 @@ class JsonlWriter final : public RowWriter {
     const std::size_t start = out.size();
     out.resize(start + id_room(row) + codes.size() + kept_room(row) + fields_room_);
     char* p = out.data() + start;
-    for (const Piece& piece : pieces_) {
+    for (const ColumnPiece& piece : pieces_) {
       switch (piece.kind) {
         case ColumnPiece::Kind::id:
-          p = write_id(piece.key->write(p), row);
+          p = write_id(keys_[piece.first].write(p), row);
           break;
         case ColumnPiece::Kind::codes:
           p = codes.write(piece.index, p);
           break;
         case ColumnPiece::Kind::kept:
-          p = write_kept(piece.key->write(p), row, piece.index);
+          p = write_kept(keys_[piece.first].write(p), row, piece.index);
           break;
         case ColumnPiece::Kind::fields:
           p = write_fields(out, p, piece, call, calculated, digits);
@@ -161,7 +137,7 @@ class JsonlWriter final : public RowWriter {
     close_row(out, start, p);
   }
 
-  char* write_fields(std::string& out, char* p, const Piece& piece, const PaddedCall& call,
+  char* write_fields(std::string& out, char* p, const ColumnPiece& piece, const PaddedCall& call,
                      bool calculated, bool digits) const {
     // What the loops read is held in locals: a byte written through p could
     // be any member.
@@ -258,7 +234,7 @@ class JsonlWriter final : public RowWriter {
     DecimalWriter decimal;
   };
   std::vector<Figure> figures_;
-  std::vector<Piece> pieces_;
+  std::vector<ColumnPiece> pieces_;
   std::size_t kept_columns_ = static_cast<std::size_t>(
       std::count_if(columns_.begin(), columns_.end(),
                     [](const OutputColumn& c) { return c.kind == OutputColumn::Kind::kept; }));
