@@ -1,16 +1,17 @@
 // The CSV and JSON Lines rows of calls whose figures are checked for digits
-// a row at a time (FigureBytes) and then written without checks: the same
-// bytes as the writer of chosen columns writes with the default choice,
-// which shows each field by DecimalWriter::write alone, for calls with
-// digits everywhere, with a byte that is no digit in one figure, and for
-// calls that did not calculate; with ids of every kind, and rows that could
-// not be read.
+// a row at a time (FigureBytes) and then written without checks: each
+// figure as it is written checked, by DecimalWriter::write alone, for calls
+// with digits everywhere, with a byte that is no digit in one figure, and
+// for calls that did not calculate; with ids of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/column_choice.h"
 #include "common/layout_view.h"
 #include "common/pricing.h"
 #include "output/output.h"
@@ -117,33 +118,53 @@ std::vector<std::string> ids() {
   return out;
 }
 
-std::string rows_of(const RowWriter& w, const std::vector<CallRecords>& calls) {
+// The row of one call by a writer of these columns.
+std::string row_of(Format format, std::vector<OutputColumn> columns, const std::string* id,
+                   const CallRecords& call) {
+  RowChoice choice;
+  choice.columns = std::move(columns);
   std::string out;
-  w.begin(out);
-  const std::vector<std::string> all_ids = ids();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    OutputRow row;
-    row.id = i % 2 == 0 ? &all_ids[i / 2 % all_ids.size()] : nullptr;
-    // Now and then a row that could not be read.
-    row.call = i % 7 == 3 ? nullptr : &calls[i];
-    row.error = row.call == nullptr ? "a \"bad\", row\n" : "";
-    w.row(out, row);
-  }
+  OutputRow row;
+  row.id = id;
+  row.call = &call;
+  make_writer(format, choice)->row(out, row);
   return out;
 }
 
-TEST(OutputRows, CheckedFiguresWriteWhatEachFieldWrites) {
+// What the row of every column holds as the rows of each field alone hold
+// it: the row of id and the code columns, then each field as a row of id
+// (none) and that field alone shows it. A call whose figures are not all
+// digits is written field by field checked, while a row of one figure that
+// holds digits is written unchecked, so each way of writing a figure meets
+// the other.
+std::string joined_row(Format format, const std::string* id, const CallRecords& call) {
+  using Kind = OutputColumn::Kind;
+  const bool csv = format == Format::csv;
+  const std::string end = csv ? "\n" : "}\n";
+  const std::string null_id = csv ? "" : "{\"id\":null";
+  std::string out =
+      row_of(format, {{Kind::id}, {Kind::return_code}, {Kind::outcome}, {Kind::error}}, id, call);
+  out.resize(out.size() - end.size());
+  for (std::size_t k = 0; k < output_fields().size(); ++k) {
+    const std::string alone = row_of(format, {{Kind::id}, {Kind::field, k}}, nullptr, call);
+    out += alone.substr(null_id.size(), alone.size() - null_id.size() - end.size());
+  }
+  return out + end;
+}
+
+TEST(OutputRows, EachFigureIsWrittenAsItsRowAloneWritesIt) {
   const std::vector<CallRecords> all = calls();
+  const std::vector<std::string> all_ids = ids();
   for (const Format format : {Format::csv, Format::jsonl}) {
-    const std::string want = rows_of(*make_writer(format, RowChoice{}), all);
-    const std::string got = rows_of(*make_writer(format), all);
-    ASSERT_EQ(got.size(), want.size()) << static_cast<int>(format);
-    // Row by row, to show the first that differs.
-    std::size_t at = 0;
-    while (at < want.size()) {
-      const std::size_t end = want.find('\n', at) + 1;
-      ASSERT_EQ(got.substr(at, end - at), want.substr(at, end - at)) << static_cast<int>(format);
-      at = end;
+    const std::unique_ptr<RowWriter> writer = make_writer(format);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const std::string* id = i % 2 == 0 ? &all_ids[i / 2 % all_ids.size()] : nullptr;
+      std::string row;
+      OutputRow r;
+      r.id = id;
+      r.call = &all[i];
+      writer->row(row, r);
+      ASSERT_EQ(row, joined_row(format, id, all[i])) << static_cast<int>(format) << " call " << i;
     }
   }
 }

@@ -11,22 +11,29 @@
 #include "common/layout_view.h"
 #include "kvpay/kvpay.h"
 #include "output/output_fields.h"
+#include "output/row_writers.h"
 
 namespace kvpay::cli {
 
-std::unique_ptr<RowWriter> make_csv_writer();
-std::unique_ptr<RowWriter> make_jsonl_writer();
+std::unique_ptr<RowWriter> make_writer(Format format) { return make_writer(format, RowChoice{}); }
 
-std::unique_ptr<RowWriter> make_writer(Format format) {
+std::unique_ptr<RowWriter> make_writer(Format format, const RowChoice& choice) {
   switch (format) {
     case Format::csv:
-      return make_csv_writer();
+      return make_csv_writer(choice);
     case Format::jsonl:
-      return make_jsonl_writer();
+      return make_jsonl_writer(choice);
     case Format::records:
-      return make_records_writer({});
+      break;
   }
-  return make_csv_writer();
+  return make_records_writer({});
+}
+
+std::vector<OutputField> chosen_fields(const std::vector<OutputColumn>& columns) {
+  std::vector<OutputField> fields;
+  for (const OutputColumn& column : columns)
+    if (column.kind == OutputColumn::Kind::field) fields.push_back(output_fields()[column.index]);
+  return fields;
 }
 
 std::size_t padded_at(const kvpay_field& f) {

@@ -45,6 +45,8 @@ class RowWriter {
   virtual CallPlace priced_row_in_place(std::string&) const { return {nullptr, nullptr}; }
 };
 
+// The writer of every column, comma-separated: make_writer(format,
+// RowChoice{}).
 std::unique_ptr<RowWriter> make_writer(Format format);
 
 // The writer of records kept as coding says: each row's records in its
@@ -60,9 +62,8 @@ struct RowChoice {
   char delimiter = ',';                 // between CSV fields
 };
 
-// A writer of the chosen columns, for csv and jsonl; the writer of
-// make_writer(format) for records, whose layout is fixed. With the default
-// choice its rows are those of make_writer(format), byte for byte.
+// The one writer of each format: of the chosen columns, for csv and jsonl;
+// for records, whose layout is fixed, that of make_records_writer({}).
 std::unique_ptr<RowWriter> make_writer(Format format, const RowChoice& choice);
 
 }  // namespace kvpay::cli

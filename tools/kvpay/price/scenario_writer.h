@@ -1,7 +1,7 @@
 // The rows of a what-if run (price --scenarios) that chooses no columns:
 // each row as the writer of every column writes it, with the scenario's
 // name in a column of its own right after id. The rows of a run that
-// chooses columns come from the writer of chosen columns, the name as its
+// chooses columns come from the writer of that choice, the name as its
 // first kept column.
 #pragma once
 
