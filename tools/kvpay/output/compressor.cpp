@@ -3,9 +3,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include <algorithm>
 #include <climits>
-#include <thread>
+
+#include "common/worker_count.h"
 
 namespace kvpay::cli {
 namespace {
@@ -68,10 +68,8 @@ class ZstdCompressor final : public Compressor {
       return false;
     }
     // Worker threads where the library was built with them; else one.
-    if (worker_threads) {
-      const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-      (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers, static_cast<int>(workers));
-    }
+    if (worker_threads)
+      (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers, static_cast<int>(zstd_worker_count()));
     return true;
   }
   ~ZstdCompressor() override { ZSTD_freeCCtx(stream_); }
@@ -102,6 +100,8 @@ class ZstdCompressor final : public Compressor {
 };
 
 }  // namespace
+
+std::size_t zstd_worker_count() { return worker_count(0); }
 
 std::unique_ptr<Compressor> Compressor::make(CompressionChoice choice, std::string& error,
                                              bool worker_threads) {

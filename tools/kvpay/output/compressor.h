@@ -3,6 +3,7 @@
 // each add() gives what is compressed so far, to be written at once.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "common/compression.h"
 
 namespace kvpay::cli {
+
+// The worker threads zstd is given: one per core the process may run on.
+std::size_t zstd_worker_count();
 
 class Compressor {
  public:
