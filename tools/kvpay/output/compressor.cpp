@@ -69,7 +69,8 @@ class ZstdCompressor final : public Compressor {
     }
     // Worker threads where the library was built with them; else one.
     if (worker_threads)
-      (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers, static_cast<int>(zstd_worker_count()));
+      (void)ZSTD_CCtx_setParameter(stream_, ZSTD_c_nbWorkers,
+                                   static_cast<int>(zstd_worker_count()));
     return true;
   }
   ~ZstdCompressor() override { ZSTD_freeCCtx(stream_); }
