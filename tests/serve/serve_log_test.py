@@ -4,6 +4,7 @@ deadline, or cut off by the shutdown; each line begins with an RFC 3339
 time and says the rows answered and why the request ended. The shutdown
 says when it begins and what its grace cut off."""
 
+import json
 import signal
 import socket
 import struct
@@ -21,6 +22,11 @@ BATCH_HEAD = (b"POST /v1/price HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: appl
 
 def batch_body(rows):
     return generated(rows, "jsonl", bad_rows="0")
+
+
+def sweep_body(claim, values):
+    """A sweep of claim's day_count over values."""
+    return json.dumps({"claim": json.loads(claim), "column": "day_count", "values": values}).encode()
 
 
 def rows_in(chunked):
@@ -68,6 +74,9 @@ class Lines(unittest.TestCase):
                  {"Content-Type": "application/x-ndjson"}, "200",
                  len(priced(example("claims.jsonl"), "jsonl").splitlines())),
                 ("GET", "/nowhere", None, {}, "404", 0),
+                # A sweep answers one row for each of its points.
+                ("POST", "/v1/sweep", sweep_body(claim, [1, 5, 9]),
+                 {"Content-Type": "application/json"}, "200", 3),
             ]
             for method, path, body, headers, status, rows in cases:
                 with self.subTest(method=method, path=path, status=status):

@@ -2,6 +2,7 @@
 parsed by the format's grammar and every name by its naming rules, and the
 counts equal to the requests, claims and bytes the test sent."""
 
+import json
 import re
 import unittest
 
@@ -69,6 +70,7 @@ class Metrics(unittest.TestCase):
     def test_the_counts_of_what_was_sent(self):
         claims = read(example("claims.jsonl"))
         claim = claims.splitlines()[0]
+        sweep = json.dumps({"claim": json.loads(claim), "column": "day_count", "values": [1, 5, 9]}).encode()
         expected_codes = {}
         jsonl = priced(example("claims.jsonl"), "jsonl")
         for line in jsonl.splitlines():
@@ -87,11 +89,14 @@ class Metrics(unittest.TestCase):
                     ("GET", "/healthz", None, {}),
                     ("POST", "/v1/price", claim, {"Content-Type": "application/json"}),
                     ("POST", "/v1/price", claims, {"Content-Type": "application/x-ndjson"}),
+                    ("POST", "/v1/sweep", sweep, {"Content-Type": "application/json"}),
                     ("POST", "/v1/price", b"{", {"Content-Type": "application/json"}),
                     ("GET", "/nowhere", None, {})):
                 before = len(server.lines)
                 _, _, answer = server.request(method, path, body, headers)
                 server.wait_for_line(ENDED, after=before)
+                if path == "/v1/sweep":
+                    swept = json.loads(answer)["points"].values()
                 sent_in += len(body or b"")
                 sent_out += len(answer)
             status, headers, text = server.request("GET", "/metrics")
@@ -103,6 +108,7 @@ class Metrics(unittest.TestCase):
         self.assertEqual(count(samples, requests, route="/healthz", status="200"), 2)
         self.assertEqual(count(samples, requests, route="/v1/price", status="200"), 2)
         self.assertEqual(count(samples, requests, route="/v1/price", status="400"), 1)
+        self.assertEqual(count(samples, requests, route="/v1/sweep", status="200"), 1)
         self.assertEqual(count(samples, requests, route="other", status="404"), 1)
         self.assertEqual(count(samples, requests, route="/metrics", status="200"), 1)  # the first scrape
         self.assertEqual(types["kvpay_http_request_duration_seconds"], "histogram")
@@ -110,10 +116,12 @@ class Metrics(unittest.TestCase):
                           if name == "kvpay_http_request_duration_seconds_bucket"))
         self.assertEqual(buckets[-1][0], float("inf"))
         self.assertEqual([v for _, v in buckets], sorted(v for _, v in buckets))  # cumulative
-        self.assertEqual(buckets[-1][1], 7)
-        self.assertEqual(count(samples, "kvpay_http_request_duration_seconds_count"), 7)
+        self.assertEqual(buckets[-1][1], 8)
+        self.assertEqual(count(samples, "kvpay_http_request_duration_seconds_count"), 8)
         first_code = re.search(rb'"return_code": ?"(\d\d)"', jsonl.splitlines()[0]).group(1).decode()
         expected_codes[first_code] += 1  # the single claim, the first of the file
+        for point in swept:  # each point of the sweep, as a claim of its own
+            expected_codes[point["return_code"]] = expected_codes.get(point["return_code"], 0) + 1
         got_codes = {dict(labels)["code"]: value for (name, labels), value in samples.items()
                      if name == "kvpay_claims_total"}
         self.assertEqual(got_codes, expected_codes)

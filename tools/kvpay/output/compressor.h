@@ -19,7 +19,7 @@ class Compressor {
  public:
   // A compressor for choice (not none). Null and error set when the library
   // refuses it. worker_threads: zstd compresses on threads of its own, one
-  // per core; else on the caller's alone.
+  // per core the process may run on; else on the caller's alone.
   static std::unique_ptr<Compressor> make(CompressionChoice choice, std::string& error,
                                           bool worker_threads = true);
   virtual ~Compressor() = default;

@@ -28,7 +28,7 @@ struct RequestRecord {
   unsigned status = 0;  // 0: no answer was begun
   std::size_t bytes = 0;
   std::size_t bytes_in = 0;  // of the request's body
-  std::size_t rows = 0;      // claims answered
+  std::size_t rows = 0;      // claims answered (a sweep: its points)
   std::chrono::steady_clock::duration took{};
   RequestEnd end = RequestEnd::complete;
 };

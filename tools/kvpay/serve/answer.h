@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvpay::serve {
 
@@ -16,8 +17,10 @@ struct Answer {
   std::string allow;            // for 405: the methods the path takes
   std::string accept_encoding;  // for 415 of an encoded body: the codings taken
   bool bearer = false;          // for 401: the answer asks for a bearer token
-  std::string claim_code;       // a priced claim's ReturnCode
-  bool page = false;            // a file of the web page, which carries its own policy
+  // The ReturnCode of each claim priced: one for a claim, one for each
+  // point of a sweep; the rows the answer counts.
+  std::vector<std::string> claim_codes;
+  bool page = false;  // a file of the web page, which carries its own policy
 };
 
 // {"error": message} or {"error": message, "field": field}, with status;

@@ -122,7 +122,7 @@ Answer price_answer(std::string_view body) {
   out.id = row.has_id ? &row.id : nullptr;
   out.call = &call;
   writer->row(a.body, out);
-  a.claim_code = call.return_code();
+  a.claim_codes.emplace_back(call.return_code());
   return a;
 }
 
@@ -140,7 +140,7 @@ Answer explain_answer(std::string_view body) {
   e.steps = &trace.steps();
   e.call = &call;
   a.body = cli::explain_json(e);
-  a.claim_code = call.return_code();
+  a.claim_codes.emplace_back(call.return_code());
   return a;
 }
 

@@ -96,7 +96,9 @@ std::string Metrics::text(std::size_t batches_running) const {
   sample(out, "kvpay_http_request_duration_seconds_count", {}, below);
 
   head(out, "kvpay_claims_total", "counter",
-       "Claims answered, by return code (unread: rows of a batch that could not be read).");
+       "Claims answered, by return code (a sweep: each point; unread: rows of a batch that could "
+       "not "
+       "be read).");
   for (std::size_t code = 0; code < cli::kTwoDigitCodes; ++code)
     if (const std::uint64_t n = claims_[code].load(kRelaxed)) {
       const char digits[] = {static_cast<char>('0' + code / 10), static_cast<char>('0' + code % 10),

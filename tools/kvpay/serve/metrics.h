@@ -26,7 +26,8 @@ class Metrics {
   void count_request(std::string_view path, unsigned status,
                      std::chrono::steady_clock::duration took, std::size_t bytes_in,
                      std::size_t bytes_out);
-  // One claim priced with this ReturnCode; the rows of a block of a batch.
+  // One claim (or point of a sweep) priced with this ReturnCode; the rows
+  // of a block of a batch.
   void count_claim(std::string_view return_code);
   void count_claims(const cli::Tally& tally);
   // The bytes of batch answers waiting in spool files now, which each

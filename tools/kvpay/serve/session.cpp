@@ -389,9 +389,9 @@ void Session::on_claim(beast::error_code ec) {
   disarm();
   const std::string& body = claim_->get().body();
   Answer answer = body_answer(plan_.action, body);
-  rows_ = answer.status == 200 ? 1 : 0;
+  rows_ = answer.claim_codes.size();
   received_ = body.size();
-  if (!answer.claim_code.empty()) context_.metrics.count_claim(answer.claim_code);
+  for (const std::string& code : answer.claim_codes) context_.metrics.count_claim(code);
   send(std::move(answer));
 }
 

@@ -140,6 +140,7 @@ Answer sweep_answer(std::string_view text) {
   if (!read_claim(*b.claim, row, a, {{sweep.column, sweep.values.front()}})) return a;
   const std::vector<cli::CallRecords> calls = cli::price_sweep(row.records, sweep);
   a.body = cli::sweep_json(sweep, calls, row.has_id ? &row.id : nullptr);
+  for (const cli::CallRecords& call : calls) a.claim_codes.emplace_back(call.return_code());
   return a;
 }
 
