@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include "fewer_cores.h"
+
 namespace kvpay::cli {
 namespace {
 
@@ -12,13 +14,7 @@ namespace {
 TEST(ZstdWorkerCount, FollowsTheCoresThisThreadMayRunOn) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  cpu_set_t fewer;
-  CPU_ZERO(&fewer);
-  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &fewer);
-      ++taken;
-    }
+  const cpu_set_t fewer = first_cores(allowed, 2);
   ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
   const std::size_t on_fewer = zstd_worker_count();
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);

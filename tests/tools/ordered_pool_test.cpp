@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fewer_cores.h"
+
 namespace kvpay::cli {
 namespace {
 
@@ -22,13 +24,7 @@ TEST(WorkerCount, IsOnePerCoreThisThreadMayRunOn) {
   cpu_set_t allowed;
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   EXPECT_EQ(worker_count(0), static_cast<std::size_t>(CPU_COUNT(&allowed)));
-  cpu_set_t fewer;
-  CPU_ZERO(&fewer);
-  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &fewer);
-      ++taken;
-    }
+  const cpu_set_t fewer = first_cores(allowed, 2);
   ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
   const std::size_t on_fewer = worker_count(0);
   ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
