@@ -22,133 +22,23 @@
 #include "diff/diff_command.h"
 #include "explain/explain_command.h"
 #include "kvpay/kvpay.h"
-#include "price/price_command.h"
+#include "price/price_cli.h"
 #include "serve/serve_cli.h"
 #include "serve/server.h"
 
 namespace {
 
-using kvpay::cli::Format;
-
-constexpr int kUsageError = 2;
-
-// Says what is wrong with the command line of command ("" before a command
-// is known) and returns the exit status of a usage error.
-int usage_error(std::string_view command, const std::string& problem) {
-  std::cerr << kvpay::cli::usage_message(command, problem);
-  return kUsageError;
-}
-
-CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
-                        const std::string& help) {
-  return app.add_option(name, target, help)->check(kvpay::cli::format_name());
-}
-
-std::optional<Format> format_option(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return kvpay::cli::format_from_name(value);
-}
-
-// --delimiter, for the commands that read (and write) CSV.
-CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string& help) {
-  return cmd.add_option("--delimiter", target, help)
-      ->check(kvpay::cli::delimiter_name())
-      ->option_text("CHAR");
-}
-
-// The byte --delimiter names, which its check has accepted; nothing without it.
-std::optional<char> delimiter_of(const CLI::Option& option, const std::string& name) {
-  char delimiter = ',';
-  if (!option || !kvpay::cli::csv_delimiter(name, delimiter)) return std::nullopt;
-  return delimiter;
-}
-
-// How records are kept: --framing and --encoding, or for price's output
-// --output-framing and --output-encoding.
-struct CodingChoices {
-  std::string framing, encoding;
-};
-
-void add_coding(CLI::App& cmd, CodingChoices& c, const std::string& prefix,
-                const std::string& which) {
-  cmd.add_option("--" + prefix + "framing", c.framing,
-                 "Records " + which +
-                     " on lines (lines), or fixed-length records one after another with no "
-                     "line ends, any byte allowed (fixed)")
-      ->check(kvpay::cli::framing_name());
-  cmd.add_option("--" + prefix + "encoding", c.encoding,
-                 "Records " + which + " in ASCII (ascii) or in an EBCDIC code page (cp037, " +
-                     "cp1047, cp500)")
-      ->check(kvpay::cli::encoding_name());
-}
-
-std::optional<kvpay::cli::RecordFraming> framing_option(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return value == "fixed" ? kvpay::cli::RecordFraming::fixed : kvpay::cli::RecordFraming::lines;
-}
-
-kvpay::cli::RecordsCoding coding_option(const CodingChoices& c) {
-  kvpay::cli::RecordsCoding coding;
-  coding.framing = framing_option(c.framing).value_or(coding.framing);
-  coding.encoding = kvpay::cli::encoding_from_name(c.encoding).value_or(coding.encoding);
-  return coding;
-}
-
-// --jobs: a number of worker threads.
-CLI::Validator jobs_check() {
-  return kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024",
-                                  "INT in [1 - 1024]");
-}
-
-// price's choice of columns and of the output's compression: --keep,
-// --columns, --delimiter, --compress.
-struct PriceChoices {
-  std::string keep, columns, delimiter, compress;
-  CLI::Option *keep_opt = nullptr, *columns_opt = nullptr, *delimiter_opt = nullptr,
-              *compress_opt = nullptr;
-};
-
-void add_price_choices(CLI::App& cmd, PriceChoices& c) {
-  c.keep_opt = cmd.add_option("--keep", c.keep,
-                              "Copy these input columns (C1,C2,... or all) into each output "
-                              "row, after id, as the input wrote them")
-                   ->option_text("COLUMNS");
-  c.columns_opt = cmd.add_option("--columns", c.columns,
-                                 "Write only these output columns (C1,C2,...), in this order; "
-                                 "kvpay columns lists them")
-                      ->option_text("COLUMNS");
-  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
-                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas (tabs in .tsv files), in the inputs and the output");
-  c.compress_opt = cmd.add_option("--compress", c.compress,
-                                  "Compress the output: gzip or zstd, with :LEVEL if wanted "
-                                  "(gzip 1-9, zstd 1-19; default: by -o's .gz or .zst)")
-                       ->option_text("KIND[:LEVEL]");
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options) {
-  std::string problem;
-  if (*c.keep_opt) {
-    problem = kvpay::cli::choose_kept(c.keep, options.kept);
-    if (!problem.empty()) problem = "--keep: " + problem;
-  }
-  if (problem.empty() && *c.columns_opt) {
-    std::vector<kvpay::cli::OutputColumn> columns;
-    problem = kvpay::cli::choose_columns(c.columns, columns);
-    if (problem.empty())
-      options.columns = std::move(columns);
-    else
-      problem = "--columns: " + problem;
-  }
-  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
-  if (problem.empty() && *c.compress_opt) {
-    options.compress = kvpay::cli::compression_from_text(c.compress, problem);
-    if (!problem.empty()) problem = "--compress: " + problem;
-  }
-  if (problem.empty()) return 0;
-  return usage_error("price", problem);
-}
+using kvpay::cli::add_coding;
+using kvpay::cli::add_delimiter;
+using kvpay::cli::add_format;
+using kvpay::cli::coding_option;
+using kvpay::cli::CodingChoices;
+using kvpay::cli::delimiter_of;
+using kvpay::cli::format_option;
+using kvpay::cli::jobs_check;
+using kvpay::cli::kUsageError;
+using kvpay::cli::parse_changes;
+using kvpay::cli::usage_error;
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
 // and the options of the report, alike in compare and diff.
@@ -193,18 +83,6 @@ void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& ro
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
                                   "commas (tabs in .tsv files), in both files");
   add_coding(cmd, c.coding, "", files);
-}
-
-// Reads each --set COLUMN=VALUE into changes; returns "" or the first problem.
-std::string parse_changes(const std::vector<std::string>& sets,
-                          std::vector<kvpay::cli::ClaimChange>& changes) {
-  for (const std::string& text : sets) {
-    kvpay::cli::ClaimChange change;
-    if (std::string problem = kvpay::cli::parse_change(text, change); !problem.empty())
-      return problem;
-    changes.push_back(std::move(change));
-  }
-  return {};
 }
 
 // explain's choice of claims: --row, --line, --id, --set, and --sweep.
@@ -346,57 +224,8 @@ int main(int argc, char** argv) {
   app.footer("\n" + std::string(kvpay::cli::formats_help()) +
              "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
-  const CLI::Validator kJobs = jobs_check();
-  kvpay::cli::PriceOptions price;
-  std::string price_in, price_out;
-  CLI::App* price_cmd =
-      app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
-  price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
-  add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
-  add_format(*price_cmd, "--output-format", price_out,
-             "Output format: csv, jsonl or records (default: by -o's extension, else the input's)");
-  price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
-  price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
-      ->check(kJobs)
-      ->option_text("N");
-  price_cmd
-      ->add_option("--errors", price.errors,
-                   "Write each row that could not be read to FILE, as written (under its "
-                   "CSV header), to be mended and priced again")
-      ->option_text("FILE");
-  price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
-  price_cmd->add_flag("--stats", price.stats,
-                      "The summary on stderr also when it is not a terminal");
-  price_cmd
-      ->add_option("--stats-json", price.stats_json,
-                   "Write the summary to FILE as JSON, with the sum of total_payment per "
-                   "return code")
-      ->option_text("FILE");
-  price_cmd
-      ->add_option("--max-messages", price.max_messages,
-                   "Show the first N row messages (default 100), then how many more there were")
-      ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
-      ->option_text("N");
-  std::vector<std::string> price_sets;
-  price_cmd
-      ->add_option("--set", price_sets,
-                   "Give every row this value of COLUMN before it is priced (repeatable), as "
-                   "explain --set does for one claim")
-      ->allow_extra_args(false)
-      ->option_text("COLUMN=VALUE");
-  price_cmd
-      ->add_option("--scenarios", price.scenarios,
-                   "Price every row once per scenario of FILE (CSV: scenario, then the claim "
-                   "columns each changes; blank: as it is), with a scenario column after id")
-      ->option_text("FILE");
-  PriceChoices price_choices;
-  add_price_choices(*price_cmd, price_choices);
-  CodingChoices price_coding, price_out_coding;
-  add_coding(*price_cmd, price_coding, "", "inputs");
-  add_coding(*price_cmd, price_out_coding, "output-",
-             "output (default: as the records inputs are),");
-  price_cmd->footer(kvpay::cli::price_help());
+  kvpay::cli::PriceCommandLine price;
+  CLI::App* price_cmd = kvpay::cli::add_price_command(app, price);
 
   kvpay::cli::ExplainOptions explain;
   std::string explain_in;
@@ -498,17 +327,7 @@ int main(int argc, char** argv) {
   }
 
   if (const std::optional<int> status = run_catalog_command(catalog)) return *status;
-  if (price_cmd->parsed()) {
-    price.input_format = format_option(price_in);
-    price.output_format = format_option(price_out);
-    price.input_coding = coding_option(price_coding);
-    price.output_framing = framing_option(price_out_coding.framing);
-    price.output_encoding = kvpay::cli::encoding_from_name(price_out_coding.encoding);
-    if (const int status = apply_price_choices(price_choices, price)) return status;
-    if (const std::string problem = parse_changes(price_sets, price.changes); !problem.empty())
-      return usage_error("price", problem);
-    return kvpay::cli::price_command(price);
-  }
+  if (price_cmd->parsed()) return kvpay::cli::run_price(price);
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) {
     compare.claims_format = format_option(compare_in);
