@@ -20,7 +20,7 @@
 #include "common/messages.h"
 #include "compare/compare_command.h"
 #include "diff/diff_command.h"
-#include "explain/explain_command.h"
+#include "explain/explain_cli.h"
 #include "kvpay/kvpay.h"
 #include "price/price_cli.h"
 #include "serve/serve_cli.h"
@@ -37,7 +37,6 @@ using kvpay::cli::delimiter_of;
 using kvpay::cli::format_option;
 using kvpay::cli::jobs_check;
 using kvpay::cli::kUsageError;
-using kvpay::cli::parse_changes;
 using kvpay::cli::usage_error;
 
 // compare's choice of rows and fields: --key, --fields, --tolerance.
@@ -83,65 +82,6 @@ void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& ro
                                   "Separate CSV fields by CHAR (one byte, or tab) instead of "
                                   "commas (tabs in .tsv files), in both files");
   add_coding(cmd, c.coding, "", files);
-}
-
-// explain's choice of claims: --row, --line, --id, --set, and --sweep.
-struct ExplainChoices {
-  std::vector<std::uint64_t> rows, lines;
-  std::vector<std::string> ids, sets;
-  std::string sweep;
-  CLI::Option* sweep_opt = nullptr;
-  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *line_opt = nullptr, *id_opt = nullptr;
-};
-
-void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
-  c.row_opt =
-      cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
-          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)",
-                                           "POSITIVE"))
-          ->delimiter(',')
-          ->allow_extra_args(false)
-          ->option_text("N[,N...]");
-  c.line_opt =
-      cmd.add_option("--line", c.lines,
-                     "Explain the row that starts on line L of the input (from 1); several: 4,8")
-          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a line number (lines count from 1)",
-                                           "POSITIVE"))
-          ->delimiter(',')
-          ->allow_extra_args(false)
-          ->option_text("L[,L...]");
-  c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
-                 ->delimiter(',')
-                 ->allow_extra_args(false)
-                 ->option_text("ID[,ID...]");
-  c.row_opt->excludes(c.line_opt)->excludes(c.id_opt);
-  c.line_opt->excludes(c.id_opt);
-  cmd.add_option("--set", c.sets,
-                 "Change the claim before its values are checked and it is priced "
-                 "(repeatable); without FILE, and standard input a terminal or empty, start "
-                 "from blanks")
-      ->allow_extra_args(false)
-      ->option_text("COLUMN=VALUE");
-  c.sweep_opt = cmd.add_option("--sweep", c.sweep,
-                               "Price the one claim at each value of a numeric column, from FROM "
-                               "to TO in steps of STEP (default 1) or at the values listed (at "
-                               "most 10000), and write CSV (or --json) instead of explaining")
-                    ->option_text("COLUMN=FROM..TO[:STEP]|COLUMN=V1,V2,...");
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
-  options.rows = c.rows;
-  options.lines = c.lines;
-  options.ids = c.ids;
-  std::string problem = parse_changes(c.sets, options.changes);
-  if (problem.empty() && *c.sweep_opt) {
-    problem = kvpay::cli::parse_sweep(c.sweep, options.sweep.emplace());
-    if (!problem.empty()) problem = "--sweep " + problem;
-  }
-  options.from_blanks = (!c.sets.empty() || *c.sweep_opt) && !*c.file_opt;
-  if (problem.empty()) return 0;
-  return usage_error("explain", problem);
 }
 
 // kvpay columns and kvpay codes, each with --json.
@@ -227,24 +167,8 @@ int main(int argc, char** argv) {
   kvpay::cli::PriceCommandLine price;
   CLI::App* price_cmd = kvpay::cli::add_price_command(app, price);
 
-  kvpay::cli::ExplainOptions explain;
-  std::string explain_in;
-  ExplainChoices explain_choices;
-  CLI::App* explain_cmd = app.add_subcommand("explain", "Show how claims are priced, step by step");
-  explain_choices.file_opt =
-      explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
-  add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
-  add_explain_choices(*explain_cmd, explain_choices);
-  CodingChoices explain_coding;
-  add_coding(*explain_cmd, explain_coding, "", "input");
-  explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
-  explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
-  std::string explain_delimiter;
-  const CLI::Option* explain_delimiter_opt = add_delimiter(
-      *explain_cmd, explain_delimiter,
-      "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in .tsv files)");
-  explain_cmd->footer(kvpay::cli::explain_help());
+  kvpay::cli::ExplainCommandLine explain;
+  kvpay::cli::add_explain_command(app, explain);
 
   kvpay::cli::CompareOptions compare;
   std::string compare_in, compare_other;
@@ -342,9 +266,5 @@ int main(int argc, char** argv) {
     if (const int status = apply_compare_choices(diff_choices, "diff", diff)) return status;
     return kvpay::cli::diff_command(diff);
   }
-  explain.input_format = format_option(explain_in);
-  explain.input_coding = coding_option(explain_coding);
-  explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
-  if (const int status = apply_explain_choices(explain_choices, explain)) return status;
-  return kvpay::cli::explain_command(explain);
+  return kvpay::cli::run_explain(explain);
 }
