@@ -18,7 +18,7 @@
 #include "common/csv.h"
 #include "common/help_text.h"
 #include "common/messages.h"
-#include "compare/compare_command.h"
+#include "compare/compare_cli.h"
 #include "diff/diff_command.h"
 #include "explain/explain_cli.h"
 #include "kvpay/kvpay.h"
@@ -28,61 +28,8 @@
 
 namespace {
 
-using kvpay::cli::add_coding;
-using kvpay::cli::add_delimiter;
-using kvpay::cli::add_format;
-using kvpay::cli::coding_option;
-using kvpay::cli::CodingChoices;
-using kvpay::cli::delimiter_of;
-using kvpay::cli::format_option;
-using kvpay::cli::jobs_check;
 using kvpay::cli::kUsageError;
 using kvpay::cli::usage_error;
-
-// compare's choice of rows and fields: --key, --fields, --tolerance.
-// and the options of the report, alike in compare and diff.
-struct CompareChoices {
-  std::string key, fields, tolerance, delimiter;
-  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr,
-              *delimiter_opt = nullptr;
-  std::string output = "-";
-  std::size_t jobs = 0, show = 10;
-  bool json = false, quiet = false;
-  CodingChoices coding;
-};
-
-// --show, --json, -o, -j, -q, --key, --fields, --tolerance, --delimiter,
-// --framing, --encoding; rows names the rows --show shows, files the two inputs.
-void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& rows,
-                         const std::string& files) {
-  cmd.add_option("--show", c.show, "Show the first N " + rows + " rows (default 10)")
-      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
-                                       "INT in [0 - 1000000]"))
-      ->option_text("N");
-  cmd.add_flag("--json", c.json, "The report as JSON");
-  cmd.add_option("-o,--output", c.output, "Write the report to FILE instead of standard output")
-      ->option_text("FILE");
-  cmd.add_option("-j,--jobs", c.jobs, "Worker threads (default: one per core)")
-      ->check(jobs_check())
-      ->option_text("N");
-  cmd.add_flag("-q,--quiet", c.quiet, "No progress line on stderr");
-  c.key_opt =
-      cmd.add_option("--key", c.key,
-                     "Pair rows by this column (id) instead of by position; rows missing on "
-                     "either side are reported by it")
-          ->option_text("COLUMN");
-  c.fields_opt =
-      cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
-          ->option_text("FIELDS");
-  c.tolerance_opt =
-      cmd.add_option("--tolerance", c.tolerance,
-                     "Count numbers that differ by at most AMOUNT (in the field's units) apart")
-          ->option_text("AMOUNT");
-  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
-                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas (tabs in .tsv files), in both files");
-  add_coding(cmd, c.coding, "", files);
-}
 
 // kvpay columns and kvpay codes, each with --json.
 struct CatalogCommands {
@@ -105,28 +52,6 @@ std::optional<int> run_catalog_command(const CatalogCommands& c) {
   if (c.columns_cmd->parsed()) return kvpay::cli::columns_command(c.columns);
   if (c.codes_cmd->parsed()) return kvpay::cli::codes_command(c.codes);
   return std::nullopt;
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_compare_choices(const CompareChoices& c, const char* command,
-                          kvpay::cli::PairedRunOptions& options) {
-  std::string problem;
-  options.output = c.output;
-  options.jobs = c.jobs;
-  options.show = c.show;
-  options.json = c.json;
-  options.quiet = c.quiet;
-  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
-  options.coding = coding_option(c.coding);
-  if (*c.key_opt) options.key = c.key;
-  if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
-  if (problem.empty() && *c.tolerance_opt) {
-    kvpay::cli::Tolerance tolerance;
-    problem = kvpay::cli::parse_tolerance(c.tolerance, tolerance);
-    options.settings.tolerance = tolerance;
-  }
-  if (problem.empty()) return 0;
-  return usage_error(command, problem);
 }
 
 // Whether word names one of the app's commands.
@@ -170,21 +95,8 @@ int main(int argc, char** argv) {
   kvpay::cli::ExplainCommandLine explain;
   kvpay::cli::add_explain_command(app, explain);
 
-  kvpay::cli::CompareOptions compare;
-  std::string compare_in, compare_other;
-  CLI::App* compare_cmd = app.add_subcommand(
-      "compare", "Price the claims and compare every result with another implementation's");
-  compare_cmd
-      ->add_option("CLAIMS", compare.claims, "Claims, in any input format ('-': standard input)")
-      ->required();
-  compare_cmd->add_option("OTHER", compare.other, "The other implementation's results for them")
-      ->required();
-  add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
-  add_format(*compare_cmd, "--other-format", compare_other,
-             "Format of OTHER: csv, jsonl or records");
-  CompareChoices compare_choices;
-  add_pairing_options(*compare_cmd, compare_choices, "differing", "files (CLAIMS and OTHER)");
-  compare_cmd->footer(kvpay::cli::compare_help());
+  kvpay::cli::CompareCommandLine compare;
+  CLI::App* compare_cmd = kvpay::cli::add_compare_command(app, compare);
 
   kvpay::cli::DiffOptions diff;
   std::string diff_old, diff_new;
@@ -193,10 +105,12 @@ int main(int argc, char** argv) {
   diff_cmd->add_option("OLD", diff.old_path, "The earlier run's priced rows ('-': standard input)")
       ->required();
   diff_cmd->add_option("NEW", diff.new_path, "The later run's priced rows")->required();
-  add_format(*diff_cmd, "--old-format", diff_old, "Format of OLD: csv, jsonl or records");
-  add_format(*diff_cmd, "--new-format", diff_new, "Format of NEW: csv, jsonl or records");
-  CompareChoices diff_choices;
-  add_pairing_options(*diff_cmd, diff_choices, "changed", "files (OLD and NEW)");
+  kvpay::cli::add_format(*diff_cmd, "--old-format", diff_old,
+                         "Format of OLD: csv, jsonl or records");
+  kvpay::cli::add_format(*diff_cmd, "--new-format", diff_new,
+                         "Format of NEW: csv, jsonl or records");
+  kvpay::cli::PairingCommandLine diff_pairing;
+  kvpay::cli::add_pairing_options(*diff_cmd, diff, diff_pairing, "changed", "files (OLD and NEW)");
   diff_cmd->footer(kvpay::cli::diff_help());
 
   kvpay::serve::ServeOptions serve;
@@ -253,17 +167,12 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = run_catalog_command(catalog)) return *status;
   if (price_cmd->parsed()) return kvpay::cli::run_price(price);
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
-  if (compare_cmd->parsed()) {
-    compare.claims_format = format_option(compare_in);
-    compare.other_format = format_option(compare_other);
-    if (const int status = apply_compare_choices(compare_choices, "compare", compare))
-      return status;
-    return kvpay::cli::compare_command(compare);
-  }
+  if (compare_cmd->parsed()) return kvpay::cli::run_compare(compare);
   if (diff_cmd->parsed()) {
-    diff.old_format = format_option(diff_old);
-    diff.new_format = format_option(diff_new);
-    if (const int status = apply_compare_choices(diff_choices, "diff", diff)) return status;
+    diff.old_format = kvpay::cli::format_option(diff_old);
+    diff.new_format = kvpay::cli::format_option(diff_new);
+    if (const std::string problem = kvpay::cli::apply_pairing(diff_pairing, diff); !problem.empty())
+      return usage_error("diff", problem);
     return kvpay::cli::diff_command(diff);
   }
   return kvpay::cli::run_explain(explain);
