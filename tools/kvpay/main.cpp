@@ -19,7 +19,7 @@
 #include "common/help_text.h"
 #include "common/messages.h"
 #include "compare/compare_cli.h"
-#include "diff/diff_command.h"
+#include "diff/diff_cli.h"
 #include "explain/explain_cli.h"
 #include "kvpay/kvpay.h"
 #include "price/price_cli.h"
@@ -98,20 +98,8 @@ int main(int argc, char** argv) {
   kvpay::cli::CompareCommandLine compare;
   CLI::App* compare_cmd = kvpay::cli::add_compare_command(app, compare);
 
-  kvpay::cli::DiffOptions diff;
-  std::string diff_old, diff_new;
-  CLI::App* diff_cmd = app.add_subcommand(
-      "diff", "Set two runs of priced rows side by side: rows added, removed and changed");
-  diff_cmd->add_option("OLD", diff.old_path, "The earlier run's priced rows ('-': standard input)")
-      ->required();
-  diff_cmd->add_option("NEW", diff.new_path, "The later run's priced rows")->required();
-  kvpay::cli::add_format(*diff_cmd, "--old-format", diff_old,
-                         "Format of OLD: csv, jsonl or records");
-  kvpay::cli::add_format(*diff_cmd, "--new-format", diff_new,
-                         "Format of NEW: csv, jsonl or records");
-  kvpay::cli::PairingCommandLine diff_pairing;
-  kvpay::cli::add_pairing_options(*diff_cmd, diff, diff_pairing, "changed", "files (OLD and NEW)");
-  diff_cmd->footer(kvpay::cli::diff_help());
+  kvpay::cli::DiffCommandLine diff;
+  CLI::App* diff_cmd = kvpay::cli::add_diff_command(app, diff);
 
   kvpay::serve::ServeOptions serve;
   CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
@@ -168,12 +156,6 @@ int main(int argc, char** argv) {
   if (price_cmd->parsed()) return kvpay::cli::run_price(price);
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
   if (compare_cmd->parsed()) return kvpay::cli::run_compare(compare);
-  if (diff_cmd->parsed()) {
-    diff.old_format = kvpay::cli::format_option(diff_old);
-    diff.new_format = kvpay::cli::format_option(diff_new);
-    if (const std::string problem = kvpay::cli::apply_pairing(diff_pairing, diff); !problem.empty())
-      return usage_error("diff", problem);
-    return kvpay::cli::diff_command(diff);
-  }
+  if (diff_cmd->parsed()) return kvpay::cli::run_diff(diff);
   return kvpay::cli::run_explain(explain);
 }
