@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <charconv>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,11 @@
 #include "common/messages.h"
 
 namespace kvpay::cli {
+
+int usage_error(std::string_view command, const std::string& problem) {
+  std::cerr << usage_message(command, problem);
+  return kUsageError;
+}
 
 CLI::Validator whole_number(std::uint64_t lo, std::uint64_t hi, const std::string& what,
                             const std::string& description) {
@@ -115,6 +121,64 @@ std::string in_own_words(const CLI::Error& e, const CLI::App& command) {
       what.substr(what.size() - 8) == " missing")
     return option + ": needs a value";
   return message;
+}
+
+CLI::Validator jobs_check() {
+  return whole_number(1, 1024, "a number of threads from 1 to 1024", "INT in [1 - 1024]");
+}
+
+CLI::Option* add_format(CLI::App& cmd, const std::string& name, std::string& target,
+                        const std::string& help) {
+  return cmd.add_option(name, target, help)->check(format_name());
+}
+
+std::optional<Format> format_option(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return format_from_name(value);
+}
+
+CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string& help) {
+  return cmd.add_option("--delimiter", target, help)->check(delimiter_name())->option_text("CHAR");
+}
+
+std::optional<char> delimiter_of(const CLI::Option& option, const std::string& name) {
+  char delimiter = ',';
+  if (!option || !csv_delimiter(name, delimiter)) return std::nullopt;
+  return delimiter;
+}
+
+void add_coding(CLI::App& cmd, CodingChoices& c, const std::string& prefix,
+                const std::string& which) {
+  cmd.add_option("--" + prefix + "framing", c.framing,
+                 "Records " + which +
+                     " on lines (lines), or fixed-length records one after another with no "
+                     "line ends, any byte allowed (fixed)")
+      ->check(framing_name());
+  cmd.add_option("--" + prefix + "encoding", c.encoding,
+                 "Records " + which + " in ASCII (ascii) or in an EBCDIC code page (cp037, " +
+                     "cp1047, cp500)")
+      ->check(encoding_name());
+}
+
+std::optional<RecordFraming> framing_option(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  return value == "fixed" ? RecordFraming::fixed : RecordFraming::lines;
+}
+
+RecordsCoding coding_option(const CodingChoices& c) {
+  RecordsCoding coding;
+  coding.framing = framing_option(c.framing).value_or(coding.framing);
+  coding.encoding = encoding_from_name(c.encoding).value_or(coding.encoding);
+  return coding;
+}
+
+std::string parse_changes(const std::vector<std::string>& sets, std::vector<ClaimChange>& changes) {
+  for (const std::string& text : sets) {
+    ClaimChange change;
+    if (std::string problem = parse_change(text, change); !problem.empty()) return problem;
+    changes.push_back(std::move(change));
+  }
+  return {};
 }
 
 }  // namespace kvpay::cli

@@ -13,258 +13,20 @@
 #include "catalog/catalog_command.h"
 #include "cli_docs/generated_docs.h"
 #include "command_line.h"
-#include "common/column_choice.h"
-#include "common/compression.h"
-#include "common/csv.h"
 #include "common/help_text.h"
 #include "common/messages.h"
-#include "compare/compare_command.h"
-#include "diff/diff_command.h"
-#include "explain/explain_command.h"
+#include "compare/compare_cli.h"
+#include "diff/diff_cli.h"
+#include "explain/explain_cli.h"
 #include "kvpay/kvpay.h"
-#include "price/price_command.h"
+#include "price/price_cli.h"
 #include "serve/serve_cli.h"
 #include "serve/server.h"
 
 namespace {
 
-using kvpay::cli::Format;
-
-constexpr int kUsageError = 2;
-
-// Says what is wrong with the command line of command ("" before a command
-// is known) and returns the exit status of a usage error.
-int usage_error(std::string_view command, const std::string& problem) {
-  std::cerr << kvpay::cli::usage_message(command, problem);
-  return kUsageError;
-}
-
-CLI::Option* add_format(CLI::App& app, const std::string& name, std::string& target,
-                        const std::string& help) {
-  return app.add_option(name, target, help)->check(kvpay::cli::format_name());
-}
-
-std::optional<Format> format_option(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return kvpay::cli::format_from_name(value);
-}
-
-// --delimiter, for the commands that read (and write) CSV.
-CLI::Option* add_delimiter(CLI::App& cmd, std::string& target, const std::string& help) {
-  return cmd.add_option("--delimiter", target, help)
-      ->check(kvpay::cli::delimiter_name())
-      ->option_text("CHAR");
-}
-
-// The byte --delimiter names, which its check has accepted; nothing without it.
-std::optional<char> delimiter_of(const CLI::Option& option, const std::string& name) {
-  char delimiter = ',';
-  if (!option || !kvpay::cli::csv_delimiter(name, delimiter)) return std::nullopt;
-  return delimiter;
-}
-
-// How records are kept: --framing and --encoding, or for price's output
-// --output-framing and --output-encoding.
-struct CodingChoices {
-  std::string framing, encoding;
-};
-
-void add_coding(CLI::App& cmd, CodingChoices& c, const std::string& prefix,
-                const std::string& which) {
-  cmd.add_option("--" + prefix + "framing", c.framing,
-                 "Records " + which +
-                     " on lines (lines), or fixed-length records one after another with no "
-                     "line ends, any byte allowed (fixed)")
-      ->check(kvpay::cli::framing_name());
-  cmd.add_option("--" + prefix + "encoding", c.encoding,
-                 "Records " + which + " in ASCII (ascii) or in an EBCDIC code page (cp037, " +
-                     "cp1047, cp500)")
-      ->check(kvpay::cli::encoding_name());
-}
-
-std::optional<kvpay::cli::RecordFraming> framing_option(const std::string& value) {
-  if (value.empty()) return std::nullopt;
-  return value == "fixed" ? kvpay::cli::RecordFraming::fixed : kvpay::cli::RecordFraming::lines;
-}
-
-kvpay::cli::RecordsCoding coding_option(const CodingChoices& c) {
-  kvpay::cli::RecordsCoding coding;
-  coding.framing = framing_option(c.framing).value_or(coding.framing);
-  coding.encoding = kvpay::cli::encoding_from_name(c.encoding).value_or(coding.encoding);
-  return coding;
-}
-
-// --jobs: a number of worker threads.
-CLI::Validator jobs_check() {
-  return kvpay::cli::whole_number(1, 1024, "a number of threads from 1 to 1024",
-                                  "INT in [1 - 1024]");
-}
-
-// price's choice of columns and of the output's compression: --keep,
-// --columns, --delimiter, --compress.
-struct PriceChoices {
-  std::string keep, columns, delimiter, compress;
-  CLI::Option *keep_opt = nullptr, *columns_opt = nullptr, *delimiter_opt = nullptr,
-              *compress_opt = nullptr;
-};
-
-void add_price_choices(CLI::App& cmd, PriceChoices& c) {
-  c.keep_opt = cmd.add_option("--keep", c.keep,
-                              "Copy these input columns (C1,C2,... or all) into each output "
-                              "row, after id, as the input wrote them")
-                   ->option_text("COLUMNS");
-  c.columns_opt = cmd.add_option("--columns", c.columns,
-                                 "Write only these output columns (C1,C2,...), in this order; "
-                                 "kvpay columns lists them")
-                      ->option_text("COLUMNS");
-  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
-                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas (tabs in .tsv files), in the inputs and the output");
-  c.compress_opt = cmd.add_option("--compress", c.compress,
-                                  "Compress the output: gzip or zstd, with :LEVEL if wanted "
-                                  "(gzip 1-9, zstd 1-19; default: by -o's .gz or .zst)")
-                       ->option_text("KIND[:LEVEL]");
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_price_choices(const PriceChoices& c, kvpay::cli::PriceOptions& options) {
-  std::string problem;
-  if (*c.keep_opt) {
-    problem = kvpay::cli::choose_kept(c.keep, options.kept);
-    if (!problem.empty()) problem = "--keep: " + problem;
-  }
-  if (problem.empty() && *c.columns_opt) {
-    std::vector<kvpay::cli::OutputColumn> columns;
-    problem = kvpay::cli::choose_columns(c.columns, columns);
-    if (problem.empty())
-      options.columns = std::move(columns);
-    else
-      problem = "--columns: " + problem;
-  }
-  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
-  if (problem.empty() && *c.compress_opt) {
-    options.compress = kvpay::cli::compression_from_text(c.compress, problem);
-    if (!problem.empty()) problem = "--compress: " + problem;
-  }
-  if (problem.empty()) return 0;
-  return usage_error("price", problem);
-}
-
-// compare's choice of rows and fields: --key, --fields, --tolerance.
-// and the options of the report, alike in compare and diff.
-struct CompareChoices {
-  std::string key, fields, tolerance, delimiter;
-  CLI::Option *key_opt = nullptr, *fields_opt = nullptr, *tolerance_opt = nullptr,
-              *delimiter_opt = nullptr;
-  std::string output = "-";
-  std::size_t jobs = 0, show = 10;
-  bool json = false, quiet = false;
-  CodingChoices coding;
-};
-
-// --show, --json, -o, -j, -q, --key, --fields, --tolerance, --delimiter,
-// --framing, --encoding; rows names the rows --show shows, files the two inputs.
-void add_pairing_options(CLI::App& cmd, CompareChoices& c, const std::string& rows,
-                         const std::string& files) {
-  cmd.add_option("--show", c.show, "Show the first N " + rows + " rows (default 10)")
-      ->check(kvpay::cli::whole_number(0, 1000000, "a number of rows from 0 to 1000000",
-                                       "INT in [0 - 1000000]"))
-      ->option_text("N");
-  cmd.add_flag("--json", c.json, "The report as JSON");
-  cmd.add_option("-o,--output", c.output, "Write the report to FILE instead of standard output")
-      ->option_text("FILE");
-  cmd.add_option("-j,--jobs", c.jobs, "Worker threads (default: one per core)")
-      ->check(jobs_check())
-      ->option_text("N");
-  cmd.add_flag("-q,--quiet", c.quiet, "No progress line on stderr");
-  c.key_opt =
-      cmd.add_option("--key", c.key,
-                     "Pair rows by this column (id) instead of by position; rows missing on "
-                     "either side are reported by it")
-          ->option_text("COLUMN");
-  c.fields_opt =
-      cmd.add_option("--fields", c.fields, "Compare only these output fields (F1,F2,...)")
-          ->option_text("FIELDS");
-  c.tolerance_opt =
-      cmd.add_option("--tolerance", c.tolerance,
-                     "Count numbers that differ by at most AMOUNT (in the field's units) apart")
-          ->option_text("AMOUNT");
-  c.delimiter_opt = add_delimiter(cmd, c.delimiter,
-                                  "Separate CSV fields by CHAR (one byte, or tab) instead of "
-                                  "commas (tabs in .tsv files), in both files");
-  add_coding(cmd, c.coding, "", files);
-}
-
-// Reads each --set COLUMN=VALUE into changes; returns "" or the first problem.
-std::string parse_changes(const std::vector<std::string>& sets,
-                          std::vector<kvpay::cli::ClaimChange>& changes) {
-  for (const std::string& text : sets) {
-    kvpay::cli::ClaimChange change;
-    if (std::string problem = kvpay::cli::parse_change(text, change); !problem.empty())
-      return problem;
-    changes.push_back(std::move(change));
-  }
-  return {};
-}
-
-// explain's choice of claims: --row, --line, --id, --set, and --sweep.
-struct ExplainChoices {
-  std::vector<std::uint64_t> rows, lines;
-  std::vector<std::string> ids, sets;
-  std::string sweep;
-  CLI::Option* sweep_opt = nullptr;
-  CLI::Option *file_opt = nullptr, *row_opt = nullptr, *line_opt = nullptr, *id_opt = nullptr;
-};
-
-void add_explain_choices(CLI::App& cmd, ExplainChoices& c) {
-  c.row_opt =
-      cmd.add_option("--row", c.rows, "Explain the N-th row (from 1; default 1); several: 3,7")
-          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a row number (rows count from 1)",
-                                           "POSITIVE"))
-          ->delimiter(',')
-          ->allow_extra_args(false)
-          ->option_text("N[,N...]");
-  c.line_opt =
-      cmd.add_option("--line", c.lines,
-                     "Explain the row that starts on line L of the input (from 1); several: 4,8")
-          ->check(kvpay::cli::whole_number(1, UINT64_MAX, "a line number (lines count from 1)",
-                                           "POSITIVE"))
-          ->delimiter(',')
-          ->allow_extra_args(false)
-          ->option_text("L[,L...]");
-  c.id_opt = cmd.add_option("--id", c.ids, "Explain the first row with this id; several: a,b")
-                 ->delimiter(',')
-                 ->allow_extra_args(false)
-                 ->option_text("ID[,ID...]");
-  c.row_opt->excludes(c.line_opt)->excludes(c.id_opt);
-  c.line_opt->excludes(c.id_opt);
-  cmd.add_option("--set", c.sets,
-                 "Change the claim before its values are checked and it is priced "
-                 "(repeatable); without FILE, and standard input a terminal or empty, start "
-                 "from blanks")
-      ->allow_extra_args(false)
-      ->option_text("COLUMN=VALUE");
-  c.sweep_opt = cmd.add_option("--sweep", c.sweep,
-                               "Price the one claim at each value of a numeric column, from FROM "
-                               "to TO in steps of STEP (default 1) or at the values listed (at "
-                               "most 10000), and write CSV (or --json) instead of explaining")
-                    ->option_text("COLUMN=FROM..TO[:STEP]|COLUMN=V1,V2,...");
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_explain_choices(const ExplainChoices& c, kvpay::cli::ExplainOptions& options) {
-  options.rows = c.rows;
-  options.lines = c.lines;
-  options.ids = c.ids;
-  std::string problem = parse_changes(c.sets, options.changes);
-  if (problem.empty() && *c.sweep_opt) {
-    problem = kvpay::cli::parse_sweep(c.sweep, options.sweep.emplace());
-    if (!problem.empty()) problem = "--sweep " + problem;
-  }
-  options.from_blanks = (!c.sets.empty() || *c.sweep_opt) && !*c.file_opt;
-  if (problem.empty()) return 0;
-  return usage_error("explain", problem);
-}
+using kvpay::cli::kUsageError;
+using kvpay::cli::usage_error;
 
 // kvpay columns and kvpay codes, each with --json.
 struct CatalogCommands {
@@ -287,28 +49,6 @@ std::optional<int> run_catalog_command(const CatalogCommands& c) {
   if (c.columns_cmd->parsed()) return kvpay::cli::columns_command(c.columns);
   if (c.codes_cmd->parsed()) return kvpay::cli::codes_command(c.codes);
   return std::nullopt;
-}
-
-// Returns 0, or the usage error's exit status after saying what is wrong.
-int apply_compare_choices(const CompareChoices& c, const char* command,
-                          kvpay::cli::PairedRunOptions& options) {
-  std::string problem;
-  options.output = c.output;
-  options.jobs = c.jobs;
-  options.show = c.show;
-  options.json = c.json;
-  options.quiet = c.quiet;
-  options.delimiter = delimiter_of(*c.delimiter_opt, c.delimiter);
-  options.coding = coding_option(c.coding);
-  if (*c.key_opt) options.key = c.key;
-  if (*c.fields_opt) problem = kvpay::cli::choose_fields(c.fields, options.settings);
-  if (problem.empty() && *c.tolerance_opt) {
-    kvpay::cli::Tolerance tolerance;
-    problem = kvpay::cli::parse_tolerance(c.tolerance, tolerance);
-    options.settings.tolerance = tolerance;
-  }
-  if (problem.empty()) return 0;
-  return usage_error(command, problem);
 }
 
 // Whether word names one of the app's commands.
@@ -346,105 +86,17 @@ int main(int argc, char** argv) {
   app.footer("\n" + std::string(kvpay::cli::formats_help()) +
              "\nRun 'kvpay SUBCOMMAND --help' for the options of each.");
 
-  const CLI::Validator kJobs = jobs_check();
-  kvpay::cli::PriceOptions price;
-  std::string price_in, price_out;
-  CLI::App* price_cmd =
-      app.add_subcommand("price", "Price every claim of the inputs, one output row per input row");
-  price_cmd->add_option("FILE", price.files, "Inputs ('-' or none: standard input)");
-  add_format(*price_cmd, "--input-format", price_in, "Input format: csv, jsonl or records");
-  add_format(*price_cmd, "--output-format", price_out,
-             "Output format: csv, jsonl or records (default: by -o's extension, else the input's)");
-  price_cmd->add_option("-o,--output", price.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
-  price_cmd->add_option("-j,--jobs", price.jobs, "Worker threads (default: one per core)")
-      ->check(kJobs)
-      ->option_text("N");
-  price_cmd
-      ->add_option("--errors", price.errors,
-                   "Write each row that could not be read to FILE, as written (under its "
-                   "CSV header), to be mended and priced again")
-      ->option_text("FILE");
-  price_cmd->add_flag("-q,--quiet", price.quiet, "No summary and no progress line on stderr");
-  price_cmd->add_flag("--stats", price.stats,
-                      "The summary on stderr also when it is not a terminal");
-  price_cmd
-      ->add_option("--stats-json", price.stats_json,
-                   "Write the summary to FILE as JSON, with the sum of total_payment per "
-                   "return code")
-      ->option_text("FILE");
-  price_cmd
-      ->add_option("--max-messages", price.max_messages,
-                   "Show the first N row messages (default 100), then how many more there were")
-      ->check(kvpay::cli::whole_number(0, UINT64_MAX, "a number of messages", "UINT"))
-      ->option_text("N");
-  std::vector<std::string> price_sets;
-  price_cmd
-      ->add_option("--set", price_sets,
-                   "Give every row this value of COLUMN before it is priced (repeatable), as "
-                   "explain --set does for one claim")
-      ->allow_extra_args(false)
-      ->option_text("COLUMN=VALUE");
-  price_cmd
-      ->add_option("--scenarios", price.scenarios,
-                   "Price every row once per scenario of FILE (CSV: scenario, then the claim "
-                   "columns each changes; blank: as it is), with a scenario column after id")
-      ->option_text("FILE");
-  PriceChoices price_choices;
-  add_price_choices(*price_cmd, price_choices);
-  CodingChoices price_coding, price_out_coding;
-  add_coding(*price_cmd, price_coding, "", "inputs");
-  add_coding(*price_cmd, price_out_coding, "output-",
-             "output (default: as the records inputs are),");
-  price_cmd->footer(kvpay::cli::price_help());
+  kvpay::cli::PriceCommandLine price;
+  CLI::App* price_cmd = kvpay::cli::add_price_command(app, price);
 
-  kvpay::cli::ExplainOptions explain;
-  std::string explain_in;
-  ExplainChoices explain_choices;
-  CLI::App* explain_cmd = app.add_subcommand("explain", "Show how claims are priced, step by step");
-  explain_choices.file_opt =
-      explain_cmd->add_option("FILE", explain.file, "Input ('-' or none: standard input)");
-  add_format(*explain_cmd, "--input-format", explain_in, "Input format: csv, jsonl or records");
-  add_explain_choices(*explain_cmd, explain_choices);
-  CodingChoices explain_coding;
-  add_coding(*explain_cmd, explain_coding, "", "input");
-  explain_cmd->add_flag("--json", explain.json, "The same explanation as JSON");
-  explain_cmd->add_option("-o,--output", explain.output, "Write to FILE instead of standard output")
-      ->option_text("FILE");
-  std::string explain_delimiter;
-  const CLI::Option* explain_delimiter_opt = add_delimiter(
-      *explain_cmd, explain_delimiter,
-      "Separate CSV fields by CHAR (one byte, or tab) instead of commas (tabs in .tsv files)");
-  explain_cmd->footer(kvpay::cli::explain_help());
+  kvpay::cli::ExplainCommandLine explain;
+  kvpay::cli::add_explain_command(app, explain);
 
-  kvpay::cli::CompareOptions compare;
-  std::string compare_in, compare_other;
-  CLI::App* compare_cmd = app.add_subcommand(
-      "compare", "Price the claims and compare every result with another implementation's");
-  compare_cmd
-      ->add_option("CLAIMS", compare.claims, "Claims, in any input format ('-': standard input)")
-      ->required();
-  compare_cmd->add_option("OTHER", compare.other, "The other implementation's results for them")
-      ->required();
-  add_format(*compare_cmd, "--input-format", compare_in, "Format of CLAIMS: csv, jsonl or records");
-  add_format(*compare_cmd, "--other-format", compare_other,
-             "Format of OTHER: csv, jsonl or records");
-  CompareChoices compare_choices;
-  add_pairing_options(*compare_cmd, compare_choices, "differing", "files (CLAIMS and OTHER)");
-  compare_cmd->footer(kvpay::cli::compare_help());
+  kvpay::cli::CompareCommandLine compare;
+  CLI::App* compare_cmd = kvpay::cli::add_compare_command(app, compare);
 
-  kvpay::cli::DiffOptions diff;
-  std::string diff_old, diff_new;
-  CLI::App* diff_cmd = app.add_subcommand(
-      "diff", "Set two runs of priced rows side by side: rows added, removed and changed");
-  diff_cmd->add_option("OLD", diff.old_path, "The earlier run's priced rows ('-': standard input)")
-      ->required();
-  diff_cmd->add_option("NEW", diff.new_path, "The later run's priced rows")->required();
-  add_format(*diff_cmd, "--old-format", diff_old, "Format of OLD: csv, jsonl or records");
-  add_format(*diff_cmd, "--new-format", diff_new, "Format of NEW: csv, jsonl or records");
-  CompareChoices diff_choices;
-  add_pairing_options(*diff_cmd, diff_choices, "changed", "files (OLD and NEW)");
-  diff_cmd->footer(kvpay::cli::diff_help());
+  kvpay::cli::DiffCommandLine diff;
+  CLI::App* diff_cmd = kvpay::cli::add_diff_command(app, diff);
 
   kvpay::serve::ServeOptions serve;
   CLI::App* serve_cmd = kvpay::serve::add_serve_command(app, serve);
@@ -498,34 +150,9 @@ int main(int argc, char** argv) {
   }
 
   if (const std::optional<int> status = run_catalog_command(catalog)) return *status;
-  if (price_cmd->parsed()) {
-    price.input_format = format_option(price_in);
-    price.output_format = format_option(price_out);
-    price.input_coding = coding_option(price_coding);
-    price.output_framing = framing_option(price_out_coding.framing);
-    price.output_encoding = kvpay::cli::encoding_from_name(price_out_coding.encoding);
-    if (const int status = apply_price_choices(price_choices, price)) return status;
-    if (const std::string problem = parse_changes(price_sets, price.changes); !problem.empty())
-      return usage_error("price", problem);
-    return kvpay::cli::price_command(price);
-  }
+  if (price_cmd->parsed()) return kvpay::cli::run_price(price);
   if (serve_cmd->parsed()) return kvpay::serve::serve(serve);
-  if (compare_cmd->parsed()) {
-    compare.claims_format = format_option(compare_in);
-    compare.other_format = format_option(compare_other);
-    if (const int status = apply_compare_choices(compare_choices, "compare", compare))
-      return status;
-    return kvpay::cli::compare_command(compare);
-  }
-  if (diff_cmd->parsed()) {
-    diff.old_format = format_option(diff_old);
-    diff.new_format = format_option(diff_new);
-    if (const int status = apply_compare_choices(diff_choices, "diff", diff)) return status;
-    return kvpay::cli::diff_command(diff);
-  }
-  explain.input_format = format_option(explain_in);
-  explain.input_coding = coding_option(explain_coding);
-  explain.delimiter = delimiter_of(*explain_delimiter_opt, explain_delimiter);
-  if (const int status = apply_explain_choices(explain_choices, explain)) return status;
-  return kvpay::cli::explain_command(explain);
+  if (compare_cmd->parsed()) return kvpay::cli::run_compare(compare);
+  if (diff_cmd->parsed()) return kvpay::cli::run_diff(diff);
+  return kvpay::cli::run_explain(explain);
 }
