@@ -18,9 +18,10 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
                           nullptr,
                           nullptr};
 
-// Adds the type of spec to module under its short name; false on error.
-bool add_type(PyObject* module, PyType_Spec& spec, const char* name) {
-  PyObject* type = PyType_FromSpec(&spec);
+// Adds the type that described gives to module under its short name;
+// false on error.
+bool add_type(PyObject* module, PyType_Spec& described, const char* name) {
+  PyObject* type = PyType_FromSpec(&described);
   if (type == nullptr) return false;
   if (PyModule_AddObject(module, name, type) < 0) {
     Py_DECREF(type);

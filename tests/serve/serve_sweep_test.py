@@ -64,11 +64,11 @@ class Sweep(OneServerTest):
             ("outlier-3d", {"column": "region_factor", "values": [1.5, "1.000", 0.8]}, "region_factor=1.5,1.000,0.8"),
         ]
         examples = claims()
-        for claim_id, keys, spec in cases:
-            with self.subTest(sweep=spec):
+        for claim_id, keys, swept_range in cases:
+            with self.subTest(sweep=swept_range):
                 status, _, body = self.sweep({"claim": examples[claim_id], **keys})
                 self.assertEqual(status, 200, body)
-                self.assertEqual(body, tool("explain", "--json", "--id", claim_id, "--sweep", spec,
+                self.assertEqual(body, tool("explain", "--json", "--id", claim_id, "--sweep", swept_range,
                                             example("claims.jsonl")))
 
     def test_a_claim_whose_swept_value_cannot_be_read_is_swept_all_the_same(self):

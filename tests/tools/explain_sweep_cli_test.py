@@ -58,10 +58,10 @@ class EveryPointIsThePricedClaim(TempDir):
     ]
 
     def test_each_value_gives_the_row_price_writes_with_that_value_set(self):
-        for claim_id, spec, bending in self.CASES:
-            with self.subTest(claim=claim_id, sweep=spec):
-                column = spec.split("=")[0]
-                status, out, err = swept("--id", claim_id, "--sweep", spec, example("claims.csv"))
+        for claim_id, swept_range, bending in self.CASES:
+            with self.subTest(claim=claim_id, sweep=swept_range):
+                column = swept_range.split("=")[0]
+                status, out, err = swept("--id", claim_id, "--sweep", swept_range, example("claims.csv"))
                 self.assertEqual((status, err), (0, ""))
                 header, points = split_sweep(out)
                 values = [v for v, _ in points]
@@ -96,9 +96,9 @@ class EveryPointIsThePricedClaim(TempDir):
             ("charges=1..1", ["1"]),
             ("age=7", ["7"]),
         ]
-        for spec, values in cases:
-            with self.subTest(sweep=spec):
-                status, out, err = swept("--id", "outlier-3d", "--sweep", spec, example("claims.csv"))
+        for swept_range, values in cases:
+            with self.subTest(sweep=swept_range):
+                status, out, err = swept("--id", "outlier-3d", "--sweep", swept_range, example("claims.csv"))
                 self.assertEqual((status, err), (0, ""))
                 self.assertEqual([v for v, _ in split_sweep(out)[1]], values)
 
@@ -165,9 +165,9 @@ class WhatCannotBeSwept(TempDir):
             ("id=1..2", "'id' is no claim column; a sweep takes a numeric column: " + numeric),
             ("day_count", "'day_count': expected COLUMN=FROM..TO[:STEP] or COLUMN=V1,V2,..."),
         ]
-        for spec, problem in cases:
-            with self.subTest(sweep=spec):
-                status, out, err = swept("--sweep", spec, example("claims.csv"))
+        for swept_range, problem in cases:
+            with self.subTest(sweep=swept_range):
+                status, out, err = swept("--sweep", swept_range, example("claims.csv"))
                 self.assertEqual((status, out), (2, ""))
                 self.assertEqual(err, f"kvpay explain: --sweep {problem}\nTry 'kvpay explain --help'.\n")
 
